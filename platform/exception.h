@@ -1,0 +1,29 @@
+// The base of the installer's own exceptions: a class name and a message,
+// which the top level reports in an "Application Error" box.
+#pragma once
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const { return message_; }
+  // The name of the concrete class, as the error report shows it.
+  virtual const char* ClassName() const { return "Exception"; }
+
+ private:
+  std::string message_;
+};
+
+// A failed checked operation on a runtime file; Code() is the system's error.
+class EInOutError : public Exception {
+ public:
+  EInOutError(int code, const std::string& message) : Exception(message), code_(code) {}
+  const char* ClassName() const override { return "EInOutError"; }
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};

@@ -1,0 +1,159 @@
+// The test side of the simulated platform: set up a world (sandbox folder,
+// screen, Windows directory, OS family, registry), script the user, inject
+// faults, and inspect what the installer did.
+//
+// Paths given here are Windows paths ("C:\WINDOWS\WININIT.INI"); drive X:
+// maps to <sandbox>/x/ and lookups are case-insensitive, as on Windows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "simwin.h"
+
+namespace sim {
+
+// Raised by the simulation when the installer shows something no script
+// step expects, or a step cannot be carried out. Deliberately not derived
+// from the installer's own exception base, so that nothing in the installer
+// catches it: it ends the test at once with its message.
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Config {
+  int screenWidth = 800;
+  int screenHeight = 600;
+  std::string windowsDir = "C:\\WINDOWS";  // "" makes GetWindowsDirectoryA fail
+  bool ntFamily = true;                    // GetVersionExA platform id 2, else 1
+  std::string modulePath = "A:\\SETUP.EXE";
+  std::string currentDir = "C:\\";
+  std::vector<char> drives = {'A', 'C', 'D'};  // available drive letters
+  uint32_t msPerTickQuery = 1;                 // GetTickCount advances by this per call
+  bool comAvailable = true;                    // CoCreateInstance of the shell link works
+};
+
+// Starts a fresh world: empties `sandbox` (created when missing), the
+// registry, the message queue, the script, the logs and the faults. The
+// folders of the configured drives and of the Windows directory exist.
+void Reset(const std::filesystem::path& sandbox, const Config& config = {});
+const Config& CurrentConfig();
+
+// ---- files -------------------------------------------------------------------
+std::filesystem::path HostPath(const std::string& winPath);  // where a Windows path lives
+void WriteFile(const std::string& winPath, const std::string& bytes);  // creates parents
+std::optional<std::string> ReadFile(const std::string& winPath);       // nullopt when missing
+bool Exists(const std::string& winPath);
+// Faults. A path "in use" cannot be created, opened for writing or deleted
+// (ERROR_SHARING_VIOLATION); reads of it still work.
+void SetInUse(const std::string& winPath, bool inUse = true);
+// The next reads (writes) of this file fail once `afterBytes` bytes have been
+// read from (written to) it through any handle; ReadFile/WriteFile return FALSE.
+void FailReadsAfter(const std::string& winPath, uint64_t afterBytes);
+void FailWritesAfter(const std::string& winPath, uint64_t afterBytes);
+// Every write beyond `bytes` in total (all files) fails with ERROR_DISK_FULL.
+void SetDiskSpace(uint64_t bytes);
+// A directory that cannot be created (CreateDirectoryA fails).
+void SetUncreatable(const std::string& winPath);
+// Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT).
+struct PendingMove { std::string source, target; DWORD flags; };
+const std::vector<PendingMove>& PendingMoves();
+
+// ---- registry ------------------------------------------------------------------
+void RegSetString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& value);
+std::optional<std::string> RegGetString(HKEY root, const std::string& keyPath, const std::string& name);
+bool RegKeyExists(HKEY root, const std::string& keyPath);
+
+// ---- the system ------------------------------------------------------------------
+struct ShellExecuteCall { std::string verb, file, params, dir; int show; };
+const std::vector<ShellExecuteCall>& ShellExecutes();
+int RebootRequests();           // ExitWindowsEx(EWX_REBOOT) calls
+bool ShutdownPrivilegeEnabled();  // AdjustTokenPrivileges enabled SeShutdownPrivilege
+// A shell link saved through IPersistFile::Save (kept as a small file in the sandbox).
+struct Shortcut { std::string path, workingDir; int showCmd = 0; };
+std::optional<Shortcut> ReadShortcut(const std::string& lnkWinPath);
+
+// ---- dialog templates ---------------------------------------------------------
+// Templates come from the installer's resource script; a test can take one
+// away to model a build without it.
+void RemoveTemplate(const std::string& name);
+
+// ---- the scripted user ------------------------------------------------------------
+// A step is matched against what the installer puts up. Dialog steps run when
+// the named dialog's message loop has nothing else to do. Box steps answer the
+// next message box. Pump steps fire from inside PeekMessageA once the given
+// number of PeekMessageA calls have been made while the dialog is up.
+struct Action {
+  enum Kind { SetText, Check, Press, SelectDrive, SelectDir, Close, Call } kind;
+  int id = 0;
+  std::string text;
+  bool checked = false;
+  std::function<void()> call;  // for Call: runs test code (e.g. "insert a disk")
+};
+Action SetText(int id, const std::string& text);
+Action Check(int id, bool checked = true);
+Action Press(int id);                // WM_COMMAND with the id (BN_CLICKED)
+Action Close();                      // the close item of the system menu: WM_SYSCOMMAND with 2... as the dialog manager turns it into IDCANCEL
+Action Do(std::function<void()> f);  // run test code, then carry on with the next action
+
+struct Step {
+  enum Kind { Dialog, Box, Pump } kind;
+  std::string caption;             // Dialog: caption on screen; Box: expected caption
+  std::optional<std::string> text;  // Box: expected text, exact
+  std::optional<UINT> type;        // Box: expected MB_ flags, exact
+  int answer = IDOK;               // Box: the button pressed
+  int pumps = 0;                   // Pump: PeekMessageA calls after which the actions run
+  std::vector<Action> actions;
+};
+Step OnDialog(const std::string& caption, std::vector<Action> actions);
+Step Answer(const std::string& caption, const std::string& text, int answer);
+Step AnswerAny(const std::string& caption, int answer);  // text not checked
+Step AfterPumps(const std::string& caption, int pumps, std::vector<Action> actions);
+void Script(std::vector<Step> steps);
+void AddStep(Step step);
+bool ScriptDone();  // every step has run
+size_t StepsLeft();
+
+// What happened, in order: "dialog MAIN", "box <caption>|<text>|<type> -> <answer>",
+// "end MAIN 1", and the like.
+const std::vector<std::string>& Events();
+// Counts of PeekMessageA calls and of messages dispatched by DispatchMessageA.
+uint64_t PeekCount();
+uint64_t DispatchCount();
+
+// The windows that exist now (for tests of a dialog procedure in isolation).
+HWND FindWindowByCaption(const std::string& caption);
+std::string ControlText(HWND dialog, int id);
+// Runs a dialog procedure outside a modal loop: creates the template's window
+// and sends WM_INITDIALOG; the test then sends messages itself.
+HWND CreateDialogForTest(const std::string& templateName, DLGPROC proc, HWND owner = nullptr);
+bool DialogEnded(HWND dialog, INT_PTR* result = nullptr);
+
+// ---- drawing ---------------------------------------------------------------------
+// Every GDI drawing call, in order. Colours are those in force for the call.
+struct GdiCall {
+  std::string op;   // "FillRect", "Rectangle", "TextOut", "BitBlt"
+  RECT rect{};      // FillRect/Rectangle: the rectangle; BitBlt: x, y, x+w, y+h; TextOut: x, y, 0, 0
+  COLORREF color = 0;   // FillRect: brush; Rectangle: brush; TextOut: text colour
+  COLORREF color2 = 0;  // Rectangle: pen; TextOut: background colour
+  int bkMode = 0;       // TextOut: OPAQUE or TRANSPARENT
+  std::string text;     // TextOut: the text
+  std::string font;     // TextOut: face of the selected font ("" when none)
+  int fontHeight = 0, fontWeight = 0;
+  bool fontItalic = false;
+  HWND window = nullptr;  // the window whose DC was drawn on (nullptr for memory DCs)
+  DWORD rop = 0;
+};
+const std::vector<GdiCall>& GdiCalls();
+void ClearGdiCalls();
+// GDI objects and DCs that were made and not yet deleted or released.
+int LiveGdiObjects();
+int LiveDcs();
+
+}  // namespace sim

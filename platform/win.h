@@ -1,0 +1,29 @@
+// The one seam between the installer's logic and the operating system.
+//
+// The logic calls the Win32 API by its own names. On Windows (the i686
+// cross build) this header brings in the system headers and every call goes
+// straight to the system. On Linux it brings in the simulated backend, which
+// declares the same names, types and constants (narrowed to what the
+// installer uses) and implements them over a sandbox folder, an in-memory
+// registry and a scripted user; see platform/sim/sim.h for the test side.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#else
+#include "sim/simwin.h"
+#endif
+
+// Private message with which each long stage starts its own work once its
+// dialog's message loop runs.
+constexpr UINT StartWork = 0x7D00;

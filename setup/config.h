@@ -1,0 +1,33 @@
+// The build-time settings of this installer build: the product's names,
+// file names, colours and message texts. One process-wide instance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win.h"
+
+struct SetupConfigRecord {
+  COLORREF GradientTopColor;
+  COLORREF GradientBottomColor;
+  COLORREF TitleColor;
+  int32_t DiskCount;
+  std::string ShortcutName;        // rewritten by the GROUP stage to the shortcut's full path
+  std::string ProductName;
+  std::string MainExeName;         // switched to the ".$$$" form by the extraction, back by RunProduct
+  std::string FirstVolumeName;     // extension advanced by the volume stage
+  std::string ArchiveName;
+  std::string DefaultDestination;  // replaced by the MAIN stage from the registry
+  std::string FooterText;
+  std::string TitleText;
+  std::string MsgConfirmExit;
+  std::string MsgTerminated;
+  std::string MsgWrongDisk;
+  std::string MsgInstalled;
+};
+
+// The record with its initial values.
+SetupConfigRecord InitialSetupConfig();
+
+// The process-wide instance; holds InitialSetupConfig() at process start.
+extern SetupConfigRecord SetupConfig;

@@ -1,0 +1,39 @@
+#include "setup/paths.h"
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '\\') return dir + name;
+  return dir + "\\" + name;
+}
+
+static std::string::size_type ExtensionStart(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) return std::string::npos;
+  if (name.find_first_of("\\:", dot + 1) != std::string::npos) return std::string::npos;
+  return dot;
+}
+
+std::string ExtractExtension(const std::string& name) {
+  const auto dot = ExtensionStart(name);
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeExtension(const std::string& name, const std::string& ext) {
+  const auto dot = ExtensionStart(name);
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
+}
+
+std::string UpperCase(const std::string& text) {
+  std::string out = text;
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  const auto sep = path.find_last_of("\\:");
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+std::string SystemPath(const std::string& text) { return text.substr(0, 255); }

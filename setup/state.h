@@ -1,0 +1,37 @@
+// The process-wide state of one installer run. Each value has one writer,
+// named beside it; everything runs on the one GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lzh/lzhuf.h"
+#include "platform/win.h"
+
+extern HINSTANCE Instance;         // the program's module (start-up)
+extern std::string SourceDir;      // the installer's directory with its trailing "\" (start-up)
+extern std::string WindowsDir;     // the Windows directory, at most 255 characters (start-up)
+extern std::string DestinationDir;  // the chosen installation directory (MAIN stage)
+extern int32_t ScreenWidth;        // primary screen size in pixels (start-up)
+extern int32_t ScreenHeight;
+extern HWND BackgroundWindow;      // the full-screen owner of every stage dialog (start-up)
+extern HBITMAP LogoBitmap;         // the "logo" bitmap resource (start-up)
+extern uint8_t* ByteSourceBuffer;  // 2064 bytes each, allocated at start-up, freed at the end
+extern uint8_t* ByteSinkBuffer;
+constexpr int ByteStreamBufferSize = 2064;
+extern ByteStreamProc DecoderRead;   // ByteSource (start-up)
+extern ByteStreamProc DecoderWrite;  // ByteSink (start-up)
+extern int32_t StageResult;        // the value the last stage dialog ended with; 1 = proceed
+extern bool SetupTerminated;       // the run was stopped (stage sequence)
+extern bool ReplaceTaskManager;    // REPLACE options (cleared at start-up, set by REPLACE)
+extern bool MakeActiveDesktop;
+
+// What this run created, so that the termination clean-up deletes nothing
+// that was there before: the archive (volume stage) and the main executable
+// under its current name (extraction pass).
+extern bool ArchiveCreatedByRun;
+extern bool MainExeCreatedByRun;
+
+// Puts every value above, and SetupConfig, back to its state at process
+// start (a test runs many installations in one process).
+void ResetSetupState();
