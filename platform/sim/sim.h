@@ -88,19 +88,25 @@ void RemoveTemplate(const std::string& name);
 // A step is matched against what the installer puts up. Dialog steps run when
 // the named dialog's message loop has nothing else to do. Box steps answer the
 // next message box. Pump steps fire from inside PeekMessageA once the given
-// number of PeekMessageA calls have been made while the dialog is up.
+// number of queue checks (PeekMessageA, GetQueueStatus or GetInputState calls)
+// have been made while the dialog captioned so is the innermost one up.
 struct Action {
-  enum Kind { SetText, Check, Press, SelectDrive, SelectDir, Close, Call } kind;
+  enum Kind { SetText, Check, Press, SelectItem, DoubleClickItem, Close, Call } kind;
   int id = 0;
   std::string text;
   bool checked = false;
   std::function<void()> call;  // for Call: runs test code (e.g. "insert a disk")
 };
-Action SetText(int id, const std::string& text);
-Action Check(int id, bool checked = true);
-Action Press(int id);                // WM_COMMAND with the id (BN_CLICKED)
-Action Close();                      // the close item of the system menu: WM_SYSCOMMAND with 2... as the dialog manager turns it into IDCANCEL
-Action Do(std::function<void()> f);  // run test code, then carry on with the next action
+Action SetText(int id, const std::string& text);  // WM_SETTEXT to the control
+Action Check(int id, bool checked = true);        // BM_SETCHECK
+Action Press(int id);                // posts WM_COMMAND (id, BN_CLICKED) to the dialog
+// Selects the first item of list or combo box `id` whose text equals `text`
+// (ignoring case) and posts the selection-change notification; fails the
+// test when there is no such item.
+Action SelectItem(int id, const std::string& text);
+Action DoubleClickItem(int id, const std::string& text);  // selects, then LBN_DBLCLK
+Action Close();                      // Esc or the close box: WM_COMMAND IDCANCEL
+Action Do(std::function<void()> f);  // runs test code, then carries on with the next action
 
 struct Step {
   enum Kind { Dialog, Box, Pump } kind;

@@ -26,6 +26,33 @@ World& TheWorld();
 
 void LogEvent(const std::string& event);
 
+// ---- dialog templates, read from the resource scripts (sim_rc.cpp) ----
+struct ControlTemplate {
+  std::string cls;  // "BUTTON", "EDIT", "STATIC", "COMBOBOX", "LISTBOX" or a registered class
+  std::string text;
+  int id = 0;
+  DWORD style = 0, exStyle = 0;
+  int x = 0, y = 0, w = 0, h = 0;  // dialog units
+};
+struct DialogTemplate {
+  std::string name;
+  int x = 0, y = 0, w = 0, h = 0;  // dialog units
+  DWORD style = 0;
+  std::string caption, font;
+  int fontSize = 0;
+  std::vector<ControlTemplate> controls;
+};
+// Parses resource-script text; throws ScriptError naming the line on a
+// statement it does not understand.
+std::vector<DialogTemplate> ParseDialogs(const std::string& text, const std::string& fileName);
+// The templates of the installer's resource scripts (resources/*.rc), less
+// those removed by the test; nullptr when there is none of that name (any case).
+const DialogTemplate* FindDialogTemplate(const std::string& name);
+void ResetTemplates();
+
+// ---- GDI objects that other parts create (sim_gdi.cpp) ----
+HBITMAP MakeBitmap(int width, int height);
+
 // Each part of the simulation keeps its own state and clears it here; Reset
 // calls every one of them (sim_window.cpp, sim_gdi.cpp, sim_file.cpp,
 // sim_registry.cpp, sim_system.cpp).

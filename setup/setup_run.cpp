@@ -1,0 +1,191 @@
+#include "setup/setup_run.h"
+
+#include <optional>
+#include <string>
+
+#include "integration/group.h"
+#include "integration/replace.h"
+#include "package/byte_streams.h"
+#include "package/extract.h"
+#include "package/volumes.h"
+#include "platform/exception.h"
+#include "platform/win.h"
+#include "setup/completion.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/state.h"
+#include "ui/background.h"
+#include "ui/destination.h"
+#include "ui/license.h"
+
+namespace {
+
+// What a stage's missing template means for the run.
+enum class MissingTemplate { EndRun, SkipStage, StopRun };
+// What a stage's result means: anything but 1 stops the run, or the result
+// only chooses the way forward.
+enum class ResultRule { OneGoesOn, ChoosesPath };
+
+struct Stage {
+  const char* templateName;
+  DLGPROC procedure;
+  MissingTemplate missing;
+  ResultRule rule;
+  bool shortcutOnOk;  // GROUP: a result of 1 is followed by the shortcut
+};
+
+// An installer exception caught inside a dialog procedure. It cannot travel
+// through the system's dialog loop, so it is held here, the dialog is ended,
+// and the run reports it once the stage has returned.
+std::optional<std::string> EscapedError;
+
+template <DLGPROC Procedure>
+INT_PTR CALLBACK Guarded(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return Procedure(dialog, message, wParam, lParam);
+  } catch (const Exception& e) {
+    if (!EscapedError) EscapedError = std::string(e.ClassName()) + ": " + e.Message();
+    ContinueFlag = 0;
+    EndDialog(dialog, 0);
+    return message == StartWork ? 1 : 0;
+  }
+}
+
+const Stage Stages[] = {
+    {"MAIN", Guarded<DestinationDlgProc>, MissingTemplate::EndRun, ResultRule::OneGoesOn, false},
+    {"LICENSE", Guarded<LicenseDlgProc>, MissingTemplate::SkipStage, ResultRule::OneGoesOn, false},
+    {"IPROGRESS", Guarded<VolumesDlgProc>, MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
+    {"PROGRESS", Guarded<ExtractDlgProc>, MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
+    {"GROUP", Guarded<GroupDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath},
+    {"REPLACE", Guarded<ReplaceDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath},
+};
+
+void StartUp() {
+  WNDCLASSA windowClass{};
+  windowClass.style = CS_PARENTDC;
+  windowClass.lpfnWndProc = BackgroundWndProc;
+  windowClass.lpszClassName = "BVSetUp";
+
+  char modulePath[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+  SourceDir = ExtractFilePath(modulePath);
+
+  ByteSourceBuffer = new uint8_t[ByteStreamBufferSize];
+  ByteSinkBuffer = new uint8_t[ByteStreamBufferSize];
+  ReplaceTaskManager = false;
+  MakeActiveDesktop = false;
+  SetByteStreamBuffers(ByteSourceBuffer, ByteSinkBuffer);
+  DecoderRead = ByteSource;
+  DecoderWrite = ByteSink;
+
+  ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+
+  Instance = GetModuleHandleA(nullptr);
+  windowClass.hInstance = Instance;
+  RegisterClassA(&windowClass);
+  BackgroundWindow = CreateWindowExA(0, "BVSetUp", "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
+                                     ScreenHeight, nullptr, nullptr, Instance, nullptr);
+  LogoBitmap = LoadBitmapA(Instance, "logo");
+
+  char windowsDir[256] = {};
+  if (!GetWindowsDirectoryA(windowsDir, sizeof windowsDir)) windowsDir[0] = 0;
+  WindowsDir = windowsDir;
+
+  OpenRenameList();
+  SetupTerminated = false;
+}
+
+// Runs the stages; false when a missing MAIN template ends the run at once.
+bool RunStages() {
+  for (const Stage& stage : Stages) {
+    HRSRC resource = FindResourceA(Instance, stage.templateName, RT_DIALOG);
+    HGLOBAL loaded = resource ? LoadResource(Instance, resource) : nullptr;
+    if (!loaded) {
+      if (stage.missing == MissingTemplate::EndRun) return false;
+      if (stage.missing == MissingTemplate::SkipStage) continue;
+      SetupTerminated = true;
+      return true;
+    }
+    StageResult = static_cast<int32_t>(
+        DialogBoxParamA(Instance, stage.templateName, BackgroundWindow, stage.procedure, 0));
+    FreeResource(loaded);
+    if (EscapedError) {
+      MessageBoxA(BackgroundWindow, (*EscapedError + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
+      SetupTerminated = true;
+      return true;
+    }
+    if (stage.rule == ResultRule::ChoosesPath) {
+      if (stage.shortcutOnOk && StageResult == 1) CreateProductShortcut();
+      continue;
+    }
+    if (StageResult != 1) {
+      SetupTerminated = true;
+      return true;
+    }
+  }
+  return true;
+}
+
+void CompletionBranch() {
+  const bool nt = QueryOsVersion();
+  RegisterUninstall();
+  if (nt) CopyNtDriver();
+  if (StageResult != 1) {
+    ShortCompletionPrompt();
+    return;
+  }
+  if (!ReplaceTaskManager && !MakeActiveDesktop) {
+    if (UpperCase(ExtractExtension(SetupConfig.MainExeName)) == ".EXE") {
+      ShortCompletionPrompt();
+      return;
+    }
+  } else {
+    if (ReplaceTaskManager) ReplaceTaskManagerApplet();
+    if (MakeActiveDesktop) InstallShell();
+  }
+  RestartPrompt();
+}
+
+// Deletes a file this run created and withdraws any rename line that names
+// it as its source (under its long or its short name).
+void DeleteCreatedFile(const std::string& path) {
+  const std::string longPath = SystemPath(path);
+  if (GetFileAttributesA(longPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  char shortPath[256] = {};
+  if (GetShortPathNameA(longPath.c_str(), shortPath, 255) == 0) shortPath[0] = 0;
+  DeleteFileA(longPath.c_str());
+  WithdrawRename(longPath);
+  if (shortPath[0]) WithdrawRename(shortPath);
+}
+
+void TerminationCleanUp() {
+  if (ArchiveCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.ArchiveName));
+  if (MainExeCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.MainExeName));
+  MessageBoxA(BackgroundWindow, SetupConfig.MsgTerminated.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+}
+
+void FinalCleanUp() {
+  CloseRenameList();
+  delete[] ByteSourceBuffer;
+  ByteSourceBuffer = nullptr;
+  delete[] ByteSinkBuffer;
+  ByteSinkBuffer = nullptr;
+  SetByteStreamBuffers(nullptr, nullptr);
+}
+
+}  // namespace
+
+void SetupRun() {
+  EscapedError.reset();
+  StartUp();
+  if (RunStages()) {
+    if (SetupTerminated) {
+      TerminationCleanUp();
+    } else {
+      CompletionBranch();
+    }
+  }
+  FinalCleanUp();
+}

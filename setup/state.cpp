@@ -1,0 +1,42 @@
+#include "setup/state.h"
+
+#include "setup/config.h"
+
+HINSTANCE Instance = nullptr;
+std::string SourceDir;
+std::string WindowsDir;
+std::string DestinationDir;
+int32_t ScreenWidth = 0;
+int32_t ScreenHeight = 0;
+HWND BackgroundWindow = nullptr;
+HBITMAP LogoBitmap = nullptr;
+uint8_t* ByteSourceBuffer = nullptr;
+uint8_t* ByteSinkBuffer = nullptr;
+ByteStreamProc DecoderRead = nullptr;
+ByteStreamProc DecoderWrite = nullptr;
+int32_t StageResult = 0;
+bool SetupTerminated = false;
+bool ReplaceTaskManager = false;
+bool MakeActiveDesktop = false;
+bool ArchiveCreatedByRun = false;
+bool MainExeCreatedByRun = false;
+
+void ResetSetupState() {
+  SetupConfig = InitialSetupConfig();
+  Instance = nullptr;
+  SourceDir.clear();
+  WindowsDir.clear();
+  DestinationDir.clear();
+  ScreenWidth = ScreenHeight = 0;
+  BackgroundWindow = nullptr;
+  LogoBitmap = nullptr;
+  delete[] ByteSourceBuffer;
+  delete[] ByteSinkBuffer;
+  ByteSourceBuffer = ByteSinkBuffer = nullptr;
+  DecoderRead = DecoderWrite = nullptr;
+  StageResult = 0;
+  SetupTerminated = false;
+  ReplaceTaskManager = MakeActiveDesktop = false;
+  ArchiveCreatedByRun = MainExeCreatedByRun = false;
+  ContinueFlag = 1;
+}
