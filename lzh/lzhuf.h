@@ -4,6 +4,7 @@
 // two callbacks the caller passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/exception.h"
@@ -31,5 +32,17 @@ class ElzhException : public Exception {
 // ContinueFlag is 0. Throws ElzhException when its tables cannot be obtained
 // ("LZH : Cannot get memory for dictionary tables") or released ("LZH : Error
 // freeing memory for dictionary tables"); exceptions from a callback pass
-// through after the tables are released.
+// through after the tables are released. One decoding at a time: the
+// decoder's state is process-wide.
 void LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write);
+
+// Where LzhUnpack obtains its tables (one block of about 8.5 KB per call) and
+// gives them back. obtain returns nullptr when it cannot; release returns
+// false when it fails. The defaults use the C heap; tests swap in failing
+// ones and must put LzhDefaultTableMemory back.
+struct LzhTableMemory {
+  void* (*obtain)(size_t size);
+  bool (*release)(void* block);
+};
+extern LzhTableMemory LzhMemory;
+extern const LzhTableMemory LzhDefaultTableMemory;

@@ -1,0 +1,88 @@
+// The parts of the LZHUF method that the decoder and the encoder share: the
+// method's constants, the adaptive Huffman tree over the 314 literal and
+// match-length symbols, and the fixed prefix code of the upper six bits of a
+// match position.
+#pragma once
+
+#include <cstdint>
+
+namespace lzhuf {
+
+constexpr int N = 4096;                      // ring-buffer size
+constexpr int F = 60;                        // longest match
+constexpr int THRESHOLD = 2;                 // a match is longer than this
+constexpr int N_CHAR = 256 - THRESHOLD + F;  // 256 literals, then match lengths 3..60
+constexpr int T = N_CHAR * 2 - 1;            // tree nodes
+constexpr int R = T - 1;                     // the root
+constexpr unsigned MAX_FREQ = 0x8000;        // root frequency that forces a rebuild
+constexpr uint8_t FillByte = 0x20;           // ring positions 0 .. N-F-1 at the start
+constexpr int StartPosition = N - F;         // first ring position written
+
+static_assert(N == 4096 && (N & (N - 1)) == 0, "ring positions are masked with N - 1");
+static_assert(N_CHAR == 314 && T == 627 && R == 626, "tree shape");
+static_assert(StartPosition == 4036, "first ring position written");
+
+// The adaptive tree. Frequencies never decrease with the node index; an inner
+// node's frequency is the sum of its two children's, which sit at son[n] and
+// son[n] + 1, both below n. Node 0 is always a leaf, so the root's parent
+// entry 0 cannot be mistaken for a real parent.
+struct Tree {
+  uint16_t freq[T + 1];        // node frequencies; freq[T] is the 0xFFFF sentinel
+  uint16_t son[T];             // >= T: leaf holding symbol son - T; else first child
+  uint16_t prnt[T + N_CHAR];   // parent of node n; prnt[T + s] is the leaf of symbol s
+};
+
+// Builds the starting tree: every symbol with frequency 1, symbols 0-115 with
+// 9-bit codes and 116-313 with 8-bit codes.
+void StartTree(Tree& tree);
+
+// Counts one more occurrence of symbol s (0 .. N_CHAR-1), rebuilding the tree
+// first when the root's frequency has reached MAX_FREQ, and swaps nodes so
+// that frequencies stay ordered by node index.
+void UpdateTree(Tree& tree, int s);
+
+// Halves every leaf frequency (rounding up) and rebuilds the inner nodes.
+void RebuildTree(Tree& tree);
+
+// The fixed code of the upper six bits of a match position. Decoding looks up
+// the next eight stream bits: d_code gives the value, d_len how many of the
+// eight bits its code takes. Encoding: p_code holds the code of a value in its
+// top p_len bits.
+struct PositionCode {
+  uint8_t d_code[256];
+  uint8_t d_len[256];
+  uint8_t p_code[64];
+  uint8_t p_len[64];
+};
+
+constexpr PositionCode MakePositionCode() {
+  PositionCode table{};
+  int index = 0;
+  for (int value = 0; value < 64; ++value) {
+    const int length = value < 1 ? 3 : value < 4 ? 4 : value < 12 ? 5 : value < 24 ? 6 : value < 48 ? 7 : 8;
+    table.p_code[value] = static_cast<uint8_t>(index);
+    table.p_len[value] = static_cast<uint8_t>(length);
+    for (int k = 0; k < (1 << (8 - length)); ++k, ++index) {
+      table.d_code[index] = static_cast<uint8_t>(value);
+      table.d_len[index] = static_cast<uint8_t>(length);
+    }
+  }
+  return table;
+}
+
+inline constexpr PositionCode Positions = MakePositionCode();
+
+static_assert(Positions.d_code[0x1F] == 0 && Positions.d_len[0x1F] == 3, "value 0: 32 entries of length 3");
+static_assert(Positions.d_code[0x20] == 1 && Positions.d_code[0x4F] == 3 && Positions.d_len[0x4F] == 4,
+              "values 1-3 at 0x20-0x4F");
+static_assert(Positions.d_code[0x50] == 4 && Positions.d_code[0x8F] == 11 && Positions.d_len[0x8F] == 5,
+              "values 4-11 at 0x50-0x8F");
+static_assert(Positions.d_code[0x90] == 12 && Positions.d_code[0xBF] == 23 && Positions.d_len[0xBF] == 6,
+              "values 12-23 at 0x90-0xBF");
+static_assert(Positions.d_code[0xC0] == 24 && Positions.d_code[0xEF] == 47 && Positions.d_len[0xEF] == 7,
+              "values 24-47 at 0xC0-0xEF");
+static_assert(Positions.d_code[0xF0] == 48 && Positions.d_code[0xFF] == 63 && Positions.d_len[0xFF] == 8,
+              "values 48-63 at 0xF0-0xFF");
+static_assert(Positions.p_code[63] == 0xFF && Positions.p_len[0] == 3, "encoding side mirrors decoding");
+
+}  // namespace lzhuf
