@@ -57,8 +57,8 @@ const Stage Stages[] = {
     {"LICENSE", Guarded<LicenseDlgProc>, MissingTemplate::SkipStage, ResultRule::OneGoesOn, false},
     {"IPROGRESS", Guarded<VolumesDlgProc>, MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
     {"PROGRESS", Guarded<ExtractDlgProc>, MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
-    {"GROUP", Guarded<GroupDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath},
-    {"REPLACE", Guarded<ReplaceDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath},
+    {"GROUP", Guarded<GroupDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath, true},
+    {"REPLACE", Guarded<ReplaceDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath, false},
 };
 
 void StartUp() {
