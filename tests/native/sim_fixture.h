@@ -1,0 +1,35 @@
+// A test fixture for code that runs on the simulated platform: a fresh
+// sandbox folder, world and installer state for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/sim/sim.h"
+#include "setup/state.h"
+
+class SimTest : public ::testing::Test {
+ protected:
+  // Tests that need another world call this again with their own config.
+  void StartWorld(const sim::Config& config = {}) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+      if (c == '/' || c == '\\' || c == ':') c = '_';
+    }
+    sandbox_ = std::filesystem::temp_directory_path() / "qm-sim" / name;
+    sim::Reset(sandbox_, config);
+    ResetSetupState();
+  }
+
+  void SetUp() override { StartWorld(); }
+
+  // Every step of the script ran: nothing was left expected but unseen.
+  void TearDown() override {
+    if (!HasFatalFailure()) EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " script step(s) never ran";
+  }
+
+  std::filesystem::path sandbox_;
+};
