@@ -27,23 +27,18 @@ enum class MissingTemplate { EndRun, SkipStage, StopRun };
 // only chooses the way forward.
 enum class ResultRule { OneGoesOn, ChoosesPath };
 
-struct Stage {
-  const char* templateName;
-  DLGPROC procedure;
-  MissingTemplate missing;
-  ResultRule rule;
-  bool shortcutOnOk;  // GROUP: a result of 1 is followed by the shortcut
-};
-
 // An installer exception caught inside a dialog procedure. It cannot travel
 // through the system's dialog loop, so it is held here, the dialog is ended,
 // and the run reports it once the stage has returned.
 std::optional<std::string> EscapedError;
 
-template <DLGPROC Procedure>
-INT_PTR CALLBACK Guarded(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+StageIndex CurrentStage = StageMain;
+
+// Every stage dialog runs through this procedure, which hands each message
+// to the stage's own procedure and catches what escapes it.
+INT_PTR CALLBACK GuardedStageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
-    return Procedure(dialog, message, wParam, lParam);
+    return StageProcedures[CurrentStage](dialog, message, wParam, lParam);
   } catch (const Exception& e) {
     if (!EscapedError) EscapedError = std::string(e.ClassName()) + ": " + e.Message();
     ContinueFlag = 0;
@@ -52,13 +47,21 @@ INT_PTR CALLBACK Guarded(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+struct Stage {
+  StageIndex index;
+  const char* templateName;
+  MissingTemplate missing;
+  ResultRule rule;
+  bool shortcutOnOk;  // GROUP: a result of 1 is followed by the shortcut
+};
+
 const Stage Stages[] = {
-    {"MAIN", Guarded<DestinationDlgProc>, MissingTemplate::EndRun, ResultRule::OneGoesOn, false},
-    {"LICENSE", Guarded<LicenseDlgProc>, MissingTemplate::SkipStage, ResultRule::OneGoesOn, false},
-    {"IPROGRESS", Guarded<VolumesDlgProc>, MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
-    {"PROGRESS", Guarded<ExtractDlgProc>, MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
-    {"GROUP", Guarded<GroupDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath, true},
-    {"REPLACE", Guarded<ReplaceDlgProc>, MissingTemplate::StopRun, ResultRule::ChoosesPath, false},
+    {StageMain, "MAIN", MissingTemplate::EndRun, ResultRule::OneGoesOn, false},
+    {StageLicense, "LICENSE", MissingTemplate::SkipStage, ResultRule::OneGoesOn, false},
+    {StageVolumes, "IPROGRESS", MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
+    {StageExtract, "PROGRESS", MissingTemplate::StopRun, ResultRule::OneGoesOn, false},
+    {StageGroup, "GROUP", MissingTemplate::StopRun, ResultRule::ChoosesPath, true},
+    {StageReplace, "REPLACE", MissingTemplate::StopRun, ResultRule::ChoosesPath, false},
 };
 
 void StartUp() {
@@ -108,8 +111,9 @@ bool RunStages() {
       SetupTerminated = true;
       return true;
     }
+    CurrentStage = stage.index;
     StageResult = static_cast<int32_t>(
-        DialogBoxParamA(Instance, stage.templateName, BackgroundWindow, stage.procedure, 0));
+        DialogBoxParamA(Instance, stage.templateName, BackgroundWindow, GuardedStageProc, 0));
     FreeResource(loaded);
     if (EscapedError) {
       MessageBoxA(BackgroundWindow, (*EscapedError + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
@@ -176,6 +180,15 @@ void FinalCleanUp() {
 }
 
 }  // namespace
+
+namespace {
+const std::array<DLGPROC, StageCount> OwnStageProcedures = {
+    DestinationDlgProc, LicenseDlgProc, VolumesDlgProc, ExtractDlgProc, GroupDlgProc, ReplaceDlgProc};
+}  // namespace
+
+std::array<DLGPROC, StageCount> StageProcedures = OwnStageProcedures;
+
+void ResetStageProcedures() { StageProcedures = OwnStageProcedures; }
 
 void SetupRun() {
   EscapedError.reset();

@@ -7,3 +7,17 @@
 // stage are reported in an "Application Error" box and end the run through
 // the termination and final clean-ups. The process exit code is 0 afterwards.
 void SetupRun();
+
+#include <array>
+
+#include "platform/win.h"
+
+// The stages in the order they run.
+enum StageIndex { StageMain, StageLicense, StageVolumes, StageExtract, StageGroup, StageReplace, StageCount };
+
+// The dialog procedure of each stage (DestinationDlgProc, LicenseDlgProc,
+// VolumesDlgProc, ExtractDlgProc, GroupDlgProc, ReplaceDlgProc). Tests of
+// the run itself may put stand-ins here; ResetStageProcedures puts the
+// stages' own procedures back.
+extern std::array<DLGPROC, StageCount> StageProcedures;
+void ResetStageProcedures();
