@@ -30,3 +30,14 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
   }
   return 0;
 }
+
+bool MakeDirectories(const std::string& path) {
+  std::string dir = path;
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  if (dir.size() < 3) return true;
+  const DWORD attributes = GetFileAttributesA(dir.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  MakeDirectories(dir.substr(0, dir.find_last_of("\\:") + 1));
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return true;
+}
