@@ -1,0 +1,50 @@
+#include "setup/paths.h"
+
+#include <gtest/gtest.h>
+
+TEST(JoinPath, AddsOneBackslashOnlyWhenNeeded) {
+  struct Case { const char* dir; const char* name; const char* joined; };
+  const Case cases[] = {
+      {"", "Quelmr.Exe", "Quelmr.Exe"},
+      {"C:\\APPS", "Quelmr.Exe", "C:\\APPS\\Quelmr.Exe"},
+      {"C:\\APPS\\", "Quelmr.Exe", "C:\\APPS\\Quelmr.Exe"},
+      {"C:", "X", "C:\\X"},
+      {"C:\\APPS\\", "\\X", "C:\\APPS\\\\X"},  // name is used unchanged
+      {"D:\\", "", "D:\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+}
+
+TEST(Extension, IsTheTailFromTheLastDotUnlessAPathSeparatorFollows) {
+  struct Case { const char* name; const char* ext; const char* changed; };
+  const Case cases[] = {
+      {"Quelmr.Exe", ".Exe", "Quelmr.$$$"},
+      {"Quelmr.001", ".001", "Quelmr.$$$"},
+      {"ARCHIVE", "", "ARCHIVE.$$$"},
+      {"C:\\A.DIR\\FILE", "", "C:\\A.DIR\\FILE.$$$"},
+      {"A.B:C", "", "A.B:C.$$$"},
+      {"NAME.", ".", "NAME.$$$"},
+      {"A.TAR.GZ", ".GZ", "A.TAR.$$$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractExtension(c.name), c.ext) << c.name;
+    EXPECT_EQ(ChangeExtension(c.name, ".$$$"), c.changed) << c.name;
+  }
+}
+
+TEST(UpperCase, MapsOnlyTheLettersAToZ) {
+  EXPECT_EQ(UpperCase("Quelmr.Exe"), "QUELMR.EXE");
+  EXPECT_EQ(UpperCase("a-z\xe4\xe9!1"), "A-Z\xe4\xe9!1");
+}
+
+TEST(ExtractFilePath, KeepsEverythingUpToTheLastBackslashOrColon) {
+  EXPECT_EQ(ExtractFilePath("A:\\SETUP.EXE"), "A:\\");
+  EXPECT_EQ(ExtractFilePath("C:\\DIST\\DISK1\\SETUP.EXE"), "C:\\DIST\\DISK1\\");
+  EXPECT_EQ(ExtractFilePath("D:SETUP.EXE"), "D:");
+  EXPECT_EQ(ExtractFilePath("SETUP.EXE"), "");
+}
+
+TEST(SystemPath, CutsToTheSystemBufferOf255Characters) {
+  EXPECT_EQ(SystemPath(std::string(300, 'x')).size(), 255u);
+  EXPECT_EQ(SystemPath("C:\\A"), "C:\\A");
+}

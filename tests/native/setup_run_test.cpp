@@ -1,0 +1,315 @@
+// The run itself, with every stage replaced by a stand-in that shows its
+// dialog, does what the test asks of that stage when it opens, and ends
+// with 1 on OK and 0 on Cancel.
+#include "setup/setup_run.h"
+
+#include <functional>
+
+#include "platform/exception.h"
+#include "setup/completion.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "sim_fixture.h"
+
+namespace {
+
+const char* const kStageNames[StageCount] = {"MAIN", "LICENSE", "IPROGRESS", "PROGRESS", "GROUP", "REPLACE"};
+std::function<void()> OnOpen[StageCount];
+
+template <StageIndex S>
+INT_PTR CALLBACK StandIn(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SetWindowTextA(dialog, kStageNames[S]);
+    if (OnOpen[S]) OnOpen[S]();
+  } else if (message == WM_COMMAND && (LOWORD(wParam) == 1 || LOWORD(wParam) == 2)) {
+    EndDialog(dialog, LOWORD(wParam) == 1 ? 1 : 0);
+  }
+  return 0;
+}
+
+const char* const kDest = "C:\\QUELMAR";
+const char* const kWinInit = "C:\\WINDOWS\\WININIT.INI";
+const std::string kTerminated = "The Installation process has been terminated.";
+
+// Stand-ins that leave behind what the real stages would.
+void ChooseDestination() {
+  DestinationDir = kDest;
+  CreateDirectoryA(kDest, nullptr);
+}
+void AssembleArchive() {
+  sim::WriteFile(JoinPath(DestinationDir, SetupConfig.ArchiveName), "archive");
+  ArchiveCreatedByRun = true;
+}
+// Writes the new main executable, under the ".$$$" name with its rename line
+// when an earlier one is there.
+void ExtractMainExe() {
+  std::string path = JoinPath(DestinationDir, SetupConfig.MainExeName);
+  if (sim::Exists(path)) {
+    SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".$$$");
+    const std::string newPath = JoinPath(DestinationDir, SetupConfig.MainExeName);
+    sim::WriteFile(newPath, "new exe");
+    AddRename(path, newPath);
+  } else {
+    sim::WriteFile(path, "new exe");
+  }
+  MainExeCreatedByRun = true;
+}
+
+class SetupRunTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    Prepare();
+  }
+  // The installer file and the stand-in stages, in the world started last.
+  void Prepare() {
+    sim::WriteFile("A:\\SETUP.EXE", "installer");
+    StageProcedures = {StandIn<StageMain>, StandIn<StageLicense>, StandIn<StageVolumes>,
+                       StandIn<StageExtract>, StandIn<StageGroup>, StandIn<StageReplace>};
+    for (auto& f : OnOpen) f = nullptr;
+    OnOpen[StageMain] = ChooseDestination;
+    OnOpen[StageVolumes] = AssembleArchive;
+    OnOpen[StageExtract] = ExtractMainExe;
+  }
+  void TearDown() override {
+    ResetStageProcedures();
+    SimTest::TearDown();
+  }
+
+  // The stage dialogs shown, in order.
+  static std::vector<std::string> Dialogs() {
+    std::vector<std::string> shown;
+    for (const auto& e : sim::Events()) {
+      if (e.rfind("dialog ", 0) == 0) shown.push_back(e.substr(7));
+    }
+    return shown;
+  }
+  static std::string WinInit() { return sim::ReadFile(kWinInit).value_or("<missing>"); }
+};
+
+sim::Step Ok(const char* stage) { return sim::OnDialog(stage, {sim::Press(1)}); }
+sim::Step Cancel(const char* stage) { return sim::OnDialog(stage, {sim::Press(2)}); }
+sim::Step Terminated() { return sim::Answer("Quelmar!", kTerminated, IDOK); }
+
+struct RunCase {
+  const char* name;
+  std::vector<sim::Step> script;
+  std::vector<std::string> dialogs;  // stage dialogs shown, in order
+  bool terminated;
+};
+
+TEST_F(SetupRunTest, EachStageCancelledInTurnStopsTheRunThereExceptGroupAndReplace) {
+  const std::vector<std::string> all = {"MAIN", "LICENSE", "IPROGRESS", "PROGRESS", "GROUP", "REPLACE"};
+  const std::vector<RunCase> cases = {
+      {"MAIN", {Cancel("MAIN"), Terminated()}, {"MAIN"}, true},
+      {"LICENSE", {Ok("MAIN"), Cancel("LICENSE"), Terminated()}, {"MAIN", "LICENSE"}, true},
+      {"IPROGRESS", {Ok("MAIN"), Ok("LICENSE"), Cancel("IPROGRESS"), Terminated()},
+       {"MAIN", "LICENSE", "IPROGRESS"}, true},
+      {"PROGRESS", {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Cancel("PROGRESS"), Terminated()},
+       {"MAIN", "LICENSE", "IPROGRESS", "PROGRESS"}, true},
+      {"GROUP",
+       {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Cancel("GROUP"), Ok("REPLACE"),
+        sim::Answer("Quelmar!", ShortCompletionText(), IDNO)},
+       all, false},
+      {"REPLACE",
+       {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Cancel("REPLACE"),
+        sim::Answer("Quelmar!", ShortCompletionText(), IDNO)},
+       all, false},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWorld();
+    Prepare();
+    sim::Script(c.script);
+    SetupRun();
+    EXPECT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(Dialogs(), c.dialogs);
+    EXPECT_EQ(SetupTerminated, c.terminated);
+    EXPECT_EQ(WinInit(), "[Rename]\r\n");
+    // Whatever the stages left behind is removed on termination, and kept otherwise.
+    EXPECT_EQ(sim::Exists("C:\\QUELMAR\\Quelmar._BV"), !c.terminated);
+    EXPECT_EQ(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"), !c.terminated);
+  }
+}
+
+TEST_F(SetupRunTest, TheTerminationMessageIsOwnedByTheBackgroundWithTheProductCaption) {
+  sim::Script({Cancel("MAIN"), Terminated()});
+  SetupRun();
+  EXPECT_EQ(sim::Events().back().rfind("box 'Quelmar!'|'" + kTerminated + "'|0|owned", 0), 0u) << sim::Events().back();
+}
+
+TEST_F(SetupRunTest, AMissingMainTemplateEndsTheRunSilentlyWithTheHeaderWritten) {
+  sim::RemoveTemplate("MAIN");
+  SetupRun();
+  EXPECT_TRUE(Dialogs().empty());
+  EXPECT_EQ(WinInit(), "[Rename]\r\n");
+  EXPECT_FALSE(SetupTerminated);
+  EXPECT_EQ(ByteSourceBuffer, nullptr);
+}
+
+TEST_F(SetupRunTest, MissingTemplatesSkipLicenseButStopTheLaterStages) {
+  struct Case { const char* missing; std::vector<sim::Step> script; std::vector<std::string> dialogs; };
+  const std::vector<Case> cases = {
+      {"LICENSE",
+       {Ok("MAIN"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
+        sim::Answer("Quelmar!", ShortCompletionText(), IDNO)},
+       {"MAIN", "IPROGRESS", "PROGRESS", "GROUP", "REPLACE"}},
+      {"IPROGRESS", {Ok("MAIN"), Ok("LICENSE"), Terminated()}, {"MAIN", "LICENSE"}},
+      {"GROUP", {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Terminated()},
+       {"MAIN", "LICENSE", "IPROGRESS", "PROGRESS"}},
+      {"REPLACE", {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Terminated()},
+       {"MAIN", "LICENSE", "IPROGRESS", "PROGRESS", "GROUP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    StartWorld();
+    Prepare();
+    sim::RemoveTemplate(c.missing);
+    sim::Script(c.script);
+    SetupRun();
+    EXPECT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(Dialogs(), c.dialogs);
+  }
+}
+
+TEST_F(SetupRunTest, CompletionPromptDependsOnReplaceResultOptionsAndTheExeName) {
+  struct Case {
+    const char* name;
+    bool earlierInstall;  // a Quelmr.Exe is at the destination before the run
+    bool replaceOk;
+    bool option;  // REPLACE leaves an option set
+    bool restartPrompt;
+  };
+  const Case cases[] = {
+      {"no options, fresh install", false, true, false, false},
+      {"no options after a .$$$ extraction", true, true, false, true},
+      {"options ticked", false, true, true, true},
+      {"options ticked then Cancel", false, false, true, false},
+      {"Cancel after a .$$$ extraction", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWorld();
+    Prepare();
+    if (c.earlierInstall) sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+    OnOpen[StageReplace] = [&] { MakeActiveDesktop = c.option; };
+    const std::string prompt = c.restartPrompt ? RestartPromptText() : ShortCompletionText();
+    std::vector<sim::Step> script = {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"),
+                                     c.replaceOk ? Ok("REPLACE") : Cancel("REPLACE"),
+                                     sim::Answer("Quelmar!", prompt, IDNO)};
+    if (c.restartPrompt) script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+    sim::Script(script);
+    SetupRun();
+    EXPECT_TRUE(sim::ScriptDone());
+    EXPECT_TRUE(sim::ShellExecutes().empty());
+    EXPECT_EQ(sim::RebootRequests(), 0);
+  }
+}
+
+TEST_F(SetupRunTest, RestartYesClosesTheListAndRequestsARestart) {
+  sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+  sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
+               sim::Answer("Quelmar!", RestartPromptText(), IDYES)});
+  SetupRun();
+  EXPECT_EQ(sim::RebootRequests(), 1);
+  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\QUELMAR\\Quelmr.Exe=C:\\QUELMAR\\Quelmr.$$$\r\n");
+  EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
+}
+
+TEST_F(SetupRunTest, RunYesStartsTheProductInItsDestinationAfterRestartNo) {
+  sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+  sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
+               sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDYES)});
+  SetupRun();
+  ASSERT_EQ(sim::ShellExecutes().size(), 1u);
+  EXPECT_EQ(sim::ShellExecutes()[0].file, "C:\\QUELMAR\\Quelmr.Exe");
+  EXPECT_EQ(sim::ShellExecutes()[0].dir, "C:\\QUELMAR");
+  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
+}
+
+TEST_F(SetupRunTest, ShortPromptYesStartsTheProduct) {
+  sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
+               sim::Answer("Quelmar!", ShortCompletionText(), IDYES)});
+  SetupRun();
+  ASSERT_EQ(sim::ShellExecutes().size(), 1u);
+  EXPECT_EQ(sim::ShellExecutes()[0].file, "C:\\QUELMAR\\Quelmr.Exe");
+}
+
+TEST_F(SetupRunTest, TerminationAfterADollarExtractionDeletesOnlyTheNewFileAndWithdrawsItsLine) {
+  sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+  sim::WriteFile(kWinInit, "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n");
+  sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Cancel("PROGRESS"), Terminated()});
+  SetupRun();
+  EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
+  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.$$$"));
+  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
+  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n[Rename]\r\n");
+  EXPECT_TRUE(sim::PendingMoves().empty());
+}
+
+TEST_F(SetupRunTest, TerminationKeepsFilesThisRunDidNotCreate) {
+  // An earlier installation at the destination (licence declined during a
+  // reinstallation), and files of these names beside the installer, which is
+  // where the destination points while MAIN is open.
+  struct Case { const char* name; std::vector<sim::Step> script; const char* dir; };
+  const Case cases[] = {
+      {"declined licence on reinstall", {Ok("MAIN"), Cancel("LICENSE"), Terminated()}, "C:\\QUELMAR"},
+      {"cancelled MAIN", {Cancel("MAIN"), Terminated()}, "A:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWorld();
+    Prepare();
+    OnOpen[StageMain] = [&] {
+      DestinationDir = SourceDir;
+      if (std::string(c.dir) != "A:\\") ChooseDestination();
+    };
+    sim::WriteFile(JoinPath(c.dir, "Quelmr.Exe"), "old exe");
+    sim::WriteFile(JoinPath(c.dir, "Quelmar._BV"), "old archive");
+    sim::Script(c.script);
+    SetupRun();
+    EXPECT_EQ(sim::ReadFile(JoinPath(c.dir, "Quelmr.Exe")), "old exe");
+    EXPECT_EQ(sim::ReadFile(JoinPath(c.dir, "Quelmar._BV")), "old archive");
+  }
+}
+
+TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
+  OnOpen[StageExtract] = [] {
+    ExtractMainExe();
+    throw EInOutError(5, "I/O error 5");
+  };
+  sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"),
+               sim::Answer("Application Error", "EInOutError: I/O error 5.", IDOK), Terminated()});
+  SetupRun();
+  EXPECT_TRUE(SetupTerminated);
+  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"));
+  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
+  EXPECT_EQ(WinInit(), "[Rename]\r\n");
+  EXPECT_FALSE(RenameListOpen());
+}
+
+TEST_F(SetupRunTest, StartUpReadsTheScreenTheInstallerFolderAndTheWindowsDirectory) {
+  sim::Config config;
+  config.screenWidth = 1024;
+  config.screenHeight = 768;
+  config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+  config.windowsDir = "C:\\WINNT";
+  StartWorld(config);
+  Prepare();
+  sim::RemoveTemplate("MAIN");
+  SetupRun();
+  EXPECT_EQ(ScreenWidth, 1024);
+  EXPECT_EQ(ScreenHeight, 768);
+  EXPECT_EQ(SourceDir, "D:\\DIST\\DISK1\\");
+  EXPECT_EQ(WindowsDir, "C:\\WINNT");
+  EXPECT_EQ(sim::ReadFile("C:\\WINNT\\WININIT.INI").value_or(""), "[Rename]\r\n");
+  HWND background = sim::FindWindowByCaption("Installation");
+  ASSERT_NE(background, nullptr);
+  RECT r{};
+  GetWindowRect(background, &r);
+  EXPECT_EQ(r.right - r.left, 1024);
+  EXPECT_EQ(r.bottom - r.top, 768);
+}
+
+}  // namespace
