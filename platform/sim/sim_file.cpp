@@ -1,0 +1,1166 @@
+// Simulated files: real files under the sandbox folder, reached through the
+// Win32 file calls with Windows' rules for names (case-insensitive lookups,
+// drive letters, 8.3 short names), share modes and error codes, plus the
+// faults a test can inject.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "platform/sim/sim_kernel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Error codes used only here.
+constexpr DWORD kErrorWriteFault = 29;
+constexpr DWORD kErrorReadFault = 30;
+constexpr DWORD kErrorBadNetPath = 53;
+constexpr DWORD kErrorInvalidParameter = 87;
+constexpr DWORD kErrorCallNotImplemented = 120;
+constexpr DWORD kErrorInsufficientBuffer = 122;
+constexpr DWORD kErrorInvalidName = 123;
+constexpr DWORD kErrorNegativeSeek = 131;
+
+// An open file handle.
+struct SimFile : SimObject {
+  int fd = -1;
+  std::string key;  // canonical path; "" once the world was reset under it
+  DWORD access = 0;
+  DWORD share = 0;
+  uint64_t pos = 0;
+  ~SimFile() override;
+};
+
+// An open search of FindFirstFileA.
+struct SimFind : SimObject {
+  std::vector<WIN32_FIND_DATAA> entries;
+  size_t next = 0;
+};
+
+// A fault that lets `limit` bytes through and then fails.
+struct ByteLimit {
+  uint64_t limit = 0;
+  uint64_t count = 0;
+};
+
+struct FileState {
+  std::set<std::string> inUse;
+  std::set<std::string> uncreatable;
+  std::map<std::string, ByteLimit> readLimits, writeLimits;
+  bool diskLimited = false;
+  ByteLimit disk;
+  std::vector<sim::PendingMove> pendingMoves;
+  std::vector<SimFile*> open;
+  UINT errorMode = 0;
+};
+
+FileState& Files() {
+  static FileState state;
+  return state;
+}
+
+std::set<SimObject*>& LiveHandles() {
+  static std::set<SimObject*> handles;
+  return handles;
+}
+
+SimFile::~SimFile() {
+  if (fd >= 0) close(fd);
+  auto& open = Files().open;
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+void Fail(DWORD error) { SetLastError(error); }
+
+char UpperChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  // Latin-1 letters of the ANSI code page: à..þ except ÷.
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
+  return c;
+}
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool DriveAvailable(char drive) {
+  const auto& drives = sim::detail::TheWorld().config.drives;
+  return std::any_of(drives.begin(), drives.end(), [&](char d) { return UpperChar(d) == drive; });
+}
+
+std::vector<std::string> SplitPath(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : text) {
+    if (c == '\\' || c == '/') {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  parts.push_back(part);
+  return parts;
+}
+
+struct ParsedPath {
+  char drive = 'C';
+  std::vector<std::string> parts;
+};
+
+// Folds "." and ".." and empty components of `text` onto `out.parts`, with
+// Windows' trimming of trailing dots and blanks. Returns an error code.
+DWORD AppendComponents(const std::string& text, ParsedPath& out) {
+  for (std::string part : SplitPath(text)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+      continue;
+    }
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    if (part.empty()) continue;
+    for (char c : part) {
+      if (static_cast<unsigned char>(c) < 32 || std::strchr("<>:\"|?*", c) != nullptr) return kErrorInvalidName;
+    }
+    out.parts.push_back(part);
+  }
+  return ERROR_SUCCESS;
+}
+
+// The configured current directory, which is an absolute path.
+ParsedPath CurrentDirectory() {
+  ParsedPath cur;
+  const std::string& dir = sim::detail::TheWorld().config.currentDir;
+  if (dir.size() >= 2 && IsDriveLetter(dir[0]) && dir[1] == ':') {
+    cur.drive = UpperChar(dir[0]);
+    AppendComponents(dir.substr(2), cur);
+  }
+  return cur;
+}
+
+DWORD Parse(const std::string& input, ParsedPath& out) {
+  if (input.empty()) return ERROR_PATH_NOT_FOUND;
+  const bool sep0 = input[0] == '\\' || input[0] == '/';
+  if (input.size() >= 2 && sep0 && (input[1] == '\\' || input[1] == '/')) return kErrorBadNetPath;
+  const ParsedPath cur = CurrentDirectory();
+  std::string rest = input;
+  if (input.size() >= 2 && IsDriveLetter(input[0]) && input[1] == ':') {
+    out.drive = UpperChar(input[0]);
+    rest = input.substr(2);
+    const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+    if (!absolute && cur.drive == out.drive) out.parts = cur.parts;
+  } else if (sep0) {
+    out.drive = cur.drive;
+  } else {
+    out = cur;
+  }
+  if (const DWORD error = AppendComponents(rest, out)) return error;
+  if (!DriveAvailable(out.drive)) return ERROR_PATH_NOT_FOUND;
+  return ERROR_SUCCESS;
+}
+
+// The entry of `folder` whose name matches `name` case-insensitively.
+std::optional<std::string> FindEntry(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return std::nullopt;
+  const std::string want = sim::detail::FoldCase(name);
+  std::optional<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string stored = entry.path().filename().string();
+    if (stored == name) return stored;
+    if (!found && sim::detail::FoldCase(stored) == want) found = stored;
+  }
+  return found;
+}
+
+fs::path DriveFolder(char drive) {
+  return sim::detail::TheWorld().sandbox / std::string(1, static_cast<char>(drive - 'A' + 'a'));
+}
+
+bool IsFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+bool IsDir(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+bool ExistsHost(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+// Windows' rule for two opens of one file: each must allow what the other does.
+bool SharesWith(DWORD access, DWORD share, const SimFile& other) {
+  if ((access & GENERIC_READ) && !(other.share & FILE_SHARE_READ)) return false;
+  if ((access & GENERIC_WRITE) && !(other.share & FILE_SHARE_WRITE)) return false;
+  if ((other.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) return false;
+  if ((other.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)) return false;
+  return true;
+}
+
+bool ShareConflict(const std::string& key, DWORD access, DWORD share) {
+  for (const SimFile* f : Files().open) {
+    if (f->key == key && !SharesWith(access, share, *f)) return true;
+  }
+  return false;
+}
+
+bool OpenWithoutDeleteSharing(const std::string& key) {
+  for (const SimFile* f : Files().open) {
+    if (f->key == key && !(f->share & FILE_SHARE_DELETE)) return true;
+  }
+  return false;
+}
+
+bool InUse(const std::string& key) { return Files().inUse.count(key) != 0; }
+
+// How many of `want` bytes the write faults let through for the file `key`,
+// and the error when that is fewer than `want`.
+uint64_t AllowedWrite(const std::string& key, uint64_t want, DWORD& error) {
+  uint64_t allowed = want;
+  error = ERROR_SUCCESS;
+  auto& state = Files();
+  if (auto it = state.writeLimits.find(key); it != state.writeLimits.end()) {
+    const uint64_t left = it->second.limit - std::min(it->second.limit, it->second.count);
+    if (left < allowed) {
+      allowed = left;
+      error = kErrorWriteFault;
+    }
+  }
+  if (state.diskLimited) {
+    const uint64_t left = state.disk.limit - std::min(state.disk.limit, state.disk.count);
+    if (left < allowed) {
+      allowed = left;
+      error = ERROR_DISK_FULL;
+    }
+  }
+  return allowed;
+}
+
+void ChargeWrite(const std::string& key, uint64_t bytes) {
+  auto& state = Files();
+  if (auto it = state.writeLimits.find(key); it != state.writeLimits.end()) it->second.count += bytes;
+  if (state.diskLimited) state.disk.count += bytes;
+}
+
+uint64_t AllowedRead(const std::string& key, uint64_t want, DWORD& error) {
+  error = ERROR_SUCCESS;
+  auto& limits = Files().readLimits;
+  auto it = limits.find(key);
+  if (it == limits.end()) return want;
+  const uint64_t left = it->second.limit - std::min(it->second.limit, it->second.count);
+  if (left >= want) return want;
+  error = kErrorReadFault;
+  return left;
+}
+
+void ChargeRead(const std::string& key, uint64_t bytes) {
+  auto& limits = Files().readLimits;
+  if (auto it = limits.find(key); it != limits.end()) it->second.count += bytes;
+}
+
+bool WriteAllAt(int fd, const char* data, uint64_t size, uint64_t pos) {
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(pos));
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<uint64_t>(n);
+    pos += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// ---- short (8.3) names ---------------------------------------------------------
+
+bool IsShortNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 0x80) return true;
+  if (std::isalnum(u)) return true;
+  return std::strchr("$%'-_@~`!(){}^#&", c) != nullptr && c != '\0';
+}
+
+// A name that is already a valid 8.3 name needs no other short form.
+bool IsValidShortName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  const auto dot = name.find('.');
+  if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return false;
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string::npos && ext.empty()) return false;
+  return std::all_of(base.begin(), base.end(), IsShortNameChar) &&
+         std::all_of(ext.begin(), ext.end(), IsShortNameChar);
+}
+
+// The part of a generated short name before "~N", and its extension.
+std::pair<std::string, std::string> ShortNameStem(const std::string& name) {
+  auto clean = [](const std::string& s) {
+    std::string out;
+    for (char c : s) {
+      if (c == ' ' || c == '.') continue;
+      out += IsShortNameChar(c) ? UpperChar(c) : '_';
+    }
+    return out;
+  };
+  std::string trimmed = name;
+  trimmed.erase(0, trimmed.find_first_not_of('.'));
+  const auto dot = trimmed.rfind('.');
+  const std::string base = clean(dot == std::string::npos ? trimmed : trimmed.substr(0, dot));
+  const std::string ext = dot == std::string::npos ? "" : clean(trimmed.substr(dot + 1));
+  return {base.substr(0, 6), ext.substr(0, 3)};
+}
+
+// The short form of the entry `name` stored in `folder`: the name itself when
+// it is a valid 8.3 name, else the first six characters and "~N", numbered
+// among the entries that share those characters and extension.
+std::string ShortNameOf(const fs::path& folder, const std::string& name) {
+  if (IsValidShortName(name)) return name;
+  const auto stem = ShortNameStem(name);
+  std::vector<std::string> rivals;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string other = entry.path().filename().string();
+    if (!IsValidShortName(other) && ShortNameStem(other) == stem) rivals.push_back(other);
+  }
+  std::sort(rivals.begin(), rivals.end(), [](const std::string& a, const std::string& b) {
+    const auto fa = sim::detail::FoldCase(a), fb = sim::detail::FoldCase(b);
+    return fa != fb ? fa < fb : a < b;
+  });
+  const auto index = std::find(rivals.begin(), rivals.end(), name) - rivals.begin();
+  const std::string number = "~" + std::to_string(index + 1);
+  std::string base = stem.first.substr(0, 8 - number.size());
+  std::string out = base + number;
+  if (!stem.second.empty()) out += "." + stem.second;
+  return out;
+}
+
+// ---- wildcards -------------------------------------------------------------------
+
+bool WildMatch(const char* pattern, const char* text) {
+  while (*pattern) {
+    if (*pattern == '*') {
+      while (*pattern == '*') ++pattern;
+      if (!*pattern) return true;
+      for (const char* t = text; *t; ++t) {
+        if (WildMatch(pattern, t)) return true;
+      }
+      return WildMatch(pattern, "");
+    }
+    if (!*text) return false;
+    if (*pattern != '?' && UpperChar(*pattern) != UpperChar(*text)) return false;
+    ++pattern;
+    ++text;
+  }
+  return *text == '\0';
+}
+
+// Windows lets "*.*" and "name.*" match names without a dot as well.
+bool NameMatches(const std::string& pattern, const std::string& name) {
+  if (WildMatch(pattern.c_str(), name.c_str())) return true;
+  return name.find('.') == std::string::npos && WildMatch(pattern.c_str(), (name + ".").c_str());
+}
+
+void FillFindData(const fs::path& folder, const std::string& name, WIN32_FIND_DATAA& data) {
+  data = WIN32_FIND_DATAA{};
+  const fs::path p = folder / name;
+  std::error_code ec;
+  if (name == "." || name == ".." || IsDir(p)) {
+    data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    data.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    const uint64_t size = fs::file_size(p, ec);
+    data.nFileSizeLow = static_cast<DWORD>(size);
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  }
+  std::snprintf(data.cFileName, sizeof data.cFileName, "%s", name.c_str());
+  if (name != "." && name != "..") {
+    const std::string shortName = ShortNameOf(folder, name);
+    if (shortName != name) std::snprintf(data.cAlternateFileName, sizeof data.cAlternateFileName, "%s", shortName.c_str());
+  }
+}
+
+DWORD CopyString(const std::string& text, LPSTR buffer, DWORD size) {
+  if (buffer == nullptr || size <= text.size()) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+}  // namespace
+
+// ---- internals shared with the INI, system and COM parts -------------------------
+
+namespace sim::detail {
+
+std::string FoldCase(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+HANDLE AddHandle(SimObject* object) {
+  LiveHandles().insert(object);
+  return object;
+}
+
+bool IsLiveHandle(HANDLE handle) { return handle != nullptr && LiveHandles().count(handle) != 0; }
+
+bool DeleteHandle(HANDLE handle) {
+  if (!IsLiveHandle(handle)) return false;
+  LiveHandles().erase(handle);
+  delete handle;
+  return true;
+}
+
+HANDLE ProcessPseudoHandle() {
+  static SimObject process;
+  return &process;
+}
+
+ResolvedPath Resolve(const std::string& winPath) {
+  ResolvedPath out;
+  ParsedPath parsed;
+  out.error = Parse(winPath, parsed);
+  if (out.error != ERROR_SUCCESS) return out;
+  out.key = std::string(1, parsed.drive) + ":\\";
+  for (size_t i = 0; i < parsed.parts.size(); ++i) {
+    if (i > 0) out.key += '\\';
+    out.key += FoldCase(parsed.parts[i]);
+  }
+  fs::path host = DriveFolder(parsed.drive);
+  bool matched = IsDir(host);
+  out.isRoot = parsed.parts.empty();
+  if (!out.isRoot) out.name = parsed.parts.back();
+  out.hostParent = host;
+  out.parentExists = matched;
+  for (size_t i = 0; i < parsed.parts.size(); ++i) {
+    if (i + 1 == parsed.parts.size()) {
+      out.hostParent = host;
+      out.parentExists = matched && IsDir(host);
+    }
+    std::optional<std::string> stored = matched ? FindEntry(host, parsed.parts[i]) : std::nullopt;
+    if (!stored) matched = false;
+    host /= stored ? *stored : parsed.parts[i];
+  }
+  out.host = host;
+  return out;
+}
+
+DWORD CheckReplaceable(const ResolvedPath& path) {
+  if (InUse(path.key)) return ERROR_SHARING_VIOLATION;
+  if (ShareConflict(path.key, GENERIC_WRITE, 0)) return ERROR_SHARING_VIOLATION;
+  return ERROR_SUCCESS;
+}
+
+DWORD WriteWholeFile(const std::string& winPath, const std::string& bytes) {
+  HANDLE h = CreateFileA(winPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD written = 0;
+  const BOOL ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(h);
+  return error;
+}
+
+DWORD ReadWholeFile(const std::string& winPath, std::string& bytes) {
+  HANDLE h = CreateFileA(winPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  bytes.clear();
+  char buffer[4096];
+  DWORD got = 0;
+  DWORD error = ERROR_SUCCESS;
+  for (;;) {
+    if (!::ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
+      error = GetLastError();
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  CloseHandle(h);
+  return error;
+}
+
+void ResetFiles() {
+  auto& state = Files();
+  // Handles still open from an earlier world stay closable but reach nothing.
+  for (SimFile* f : state.open) {
+    if (f->fd >= 0) close(f->fd);
+    f->fd = -1;
+    f->key.clear();
+  }
+  state = FileState{};
+  const Config& config = TheWorld().config;
+  std::error_code ec;
+  for (char drive : config.drives) fs::create_directories(DriveFolder(UpperChar(drive)), ec);
+  if (!config.windowsDir.empty()) {
+    const ResolvedPath windows = Resolve(config.windowsDir);
+    if (windows.error == ERROR_SUCCESS) fs::create_directories(windows.host, ec);
+  }
+}
+
+}  // namespace sim::detail
+
+using sim::detail::ResolvedPath;
+using sim::detail::Resolve;
+
+// ---- the Win32 calls -----------------------------------------------------------
+
+DWORD GetLastError() { return sim::detail::TheWorld().lastError; }
+void SetLastError(DWORD error) { sim::detail::TheWorld().lastError = error; }
+
+UINT SetErrorMode(UINT mode) {
+  const UINT old = Files().errorMode;
+  Files().errorMode = mode;
+  return old;
+}
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                   HANDLE) {
+  if (path == nullptr) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const ResolvedPath p = Resolve(path);
+  if (p.error != ERROR_SUCCESS) {
+    Fail(p.error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (p.isRoot || IsDir(p.host)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!p.parentExists) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool exists = IsFile(p.host);
+  bool truncate = false;
+  switch (disposition) {
+    case CREATE_NEW:
+      if (exists) {
+        Fail(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+      }
+      break;
+    case CREATE_ALWAYS:
+      truncate = exists;
+      break;
+    case OPEN_EXISTING:
+      if (!exists) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      break;
+    case OPEN_ALWAYS:
+      break;
+    case TRUNCATE_EXISTING:
+      if (!(access & GENERIC_WRITE)) {
+        Fail(kErrorInvalidParameter);
+        return INVALID_HANDLE_VALUE;
+      }
+      if (!exists) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      truncate = true;
+      break;
+    default:
+      Fail(kErrorInvalidParameter);
+      return INVALID_HANDLE_VALUE;
+  }
+  const bool changes = (access & GENERIC_WRITE) || truncate || !exists;
+  if ((changes && InUse(p.key)) || ShareConflict(p.key, access, share)) {
+    Fail(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  int flags = O_RDWR;
+  if (!exists) flags |= O_CREAT;
+  if (truncate) flags |= O_TRUNC;
+  int fd = open(p.host.c_str(), flags, 0644);
+  if (fd < 0 && !(access & GENERIC_WRITE) && !truncate && exists) fd = open(p.host.c_str(), O_RDONLY);
+  if (fd < 0) {
+    Fail(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto* file = new SimFile;
+  file->fd = fd;
+  file->key = p.key;
+  file->access = access;
+  file->share = share;
+  Files().open.push_back(file);
+  const bool reportsExisting = exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+  SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return sim::detail::AddHandle(file);
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
+  if (read) *read = 0;
+  auto* f = sim::detail::HandleAs<SimFile>(handle);
+  if (f == nullptr || f->fd < 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!(f->access & GENERIC_READ)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  const uint64_t want = AllowedRead(f->key, toRead, error);
+  uint64_t got = 0;
+  while (got < want) {
+    const ssize_t n = pread(f->fd, static_cast<char*>(buffer) + got, want - got, static_cast<off_t>(f->pos + got));
+    if (n < 0) {
+      error = kErrorReadFault;
+      break;
+    }
+    if (n == 0) {
+      if (error == kErrorReadFault && got + 0 < want) error = ERROR_SUCCESS;  // the end came first
+      break;
+    }
+    got += static_cast<uint64_t>(n);
+  }
+  f->pos += got;
+  ChargeRead(f->key, got);
+  if (read) *read = static_cast<DWORD>(got);
+  if (error != ERROR_SUCCESS) {
+    Fail(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED) {
+  if (written) *written = 0;
+  auto* f = sim::detail::HandleAs<SimFile>(handle);
+  if (f == nullptr || f->fd < 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!(f->access & GENERIC_WRITE)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  const uint64_t allowed = AllowedWrite(f->key, toWrite, error);
+  if (allowed > 0 && !WriteAllAt(f->fd, static_cast<const char*>(buffer), allowed, f->pos)) {
+    Fail(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  f->pos += allowed;
+  ChargeWrite(f->key, allowed);
+  if (written) *written = static_cast<DWORD>(allowed);
+  if (error != ERROR_SUCCESS) {
+    Fail(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
+  auto* f = sim::detail::HandleAs<SimFile>(handle);
+  if (f == nullptr || f->fd < 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t move = distanceHigh ? (static_cast<int64_t>(*distanceHigh) << 32) | static_cast<uint32_t>(distance)
+                              : static_cast<int64_t>(distance);
+  int64_t base = 0;
+  if (method == FILE_CURRENT) {
+    base = static_cast<int64_t>(f->pos);
+  } else if (method == FILE_END) {
+    struct stat st {};
+    fstat(f->fd, &st);
+    base = st.st_size;
+  } else if (method != FILE_BEGIN) {
+    Fail(kErrorInvalidParameter);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const int64_t target = base + move;
+  if (target < 0) {
+    Fail(kErrorNegativeSeek);
+    return INVALID_SET_FILE_POINTER;
+  }
+  f->pos = static_cast<uint64_t>(target);
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(f->pos >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(f->pos);
+}
+
+BOOL SetEndOfFile(HANDLE handle) {
+  auto* f = sim::detail::HandleAs<SimFile>(handle);
+  if (f == nullptr || f->fd < 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!(f->access & GENERIC_WRITE)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (ftruncate(f->fd, static_cast<off_t>(f->pos)) != 0) {
+    Fail(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE handle, LPDWORD high) {
+  auto* f = sim::detail::HandleAs<SimFile>(handle);
+  if (f == nullptr || f->fd < 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  struct stat st {};
+  fstat(f->fd, &st);
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (high) *high = static_cast<DWORD>(size >> 32);
+  return static_cast<DWORD>(size);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle == sim::detail::ProcessPseudoHandle()) return TRUE;
+  if (!sim::detail::DeleteHandle(handle)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  if (path == nullptr) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const ResolvedPath p = Resolve(path);
+  if (p.error != ERROR_SUCCESS) {
+    Fail(p.error);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (IsDir(p.host)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (IsFile(p.host)) return FILE_ATTRIBUTE_ARCHIVE;
+  Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  return INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  if (path == nullptr) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const ResolvedPath p = Resolve(path);
+  if (p.error != ERROR_SUCCESS) {
+    Fail(p.error);
+    return FALSE;
+  }
+  if (p.isRoot || IsDir(p.host)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!IsFile(p.host)) {
+    Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (InUse(p.key) || OpenWithoutDeleteSharing(p.key)) {
+    Fail(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  std::error_code ec;
+  if (!fs::remove(p.host, ec)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
+  if (source == nullptr || target == nullptr) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const ResolvedPath from = Resolve(source);
+  const ResolvedPath to = Resolve(target);
+  if (from.error != ERROR_SUCCESS || to.error != ERROR_SUCCESS) {
+    Fail(from.error != ERROR_SUCCESS ? from.error : to.error);
+    return FALSE;
+  }
+  if (!IsFile(from.host)) {
+    Fail(from.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (ShareConflict(from.key, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) || from.key == to.key) {
+    Fail(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (to.isRoot || IsDir(to.host)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!to.parentExists) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (failIfExists && IsFile(to.host)) {
+    Fail(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
+  if (const DWORD error = sim::detail::CheckReplaceable(to)) {
+    Fail(error);
+    return FALSE;
+  }
+  std::ifstream in(from.host, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DWORD error = ERROR_SUCCESS;
+  const uint64_t allowed = AllowedWrite(to.key, bytes.size(), error);
+  ChargeWrite(to.key, allowed);
+  std::error_code ec;
+  if (error != ERROR_SUCCESS) {
+    fs::remove(to.host, ec);  // a failed copy leaves no partial target
+    Fail(error);
+    return FALSE;
+  }
+  std::ofstream out(to.host, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
+  if (source == nullptr) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (!sim::detail::TheWorld().config.ntFamily) {
+    // The 95 family has no MoveFileEx; it schedules renames through WININIT.INI.
+    Fail(kErrorCallNotImplemented);
+    return FALSE;
+  }
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+    Files().pendingMoves.push_back({source, target ? target : "", flags});
+    return TRUE;
+  }
+  if (target == nullptr) {
+    Fail(kErrorInvalidParameter);
+    return FALSE;
+  }
+  const ResolvedPath from = Resolve(source);
+  const ResolvedPath to = Resolve(target);
+  if (from.error != ERROR_SUCCESS || to.error != ERROR_SUCCESS) {
+    Fail(from.error != ERROR_SUCCESS ? from.error : to.error);
+    return FALSE;
+  }
+  if (!ExistsHost(from.host) || from.isRoot) {
+    Fail(from.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (InUse(from.key) || OpenWithoutDeleteSharing(from.key)) {
+    Fail(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (!to.parentExists || to.isRoot) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const bool sameFile = from.key == to.key;  // a change of case only
+  if (!sameFile && ExistsHost(to.host)) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+      Fail(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (IsDir(to.host)) {
+      Fail(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (InUse(to.key) || OpenWithoutDeleteSharing(to.key)) {
+      Fail(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+  }
+  std::error_code ec;
+  const fs::path dest = to.hostParent / to.name;  // the new name keeps the case it is given
+  if (!sameFile) fs::remove(to.host, ec);
+  fs::rename(from.host, dest, ec);
+  if (ec) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  for (SimFile* f : Files().open) {
+    if (f->key == from.key) f->key = to.key;
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+  if (path == nullptr) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const ResolvedPath p = Resolve(path);
+  if (p.error != ERROR_SUCCESS) {
+    Fail(p.error);
+    return FALSE;
+  }
+  if (p.isRoot || ExistsHost(p.host)) {
+    Fail(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (!p.parentExists) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (Files().uncreatable.count(p.key) || InUse(p.key)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::error_code ec;
+  if (!fs::create_directory(p.host, ec)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {
+  if (longPath == nullptr) {
+    Fail(kErrorInvalidParameter);
+    return 0;
+  }
+  const std::string input = longPath;
+  const ResolvedPath p = Resolve(input);
+  if (p.error != ERROR_SUCCESS) {
+    Fail(p.error);
+    return 0;
+  }
+  if (!ExistsHost(p.host)) {
+    Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  // The prefix stays as given; every named component is replaced by the
+  // short form of the entry it names.
+  std::string prefix;
+  size_t at = 0;
+  if (input.size() >= 2 && IsDriveLetter(input[0]) && input[1] == ':') {
+    prefix = input.substr(0, 2);
+    at = 2;
+  }
+  if (at < input.size() && (input[at] == '\\' || input[at] == '/')) {
+    prefix += input[at];
+    ++at;
+  }
+  // Walk the host folders alongside the components as written.
+  ParsedPath walked;
+  std::string base = prefix;
+  if (base.empty() || (base.size() == 2 && base[1] == ':')) base += ".";
+  Parse(base, walked);
+  std::string out = prefix;
+  const std::vector<std::string> parts = SplitPath(input.substr(at));
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string piece = part;
+    if (!part.empty() && part != "." && part != "..") {
+      fs::path folder = DriveFolder(walked.drive);
+      for (const auto& name : walked.parts) folder /= FindEntry(folder, name).value_or(name);
+      const auto stored = FindEntry(folder, part);
+      if (!stored) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return 0;
+      }
+      piece = ShortNameOf(folder, *stored);
+    }
+    AppendComponents(part, walked);
+    if (i > 0) out += '\\';
+    out += piece;
+  }
+  return CopyString(out, shortPath, size);
+}
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+  const std::string& dir = sim::detail::TheWorld().config.windowsDir;
+  if (dir.empty()) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  return CopyString(dir, buffer, size);
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  return CopyString(sim::detail::TheWorld().config.currentDir, buffer, size);
+}
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+  const std::string& path = sim::detail::TheWorld().config.modulePath;
+  if (buffer == nullptr || size == 0) {
+    Fail(kErrorInsufficientBuffer);
+    return 0;
+  }
+  if (path.size() >= size) {
+    // Cut to fit, as the system does.
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = '\0';
+    Fail(kErrorInsufficientBuffer);
+    return size;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
+}
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+  if (pattern == nullptr || data == nullptr) {
+    Fail(kErrorInvalidParameter);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string text = pattern;
+  const auto cut = text.find_last_of("\\/:");
+  const std::string folderPart = cut == std::string::npos ? "." : text.substr(0, cut + 1);
+  const std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
+  const ResolvedPath folder = Resolve(folderPart);
+  if (folder.error != ERROR_SUCCESS) {
+    Fail(folder.error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!IsDir(folder.host)) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder.host, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return sim::detail::FoldCase(a) < sim::detail::FoldCase(b);
+  });
+  if (!folder.isRoot) names.insert(names.begin(), {".", ".."});
+  auto* find = new SimFind;
+  for (const auto& name : names) {
+    if (!NameMatches(namePart, name)) continue;
+    find->entries.emplace_back();
+    FillFindData(folder.host, name, find->entries.back());
+  }
+  if (find->entries.empty()) {
+    delete find;
+    Fail(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  *data = find->entries[find->next++];
+  return sim::detail::AddHandle(find);
+}
+
+BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+  auto* find = sim::detail::HandleAs<SimFind>(handle);
+  if (find == nullptr || data == nullptr) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (find->next >= find->entries.size()) {
+    Fail(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *data = find->entries[find->next++];
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) {
+  if (sim::detail::HandleAs<SimFind>(handle) == nullptr) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  sim::detail::DeleteHandle(handle);
+  return TRUE;
+}
+
+DWORD GetLogicalDrives() {
+  DWORD mask = 0;
+  for (char d : sim::detail::TheWorld().config.drives) {
+    const char u = UpperChar(d);
+    if (u >= 'A' && u <= 'Z') mask |= 1u << (u - 'A');
+  }
+  return mask;
+}
+
+UINT GetDriveTypeA(LPCSTR root) {
+  char drive = CurrentDirectory().drive;
+  if (root != nullptr && root[0] != '\0') {
+    if (!IsDriveLetter(root[0]) || root[1] != ':') return DRIVE_NO_ROOT_DIR;
+    drive = UpperChar(root[0]);
+  }
+  if (!DriveAvailable(drive)) return DRIVE_NO_ROOT_DIR;
+  return drive == 'A' || drive == 'B' ? DRIVE_REMOVABLE : DRIVE_FIXED;
+}
+
+// ---- the test side -----------------------------------------------------------
+
+namespace sim {
+
+std::filesystem::path HostPath(const std::string& winPath) {
+  const ResolvedPath p = Resolve(winPath);
+  if (p.error != ERROR_SUCCESS) throw ScriptError("not a path of the simulated disks: " + winPath);
+  return p.host;
+}
+
+void WriteFile(const std::string& winPath, const std::string& bytes) {
+  const fs::path host = HostPath(winPath);
+  fs::create_directories(host.parent_path());
+  // Parents made here take the case given; re-resolve so the file lands in them.
+  const fs::path target = HostPath(winPath);
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw ScriptError("cannot write " + winPath);
+}
+
+std::optional<std::string> ReadFile(const std::string& winPath) {
+  const ResolvedPath p = Resolve(winPath);
+  if (p.error != ERROR_SUCCESS || !IsFile(p.host)) return std::nullopt;
+  std::ifstream in(p.host, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& winPath) {
+  const ResolvedPath p = Resolve(winPath);
+  return p.error == ERROR_SUCCESS && ExistsHost(p.host);
+}
+
+static std::string KeyOf(const std::string& winPath) {
+  const ResolvedPath p = Resolve(winPath);
+  if (p.error != ERROR_SUCCESS) throw ScriptError("not a path of the simulated disks: " + winPath);
+  return p.key;
+}
+
+void SetInUse(const std::string& winPath, bool inUse) {
+  if (inUse) {
+    Files().inUse.insert(KeyOf(winPath));
+  } else {
+    Files().inUse.erase(KeyOf(winPath));
+  }
+}
+
+void FailReadsAfter(const std::string& winPath, uint64_t afterBytes) {
+  Files().readLimits[KeyOf(winPath)] = ByteLimit{afterBytes, 0};
+}
+
+void FailWritesAfter(const std::string& winPath, uint64_t afterBytes) {
+  Files().writeLimits[KeyOf(winPath)] = ByteLimit{afterBytes, 0};
+}
+
+void SetDiskSpace(uint64_t bytes) {
+  Files().diskLimited = true;
+  Files().disk = ByteLimit{bytes, 0};
+}
+
+void SetUncreatable(const std::string& winPath) { Files().uncreatable.insert(KeyOf(winPath)); }
+
+const std::vector<PendingMove>& PendingMoves() { return Files().pendingMoves; }
+
+}  // namespace sim
