@@ -69,11 +69,17 @@ const std::vector<PendingMove>& PendingMoves();
 void RegSetString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& value);
 std::optional<std::string> RegGetString(HKEY root, const std::string& keyPath, const std::string& name);
 bool RegKeyExists(HKEY root, const std::string& keyPath);
+// Models a user without the rights to change `root` (HKEY_LOCAL_MACHINE for
+// a user who is not an administrator): creating keys there, opening them
+// for writing and setting values fail with ERROR_ACCESS_DENIED; reads work.
+void RegDenyWrites(HKEY root, bool denied = true);
 
 // ---- the system ------------------------------------------------------------------
 struct ShellExecuteCall { std::string verb, file, params, dir; int show; };
 const std::vector<ShellExecuteCall>& ShellExecutes();
-int RebootRequests();           // ExitWindowsEx(EWX_REBOOT) calls
+// ExitWindowsEx(EWX_REBOOT) calls that the system accepted: on the NT family
+// only once SeShutdownPrivilege was enabled (else ERROR_PRIVILEGE_NOT_HELD).
+int RebootRequests();
 bool ShutdownPrivilegeEnabled();  // AdjustTokenPrivileges enabled SeShutdownPrivilege
 // A shell link saved through IPersistFile::Save (kept as a small file in the sandbox).
 struct Shortcut { std::string path, workingDir; int showCmd = 0; };
