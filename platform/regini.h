@@ -1,0 +1,52 @@
+// The registry class of the installer: string values in subkeys ("sections")
+// of one open key, in the manner of an INI file kept in the registry.
+//
+// Every failure is silent: a read that cannot be done gives its default, a
+// write that cannot be done leaves the registry as it was. Keys are held only
+// while the object lives; the destructor closes every key it holds.
+#pragma once
+
+#include <string>
+
+#include "platform/win.h"
+
+class TRegIniFile {
+ public:
+  // Opens `keyPath` under HKEY_CURRENT_USER, creating it when missing.
+  explicit TRegIniFile(const std::string& keyPath);
+  ~TRegIniFile();
+  TRegIniFile(const TRegIniFile&) = delete;
+  TRegIniFile& operator=(const TRegIniFile&) = delete;
+
+  // Closes the open key and selects `root` (HKEY_CURRENT_USER or
+  // HKEY_LOCAL_MACHINE); until OpenKey succeeds, sections are looked up
+  // directly under the root.
+  void SetRootKey(HKEY root);
+  HKEY RootKey() const { return root_; }
+
+  // Makes `path` the open key, closing the one open before. The path is
+  // relative to the open key, or to the root when none is open or when it
+  // begins with "\". With `create` a missing key is created (full access is
+  // needed); without, an existing key is opened with full access when the
+  // system grants it and with read access otherwise. False when the key
+  // cannot be had; the open key is then unchanged.
+  bool OpenKey(const std::string& path, bool create);
+  // Closes the open key (sections then lie directly under the root).
+  void CloseKey();
+
+  // The string value `name` of the subkey `section` of the open key, which is
+  // not created. `def` when the subkey or the value is missing or the value
+  // is not a string; an empty value gives "". The text ends at its first
+  // zero byte.
+  std::string ReadString(const std::string& section, const std::string& name, const std::string& def);
+  // Stores `value` as the REG_SZ value `name` of the subkey `section` of the
+  // open key, creating the subkey when missing.
+  void WriteString(const std::string& section, const std::string& name, const std::string& value);
+
+ private:
+  HKEY Base() const { return key_ != nullptr ? key_ : root_; }
+
+  HKEY root_ = HKEY_CURRENT_USER;
+  HKEY key_ = nullptr;   // the open key, or nullptr
+  std::string path_;     // its path below the root
+};

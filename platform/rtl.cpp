@@ -1,0 +1,199 @@
+#include "platform/rtl.h"
+
+#include <utility>
+
+int FileMode = FileModeReadWrite;
+
+namespace {
+
+int PendingIoError = 0;
+
+std::string SystemName(const std::string& path) { return path.substr(0, 255); }
+
+// Records the outcome of a record-file operation: nothing on success; on
+// failure the code is left pending, or raised when the operation is checked.
+void Outcome(int code, IoCheck check) {
+  if (code == 0) return;
+  if (check == IoCheck::Checked) {
+    PendingIoError = 0;
+    throw EInOutError(code, "I/O error " + std::to_string(code));
+  }
+  PendingIoError = code;
+}
+
+int SystemError() {
+  const DWORD error = GetLastError();
+  return error != 0 ? static_cast<int>(error) : static_cast<int>(ERROR_ACCESS_DENIED);
+}
+
+DWORD AccessOfMode(int mode) {
+  switch (mode & 3) {
+    case FileModeReadOnly:
+      return GENERIC_READ;
+    case FileModeWriteOnly:
+      return GENERIC_WRITE;
+    default:
+      return GENERIC_READ | GENERIC_WRITE;
+  }
+}
+
+void Open(RecordFile& file, const std::string& path, DWORD access, DWORD disposition, IoCheck check) {
+  if (file.IsOpen()) CloseHandle(file.handle);
+  file.name = SystemName(path);
+  file.handle = CreateFileA(file.name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  Outcome(file.IsOpen() ? 0 : SystemError(), check);
+}
+
+}  // namespace
+
+// ---- handle files ---------------------------------------------------------------
+
+HANDLE FileCreate(const std::string& path, DWORD share) {
+  return CreateFileA(SystemName(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE FileOpen(const std::string& path, DWORD access, DWORD share) {
+  return CreateFileA(SystemName(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int FileRead(HANDLE file, void* buffer, uint32_t count) {
+  DWORD read = 0;
+  if (!ReadFile(file, buffer, count, &read, nullptr)) return -1;
+  return static_cast<int>(read);
+}
+
+int FileWrite(HANDLE file, const void* buffer, uint32_t count) {
+  DWORD written = 0;
+  if (!WriteFile(file, buffer, count, &written, nullptr)) return -1;
+  return static_cast<int>(written);
+}
+
+int32_t FileSeek(HANDLE file, int32_t offset, DWORD origin) {
+  const DWORD pos = SetFilePointer(file, offset, nullptr, origin);
+  if (pos == INVALID_SET_FILE_POINTER) return -1;
+  return static_cast<int32_t>(pos);
+}
+
+void FileClose(HANDLE file) {
+  if (file != INVALID_HANDLE_VALUE && file != nullptr) CloseHandle(file);
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(SystemName(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(SystemName(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// ---- record files ---------------------------------------------------------------
+
+RecordFile::~RecordFile() {
+  if (IsOpen()) CloseHandle(handle);
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)), name(std::move(other.name)) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    if (IsOpen()) CloseHandle(handle);
+    handle = std::exchange(other.handle, INVALID_HANDLE_VALUE);
+    name = std::move(other.name);
+  }
+  return *this;
+}
+
+int IOResult() { return std::exchange(PendingIoError, 0); }
+
+void Reset(RecordFile& file, const std::string& path, IoCheck check) {
+  Open(file, path, AccessOfMode(FileMode), OPEN_EXISTING, check);
+}
+
+void Rewrite(RecordFile& file, const std::string& path, IoCheck check) {
+  Open(file, path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, check);
+}
+
+void Seek(RecordFile& file, uint32_t position, IoCheck check) {
+  if (!file.IsOpen()) return Outcome(IoFileNotOpen, check);
+  LONG high = 0;
+  const DWORD pos = SetFilePointer(file.handle, static_cast<LONG>(position), &high, FILE_BEGIN);
+  Outcome(pos == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS ? SystemError() : 0, check);
+}
+
+uint32_t BlockRead(RecordFile& file, void* buffer, uint32_t count, IoCheck check) {
+  if (!file.IsOpen()) {
+    Outcome(IoFileNotOpen, check);
+    return 0;
+  }
+  DWORD read = 0;
+  if (!ReadFile(file.handle, buffer, count, &read, nullptr)) {
+    Outcome(SystemError(), check);
+    return 0;
+  }
+  return read;
+}
+
+uint32_t BlockWrite(RecordFile& file, const void* buffer, uint32_t count, IoCheck check) {
+  if (!file.IsOpen()) {
+    Outcome(IoFileNotOpen, check);
+    return 0;
+  }
+  DWORD written = 0;
+  if (!WriteFile(file.handle, buffer, count, &written, nullptr)) Outcome(SystemError(), check);
+  return written;
+}
+
+void Truncate(RecordFile& file, IoCheck check) {
+  if (!file.IsOpen()) return Outcome(IoFileNotOpen, check);
+  Outcome(SetEndOfFile(file.handle) ? 0 : SystemError(), check);
+}
+
+void CloseFile(RecordFile& file, IoCheck check) {
+  if (!file.IsOpen()) return Outcome(IoFileNotOpen, check);
+  const BOOL ok = CloseHandle(file.handle);
+  file.handle = INVALID_HANDLE_VALUE;
+  Outcome(ok ? 0 : SystemError(), check);
+}
+
+int64_t FileSize(RecordFile& file) {
+  if (!file.IsOpen()) {
+    Outcome(IoFileNotOpen, IoCheck::Unchecked);
+    return -1;
+  }
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file.handle, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
+    Outcome(SystemError(), IoCheck::Unchecked);
+    return -1;
+  }
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+int64_t FilePos(RecordFile& file) {
+  if (!file.IsOpen()) {
+    Outcome(IoFileNotOpen, IoCheck::Unchecked);
+    return -1;
+  }
+  LONG high = 0;
+  const DWORD low = SetFilePointer(file.handle, 0, &high, FILE_CURRENT);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
+    Outcome(SystemError(), IoCheck::Unchecked);
+    return -1;
+  }
+  return static_cast<int64_t>((static_cast<uint64_t>(static_cast<DWORD>(high)) << 32) | low);
+}
+
+bool Eof(RecordFile& file) {
+  if (!file.IsOpen()) {
+    Outcome(IoFileNotOpen, IoCheck::Unchecked);
+    return true;
+  }
+  const int64_t pos = FilePos(file);
+  const int64_t size = FileSize(file);
+  return pos < 0 || size < 0 || pos >= size;
+}

@@ -1,0 +1,104 @@
+// The runtime's file layer used by the stages, over the Win32 file calls.
+//
+// Two interfaces, as the installer uses them:
+// - handle files: plain Win32 handles whose reads and writes return the byte
+//   count or -1 (the decoder's byte streams, the unpacked image);
+// - record files of record size 1: every operation leaves a pending
+//   input/output error code (read and cleared by IOResult) when it fails, or,
+//   when made checked, raises EInOutError with the system's error code and
+//   the message "I/O error <code>".
+// Paths longer than 255 characters are cut to 255, as the runtime hands the
+// system a 256-byte buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/exception.h"
+#include "platform/win.h"
+
+// ---- the default open mode ------------------------------------------------------
+constexpr int FileModeReadOnly = 0;
+constexpr int FileModeWriteOnly = 1;
+constexpr int FileModeReadWrite = 2;
+// The access with which Reset opens an existing record file; 2 at process
+// start. Stages save and restore it around their work. Rewrite ignores it.
+extern int FileMode;
+
+// ---- handle files ---------------------------------------------------------------
+// Creates the file anew (emptied if present) for reading and writing, letting
+// others share it as `share` (FILE_SHARE_... flags) says. INVALID_HANDLE_VALUE
+// on failure.
+HANDLE FileCreate(const std::string& path, DWORD share = 0);
+// Opens an existing file with `access` (GENERIC_READ and/or GENERIC_WRITE)
+// and `share`. INVALID_HANDLE_VALUE on failure.
+HANDLE FileOpen(const std::string& path, DWORD access, DWORD share);
+// Reads up to `count` bytes at the file position: the number read (0 at the
+// end), or -1 when the read fails.
+int FileRead(HANDLE file, void* buffer, uint32_t count);
+// Writes `count` bytes at the file position: the number written, or -1 when
+// the write fails.
+int FileWrite(HANDLE file, const void* buffer, uint32_t count);
+// Moves the file position by `offset` from FILE_BEGIN, FILE_CURRENT or
+// FILE_END: the new position, or -1 on failure.
+int32_t FileSeek(HANDLE file, int32_t offset, DWORD origin);
+// Closes the handle; INVALID_HANDLE_VALUE and nullptr are ignored.
+void FileClose(HANDLE file);
+
+// True when `path` names an existing file (not a directory).
+bool FileExists(const std::string& path);
+// True when `path` names an existing directory.
+bool DirectoryExists(const std::string& path);
+
+// ---- record files ---------------------------------------------------------------
+enum class IoCheck { Unchecked, Checked };
+
+// Codes of the runtime itself, besides the system's error codes.
+constexpr int IoReadPastEnd = 100;
+constexpr int IoFileNotOpen = 103;
+
+// A record file of record size 1: the open handle and the name it was opened
+// under, both set only by the operations below. It closes itself when it
+// goes out of scope (without reporting). Movable, not copyable.
+struct RecordFile {
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::string name;
+};
+
+// The pending error code of the last failed unchecked operation (0 when
+// none), which it clears. Operations run whatever is pending.
+int IOResult();
+
+// Opens the existing file `path` with the access of FileMode; others may read
+// it. Fails (code 2) when it does not exist. An open file is closed first.
+void Reset(RecordFile& file, const std::string& path, IoCheck check = IoCheck::Unchecked);
+// Creates `path` anew (emptied if present) for reading and writing; others may
+// read it. An open file is closed first.
+void Rewrite(RecordFile& file, const std::string& path, IoCheck check = IoCheck::Unchecked);
+// Moves to byte `position` from the start.
+void Seek(RecordFile& file, uint32_t position, IoCheck check = IoCheck::Unchecked);
+// Reads up to `count` bytes: the number read, short at the end of the file;
+// 0 when the read fails.
+uint32_t BlockRead(RecordFile& file, void* buffer, uint32_t count, IoCheck check = IoCheck::Unchecked);
+// Writes `count` bytes: the number written; fewer when the write fails.
+uint32_t BlockWrite(RecordFile& file, const void* buffer, uint32_t count, IoCheck check = IoCheck::Unchecked);
+// Cuts the file at the current position.
+void Truncate(RecordFile& file, IoCheck check = IoCheck::Unchecked);
+// Closes the file; closing a file that is not open fails with code 103.
+void CloseFile(RecordFile& file, IoCheck check = IoCheck::Unchecked);
+// True when the position is at or past the end (also for a file not open,
+// which leaves code 103 pending).
+bool Eof(RecordFile& file);
+// The size in bytes, or -1 when it cannot be had.
+int64_t FileSize(RecordFile& file);
+// The current position, or -1 when it cannot be had.
+int64_t FilePos(RecordFile& file);
