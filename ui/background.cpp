@@ -1,15 +1,79 @@
-// Stand-in for the background window until it is written: a plain fill.
+// The full-screen background: a vertical gradient, the title with its drop
+// shadow at the top left, the logo at the bottom centre and the maker's
+// notice at the bottom right. Everything is repainted on every paint, from
+// the settings, through a drawing context that covers the whole window.
 #include "ui/background.h"
 
+#include "platform/scoped.h"
+#include "setup/config.h"
 #include "setup/state.h"
+#include "ui/gradient.h"
+
+namespace {
+
+constexpr int TitleHeight = 44;
+constexpr int TitleWeight = 900;
+constexpr int TitleX = 22, TitleY = 25;
+constexpr int ShadowX = 24, ShadowY = 28;
+constexpr int LogoWidth = 204, LogoHeight = 66;
+constexpr int LogoBottomOffset = 72;  // the logo's top, counted from the screen's bottom
+constexpr int NoticeHeight = 12;
+constexpr int NoticeWeight = 900;
+constexpr int NoticeRightOffset = 250, NoticeBottomOffset = 20;
+static_assert(ShadowX - TitleX == 2 && ShadowY - TitleY == 3, "the shadow falls 2 right and 3 down");
+
+HFONT MakeFont(int height, int weight, bool italic, const char* face) {
+  return CreateFontA(height, 0, 0, 0, weight, italic ? TRUE : FALSE, FALSE, FALSE, ANSI_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+void PaintGradient(HDC dc) {
+  for (const GradientFill& fill : GradientFills(SetupConfig.GradientTopColor, SetupConfig.GradientBottomColor,
+                                                ScreenHeight)) {
+    const RECT row{0, fill.top, ScreenWidth, fill.bottom};
+    ScopedGdiObject<HBRUSH> brush(CreateSolidBrush(fill.color));
+    FillRect(dc, &row, brush.get());
+  }
+}
+
+void PutText(HDC dc, int x, int y, const std::string& text) {
+  TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+void PaintTitle(HDC dc) {
+  ScopedGdiObject<HFONT> font(MakeFont(TitleHeight, TitleWeight, true, "Times New Roman"));
+  ScopedSelect selected(dc, font.get());
+  SetTextColor(dc, ShadowColor(SetupConfig.TitleColor));
+  PutText(dc, ShadowX, ShadowY, SetupConfig.TitleText);
+  SetTextColor(dc, SetupConfig.TitleColor);
+  PutText(dc, TitleX, TitleY, SetupConfig.TitleText);
+}
+
+// Without a loaded logo its place keeps the gradient.
+void PaintLogo(HDC dc) {
+  if (LogoBitmap == nullptr) return;
+  ScopedMemDc memory(dc);
+  ScopedSelect selected(memory.get(), LogoBitmap);
+  BitBlt(dc, ScreenWidth / 2 - LogoWidth / 2, ScreenHeight - LogoBottomOffset, LogoWidth, LogoHeight, memory.get(),
+         0, 0, SRCCOPY);
+}
+
+// Drawn in the text colour the title left behind.
+void PaintNotice(HDC dc) {
+  ScopedGdiObject<HFONT> font(MakeFont(NoticeHeight, NoticeWeight, false, "Small"));
+  ScopedSelect selected(dc, font.get());
+  PutText(dc, ScreenWidth - NoticeRightOffset, ScreenHeight - NoticeBottomOffset, SetupConfig.FooterText);
+}
+
+}  // namespace
 
 void PaintBackground() {
-  HDC dc = GetDC(BackgroundWindow);
-  RECT all{0, 0, ScreenWidth, ScreenHeight};
-  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-  ReleaseDC(BackgroundWindow, dc);
+  ScopedDc dc(BackgroundWindow);
+  PaintGradient(dc.get());
+  SetBkMode(dc.get(), TRANSPARENT);
+  PaintTitle(dc.get());
+  PaintLogo(dc.get());
+  PaintNotice(dc.get());
 }
 
 LRESULT CALLBACK BackgroundWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,0 +1,172 @@
+#include "ui/background.h"
+
+#include <gtest/gtest.h>
+
+#include "setup/config.h"
+#include "setup/state.h"
+#include "sim_fixture.h"
+#include "ui/gradient.h"
+
+namespace {
+
+class BackgroundTest : public SimTest {
+ protected:
+  // The window and logo as start-up makes them, on a screen of the given size.
+  void OpenScreen(int width, int height) {
+    sim::Config config;
+    config.screenWidth = width;
+    config.screenHeight = height;
+    StartWorld(config);
+    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_PARENTDC;
+    windowClass.lpfnWndProc = BackgroundWndProc;
+    windowClass.lpszClassName = "BVSetUp";
+    RegisterClassA(&windowClass);
+    BackgroundWindow = CreateWindowExA(0, "BVSetUp", "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
+                                       ScreenHeight, nullptr, nullptr, nullptr, nullptr);
+    LogoBitmap = LoadBitmapA(nullptr, "logo");
+    sim::ClearGdiCalls();
+  }
+
+  std::vector<sim::GdiCall> Calls(const std::string& op) {
+    std::vector<sim::GdiCall> out;
+    for (const auto& c : sim::GdiCalls()) {
+      if (c.op == op) out.push_back(c);
+    }
+    return out;
+  }
+};
+
+TEST_F(BackgroundTest, PaintsOneFillPerLineWithTheGradientColours) {
+  OpenScreen(800, 600);
+  PaintBackground();
+  const auto fills = Calls("FillRect");
+  const auto expected = GradientFills(SetupConfig.GradientTopColor, SetupConfig.GradientBottomColor, 600);
+  ASSERT_EQ(fills.size(), 600u);
+  for (size_t y = 0; y < fills.size(); ++y) {
+    const RECT r = fills[y].rect;
+    EXPECT_TRUE(r.left == 0 && r.top == static_cast<LONG>(y) && r.right == 800 && r.bottom == r.top + 1) << y;
+    EXPECT_EQ(fills[y].color, expected[y].color) << y;
+    EXPECT_EQ(fills[y].window, BackgroundWindow);
+  }
+  EXPECT_EQ(fills[0].color, RGB(0, 0, 255));
+  EXPECT_EQ(fills[510].color, RGB(0, 0, 0));
+}
+
+TEST_F(BackgroundTest, EqualColoursPaintOneFillOfTheScreen) {
+  OpenScreen(800, 600);
+  SetupConfig.GradientTopColor = SetupConfig.GradientBottomColor = RGB(0, 128, 128);
+  PaintBackground();
+  const auto fills = Calls("FillRect");
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_TRUE(fills[0].rect.left == 0 && fills[0].rect.top == 0 && fills[0].rect.right == 800 &&
+              fills[0].rect.bottom == 600);
+  EXPECT_EQ(fills[0].color, RGB(0, 128, 128));
+}
+
+TEST_F(BackgroundTest, DrawsTitleShadowLogoAndNoticeAfterTheGradientInPlace) {
+  struct Case { int width, height, logoX, logoY, noticeX, noticeY; };
+  const Case cases[] = {{800, 600, 298, 528, 550, 580}, {1024, 768, 410, 696, 774, 748}, {640, 480, 218, 408, 390, 460}};
+  for (const Case& c : cases) {
+    OpenScreen(c.width, c.height);
+    PaintBackground();
+    const auto& calls = sim::GdiCalls();
+    ASSERT_EQ(calls.size(), static_cast<size_t>(c.height) + 4) << c.width;
+    const sim::GdiCall& shadow = calls[c.height];
+    const sim::GdiCall& title = calls[c.height + 1];
+    const sim::GdiCall& logo = calls[c.height + 2];
+    const sim::GdiCall& notice = calls[c.height + 3];
+
+    EXPECT_EQ(shadow.op, "TextOut");
+    EXPECT_EQ(shadow.text, "Quelmar! Installation");
+    EXPECT_EQ(shadow.rect.left, 24);
+    EXPECT_EQ(shadow.rect.top, 28);
+    EXPECT_EQ(shadow.color, RGB(0, 0, 0));  // yellow is bright
+    EXPECT_EQ(title.op, "TextOut");
+    EXPECT_EQ(title.text, "Quelmar! Installation");
+    EXPECT_EQ(title.rect.left, 22);
+    EXPECT_EQ(title.rect.top, 25);
+    EXPECT_EQ(title.color, RGB(255, 255, 0));
+    for (const sim::GdiCall* t : {&shadow, &title}) {
+      EXPECT_EQ(t->font, "Times New Roman");
+      EXPECT_EQ(t->fontHeight, 44);
+      EXPECT_EQ(t->fontWeight, 900);
+      EXPECT_TRUE(t->fontItalic);
+      EXPECT_EQ(t->bkMode, TRANSPARENT);
+    }
+
+    EXPECT_EQ(logo.op, "BitBlt");
+    EXPECT_EQ(logo.rect.left, c.logoX);
+    EXPECT_EQ(logo.rect.top, c.logoY);
+    EXPECT_EQ(logo.rect.right - logo.rect.left, 204);
+    EXPECT_EQ(logo.rect.bottom - logo.rect.top, 66);
+    EXPECT_EQ(logo.rop, SRCCOPY);
+    EXPECT_EQ(logo.window, BackgroundWindow);
+
+    EXPECT_EQ(notice.op, "TextOut");
+    EXPECT_EQ(notice.text, SetupConfig.FooterText);
+    EXPECT_EQ(notice.rect.left, c.noticeX);
+    EXPECT_EQ(notice.rect.top, c.noticeY);
+    EXPECT_EQ(notice.color, RGB(255, 255, 0));
+    EXPECT_EQ(notice.font, "Small");
+    EXPECT_EQ(notice.fontHeight, 12);
+    EXPECT_EQ(notice.fontWeight, 900);
+    EXPECT_FALSE(notice.fontItalic);
+    EXPECT_EQ(notice.bkMode, TRANSPARENT);
+  }
+}
+
+TEST_F(BackgroundTest, ADarkTitleGetsAWhiteShadow) {
+  OpenScreen(800, 600);
+  SetupConfig.TitleColor = RGB(127, 127, 127);
+  PaintBackground();
+  const auto texts = Calls("TextOut");
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].color, RGB(255, 255, 255));
+  EXPECT_EQ(texts[1].color, RGB(127, 127, 127));
+  EXPECT_EQ(texts[2].color, RGB(127, 127, 127));
+}
+
+TEST_F(BackgroundTest, KeepsNoDrawingObjectOrContextAfterAPaint) {
+  OpenScreen(800, 600);
+  const int before = sim::LiveGdiObjects();  // the logo
+  PaintBackground();
+  PaintBackground();
+  EXPECT_EQ(sim::LiveGdiObjects(), before);
+  EXPECT_EQ(sim::LiveDcs(), 0);
+}
+
+TEST_F(BackgroundTest, WithoutALogoTheRestIsStillPainted) {
+  OpenScreen(800, 600);
+  LogoBitmap = nullptr;
+  PaintBackground();
+  EXPECT_TRUE(Calls("BitBlt").empty());
+  EXPECT_EQ(Calls("TextOut").size(), 3u);
+  EXPECT_EQ(Calls("FillRect").size(), 600u);
+}
+
+TEST_F(BackgroundTest, PaintMessagePaintsTheWholeWindow) {
+  OpenScreen(800, 600);
+  SendMessageA(BackgroundWindow, WM_PAINT, 0, 0);
+  EXPECT_EQ(Calls("FillRect").size(), 600u);
+  EXPECT_EQ(Calls("BitBlt").size(), 1u);
+}
+
+TEST_F(BackgroundTest, CloseRequestDestroysTheWindowAndPostsQuitTwice) {
+  OpenScreen(800, 600);
+  SendMessageA(BackgroundWindow, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(BackgroundWindow));
+  int quits = 0;
+  MSG msg{};
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_EQ(msg.lParam, 0);
+    ++quits;
+  }
+  EXPECT_EQ(quits, 2);
+}
+
+}  // namespace
