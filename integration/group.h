@@ -1,13 +1,28 @@
-// GROUP: the program group folder and the product's shortcut.
+// GROUP ("Program Group"): the folder of the product's program group, where
+// the shortcut goes (declared in shortcut.h; SetupRun writes it when the
+// stage ends with 1).
 #pragma once
+
+#include "integration/shortcut.h"
 #include "platform/win.h"
 
-// Dialog procedure of GROUP. OK records LNKDir, creates the folder, makes
-// ShortcutName the shortcut's full path (without ".LNK") and ends with 1;
-// Cancel ends with 0 at once. Returns 0 for every message.
-INT_PTR CALLBACK GroupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Control identifiers of the GROUP template.
+constexpr int GroupEntry = 102;
+constexpr int GroupBrowseButton = 106;
 
-// Writes ShortcutName + ".LNK", a shell link to the ".Exe" form of
-// MainExeName in DestinationDir, working folder DestinationDir, show command 1.
-// Failures are silent.
-void CreateProductShortcut();
+// Dialog procedure of GROUP. Initialisation: caption "Program Group", centred
+// on the screen, the entry filled with
+// JoinPath(JoinPath(Programs, "Brevanto"), ShortcutName), where Programs is
+// the "programs" value of "Shell Folders" under the current user's Explorer
+// key ("" when it cannot be read), focus on OK.
+// Browse: the directory picked in the browser, started from the entry,
+// replaces the entry as it is; the entry stays when the browser is left
+// without a choice.
+// OK: the entry's text (at most 254 characters, not tested for form) is
+// recorded as LNKDir in the subkey ShortcutName of "Software\Brevanto" under
+// HKEY_CURRENT_USER (errors dropped), created with its missing parents when
+// it is not a directory, and ShortcutName becomes JoinPath(folder,
+// ShortcutName); the dialog ends with 1.
+// Cancel ends with 0 at once, without confirmation, touching nothing;
+// destruction ends with 0. Returns 0 for every message.
+INT_PTR CALLBACK GroupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,21 +1,19 @@
-// REPLACE and the system changes of the completion branch.
+// REPLACE ("Windows Interface"): whether the product replaces the Windows
+// Task Manager and whether it becomes the Windows desktop. The system
+// changes that follow the stage are declared in completion_steps.h.
 #pragma once
+
+#include "integration/completion_steps.h"
 #include "platform/win.h"
 
-// Dialog procedure of REPLACE ("Windows Interface"). OK sets
-// ReplaceTaskManager and MakeActiveDesktop from check boxes 103 and 104 and
-// ends with 1; Cancel ends with 0. Returns 0 for every message.
+// Control identifiers of the REPLACE template.
+constexpr int ReplaceTaskManagerBox = 103;
+constexpr int ActiveDesktopBox = 104;
+
+// Dialog procedure of REPLACE. Initialisation: caption "Windows Interface",
+// centred on the screen, focus on OK; both boxes start unchecked. OK sets
+// ReplaceTaskManager from box 103 and MakeActiveDesktop from box 104 (checked
+// when IsDlgButtonChecked gives 1) and ends with 1. Cancel (also Esc and the
+// close box) ends with 0 at once, without confirmation, leaving both flags as
+// they were. Destruction ends with 0. Returns 0 for every message.
 INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Fills OsVersion; true on the NT family (platform id 2).
-bool QueryOsVersion();
-extern OSVERSIONINFOA OsVersion;
-
-// The uninstall entry under HKEY_LOCAL_MACHINE. Errors are dropped.
-void RegisterUninstall();
-// Copies CTRLQM.SYS to System32\Drivers, never overwriting (NT family).
-void CopyNtDriver();
-// Backs up and replaces the Task Manager and schedules Quelmr.Reg.
-void ReplaceTaskManagerApplet();
-// Makes the product the shell (Winlogon on NT, SYSTEM.INI on the 95 family).
-void InstallShell();

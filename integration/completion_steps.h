@@ -1,0 +1,47 @@
+// The system changes that follow the REPLACE stage: the uninstall entry, the
+// product's driver file on the NT family, and on request the replacement of
+// the Task Manager and the product as the Windows shell. SetupRun calls them
+// in that order; none reports a failure, none stops the installation.
+//
+// The files they name are fixed: UnInstal.Exe, CTRLQM.SYS, TaskMan.Exe,
+// Quelmr.Reg and Quelmr.Exe in DestinationDir; they do not follow
+// MainExeName.
+#pragma once
+
+#include "platform/win.h"
+
+// The version record filled by QueryOsVersion; zero until then.
+extern OSVERSIONINFOA OsVersion;
+
+// Fills OsVersion through GetVersionExA (its result ignored). True on the NT
+// family (platform id 2); any other id, 0 after a failed query included,
+// counts as the 95 family.
+bool QueryOsVersion();
+
+// Writes "DisplayName" = ProductName and "UnInstallString" = the command line
+// naming JoinPath(DestinationDir, "UnInstal.Exe") (quoted when it holds a
+// blank) in the subkey ProductName of the uninstall key under
+// HKEY_LOCAL_MACHINE. Registry errors are dropped: what the system refuses
+// is simply missing.
+void RegisterUninstall();
+
+// Copies CTRLQM.SYS from DestinationDir (named by its short path when it has
+// one) to System32\Drivers below WindowsDir. An existing driver file is never
+// overwritten. Called on the NT family only; the result is ignored.
+void CopyNtDriver();
+
+// Keeps the system's Task Manager as TaskMang.Exe in WindowsDir (only when no
+// such backup exists yet, so a second installation keeps the first backup),
+// copies the product's TaskMan.Exe over the system's, copies Quelmr.Reg to
+// Quelmr1.Reg in DestinationDir (never overwriting) and schedules that copy
+// to become JoinPath(WindowsDir, "Quelmr.Reg") at the next start of Windows
+// through the rename list. Copy results are ignored.
+void ReplaceTaskManagerApplet();
+
+// Makes the product the Windows shell from the next start on. NT family: the
+// Winlogon value "Shell" under HKEY_LOCAL_MACHINE = the command line naming
+// JoinPath(DestinationDir, "Quelmr.Exe") (long path, quoted when it holds a
+// blank). 95 family (by OsVersion): shell= in section [boot] of SYSTEM.INI in
+// WindowsDir = the short path of JoinPath(DestinationDir, "Quelmr.EXE"), or
+// that long path when it has no short form. Errors are dropped.
+void InstallShell();

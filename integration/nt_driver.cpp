@@ -1,0 +1,16 @@
+#include "integration/completion_steps.h"
+#include "integration/path_forms.h"
+#include "setup/paths.h"
+#include "setup/state.h"
+
+namespace {
+const char DriverName[] = "CTRLQM.SYS";
+const char DriverFolder[] = "System32\\Drivers";
+}  // namespace
+
+void CopyNtDriver() {
+  const std::string source = JoinPath(DestinationDir, DriverName);
+  const std::string shortSource = ShortPathOr(source, SystemPath(source));
+  const std::string target = SystemPath(JoinPath(JoinPath(WindowsDir, DriverFolder), DriverName));
+  CopyFileA(shortSource.c_str(), target.c_str(), TRUE);
+}

@@ -1,0 +1,50 @@
+#include "integration/shortcut.h"
+
+#include <string>
+
+#include "platform/scoped.h"
+#include "platform/win.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "setup/state.h"
+
+namespace {
+
+// The link's file name goes to the shell as UTF-16 in a buffer of 256 units,
+// of which the conversion may fill 254.
+constexpr int WideNameBufferSize = 256;
+constexpr int WideNameLimit = 254;
+static_assert(WideNameLimit < WideNameBufferSize, "room for the terminating zero");
+
+constexpr int ShowNormal = 1;
+static_assert(ShowNormal == SW_SHOWNORMAL, "the link opens the product in a normal window");
+
+}  // namespace
+
+void CreateProductShortcut() {
+  ScopedCoInit com;  // its result is not looked at; a failure shows in CoCreateInstance
+
+  ComPtr<IShellLinkA> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              link.put_void())) ||
+      !link) {
+    return;
+  }
+  const std::string target = SystemPath(JoinPath(DestinationDir, ChangeExtension(SetupConfig.MainExeName, ".Exe")));
+  const std::string workingDir = SystemPath(DestinationDir);
+  link->SetPath(target.c_str());
+  link->SetWorkingDirectory(workingDir.c_str());
+  link->SetShowCmd(ShowNormal);
+
+  ComPtr<IPersistFile> file;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void())) || !file) return;
+
+  const std::string name = SetupConfig.ShortcutName + ".LNK";
+  WCHAR wideName[WideNameBufferSize] = {};
+  const int units =
+      MultiByteToWideChar(CP_ACP, 0, name.c_str(), static_cast<int>(name.size()), wideName, WideNameLimit);
+  wideName[units] = 0;
+  // A name that does not fit converts to nothing: there is no file to save to.
+  if (units == 0) return;
+  file->Save(wideName, FALSE);
+}
