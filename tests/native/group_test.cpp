@@ -1,0 +1,134 @@
+// GROUP: the program group folder offered, chosen, recorded and created.
+#include "integration/group.h"
+
+#include <string>
+
+#include "setup/config.h"
+#include "sim_fixture.h"
+
+namespace {
+
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kGroupKey[] = "Software\\Brevanto\\Quelmar!";
+const char kPrograms[] = "C:\\WINDOWS\\Start Menu\\Programs";
+
+class GroupTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    ScreenWidth = 800;
+    ScreenHeight = 600;
+  }
+
+  // Runs GROUP modally with the user's actions; returns its result.
+  static INT_PTR Run(std::vector<sim::Action> actions) {
+    sim::Script({sim::OnDialog("Program Group", std::move(actions))});
+    return DialogBoxParamA(nullptr, "GROUP", nullptr, GroupDlgProc, 0);
+  }
+
+  static std::optional<std::string> LnkDir() { return sim::RegGetString(HKEY_CURRENT_USER, kGroupKey, "LNKDir"); }
+  static bool IsDirectory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+};
+
+TEST_F(GroupTest, OffersBrevantoQuelmarBelowTheProgramsFolderCentredWithOkFocused) {
+  sim::RegSetString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
+  HWND dialog = sim::CreateDialogForTest("GROUP", GroupDlgProc);
+  char caption[64] = {};
+  GetWindowTextA(dialog, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Program Group");
+  EXPECT_EQ(sim::ControlText(dialog, GroupEntry), "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!");
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  EXPECT_EQ(r.left, 400 - (r.right - r.left) / 2);
+  EXPECT_EQ(r.top, 300 - (r.bottom - r.top) / 2);
+  EXPECT_EQ(GroupDlgProc(dialog, WM_INITDIALOG, 0, 0), 0);
+}
+
+TEST_F(GroupTest, WithoutAProgramsFolderTheDefaultIsRelative) {
+  HWND dialog = sim::CreateDialogForTest("GROUP", GroupDlgProc);
+  EXPECT_EQ(sim::ControlText(dialog, GroupEntry), "Brevanto\\Quelmar!");
+}
+
+TEST_F(GroupTest, OkRecordsTheFolderCreatesItAndMakesTheShortcutPath) {
+  sim::RegSetString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
+  CreateDirectoryA("C:\\WINDOWS\\Start Menu", nullptr);
+  CreateDirectoryA(kPrograms, nullptr);
+  EXPECT_EQ(Run({sim::Press(IDOK)}), 1);
+  const std::string group = "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!";
+  EXPECT_EQ(LnkDir(), group);
+  EXPECT_TRUE(IsDirectory(group));
+  EXPECT_EQ(SetupConfig.ShortcutName, group + "\\Quelmar!");
+}
+
+TEST_F(GroupTest, TheEntryAtOkDecidesFolderAndShortcut) {
+  struct Case {
+    const char* entry;
+    const char* shortcut;
+    const char* createdFolder;  // nullptr: nothing is created
+  };
+  const Case cases[] = {
+      {"D:\\Menus", "D:\\Menus\\Quelmar!", "D:\\Menus"},
+      {"D:\\Group\\", "D:\\Group\\Quelmar!", "D:\\Group"},
+      {"C:\\A\\B\\C", "C:\\A\\B\\C\\Quelmar!", "C:\\A\\B\\C"},
+      {"", "Quelmar!", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    StartWorld();
+    EXPECT_EQ(Run({sim::SetText(GroupEntry, c.entry), sim::Press(IDOK)}), 1);
+    EXPECT_EQ(LnkDir(), c.entry);
+    EXPECT_EQ(SetupConfig.ShortcutName, c.shortcut);
+    if (c.createdFolder) EXPECT_TRUE(IsDirectory(c.createdFolder));
+  }
+}
+
+TEST_F(GroupTest, AnEntryIsTakenCutTo254Characters) {
+  const std::string entry = "D:\\" + std::string(300, 'G');
+  EXPECT_EQ(Run({sim::SetText(GroupEntry, entry), sim::Press(IDOK)}), 1);
+  EXPECT_EQ(LnkDir(), entry.substr(0, 254));
+  EXPECT_EQ(SetupConfig.ShortcutName, entry.substr(0, 254) + "\\Quelmar!");
+}
+
+TEST_F(GroupTest, AnExistingFolderIsUsedAsItIs) {
+  CreateDirectoryA("D:\\Menus", nullptr);
+  sim::WriteFile("D:\\Menus\\other.lnk", "kept");
+  EXPECT_EQ(Run({sim::SetText(GroupEntry, "D:\\Menus"), sim::Press(IDOK)}), 1);
+  EXPECT_EQ(sim::ReadFile("D:\\Menus\\other.lnk"), "kept");
+}
+
+TEST_F(GroupTest, ARefusedRegistryWriteDoesNotStopTheStage) {
+  sim::RegDenyWrites(HKEY_CURRENT_USER);
+  EXPECT_EQ(Run({sim::SetText(GroupEntry, "D:\\Menus"), sim::Press(IDOK)}), 1);
+  EXPECT_EQ(LnkDir(), std::nullopt);
+  EXPECT_TRUE(IsDirectory("D:\\Menus"));
+  EXPECT_EQ(SetupConfig.ShortcutName, "D:\\Menus\\Quelmar!");
+}
+
+TEST_F(GroupTest, CancelAndTheCloseBoxTouchNothing) {
+  const std::vector<std::vector<sim::Action>> ways = {
+      {sim::SetText(GroupEntry, "D:\\Menus"), sim::Press(IDCANCEL)},
+      {sim::SetText(GroupEntry, "D:\\Menus"), sim::Close()},
+  };
+  for (const auto& actions : ways) {
+    StartWorld();
+    EXPECT_EQ(Run(actions), 0);
+    EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, kGroupKey));
+    EXPECT_FALSE(sim::Exists("D:\\Menus"));
+    EXPECT_EQ(SetupConfig.ShortcutName, "Quelmar!");
+    for (const auto& event : sim::Events()) EXPECT_EQ(event.rfind("box ", 0), std::string::npos) << event;
+  }
+}
+
+TEST_F(GroupTest, DestroyingTheDialogEndsItWithZero) {
+  HWND dialog = sim::CreateDialogForTest("GROUP", GroupDlgProc);
+  GroupDlgProc(dialog, WM_DESTROY, 0, 0);
+  INT_PTR result = -1;
+  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace

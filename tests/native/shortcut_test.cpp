@@ -1,0 +1,80 @@
+// The product's shortcut, written through the shell link object.
+#include "integration/shortcut.h"
+
+#include <string>
+
+#include "setup/config.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class ShortcutTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    DestinationDir = "C:\\Program Files\\Quelmar";
+    CreateDirectoryA("C:\\Menus", nullptr);
+    SetupConfig.ShortcutName = "C:\\Menus\\Quelmar!";
+  }
+};
+
+TEST_F(ShortcutTest, LinksTheMainExecutableWithTheDestinationAsWorkingFolder) {
+  CreateProductShortcut();
+  const auto link = sim::ReadShortcut("C:\\Menus\\Quelmar!.LNK");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->path, "C:\\Program Files\\Quelmar\\Quelmr.Exe");
+  EXPECT_EQ(link->workingDir, "C:\\Program Files\\Quelmar");
+  EXPECT_EQ(link->showCmd, 1);
+}
+
+TEST_F(ShortcutTest, TheTargetIsTheExeFormAfterADeferredExtraction) {
+  SetupConfig.MainExeName = "Quelmr.$$$";
+  CreateProductShortcut();
+  const auto link = sim::ReadShortcut("C:\\Menus\\Quelmar!.LNK");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->path, "C:\\Program Files\\Quelmar\\Quelmr.Exe");
+  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.$$$");
+}
+
+TEST_F(ShortcutTest, ANameOfMoreThan254UnitsSavesNothing) {
+  // "C:\" + folder + "\Quelmar!" + ".LNK": the folder's length sets the total.
+  for (size_t total : {254u, 255u}) {
+    SCOPED_TRACE(total);
+    StartWorld();
+    DestinationDir = "C:\\Q";
+    const std::string folder = "C:\\" + std::string(total - 3 - 9 - 4, 'M');
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetupConfig.ShortcutName = folder + "\\Quelmar!";
+    ASSERT_EQ((SetupConfig.ShortcutName + ".LNK").size(), total);
+    CreateProductShortcut();
+    EXPECT_EQ(sim::ReadShortcut(SetupConfig.ShortcutName + ".LNK").has_value(), total == 254);
+  }
+}
+
+TEST_F(ShortcutTest, AnEmptyGroupFolderPutsTheLinkInTheCurrentFolder) {
+  SetupConfig.ShortcutName = "Quelmar!";
+  CreateProductShortcut();
+  EXPECT_TRUE(sim::ReadShortcut("C:\\Quelmar!.LNK"));  // the current folder of the world
+}
+
+TEST_F(ShortcutTest, FailuresAreSilent) {
+  SetupConfig.ShortcutName = "C:\\Missing\\Quelmar!";
+  CreateProductShortcut();
+  EXPECT_FALSE(sim::Exists("C:\\Missing\\Quelmar!.LNK"));
+
+  sim::Config config;
+  config.comAvailable = false;
+  StartWorld(config);
+  DestinationDir = "C:\\Q";
+  CreateProductShortcut();
+  EXPECT_FALSE(sim::Exists("C:\\Quelmar!.LNK"));
+}
+
+TEST_F(ShortcutTest, LeavesComAsItFoundIt) {
+  CreateProductShortcut();
+  void* object = nullptr;
+  EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &object)));
+  EXPECT_EQ(object, nullptr);
+}
+
+}  // namespace
