@@ -169,7 +169,10 @@ DWORD Parse(const std::string& input, ParsedPath& out) {
   return ERROR_SUCCESS;
 }
 
-// The entry of `folder` whose name matches `name` case-insensitively.
+std::string ShortNameOf(const fs::path& folder, const std::string& name);
+
+// The entry of `folder` whose name matches `name` case-insensitively, or
+// whose short (8.3) name does, as the system accepts either.
 std::optional<std::string> FindEntry(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return std::nullopt;
@@ -180,7 +183,12 @@ std::optional<std::string> FindEntry(const fs::path& folder, const std::string& 
     if (stored == name) return stored;
     if (!found && sim::detail::FoldCase(stored) == want) found = stored;
   }
-  return found;
+  if (found || name.find('~') == std::string::npos) return found;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string stored = entry.path().filename().string();
+    if (sim::detail::FoldCase(ShortNameOf(folder, stored)) == want) return stored;
+  }
+  return std::nullopt;
 }
 
 fs::path DriveFolder(char drive) {
@@ -415,6 +423,8 @@ HANDLE AddHandle(SimObject* object) {
 
 bool IsLiveHandle(HANDLE handle) { return handle != nullptr && LiveHandles().count(handle) != 0; }
 
+size_t LiveHandleCount() { return LiveHandles().size(); }
+
 bool DeleteHandle(HANDLE handle) {
   if (!IsLiveHandle(handle)) return false;
   LiveHandles().erase(handle);
@@ -582,7 +592,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       return INVALID_HANDLE_VALUE;
   }
   const bool changes = (access & GENERIC_WRITE) || truncate || !exists;
-  if ((changes && InUse(p.key)) || ShareConflict(p.key, access, share)) {
+  // Emptying a file writes it, whatever access the caller asked for.
+  const DWORD effective = truncate ? (access | GENERIC_WRITE) : access;
+  if ((changes && InUse(p.key)) || ShareConflict(p.key, effective, share)) {
     Fail(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;
   }

@@ -23,6 +23,8 @@ template <class T>
 T* HandleAs(HANDLE handle) {
   return IsLiveHandle(handle) ? dynamic_cast<T*>(handle) : nullptr;
 }
+// How many handles are live (for tests of the owners of handles).
+size_t LiveHandleCount();
 // The pseudo-handle of the current process: never in the table, and closing
 // it succeeds without effect.
 HANDLE ProcessPseudoHandle();
@@ -53,6 +55,10 @@ DWORD ReadWholeFile(const std::string& winPath, std::string& bytes);
 
 // Case folding of the ANSI code page for comparisons of names.
 std::string FoldCase(const std::string& text);
+
+// How many registry keys are open (returned by RegCreateKeyExA or
+// RegOpenKeyExA and not yet closed).
+int OpenKeyCount();
 
 // Clears the COM state (sim_com.cpp); called by ResetSystem.
 void ResetCom();

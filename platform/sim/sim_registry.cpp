@@ -87,13 +87,20 @@ std::vector<std::string> SplitKeyPath(const char* path) {
   return parts;
 }
 
-HKEY NewKey(Node* node, HKEY root, REGSAM sam) { return new SimKey_{node, root, sam}; }
+int OpenKeys = 0;  // kept across Reset: keys of an earlier world may still be closed
+
+HKEY NewKey(Node* node, HKEY root, REGSAM sam) {
+  ++OpenKeys;
+  return new SimKey_{node, root, sam};
+}
 
 }  // namespace
 
 namespace sim::detail {
 
 void ResetRegistry() { Registry() = RegistryState{}; }
+
+int OpenKeyCount() { return OpenKeys; }
 
 }  // namespace sim::detail
 
@@ -184,6 +191,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
 LONG RegCloseKey(HKEY key) {
   if (IsRoot(key)) return ERROR_SUCCESS;
   if (key == nullptr) return ERROR_INVALID_HANDLE;
+  --OpenKeys;
   delete key;
   return ERROR_SUCCESS;
 }
