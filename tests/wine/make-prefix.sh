@@ -1,0 +1,63 @@
+#!/bin/sh
+# Makes a fresh 32-bit Wine prefix in which the installer runs as on a plain
+# Windows machine:
+#   - wineboot -i without the Mono and Gecko installers (they would ask);
+#   - Wine's own fonts in C:\windows\Fonts (the installed Wine does not load
+#     them from its data folder, so dialogs would miss "MS Sans Serif" and
+#     the caption buttons would be drawn as letters);
+#   - a virtual desktop of the given size (default 1024x768): the screen the
+#     installer sees, with window frames drawn as on Windows, whatever X
+#     server is underneath.
+#
+#   make-prefix.sh <prefix-dir> [WIDTHxHEIGHT]   (needs an X display: DISPLAY)
+#   make-prefix.sh --stamp                       prints what a ready prefix records
+#
+# The prefix records "<prefix>/.qm-prefix" (the --stamp text) as its last
+# step, so a half-made prefix is never taken for a ready one.
+set -eu
+
+recipe="qm-prefix 1"
+stamp() { printf '%s; %s\n' "$recipe" "$(wine --version 2>/dev/null || echo no-wine)"; }
+
+if [ "${1:-}" = "--stamp" ]; then
+  stamp
+  exit 0
+fi
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 <prefix-dir> [WIDTHxHEIGHT]" >&2
+  exit 2
+fi
+prefix=$1
+size=${2:-1024x768}
+case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
+for tool in wine wineboot wineserver; do
+  command -v "$tool" >/dev/null || { echo "make-prefix: $tool is not installed" >&2; exit 1; }
+done
+if [ -z "${DISPLAY:-}" ]; then
+  echo "make-prefix: no X display (DISPLAY is unset)" >&2
+  exit 1
+fi
+
+export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() { timeout 30 wineserver -k 2>/dev/null || true; }
+trap cleanup EXIT
+
+rm -rf "$prefix"
+mkdir -p "$(dirname "$prefix")"
+timeout 300 wineboot -i >/dev/null 2>&1 || { echo "make-prefix: wineboot -i failed or hung" >&2; exit 1; }
+timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >/dev/null 2>&1
+timeout 60 wineserver -w || true
+
+fonts=
+for dir in /usr/share/wine/fonts /usr/local/share/wine/fonts \
+           "$(dirname "$(readlink -f "$(command -v wineserver)")")/../share/wine/fonts"; do
+  if [ -f "$dir/marlett.ttf" ]; then fonts=$dir; break; fi
+done
+if [ -n "$fonts" ]; then
+  cp "$fonts"/* "$prefix/drive_c/windows/Fonts/"
+else
+  echo "make-prefix: Wine's fonts not found; dialogs will use substitutes" >&2
+fi
+
+stamp > "$prefix/.qm-prefix"

@@ -1,0 +1,619 @@
+// qmdrive: plays the user of a Windows program from a script of commands.
+//
+//   qmdrive.exe [script]     (no script, or "-": the commands come from stdin)
+//
+// One command a line; "#" starts a comment line. Arguments are separated by
+// blanks; '...' is taken literally, "..." understands \r \n \t \\ \" (any
+// other backslash stays as it is, so "C:\Program Files" needs no doubling).
+// Times are milliseconds; a command that waits gives up after its own time or
+// the default (20000, see "timeout"). Captions match whole window texts.
+//
+//   start <exe> [workdir]          start the program under test
+//   wait <caption> [ms]            a top-level window with that caption is shown and enabled
+//   gone <caption> [ms]            no shown window has that caption any more
+//   if <caption> [ms] ... end      run the block only if such a window shows up in time
+//   click <caption> <id>           post BM_CLICK to control id of that window
+//   settext <caption> <id> <text>  WM_SETTEXT to control id
+//   text <caption> <id> [expected] print a control's text; compare it when given
+//   check|uncheck <caption> <id>   set or clear a check box
+//   box <caption> <answer> [text]  answer a message box (IDOK IDCANCEL IDYES IDNO);
+//                                  print its owner and text, compare the text when given
+//   copy <src> <dst>               copy a file (insert a disk)
+//   delete <path>                  delete a file (take a disk out)
+//   hold <path> / release <path>   keep a file open without sharing ("in use")
+//   shot <file.bmp>                capture the whole screen as a 24-bit BMP
+//   sleep <ms>
+//   waitexit [ms] [code]           wait for the started program; print its exit code,
+//                                  compare it when given
+//   timeout <ms>                   change the default time of the waiting commands
+//   echo <text...>                 print a line (to mark places in the output)
+//
+// Each command prints one line of what it saw or did. The first failure
+// prints "FAIL <line>: <why>" and ends the driver with exit code 1 (2 for a
+// script it cannot read).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Control id of a message box's text, on Windows and Wine alike.
+constexpr int MessageBoxTextId = 0xFFFF;
+constexpr DWORD PollInterval = 25;
+constexpr DWORD SendTimeout = 5000;
+// A box whose text stays different from the expected one this long is final.
+constexpr DWORD SettleTime = 1000;
+
+DWORD DefaultTimeout = 20000;
+HANDLE Program = nullptr;
+std::set<HWND> AnsweredBoxes;
+std::map<std::string, HANDLE> HeldFiles;
+std::string CurrentLine;
+
+struct Failure {
+  std::string why;
+};
+
+[[noreturn]] void Fail(const char* format, ...) {
+  char buffer[4096];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  throw Failure{buffer};
+}
+
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  printf("\n");
+  fflush(stdout);
+}
+
+// A text in single quotes with its control characters escaped, so that
+// every printed thing stays on one line.
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (unsigned char c : text) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c < 32) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else out += static_cast<char>(c);
+  }
+  return out + "'";
+}
+
+std::vector<std::string> Tokenize(const std::string& line) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') { ++i; continue; }
+    std::string token;
+    if (line[i] == '\'') {
+      size_t end = line.find('\'', i + 1);
+      if (end == std::string::npos) Fail("unterminated '");
+      token = line.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '"') { closed = true; break; }
+        if (c == '\\' && i < line.size()) {
+          char next = line[i];
+          switch (next) {
+            case 'r': token += '\r'; ++i; continue;
+            case 'n': token += '\n'; ++i; continue;
+            case 't': token += '\t'; ++i; continue;
+            case '\\': token += '\\'; ++i; continue;
+            case '"': token += '"'; ++i; continue;
+            default: break;
+          }
+        }
+        token += c;
+      }
+      if (!closed) Fail("unterminated \"");
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') token += line[i++];
+    }
+    tokens.push_back(token);
+  }
+  return tokens;
+}
+
+DWORD ParseNumber(const std::string& text, const char* what) {
+  char* end = nullptr;
+  unsigned long value = strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end) Fail("%s must be a number, not %s", what, Quote(text).c_str());
+  return value;
+}
+
+DWORD OptionalTime(const std::vector<std::string>& args, size_t index) {
+  return index < args.size() ? ParseNumber(args[index], "time") : DefaultTimeout;
+}
+
+std::string WindowText(HWND window) {
+  // Top-level windows of another process: their stored caption, no message.
+  char buffer[1024] = {};
+  GetWindowTextA(window, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string ClassOf(HWND window) {
+  char buffer[256] = {};
+  GetClassNameA(window, buffer, sizeof buffer);
+  return buffer;
+}
+
+// The text of a control of another process (WM_GETTEXT is carried across
+// processes); "" when the control does not answer in time.
+std::string ControlText(HWND control) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, SendTimeout, &length))
+    return "";
+  std::vector<char> buffer(length + 2, 0);
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutA(control, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                           SMTO_ABORTIFHUNG, SendTimeout, &copied))
+    return "";
+  return std::string(buffer.data());
+}
+
+bool IsMessageBox(HWND window) {
+  return ClassOf(window) == "#32770" && GetDlgItem(window, MessageBoxTextId) != nullptr;
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> windows;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// What is on screen, for failure messages: "'caption' [class], ...".
+std::string ScreenSummary() {
+  std::string out;
+  for (HWND window : TopLevelWindows()) {
+    if (!IsWindowVisible(window)) continue;
+    if (!out.empty()) out += ", ";
+    out += Quote(WindowText(window)) + " [" + ClassOf(window) + "]";
+    if (!IsWindowEnabled(window)) out += " (disabled)";
+  }
+  return out.empty() ? "no windows" : out;
+}
+
+HWND FindShown(const std::string& caption, bool needEnabled) {
+  for (HWND window : TopLevelWindows()) {
+    if (!IsWindowVisible(window) || (needEnabled && !IsWindowEnabled(window))) continue;
+    if (AnsweredBoxes.count(window)) continue;
+    if (WindowText(window) == caption) return window;
+  }
+  return nullptr;
+}
+
+// Polls until the window shows up, shown and enabled; nullptr after the time.
+HWND AwaitWindow(const std::string& caption, DWORD time) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND window = FindShown(caption, true)) return window;
+    if (GetTickCount() - start >= time) return nullptr;
+    Sleep(PollInterval);
+  }
+}
+
+HWND RequireWindow(const std::string& caption, DWORD time) {
+  HWND window = AwaitWindow(caption, time);
+  if (!window)
+    Fail("no window %s within %lu ms; on screen: %s", Quote(caption).c_str(),
+         static_cast<unsigned long>(time), ScreenSummary().c_str());
+  return window;
+}
+
+// Polls until the window is ready and has the control (a window may be shown
+// before its controls are all created).
+HWND RequireControl(const std::string& caption, const std::string& idText) {
+  int id = static_cast<int>(ParseNumber(idText, "control id"));
+  DWORD start = GetTickCount();
+  HWND window = RequireWindow(caption, DefaultTimeout);
+  for (;;) {
+    if (HWND control = GetDlgItem(window, id)) return control;
+    if (GetTickCount() - start >= DefaultTimeout) Fail("window %s has no control %d", Quote(caption).c_str(), id);
+    Sleep(PollInterval);
+    if (!IsWindow(window)) window = RequireWindow(caption, DefaultTimeout - (GetTickCount() - start));
+  }
+}
+
+void RequireArgs(const std::vector<std::string>& args, size_t least, size_t most, const char* usage) {
+  if (args.size() < least || args.size() > most) Fail("usage: %s", usage);
+}
+
+void Start(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 3, "start <exe> [workdir]");
+  const std::string& exe = args[1];
+  std::string workdir;
+  if (args.size() > 2) {
+    workdir = args[2];
+  } else {
+    size_t slash = exe.find_last_of("\\/");
+    if (slash != std::string::npos) workdir = exe.substr(0, slash + 1);
+  }
+  std::string commandLine = "\"" + exe + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      workdir.empty() ? nullptr : workdir.c_str(), &startup, &info))
+    Fail("cannot start %s (error %lu)", Quote(exe).c_str(), GetLastError());
+  CloseHandle(info.hThread);
+  if (Program) CloseHandle(Program);
+  Program = info.hProcess;
+  Say("start %s -> pid %lu", Quote(exe).c_str(), info.dwProcessId);
+}
+
+void Wait(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 3, "wait <caption> [ms]");
+  HWND window = RequireWindow(args[1], OptionalTime(args, 2));
+  Say("wait %s -> shown [%s]", Quote(args[1]).c_str(), ClassOf(window).c_str());
+}
+
+void Gone(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 3, "gone <caption> [ms]");
+  DWORD time = OptionalTime(args, 2);
+  DWORD start = GetTickCount();
+  while (FindShown(args[1], false)) {
+    if (GetTickCount() - start >= time)
+      Fail("window %s still shown after %lu ms", Quote(args[1]).c_str(), static_cast<unsigned long>(time));
+    Sleep(PollInterval);
+  }
+  Say("gone %s", Quote(args[1]).c_str());
+}
+
+void Click(const std::vector<std::string>& args) {
+  RequireArgs(args, 3, 3, "click <caption> <id>");
+  HWND control = RequireControl(args[1], args[2]);
+  PostMessageA(control, BM_CLICK, 0, 0);
+  Say("click %s %s", Quote(args[1]).c_str(), args[2].c_str());
+}
+
+void SetText(const std::vector<std::string>& args) {
+  RequireArgs(args, 4, 4, "settext <caption> <id> <text>");
+  HWND control = RequireControl(args[1], args[2]);
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[3].c_str()),
+                           SMTO_ABORTIFHUNG, SendTimeout, &result))
+    Fail("control %s of %s did not take the text", args[2].c_str(), Quote(args[1]).c_str());
+  Say("settext %s %s %s", Quote(args[1]).c_str(), args[2].c_str(), Quote(args[3]).c_str());
+}
+
+void Text(const std::vector<std::string>& args) {
+  RequireArgs(args, 3, 4, "text <caption> <id> [expected]");
+  HWND control = RequireControl(args[1], args[2]);
+  std::string text = ControlText(control);
+  if (args.size() > 3) {
+    // The program may still be filling the control in: poll for the text.
+    DWORD start = GetTickCount();
+    while (text != args[3] && GetTickCount() - start < DefaultTimeout) {
+      Sleep(PollInterval);
+      text = ControlText(control);
+    }
+    if (text != args[3])
+      Fail("control %s of %s reads %s, expected %s", args[2].c_str(), Quote(args[1]).c_str(),
+           Quote(text).c_str(), Quote(args[3]).c_str());
+  }
+  Say("text %s %s %s", Quote(args[1]).c_str(), args[2].c_str(), Quote(text).c_str());
+}
+
+void SetCheck(const std::vector<std::string>& args, bool checked) {
+  RequireArgs(args, 3, 3, checked ? "check <caption> <id>" : "uncheck <caption> <id>");
+  HWND control = RequireControl(args[1], args[2]);
+  DWORD_PTR state = 0;
+  SendMessageTimeoutA(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0, SMTO_ABORTIFHUNG,
+                      SendTimeout, &state);
+  SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, SendTimeout, &state);
+  if ((state == BST_CHECKED) != checked)
+    Fail("check box %s of %s did not change", args[2].c_str(), Quote(args[1]).c_str());
+  Say("%s %s %s", checked ? "check" : "uncheck", Quote(args[1]).c_str(), args[2].c_str());
+}
+
+struct Answer {
+  const char* name;
+  int id;
+};
+constexpr Answer Answers[] = {{"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDYES", IDYES}, {"IDNO", IDNO}};
+
+void Box(const std::vector<std::string>& args) {
+  RequireArgs(args, 3, 4, "box <caption> <IDOK|IDCANCEL|IDYES|IDNO> [text]");
+  const std::string& caption = args[1];
+  const Answer* answer = nullptr;
+  for (const Answer& candidate : Answers)
+    if (_stricmp(candidate.name, args[2].c_str()) == 0 || _stricmp(candidate.name + 2, args[2].c_str()) == 0)
+      answer = &candidate;
+  if (!answer) Fail("unknown answer %s (IDOK, IDCANCEL, IDYES or IDNO)", Quote(args[2]).c_str());
+  const bool compare = args.size() > 3;
+
+  // A box may be shown before its text is in place: wait for a shown box
+  // whose text is there (and is the expected one, when given).
+  DWORD start = GetTickCount();
+  HWND box = nullptr;
+  std::string text;
+  HWND mismatched = nullptr;
+  DWORD mismatchSince = 0;
+  for (;;) {
+    HWND candidate = FindShown(caption, false);
+    if (candidate && IsMessageBox(candidate)) {
+      text = ControlText(GetDlgItem(candidate, MessageBoxTextId));
+      if (!text.empty() && (!compare || text == args[3])) {
+        box = candidate;
+        break;
+      }
+      if (!text.empty()) {
+        if (mismatched != candidate) {
+          mismatched = candidate;
+          mismatchSince = GetTickCount();
+        } else if (GetTickCount() - mismatchSince >= SettleTime) {
+          Fail("box %s reads %s, expected %s", Quote(caption).c_str(), Quote(text).c_str(),
+               Quote(args[3]).c_str());
+        }
+      }
+    }
+    if (GetTickCount() - start >= DefaultTimeout) {
+      if (mismatched)
+        Fail("box %s reads %s, expected %s", Quote(caption).c_str(), Quote(text).c_str(),
+             Quote(args[3]).c_str());
+      Fail("no message box %s within %lu ms; on screen: %s", Quote(caption).c_str(),
+           static_cast<unsigned long>(DefaultTimeout), ScreenSummary().c_str());
+    }
+    Sleep(PollInterval);
+  }
+
+  HWND owner = GetWindow(box, GW_OWNER);
+  if (owner)
+    Say("owner of %s: %s [%s]", Quote(caption).c_str(), Quote(WindowText(owner)).c_str(), ClassOf(owner).c_str());
+  else
+    Say("owner of %s: none", Quote(caption).c_str());
+  HWND button = GetDlgItem(box, answer->id);
+  if (!button) Fail("box %s %s has no %s button", Quote(caption).c_str(), Quote(text).c_str(), answer->name);
+  AnsweredBoxes.insert(box);
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer->id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  Say("box %s %s -> %s", Quote(caption).c_str(), Quote(text).c_str(), answer->name);
+
+  // The next command may look for a box of the same caption: let this one go first.
+  start = GetTickCount();
+  while (IsWindow(box) && IsWindowVisible(box)) {
+    if (GetTickCount() - start >= DefaultTimeout)
+      Fail("box %s did not close after %s", Quote(caption).c_str(), answer->name);
+    Sleep(PollInterval);
+  }
+}
+
+void Copy(const std::vector<std::string>& args) {
+  RequireArgs(args, 3, 3, "copy <src> <dst>");
+  if (!CopyFileA(args[1].c_str(), args[2].c_str(), FALSE))
+    Fail("cannot copy %s to %s (error %lu)", Quote(args[1]).c_str(), Quote(args[2]).c_str(), GetLastError());
+  Say("copy %s %s", Quote(args[1]).c_str(), Quote(args[2]).c_str());
+}
+
+void Delete(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 2, "delete <path>");
+  if (!DeleteFileA(args[1].c_str()))
+    Fail("cannot delete %s (error %lu)", Quote(args[1]).c_str(), GetLastError());
+  Say("delete %s", Quote(args[1]).c_str());
+}
+
+void Hold(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 2, "hold <path>");
+  if (HeldFiles.count(args[1])) Fail("%s is already held", Quote(args[1]).c_str());
+  HANDLE file = CreateFileA(args[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail("cannot open %s (error %lu)", Quote(args[1]).c_str(), GetLastError());
+  bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  HeldFiles[args[1]] = file;
+  Say("hold %s%s", Quote(args[1]).c_str(), created ? " (created empty)" : "");
+}
+
+void Release(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 2, "release <path>");
+  auto held = HeldFiles.find(args[1]);
+  if (held == HeldFiles.end()) Fail("%s is not held", Quote(args[1]).c_str());
+  CloseHandle(held->second);
+  HeldFiles.erase(held);
+  Say("release %s", Quote(args[1]).c_str());
+}
+
+void Shot(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 2, "shot <file.bmp>");
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as a BMP file stores it
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  info.bmiHeader.biSizeImage = stride * height;
+
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool copied = false;
+  if (bitmap && memory) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    SelectObject(memory, old);
+  }
+  if (memory) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!copied) {
+    if (bitmap) DeleteObject(bitmap);
+    Fail("cannot capture the screen");
+  }
+
+  BITMAPFILEHEADER header = {};
+  header.bfType = 0x4D42;  // "BM"
+  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+  header.bfSize = header.bfOffBits + info.bmiHeader.biSizeImage;
+  FILE* file = fopen(args[1].c_str(), "wb");
+  bool written = file && fwrite(&header, sizeof header, 1, file) == 1 &&
+                 fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file) == 1 &&
+                 fwrite(bits, info.bmiHeader.biSizeImage, 1, file) == 1;
+  if (file && fclose(file) != 0) written = false;
+  DeleteObject(bitmap);
+  if (!written) Fail("cannot write %s", Quote(args[1]).c_str());
+  Say("shot %s %dx%d", Quote(args[1]).c_str(), width, height);
+}
+
+void SleepFor(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 2, "sleep <ms>");
+  Sleep(ParseNumber(args[1], "time"));
+  Say("sleep %s", args[1].c_str());
+}
+
+void WaitExit(const std::vector<std::string>& args) {
+  RequireArgs(args, 1, 3, "waitexit [ms] [code]");
+  if (!Program) Fail("no program was started");
+  DWORD time = OptionalTime(args, 1);
+  if (WaitForSingleObject(Program, time) != WAIT_OBJECT_0)
+    Fail("the program is still running after %lu ms; on screen: %s", static_cast<unsigned long>(time),
+         ScreenSummary().c_str());
+  DWORD code = 0;
+  GetExitCodeProcess(Program, &code);
+  Say("exit %lu", static_cast<unsigned long>(code));
+  if (args.size() > 2 && code != ParseNumber(args[2], "exit code"))
+    Fail("exit code %lu, expected %s", static_cast<unsigned long>(code), args[2].c_str());
+}
+
+void SetTimeout(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 2, "timeout <ms>");
+  DefaultTimeout = ParseNumber(args[1], "time");
+  Say("timeout %lu", static_cast<unsigned long>(DefaultTimeout));
+}
+
+void Echo(const std::vector<std::string>& args) {
+  std::string line = "echo";
+  for (size_t i = 1; i < args.size(); ++i) line += " " + args[i];
+  Say("%s", line.c_str());
+}
+
+// "if <caption> [ms]": true when the window shows up in time.
+bool IfWindow(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 3, "if <caption> [ms]");
+  bool shown = AwaitWindow(args[1], OptionalTime(args, 2)) != nullptr;
+  Say("if %s -> %s", Quote(args[1]).c_str(), shown ? "shown" : "not shown, skipping to end");
+  return shown;
+}
+
+void Run(const std::vector<std::string>& args) {
+  const std::string& name = args[0];
+  if (name == "start") Start(args);
+  else if (name == "wait") Wait(args);
+  else if (name == "gone") Gone(args);
+  else if (name == "click") Click(args);
+  else if (name == "settext") SetText(args);
+  else if (name == "text") Text(args);
+  else if (name == "check") SetCheck(args, true);
+  else if (name == "uncheck") SetCheck(args, false);
+  else if (name == "box") Box(args);
+  else if (name == "copy") Copy(args);
+  else if (name == "delete") Delete(args);
+  else if (name == "hold") Hold(args);
+  else if (name == "release") Release(args);
+  else if (name == "shot") Shot(args);
+  else if (name == "sleep") SleepFor(args);
+  else if (name == "waitexit") WaitExit(args);
+  else if (name == "timeout") SetTimeout(args);
+  else if (name == "echo") Echo(args);
+  else Fail("unknown command %s", Quote(name).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Plain "\n" line ends, whatever reads our output.
+  _setmode(_fileno(stdout), _O_BINARY);
+  FILE* script = stdin;
+  if (argc > 1 && strcmp(argv[1], "-") != 0) {
+    script = fopen(argv[1], "rb");
+    if (!script) {
+      printf("FAIL cannot read the script %s\n", argv[1]);
+      return 2;
+    }
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (int c; (c = fgetc(script)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+
+  int skipDepth = 0;  // inside a skipped if-block: its nesting depth
+  int openBlocks = 0;
+  for (size_t number = 0; number < lines.size(); ++number) {
+    CurrentLine = lines[number];
+    try {
+      std::vector<std::string> args = Tokenize(CurrentLine);
+      if (args.empty() || args[0][0] == '#') continue;
+      if (args[0] == "end") {
+        if (openBlocks == 0) Fail("end without if");
+        --openBlocks;
+        if (skipDepth > 0) --skipDepth;
+        continue;
+      }
+      if (skipDepth > 0) {
+        if (args[0] == "if") {
+          ++skipDepth;
+          ++openBlocks;
+        }
+        continue;
+      }
+      if (args[0] == "if") {
+        ++openBlocks;
+        if (!IfWindow(args)) skipDepth = 1;
+        continue;
+      }
+      Run(args);
+    } catch (const Failure& failure) {
+      printf("FAIL line %u (%s): %s\n", static_cast<unsigned>(number + 1), CurrentLine.c_str(), failure.why.c_str());
+      fflush(stdout);
+      return 1;
+    }
+  }
+  if (openBlocks != 0) {
+    printf("FAIL the script ends inside an if block\n");
+    return 2;
+  }
+  Say("done");
+  return 0;
+}
