@@ -1,0 +1,124 @@
+#include "ui/meter.h"
+
+#include <cmath>
+#include <string>
+
+#include "lzh/lzhuf.h"
+#include "ui/centre.h"
+
+int32_t LastPercent = -1;
+
+namespace {
+
+constexpr COLORREF Red = RGB(255, 0, 0);
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF Black = RGB(0, 0, 0);
+constexpr COLORREF LightGrey = RGB(192, 192, 192);
+constexpr int FontHeight = 16;
+constexpr int SlotCount = 2;
+static_assert(static_cast<int>(MeterSlot::Extract) < SlotCount, "one drawing-context slot per stage");
+
+struct ProgressMeter {
+  HDC dc[SlotCount] = {};
+  int slot = -1;  // the slot of the stage that is attached, -1 when none
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t width = 0;
+  int32_t textX = 0, textY = 0;
+  HPEN redPen = nullptr, whitePen = nullptr;
+  HBRUSH redBrush = nullptr, whiteBrush = nullptr;
+  HFONT font = nullptr;
+  HGDIOBJ savedPen = nullptr, savedBrush = nullptr, savedFont = nullptr;
+  int32_t percentage = 0;
+};
+
+ProgressMeter Meter;
+
+int SlotIndex(MeterSlot slot) { return static_cast<int>(slot); }
+
+}  // namespace
+
+int32_t RoundHalfEven(double value) {
+  const double floor = std::floor(value);
+  const double fraction = value - floor;
+  double rounded = floor;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0)) rounded = floor + 1.0;
+  return static_cast<int32_t>(rounded);
+}
+
+void MeterAttach(HWND dialog, MeterSlot slot) {
+  HDC dc = GetDC(dialog);
+  Meter.dc[SlotIndex(slot)] = dc;
+  Meter.slot = SlotIndex(slot);
+
+  RECT frame{}, window{};
+  GetWindowRect(GetDlgItem(dialog, MeterFrameId), &frame);
+  GetWindowRect(dialog, &window);
+  const int bx = GetSystemMetrics(SM_CXBORDER);
+  const int by = GetSystemMetrics(SM_CYBORDER);
+  const int caption = GetSystemMetrics(SM_CYCAPTION);
+  Meter.left = frame.left - window.left - bx;
+  Meter.top = frame.top - window.top - caption - by;
+  Meter.right = frame.right - window.left - bx - 4;
+  Meter.bottom = frame.bottom - window.top - caption - by - 4;
+  Meter.textX = (Meter.right - Meter.left) / 2 + Meter.left - 10;
+  Meter.textY = (Meter.bottom - Meter.top) / 2 + Meter.top - 8;
+  Meter.width = Meter.right - Meter.left + 1;
+
+  Meter.redPen = CreatePen(PS_SOLID, 1, Red);
+  Meter.whitePen = CreatePen(PS_SOLID, 1, White);
+  Meter.savedPen = SelectObject(dc, Meter.redPen);
+  Meter.redBrush = CreateSolidBrush(Red);
+  Meter.whiteBrush = CreateSolidBrush(White);
+  Meter.savedBrush = SelectObject(dc, Meter.redBrush);
+
+  CentreOnScreen(dialog);
+  ContinueFlag = 1;
+
+  Meter.font = CreateFontA(FontHeight, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+  Meter.savedFont = SelectObject(dc, Meter.font);
+  SetTextColor(dc, Black);
+  SetBkColor(dc, LightGrey);
+}
+
+void MeterUpdate(int32_t done, int32_t total, bool atMost100) {
+  if (Meter.slot < 0 || total <= 0) return;
+  HDC dc = Meter.dc[Meter.slot];
+  // Each step is stored as a double, so that the x87 unit of the i686 build
+  // rounds exactly as a plain double machine does (no excess precision).
+  volatile double share = static_cast<double>(done) / static_cast<double>(total);
+  volatile double extent = Meter.width * share;
+  volatile double percent = share * 100.0;
+  const int32_t fill = Meter.left + RoundHalfEven(extent);
+  Meter.percentage = RoundHalfEven(percent);
+  if (Meter.percentage == LastPercent || (atMost100 && Meter.percentage > 100)) return;
+
+  SelectObject(dc, Meter.redBrush);
+  SelectObject(dc, Meter.redPen);
+  Rectangle(dc, Meter.left, Meter.top, fill, Meter.bottom);
+  LastPercent = Meter.percentage;
+  SelectObject(dc, Meter.whiteBrush);
+  SelectObject(dc, Meter.whitePen);
+  Rectangle(dc, fill, Meter.top, Meter.right, Meter.bottom);
+  const std::string text = std::to_string(Meter.percentage) + "%";
+  TextOutA(dc, Meter.textX, Meter.bottom - Meter.top + Meter.textY + 8, text.c_str(), static_cast<int>(text.size()));
+}
+
+void MeterDetach(HWND dialog, MeterSlot slot) {
+  HDC dc = Meter.dc[SlotIndex(slot)];
+  SelectObject(dc, Meter.savedFont);
+  DeleteObject(Meter.font);
+  SelectObject(dc, Meter.savedPen);
+  SelectObject(dc, Meter.savedBrush);
+  DeleteObject(Meter.redPen);
+  DeleteObject(Meter.whitePen);
+  DeleteObject(Meter.redBrush);
+  DeleteObject(Meter.whiteBrush);
+  ReleaseDC(dialog, dc);
+  Meter.dc[SlotIndex(slot)] = nullptr;
+  Meter.font = nullptr;
+  Meter.redPen = Meter.whitePen = nullptr;
+  Meter.redBrush = Meter.whiteBrush = nullptr;
+  Meter.savedPen = Meter.savedBrush = Meter.savedFont = nullptr;
+  if (Meter.slot == SlotIndex(slot)) Meter.slot = -1;
+}

@@ -1,0 +1,49 @@
+// ProgressMeter: the red-and-white bar with its percentage that the two long
+// stages draw inside their frame control (control 101). It draws straight
+// onto the dialog's client area through a drawing context held from the
+// stage's initialisation to the end of its work, and only when a stage
+// reports progress; nothing repaints it in between. One process-wide set of
+// state serves both stages, which never run at the same time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win.h"
+
+// The frame control inside which the bar is drawn.
+constexpr int MeterFrameId = 101;
+
+// Which stage holds the meter: each has its own drawing-context slot.
+enum class MeterSlot { Volumes, Extract };
+
+// The percentage drawn last; -1 means none yet. Not reset by MeterAttach: the
+// volume stage sets -1 when it starts copying, and the extraction stage's
+// first update compares against what the volume stage left, so it draws.
+extern int32_t LastPercent;
+
+// Prepares the meter on a stage dialog during WM_INITDIALOG: takes the
+// dialog's client drawing context into `slot`, places the bar just inside
+// control 101 (from the window rectangles and the system's border and caption
+// sizes), makes the red and white pens and brushes and the 16-pixel Arial
+// font and selects them (keeping what was selected), sets black text on
+// light grey, centres the dialog on the screen and sets ContinueFlag to 1.
+// Later updates draw through this slot until MeterDetach.
+void MeterAttach(HWND dialog, MeterSlot slot);
+
+// Progress of `done` out of `total` bytes (total > 0): the fill edge is
+// left + round(width x done / total) and the percentage round(done / total x
+// 100), both rounded half to even. Redraws the bar (red up to the fill edge,
+// white after it) and the text "<percentage>%" below its middle only when the
+// percentage differs from LastPercent and, when `atMost100` is set, is not
+// above 100; LastPercent then takes the new value. Does nothing when no meter
+// is attached or total is not above 0.
+void MeterUpdate(int32_t done, int32_t total, bool atMost100 = false);
+
+// Ends the meter at the end of the stage's work: selects back the font, pen
+// and brush that were selected before, deletes the meter's font, pens and
+// brushes, and releases the drawing context of `slot` to `dialog`.
+void MeterDetach(HWND dialog, MeterSlot slot);
+
+// The rounding of MeterUpdate: nearest integer, an exact half to the even
+// neighbour.
+int32_t RoundHalfEven(double value);
