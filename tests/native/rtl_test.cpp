@@ -1,0 +1,189 @@
+// The runtime's file layer: handle files, record files with their pending or
+// raised errors, the default open mode, and the existence tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl.h"
+#include "platform/sim/sim.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class RtlTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    savedMode_ = FileMode;
+    IOResult();  // nothing left pending by an earlier test
+  }
+  void TearDown() override {
+    FileMode = savedMode_;
+    SimTest::TearDown();
+  }
+  int savedMode_ = FileModeReadWrite;
+};
+
+TEST_F(RtlTest, TheDefaultOpenModeDecidesTheAccessOfReset) {
+  EXPECT_EQ(FileMode, FileModeReadWrite);
+  sim::WriteFile("C:\\IMAGE", "0123456789");
+  char buffer[4];
+  struct Case {
+    int mode;
+    bool reads, writes;
+  } cases[] = {{FileModeReadOnly, true, false}, {FileModeWriteOnly, false, true}, {FileModeReadWrite, true, true}};
+  for (const Case& c : cases) {
+    FileMode = c.mode;
+    RecordFile f;
+    Reset(f, "c:\\image");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(BlockRead(f, buffer, 4), c.reads ? 4u : 0u) << c.mode;
+    EXPECT_EQ(IOResult(), c.reads ? 0 : 5) << c.mode;  // ERROR_ACCESS_DENIED
+    EXPECT_EQ(BlockWrite(f, "ab", 2), c.writes ? 2u : 0u) << c.mode;
+    EXPECT_EQ(IOResult(), c.writes ? 0 : 5) << c.mode;
+    CloseFile(f);
+  }
+  // Rewrite ignores the mode: it always reads and writes.
+  FileMode = FileModeReadOnly;
+  RecordFile f;
+  Rewrite(f, "C:\\NEW");
+  EXPECT_EQ(BlockWrite(f, "xyz", 3), 3u);
+  Seek(f, 0);
+  EXPECT_EQ(BlockRead(f, buffer, 4), 3u);
+  EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(RtlTest, ACheckedFailureRaisesEInOutErrorAndAnUncheckedOneIsLeftPending) {
+  RecordFile f;
+  Reset(f, "C:\\MISSING");
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(IOResult(), 2);
+  EXPECT_EQ(IOResult(), 0);  // reading the code clears it
+  try {
+    Reset(f, "C:\\MISSING", IoCheck::Checked);
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Code(), 2);
+    EXPECT_STREQ(e.what(), "I/O error 2");
+    EXPECT_STREQ(e.ClassName(), "EInOutError");
+  }
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_THROW(CloseFile(f, IoCheck::Checked), EInOutError);  // not open: code 103
+  CloseFile(f);
+  EXPECT_EQ(IOResult(), IoFileNotOpen);
+}
+
+TEST_F(RtlTest, ARecordFileLetsOthersReadButNotWrite) {
+  RecordFile f;
+  Rewrite(f, "C:\\TARGET.DLL");
+  HANDLE reader = FileOpen("C:\\TARGET.DLL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  FileClose(reader);
+  EXPECT_EQ(FileOpen("C:\\TARGET.DLL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+  CloseFile(f);
+  EXPECT_FALSE(f.IsOpen());
+}
+
+TEST_F(RtlTest, CreatingAFileInUseFailsWithTheSharingViolation) {
+  sim::WriteFile("C:\\APP\\VIEWER.DLL", "old");
+  sim::SetInUse("C:\\APP\\VIEWER.DLL");
+  RecordFile f;
+  Rewrite(f, "C:\\APP\\VIEWER.DLL");
+  EXPECT_EQ(IOResult(), 32);
+  try {
+    Rewrite(f, "C:\\APP\\VIEWER.DLL", IoCheck::Checked);
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Code(), 32);
+    EXPECT_STREQ(e.what(), "I/O error 32");
+  }
+}
+
+TEST_F(RtlTest, SeekReadToTheEndAndTruncateAtThePosition) {
+  sim::WriteFile("C:\\IMAGE", "0123456789");
+  RecordFile f;
+  Reset(f, "C:\\IMAGE");
+  EXPECT_EQ(FileSize(f), 10);
+  Seek(f, 6);
+  char buffer[8] = {};
+  EXPECT_FALSE(Eof(f));
+  EXPECT_EQ(BlockRead(f, buffer, 8), 4u);  // short at the end, no error
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_TRUE(Eof(f));
+  EXPECT_EQ(BlockRead(f, buffer, 8), 0u);
+  EXPECT_EQ(IOResult(), 0);
+  Seek(f, 4);
+  EXPECT_EQ(FilePos(f), 4);
+  Truncate(f);
+  CloseFile(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(sim::ReadFile("C:\\IMAGE"), "0123");
+}
+
+TEST_F(RtlTest, AFailedReadClaimsNoBytesAndAFailedWriteReportsTheDiskFull) {
+  sim::WriteFile("C:\\ARCHIVE", std::string(3000, 'a'));
+  sim::FailReadsAfter("C:\\ARCHIVE", 2500);
+  RecordFile in;
+  FileMode = FileModeReadOnly;
+  Reset(in, "C:\\ARCHIVE");
+  std::vector<char> buffer(2048);
+  EXPECT_EQ(BlockRead(in, buffer.data(), 2048), 2048u);
+  EXPECT_EQ(BlockRead(in, buffer.data(), 2048), 0u);
+  EXPECT_EQ(IOResult(), 30);  // ERROR_READ_FAULT
+
+  sim::SetDiskSpace(1000);
+  RecordFile out;
+  Rewrite(out, "D:\\OUT");
+  EXPECT_EQ(BlockWrite(out, buffer.data(), 2048), 1000u);
+  EXPECT_EQ(IOResult(), static_cast<int>(ERROR_DISK_FULL));
+  EXPECT_THROW(BlockWrite(out, buffer.data(), 1, IoCheck::Checked), EInOutError);
+}
+
+TEST_F(RtlTest, HandleFilesReturnByteCountsOrMinusOne) {
+  HANDLE image = FileCreate("C:\\QUELMR.EXE");  // no sharing
+  ASSERT_NE(image, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FileOpen("C:\\QUELMR.EXE", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FileWrite(image, "abcdef", 6), 6);
+  EXPECT_EQ(FileSeek(image, 2, FILE_BEGIN), 2);
+  char buffer[8];
+  EXPECT_EQ(FileRead(image, buffer, 8), 4);
+  EXPECT_EQ(FileRead(image, buffer, 8), 0);
+  EXPECT_EQ(FileSeek(image, -1, FILE_BEGIN), -1);
+  FileClose(image);
+  FileClose(INVALID_HANDLE_VALUE);  // ignored
+
+  HANDLE reader = FileOpen("C:\\QUELMR.EXE", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_EQ(FileWrite(reader, "x", 1), -1);
+  sim::FailReadsAfter("C:\\QUELMR.EXE", 3);
+  EXPECT_EQ(FileRead(reader, buffer, 8), -1);
+  FileClose(reader);
+  EXPECT_EQ(FileOpen("C:\\MISSING", GENERIC_READ, FILE_SHARE_READ), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(RtlTest, FileExistsIsForFilesAndDirectoryExistsForDirectories) {
+  sim::WriteFile("C:\\DIR\\FILE.TXT", "");
+  struct Case {
+    const char* path;
+    bool file, directory;
+  } cases[] = {
+      {"C:\\DIR\\FILE.TXT", true, false}, {"c:\\dir", false, true},   {"C:\\DIR\\", false, true},
+      {"C:\\", false, true},              {"C:\\NONE", false, false}, {"Q:\\", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+    EXPECT_EQ(DirectoryExists(c.path), c.directory) << c.path;
+  }
+}
+
+TEST_F(RtlTest, ARecordFileClosesItselfWhenItGoesOutOfScope) {
+  {
+    RecordFile f;
+    Rewrite(f, "C:\\HELD");
+  }
+  HANDLE h = FileOpen("C:\\HELD", GENERIC_WRITE, 0);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  FileClose(h);
+}
+
+}  // namespace
