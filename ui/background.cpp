@@ -28,7 +28,7 @@ HFONT MakeFont(int height, int weight, bool italic, const char* face) {
 }
 
 void PaintGradient(HDC dc) {
-  for (const GradientFill& fill : GradientFills(SetupConfig.GradientTopColor, SetupConfig.GradientBottomColor,
+  for (const GradientStrip& fill : GradientFills(SetupConfig.GradientTopColor, SetupConfig.GradientBottomColor,
                                                 ScreenHeight)) {
     const RECT row{0, fill.top, ScreenWidth, fill.bottom};
     ScopedGdiObject<HBRUSH> brush(CreateSolidBrush(fill.color));

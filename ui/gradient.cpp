@@ -26,8 +26,8 @@ uint8_t StepToward(uint8_t value, uint8_t target) {
 
 }  // namespace
 
-std::vector<GradientFill> GradientFills(uint32_t topColor, uint32_t bottomColor, int32_t height) {
-  std::vector<GradientFill> fills;
+std::vector<GradientStrip> GradientFills(uint32_t topColor, uint32_t bottomColor, int32_t height) {
+  std::vector<GradientStrip> fills;
   if (height <= 0) return fills;
   uint8_t current[3], target[3];
   int steps = 0;

@@ -8,7 +8,7 @@
 
 // One fill of the gradient: the full-width rows from `top` up to but not
 // including `bottom`, in `color` (0x00BBGGRR).
-struct GradientFill {
+struct GradientStrip {
   int32_t top;
   int32_t bottom;
   uint32_t color;
@@ -22,7 +22,7 @@ struct GradientFill {
 // moves one unit toward its target after each band of (height div steps)
 // lines; a channel at its target stays. When height is below steps the band
 // is 0 lines and the colour moves after every line. No lines: no fills.
-std::vector<GradientFill> GradientFills(uint32_t topColor, uint32_t bottomColor, int32_t height);
+std::vector<GradientStrip> GradientFills(uint32_t topColor, uint32_t bottomColor, int32_t height);
 
 // 0.3 R + 0.59 G + 0.11 B of `color`, rounded to the nearest integer with
 // halves to the even neighbour.

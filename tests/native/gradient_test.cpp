@@ -13,8 +13,8 @@ constexpr uint32_t White = 0x00FFFFFF;
 uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | g << 8 | b << 16); }
 
 // The colour the fills give line y.
-uint32_t LineColor(const std::vector<GradientFill>& fills, int32_t y) {
-  for (const GradientFill& f : fills) {
+uint32_t LineColor(const std::vector<GradientStrip>& fills, int32_t y) {
+  for (const GradientStrip& f : fills) {
     if (f.top <= y && y < f.bottom) return f.color;
   }
   ADD_FAILURE() << "line " << y << " is not filled";

@@ -1,0 +1,320 @@
+// make_logo: draws the maker's logo, the installer's "logo" bitmap resource.
+//
+//   make_logo <out.bmp>            write the bitmap
+//   make_logo --check <file.bmp>   exit 1 unless the file holds exactly what
+//                                  this program draws (the kept copy is current)
+//
+// The picture is 204 x 66 pixels in the 16 colours of the standard VGA
+// palette, stored as an uncompressed 4-bit BMP, so that it looks the same on
+// a 16-colour display as on any other. It is drawn from geometry: a faceted
+// pyramid emblem and the name "Brevanto" in a bold geometric lettering, each
+// glyph built from discs, rings, rectangles and polygons. Every pixel is
+// sampled 8 x 8 times, the coverage blended over black and the result mapped
+// to the nearest palette colour, which gives the edges grey (or teal, olive,
+// navy) steps instead of jagged ones. No fonts are involved.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 204;
+constexpr int Height = 66;
+constexpr int Samples = 8;  // per pixel and axis
+
+struct Rgb {
+  double r, g, b;
+};
+
+// The standard 16-colour palette in its usual order.
+const Rgb Palette[16] = {
+    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},     {128, 0, 128},
+    {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0},   {0, 255, 0},     {255, 255, 0},
+    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+};
+const Rgb White{255, 255, 255}, Silver{192, 192, 192}, Grey{128, 128, 128}, Yellow{255, 255, 0},
+    Cyan{0, 255, 255}, Teal{0, 128, 128}, Blue{0, 0, 255}, Navy{0, 0, 128};
+
+// A shape is the set of points for which its predicate holds, in pixel
+// coordinates (x right, y down; pixel (i, j) covers [i, i+1) x [j, j+1)).
+using Shape = std::function<bool(double x, double y)>;
+
+Shape Rect(double x0, double y0, double x1, double y1) {
+  return [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+}
+// Points of the ring between the radii whose angle (degrees, counted
+// anticlockwise from the right as seen on screen) lies in [from, to].
+Shape Arc(double cx, double cy, double inner, double outer, double from, double to) {
+  return [=](double x, double y) {
+    const double dx = x - cx, dy = cy - y;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 < inner * inner || d2 >= outer * outer) return false;
+    double a = std::atan2(dy, dx) * 180.0 / M_PI;
+    while (a < from) a += 360.0;
+    return a <= to;
+  };
+}
+Shape Polygon(std::vector<std::pair<double, double>> points) {
+  return [=](double x, double y) {
+    bool inside = false;  // even-odd rule
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+      const auto [xi, yi] = points[i];
+      const auto [xj, yj] = points[j];
+      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+  };
+}
+Shape Union(std::vector<Shape> parts) {
+  return [=](double x, double y) {
+    return std::any_of(parts.begin(), parts.end(), [&](const Shape& s) { return s(x, y); });
+  };
+}
+Shape Minus(Shape a, Shape b) {
+  return [=](double x, double y) { return a(x, y) && !b(x, y); };
+}
+Shape Moved(Shape s, double dx, double dy) {
+  return [=](double x, double y) { return s(x - dx, y - dy); };
+}
+
+// ---- the lettering --------------------------------------------------------------
+// Glyphs are drawn with their left edge at x = 0 and their baseline at y = 0
+// (so their ink lies at negative y); each comes with its advance width.
+
+constexpr double XHeight = 17.0;
+constexpr double CapHeight = 25.0;
+constexpr double Stem = 4.8;   // vertical stroke
+constexpr double Hair = 4.0;   // horizontal stroke
+constexpr double Over = 0.6;   // round letters reach this far beyond the lines
+
+struct Glyph {
+  Shape shape;
+  double advance;
+};
+
+// A D-shaped bowl opening to the left, from y0 (top) to y1 (bottom), whose
+// straight part reaches to x = flat before the half-round.
+Shape Bowl(double y0, double y1, double flat) {
+  const double r = (y1 - y0) / 2, cy = (y0 + y1) / 2;
+  const Shape outer = Union({Rect(0, y0, flat, y1), Arc(flat, cy, 0, r, -90, 90)});
+  const Shape inner = Union({Rect(-1, y0 + Hair, flat, y1 - Hair), Arc(flat, cy, 0, r - Stem, -90, 90)});
+  return Minus(outer, inner);
+}
+
+Glyph LetterB() {
+  const double middle = -CapHeight * 0.53;
+  const Shape top = Bowl(-CapHeight, middle + Hair / 2, 5.5);
+  const Shape bottom = Bowl(middle - Hair / 2, 0, 6.5);
+  const double bottomR = -(middle - Hair / 2) / 2;
+  return {Union({Rect(0, -CapHeight, Stem, 0), top, bottom}), 6.5 + bottomR};
+}
+
+// The round body of o, e and a.
+constexpr double RoundR = XHeight / 2 + Over;
+
+Glyph LetterO() {
+  return {Arc(RoundR, -XHeight / 2, RoundR - Stem, RoundR, 0, 360), 2 * RoundR};
+}
+
+Glyph LetterE() {
+  const double cy = -XHeight / 2;
+  const Shape ring = Arc(RoundR, cy, RoundR - Stem, RoundR, 0, 318);
+  const Shape bar = Rect(0.5, cy, 2 * RoundR, cy + Hair * 0.9);
+  return {Union({ring, bar}), 2 * RoundR};
+}
+
+Glyph LetterA() {
+  const Shape ring = Arc(RoundR, -XHeight / 2, RoundR - Stem, RoundR, 0, 360);
+  const Shape stem = Rect(2 * RoundR - Stem, -XHeight, 2 * RoundR, 0);
+  return {Union({ring, stem}), 2 * RoundR};
+}
+
+Glyph LetterN() {
+  const double w = 15.0, r = w / 2;
+  const double cy = -XHeight + r;
+  return {Union({Rect(0, -XHeight, Stem, 0), Arc(r, cy, r - Hair, r, 0, 180), Rect(w - Stem, cy, w, 0)}), w};
+}
+
+Glyph LetterR() {
+  const double r = 7.0, cy = -XHeight + r;
+  return {Union({Rect(0, -XHeight, Stem, 0), Arc(r, cy, r - Hair, r, 52, 180)}), 10.5};
+}
+
+Glyph LetterT() {
+  const double w = 10.0, stemLeft = (w - Stem) / 2;
+  return {Union({Rect(stemLeft, -CapHeight * 0.86, stemLeft + Stem, 0), Rect(0, -XHeight, w, -XHeight + Hair)}), w};
+}
+
+Glyph LetterV() {
+  const double w = 17.0, s = Stem * 1.18;  // a diagonal needs a wider cut to look as heavy
+  const double foot = s * 0.55;
+  const double slope = (w / 2 - foot) / XHeight;
+  const double apex = -(XHeight - (w / 2 - s) / slope);
+  return {Polygon({{0, -XHeight}, {s, -XHeight}, {w / 2, apex}, {w - s, -XHeight}, {w, -XHeight},
+                   {w / 2 + foot, 0}, {w / 2 - foot, 0}}),
+          w};
+}
+
+// The word set from x, on the baseline y, with `gap` between letters; returns
+// the shape and reports the word's width.
+Shape Word(double x, double y, double gap, double* width) {
+  const Glyph glyphs[] = {LetterB(), LetterR(), LetterE(), LetterV(), LetterA(), LetterN(), LetterT(), LetterO()};
+  // Optical spacing: the round letters sit a little closer to their neighbours.
+  const double kern[] = {0.0, -0.4, -0.2, -0.6, -0.6, 0.0, -0.2, -0.4};
+  std::vector<Shape> placed;
+  double pen = x;
+  for (size_t i = 0; i < std::size(glyphs); ++i) {
+    pen += kern[i];
+    placed.push_back(Moved(glyphs[i].shape, pen, y));
+    pen += glyphs[i].advance + gap;
+  }
+  *width = pen - gap - x;
+  return Union(placed);
+}
+
+// ---- the picture -------------------------------------------------------------------
+
+struct Layer {
+  Shape shape;
+  Rgb color;
+};
+
+std::vector<Layer> Picture() {
+  std::vector<Layer> layers;
+  // The emblem: a pyramid seen from above, lit from the upper left, in a thin ring.
+  const double cx = 30, cy = 33, a = 21;
+  const std::pair<double, double> top{cx, cy - a}, right{cx + a, cy}, bottom{cx, cy + a}, left{cx - a, cy},
+      apex{cx - 1.5, cy - 1.5};
+  layers.push_back({Arc(cx, cy, 24.2, 25.6, 0, 360), Grey});
+  layers.push_back({Polygon({left, top, apex}), White});
+  layers.push_back({Polygon({top, right, apex}), Cyan});
+  layers.push_back({Polygon({right, bottom, apex}), Navy});
+  layers.push_back({Polygon({bottom, left, apex}), Blue});
+
+  // The name, and a rule under it that fades out to the right.
+  double width = 0;
+  const double textX = 63, baseline = 43;
+  const Shape word = Word(textX, baseline, 2.2, &width);
+  layers.push_back({word, White});
+  layers.push_back({Rect(textX, baseline + 5, textX + width * 0.62, baseline + 6.6), Yellow});
+  layers.push_back({Rect(textX + width * 0.62, baseline + 5, textX + width, baseline + 6.6), {128, 128, 0}});
+  return layers;
+}
+
+int Nearest(const Rgb& c) {
+  int best = 0;
+  double bestDistance = 1e30;
+  for (int i = 0; i < 16; ++i) {
+    const double dr = c.r - Palette[i].r, dg = c.g - Palette[i].g, db = c.b - Palette[i].b;
+    // Weighted toward green as the eye is, which keeps grey steps grey.
+    const double d = 0.30 * dr * dr + 0.59 * dg * dg + 0.11 * db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+std::vector<int> Render() {
+  const std::vector<Layer> layers = Picture();
+  std::vector<int> pixels(Width * Height);
+  for (int j = 0; j < Height; ++j) {
+    for (int i = 0; i < Width; ++i) {
+      Rgb sum{0, 0, 0};
+      for (int sy = 0; sy < Samples; ++sy) {
+        for (int sx = 0; sx < Samples; ++sx) {
+          const double x = i + (sx + 0.5) / Samples, y = j + (sy + 0.5) / Samples;
+          Rgb c{0, 0, 0};
+          for (const Layer& l : layers) {
+            if (l.shape(x, y)) c = l.color;
+          }
+          sum.r += c.r;
+          sum.g += c.g;
+          sum.b += c.b;
+        }
+      }
+      const double n = Samples * Samples;
+      pixels[j * Width + i] = Nearest({sum.r / n, sum.g / n, sum.b / n});
+    }
+  }
+  return pixels;
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back((v >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// An uncompressed bottom-up 4-bit BMP with the 16-colour palette.
+std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
+  const uint32_t rowBytes = ((Width * 4 + 31) / 32) * 4;
+  const uint32_t headerBytes = 14 + 40 + 16 * 4;
+  const uint32_t imageBytes = rowBytes * Height;
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, headerBytes + imageBytes);
+  Put32(out, 0);
+  Put32(out, headerBytes);
+  Put32(out, 40);  // BITMAPINFOHEADER
+  Put32(out, Width);
+  Put32(out, Height);
+  Put16(out, 1);   // planes
+  Put16(out, 4);   // bits per pixel
+  Put32(out, 0);   // BI_RGB
+  Put32(out, imageBytes);
+  Put32(out, 3780);  // 96 pixels per inch
+  Put32(out, 3780);
+  Put32(out, 16);  // colours used
+  Put32(out, 16);  // colours important
+  for (const Rgb& c : Palette) {
+    out.push_back(static_cast<uint8_t>(c.b));
+    out.push_back(static_cast<uint8_t>(c.g));
+    out.push_back(static_cast<uint8_t>(c.r));
+    out.push_back(0);
+  }
+  for (int j = Height - 1; j >= 0; --j) {
+    std::vector<uint8_t> row(rowBytes, 0);
+    for (int i = 0; i < Width; ++i) {
+      row[i / 2] |= static_cast<uint8_t>(pixels[j * Width + i] << (i % 2 ? 0 : 4));
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  if (!(argc == 2 || check)) {
+    std::fprintf(stderr, "usage: make_logo <out.bmp> | make_logo --check <file.bmp>\n");
+    return 2;
+  }
+  const std::vector<uint8_t> bmp = EncodeBmp(Render());
+  const char* path = argv[argc - 1];
+  if (check) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (kept != bmp) {
+      std::fprintf(stderr, "%s is not what make_logo draws; regenerate it (ninja logo)\n", path);
+      return 1;
+    }
+    return 0;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  return out ? 0 : 1;
+}
