@@ -12,7 +12,7 @@ SetupConfigRecord InitialSetupConfig() {
   c.FirstVolumeName = "Quelmr.001";
   c.ArchiveName = "Quelmar._BV";
   c.DefaultDestination = "C:\\Program Files\\Quelmar";
-  c.FooterText = "Copyright (c) 1996-1998 Brevanto Software";
+  c.FooterText = "Copyright \xA9 1997-1999 Brevanto Software";
   c.TitleText = "Quelmar! Installation";
   c.MsgConfirmExit = "Do you really want to terminate the Setup program?";
   c.MsgTerminated = "The Installation process has been terminated.";
