@@ -5,6 +5,7 @@
 #   - Wine's own fonts in C:\windows\Fonts (the installed Wine does not load
 #     them from its data folder, so dialogs would miss "MS Sans Serif" and
 #     the caption buttons would be drawn as letters);
+#   - the user's folders inside the prefix, not links to the Unix home;
 #   - a virtual desktop of the given size (default 1024x768): the screen the
 #     installer sees, with window frames drawn as on Windows, whatever X
 #     server is underneath.
@@ -16,7 +17,7 @@
 # step, so a half-made prefix is never taken for a ready one.
 set -eu
 
-recipe="qm-prefix 1"
+recipe="qm-prefix 2"
 stamp() { printf '%s; %s\n' "$recipe" "$(wine --version 2>/dev/null || echo no-wine)"; }
 
 if [ "${1:-}" = "--stamp" ]; then
@@ -48,6 +49,12 @@ timeout 300 wineboot -i >/dev/null 2>&1 || { echo "make-prefix: wineboot -i fail
 timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >/dev/null 2>&1
 timeout 60 wineserver -w || true
+
+# The user's folders (Desktop, Documents, ...) are links to the Unix home:
+# make them folders of the prefix, so that nothing a run does leaves it.
+find "$prefix/drive_c/users" -type l | while read -r link; do
+  rm "$link" && mkdir "$link"
+done
 
 fonts=
 for dir in /usr/share/wine/fonts /usr/local/share/wine/fonts \

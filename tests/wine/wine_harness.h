@@ -1,0 +1,130 @@
+// Runs the real SETUP.EXE under Wine and looks at what it did.
+//
+// Every test gets its own 32-bit prefix, copied from a prepared pristine
+// prefix (made once per build folder by make-prefix.sh, remade when Wine or
+// the recipe changes), and its own X server (Xvfb, started once per test
+// process). The test driver qmdrive.exe plays the user: the test hands it a
+// script (see qmdrive.cpp for the commands), the driver starts the
+// installer, and the test asserts on the driver's lines and on the prefix's
+// files and registry afterwards. Every command has a time limit; on expiry
+// the prefix's wineserver is killed, so nothing hangs.
+//
+// Where things are (each can be overridden by an environment variable of
+// the same name): QM_WIN32_BUILD_DIR (SETUP.EXE, qmdrive.exe),
+// QM_DEMO_DIST_DIR (disk1 .. diskN of the demo distribution), QM_WINE_WORK_DIR
+// (pristine prefix, one prefix folder per test). Set QM_WINE_DISPLAY=inherit
+// to run on $DISPLAY instead of a private Xvfb (to watch a run).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// What a finished command left: its exit code (-1 when it had to be killed
+// after its time ran out) and its output.
+struct CommandResult {
+  int exitCode = -1;
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+// A driver run: its exit code (0 when every command succeeded) and the lines
+// it printed, one per thing it saw or did.
+struct DriverRun {
+  int exitCode = -1;
+  bool timedOut = false;
+  std::vector<std::string> lines;
+  std::string Transcript() const;  // the lines, for failure messages
+};
+
+// Succeeds when each expected line is one of the run's lines, in this order
+// (other lines may stand between them). Whole lines are compared; an
+// expected line ending in "*" matches any line that starts with the rest.
+::testing::AssertionResult SawInOrder(const DriverRun& run, const std::vector<std::string>& expected);
+
+// How the installer's files are placed in the prefix.
+enum class Layout {
+  // C:\QMSETUP holds SETUP.EXE and every volume: no disk is asked for.
+  AllVolumes,
+  // C:\QMSETUP holds the first disk; disk N (N >= 2) waits in C:\QMDISKS\DISKN
+  // for the script to "insert" it (copy ${DISKS}\DISK2\Quelmr.002 ${SRC}).
+  Disks,
+};
+
+// One scripted installer run with the outcome it must have.
+struct WineScenario {
+  std::string name;    // the behaviour, as a test name (letters and digits)
+  std::string script;  // driver commands
+  std::vector<std::string> seen;             // driver lines, in order (see SawInOrder)
+  std::map<std::string, std::string> files;  // Windows path -> exact contents afterwards
+};
+
+class WineTest : public ::testing::Test {
+ protected:
+  // Checks the tools and the build artifacts, prepares the pristine prefix
+  // when needed, and copies it into this test's own prefix folder.
+  void SetUp() override;
+  // Kills the prefix's wineserver; removes the prefix folder of a passing
+  // test (a failing test's prefix stays for inspection, its path is logged).
+  void TearDown() override;
+
+  // The virtual screen of this test's prefix (default 1024 x 768). Call
+  // before the first Wine command of the test.
+  void SetScreenSize(int width, int height);
+
+  // Copies the installer into the prefix as the layout says. Takes the demo
+  // distribution when it exists (its SETUP.EXE carries the catalogue), else
+  // the bare SETUP.EXE of the Windows build alone.
+  void StageInstaller(Layout layout = Layout::AllVolumes);
+
+  // Runs the driver on the script under Wine and returns what it printed.
+  // Before running, ${SETUP} (C:\QMSETUP\SETUP.EXE), ${SRC} (C:\QMSETUP),
+  // ${DISKS} (C:\QMDISKS) and ${WORK} (C:\QMTEST, the driver's folder) are
+  // replaced in the script. The run is killed after timeoutSeconds.
+  DriverRun Drive(const std::string& script, int timeoutSeconds = 300);
+
+  // Stages nothing; drives the scenario's script and checks its lines and
+  // files with non-fatal expectations.
+  void RunScenario(const WineScenario& scenario, int timeoutSeconds = 300);
+
+  // "wine <args...>" in this test's prefix, e.g. {"wineboot", "--restart"}
+  // runs wineboot, {"reg", "query", ...} the registry tool.
+  CommandResult Wine(const std::vector<std::string>& args, int timeoutSeconds = 120);
+
+  // A registry value read back with "wine reg query"; nullopt when the key
+  // or the value does not exist. key like "HKLM\Software\Brevanto".
+  std::optional<std::string> RegQuery(const std::string& key, const std::string& value);
+
+  // The host path of a Windows path in the prefix ("C:\windows\WININIT.INI"),
+  // each component matched without regard to case as Windows does. A
+  // component that does not exist keeps the given spelling.
+  fs::path HostPath(const std::string& windowsPath) const;
+  // A file's bytes, nullopt when it does not exist.
+  std::optional<std::string> ReadFile(const std::string& windowsPath) const;
+
+  // Converts a screenshot the driver wrote (Windows path of a .bmp) into a
+  // PNG at the host path given; true on success.
+  bool SaveScreenshot(const std::string& windowsBmp, const fs::path& png);
+
+  fs::path prefix_;  // this test's WINEPREFIX
+
+ private:
+  std::vector<std::string> Environment() const;
+  std::string screen_ = "1024x768";
+};
+
+// Printable name of a scenario for INSTANTIATE_TEST_SUITE_P, and for gtest's messages.
+std::string ScenarioName(const ::testing::TestParamInfo<WineScenario>& info);
+void PrintTo(const WineScenario& scenario, std::ostream* out);
+
+// Runs argv with the given environment, output to files, killed (with its
+// whole process group) after timeoutSeconds.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         int timeoutSeconds, const fs::path& workdir = {});
