@@ -639,7 +639,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
       break;
     }
     if (n == 0) {
-      if (error == kErrorReadFault && got + 0 < want) error = ERROR_SUCCESS;  // the end came first
+      error = ERROR_SUCCESS;  // the end of the file came before the fault
       break;
     }
     got += static_cast<uint64_t>(n);
