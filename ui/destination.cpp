@@ -1,27 +1,113 @@
-// Stand-in for the destination stage until it is written: accepts the
-// installer's own directory.
 #include "ui/destination.h"
 
+#include <optional>
+
+#include "platform/regini.h"
+#include "platform/rtl.h"
+#include "setup/config.h"
+#include "setup/paths.h"
 #include "setup/state.h"
 #include "ui/centre.h"
+#include "ui/unit1.h"
+
+namespace {
+
+constexpr int IdOk = 1;
+constexpr int IdCancel = 2;
+// Entry texts are read through a buffer of this size (at most 254 characters).
+constexpr int EntryBufferSize = 255;
+
+std::string EntryText(HWND dialog) {
+  char buffer[EntryBufferSize] = {};
+  SendDlgItemMessageA(dialog, IdDestinationEntry, WM_GETTEXT, EntryBufferSize, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+void SetEntryText(HWND dialog, const std::string& text) {
+  SendDlgItemMessageA(dialog, IdDestinationEntry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Initialise(HWND dialog) {
+  char modulePath[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+  DestinationDir = ExtractFilePath(modulePath);
+  SetWindowTextA(dialog, "Destination Directory");
+  SetupConfig.DefaultDestination = ReadDefaultDestination();
+  SetEntryText(dialog, SetupConfig.DefaultDestination);
+  CentreOnScreen(dialog);
+  SetFocus(GetDlgItem(dialog, IdDestinationEntry));
+}
+
+void Accept(HWND dialog) {
+  DestinationDir = EntryText(dialog);
+  if (!IsWellFormedDestination(DestinationDir)) return;
+  MakeDirectories(DestinationDir);
+  EndDialog(dialog, 1);
+}
+
+void Browse(HWND dialog) {
+  const std::optional<std::string> chosen = BrowseDirectory(EntryText(dialog));
+  if (chosen) SetEntryText(dialog, BrowseJoin(*chosen, SetupConfig.DefaultDestination));
+}
+
+void ConfirmExit(HWND dialog) {
+  const std::string caption = "Exit " + SetupConfig.ProductName;
+  if (MessageBoxA(nullptr, SetupConfig.MsgConfirmExit.c_str(), caption.c_str(), MB_YESNO) == IDYES) {
+    EndDialog(dialog, 0);
+  }
+}
+
+}  // namespace
+
+std::string ReadDefaultDestination() {
+  std::string destination;
+  {
+    TRegIniFile maker("Software\\Brevanto");
+    destination = maker.ReadString("Quelmar", "RegDir", "");
+  }
+  if (destination.empty()) {
+    TRegIniFile windows("Software\\Brevanto");
+    windows.SetRootKey(HKEY_LOCAL_MACHINE);
+    windows.OpenKey("software\\microsoft\\windows", false);
+    destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"), "Quelmar");
+  }
+  return destination;
+}
+
+bool IsWellFormedDestination(const std::string& entry) {
+  return entry.size() >= 2 && entry[0] >= 'A' && entry[0] <= 'Z' && entry[1] == ':';
+}
+
+std::string BrowseJoin(const std::string& chosen, const std::string& defaultDestination) {
+  std::string base = defaultDestination;
+  if (!base.empty() && base.back() == '\\') base.pop_back();
+  const size_t cut = base.find_last_of("\\:");
+  return JoinPath(chosen, cut == std::string::npos ? base : base.substr(cut + 1));
+}
+
+bool MakeDirectories(const std::string& path) {
+  std::string dir = path;
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  if (dir.size() < 3 || DirectoryExists(dir)) return true;
+  // The parent is shorter, except for a text that ends in a separator after
+  // the one removed ("C:\A\\", "C::"): that one is only tried as it is.
+  const std::string parent = ExtractFilePath(dir);
+  if (parent.size() < dir.size()) MakeDirectories(parent);
+  CreateDirectoryA(SystemPath(dir).c_str(), nullptr);
+  return true;
+}
 
 INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      DestinationDir = SourceDir;
-      SetWindowTextA(dialog, "Destination Directory");
-      CentreOnScreen(dialog);
-      SetFocus(GetDlgItem(dialog, 104));
+      Initialise(dialog);
       break;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == 1) {
-        char buffer[255] = {};
-        SendDlgItemMessageA(dialog, 104, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
-        DestinationDir = buffer;
-        EndDialog(dialog, 1);
-      } else if (LOWORD(wParam) == 2) {
-        EndDialog(dialog, 0);
+      switch (LOWORD(wParam)) {
+        case IdOk: Accept(dialog); break;
+        case IdCancel: ConfirmExit(dialog); break;
+        case IdDestinationBrowse: Browse(dialog); break;
       }
       break;
     case WM_DESTROY:
@@ -29,15 +115,4 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
       break;
   }
   return 0;
-}
-
-bool MakeDirectories(const std::string& path) {
-  std::string dir = path;
-  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  if (dir.size() < 3) return true;
-  const DWORD attributes = GetFileAttributesA(dir.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  MakeDirectories(dir.substr(0, dir.find_last_of("\\:") + 1));
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return true;
 }

@@ -6,10 +6,42 @@
 
 #include "platform/win.h"
 
-// Dialog procedure of MAIN. Ends with 1 when a well-formed directory was
-// accepted (DestinationDir holds it and it was created), 0 on a confirmed
-// exit or when destroyed. Returns 0 for every message.
+// Control identifiers of the MAIN template.
+constexpr int IdDestinationEntry = 104;
+constexpr int IdDestinationBrowse = 106;
+
+// Dialog procedure of MAIN; returns 0 for every message.
+//
+// Initialisation: DestinationDir becomes the installer's own directory; the
+// caption becomes "Destination Directory"; DefaultDestination is read afresh
+// (ReadDefaultDestination) and shown in the entry, which upper-cases it; the
+// dialog is centred and the entry takes the focus.
+// OK: the entry's text (at most 254 characters) goes to DestinationDir; a
+// well-formed one is created (MakeDirectories) and ends the dialog with 1,
+// any other is refused without a word and the dialog stays.
+// Browse: the browser starts from the entry's text; a chosen directory
+// replaces the entry with BrowseJoin(chosen, DefaultDestination).
+// Cancel (also Esc and the close box): the exit confirmation; Yes ends the
+// dialog with 0. Destruction ends it with 0.
 INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The proposed destination: the string "RegDir" of the subkey "Quelmar" of
+// HKEY_CURRENT_USER\Software\Brevanto (which is created when missing; the
+// subkey never is); when that is missing or empty, the string
+// "ProgramFilesDir" of HKEY_LOCAL_MACHINE\software\microsoft\windows\
+// CurrentVersion (default "C:\Program Files") joined with "Quelmar".
+std::string ReadDefaultDestination();
+
+// True when `entry` can be accepted: at least 2 characters, the first an
+// upper-case letter A to Z, the second ":". Nothing else is looked at.
+bool IsWellFormedDestination(const std::string& entry);
+
+// The entry after Browse: the chosen directory joined (JoinPath) with the
+// last component of `defaultDestination`, that is its text after the last
+// "\" or ":" once one trailing backslash is removed (all of it when it has
+// neither). An empty component leaves the chosen directory with a trailing
+// backslash.
+std::string BrowseJoin(const std::string& chosen, const std::string& defaultDestination);
 
 // Creates the directory `path` and every missing parent, parents first. One
 // trailing backslash is ignored; a path of fewer than 3 characters (a drive

@@ -1,0 +1,215 @@
+#include "ui/destination.h"
+
+#include <gtest/gtest.h>
+
+#include "setup/config.h"
+#include "setup/state.h"
+#include "sim_fixture.h"
+
+namespace {
+
+constexpr const char* ExitCaption = "Exit Quelmar!";
+constexpr const char* ExitText = "Do you really want to terminate the Setup program?";
+constexpr const char* MakerKey = "Software\\Brevanto";
+constexpr const char* WindowsKey = "software\\microsoft\\windows\\CurrentVersion";
+
+class DestinationTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    Screen();
+  }
+  void Screen() {
+    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  }
+  HWND Open() { return sim::CreateDialogForTest("MAIN", DestinationDlgProc); }
+  void Command(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+  void Enter(HWND dialog, const std::string& text) {
+    SetDlgItemTextA(dialog, IdDestinationEntry, text.c_str());
+  }
+  bool IsDir(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+};
+
+TEST(IsWellFormedDestination, NeedsAnUpperCaseDriveLetterAndAColon) {
+  struct Case { const char* entry; bool accepted; };
+  const Case cases[] = {
+      {"C:", true}, {"C:\\", true}, {"C:ABC", true}, {"Z:\\X", true}, {"A:\\PROGRAM FILES\\QUELMAR", true},
+      {"", false}, {"C", false}, {"1:\\X", false}, {"\\\\SERVER\\SHARE", false}, {"C;\\X", false},
+      {"c:\\x", false}, {"@:\\X", false}, {"[:\\X", false}, {"QUELMAR", false}, {" C:\\X", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsWellFormedDestination(c.entry), c.accepted) << "'" << c.entry << "'";
+}
+
+TEST(BrowseJoin, AddsTheDefaultsLastComponentToTheChosenDirectory) {
+  struct Case { const char* chosen; const char* defaultDestination; const char* joined; };
+  const Case cases[] = {
+      {"D:\\Work", "E:\\Apps\\Tools\\", "D:\\Work\\Tools"},  // one trailing backslash removed first
+      {"D:\\Work", "C:\\Program Files\\Quelmar", "D:\\Work\\Quelmar"},
+      {"D:\\", "C:\\Program Files\\Quelmar", "D:\\Quelmar"},   // no doubled backslash at a root
+      {"D:\\Work", "C:\\", "D:\\Work\\"},                      // empty last component
+      {"D:\\", "C:\\", "D:\\"},
+      {"D:\\Work", "Quelmar", "D:\\Work\\Quelmar"},           // no separator: all of it
+      {"D:\\Work", "C:Tools", "D:\\Work\\Tools"},             // the colon also separates
+      {"D:\\Work", "", "D:\\Work\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BrowseJoin(c.chosen, c.defaultDestination), c.joined) << c.chosen << " + " << c.defaultDestination;
+  }
+}
+
+TEST_F(DestinationTest, ProposesTheDefaultFromEachRegistryState) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> regDir, programFiles;
+    const char* defaultDestination;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"Program Files only", std::nullopt, "C:\\Program Files", "C:\\Program Files\\Quelmar",
+       "C:\\PROGRAM FILES\\QUELMAR"},
+      {"nothing", std::nullopt, std::nullopt, "C:\\Program Files\\Quelmar", "C:\\PROGRAM FILES\\QUELMAR"},
+      {"empty RegDir", std::string(""), "D:\\Progs", "D:\\Progs\\Quelmar", "D:\\PROGS\\QUELMAR"},
+      {"RegDir", std::string("E:\\Apps\\Tools\\"), "D:\\Progs", "E:\\Apps\\Tools\\", "E:\\APPS\\TOOLS\\"},
+      {"empty Program Files", std::nullopt, std::string(""), "Quelmar", "QUELMAR"},
+      {"Program Files ending in a backslash", std::nullopt, "D:\\Progs\\", "D:\\Progs\\Quelmar",
+       "D:\\PROGS\\QUELMAR"},
+  };
+  for (const Case& c : cases) {
+    StartWorld();
+    Screen();
+    if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir", *c.regDir);
+    if (c.programFiles) sim::RegSetString(HKEY_LOCAL_MACHINE, WindowsKey, "ProgramFilesDir", *c.programFiles);
+    HWND dialog = Open();
+    EXPECT_EQ(SetupConfig.DefaultDestination, c.defaultDestination) << c.name;
+    EXPECT_EQ(sim::ControlText(dialog, IdDestinationEntry), c.entry) << c.name;
+  }
+}
+
+TEST_F(DestinationTest, ReadingTheDefaultCreatesTheMakersKeyButNothingBelowIt) {
+  Open();
+  EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, MakerKey));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar"));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows"));
+}
+
+TEST_F(DestinationTest, InitialisationSetsCaptionOwnDirectoryCentringAndFocus) {
+  sim::Config config;
+  config.modulePath = "D:\\DISK1\\SETUP.EXE";
+  StartWorld(config);
+  Screen();
+  HWND dialog = Open();
+  EXPECT_EQ(DestinationDir, "D:\\DISK1\\");
+  EXPECT_EQ(sim::FindWindowByCaption("Destination Directory"), dialog);
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  EXPECT_EQ(r.left, 800 / 2 - (r.right - r.left) / 2);
+  EXPECT_EQ(r.top, 600 / 2 - (r.bottom - r.top) / 2);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IdDestinationEntry));
+  EXPECT_FALSE(sim::DialogEnded(dialog));
+}
+
+TEST_F(DestinationTest, OkAcceptsAWellFormedEntryAndCreatesItsDirectories) {
+  HWND dialog = Open();
+  Enter(dialog, "d:\\apps\\quelmar");  // the entry shows it upper-cased
+  Command(dialog, 1);
+  INT_PTR result = -1;
+  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(DestinationDir, "D:\\APPS\\QUELMAR");
+  EXPECT_TRUE(IsDir("D:\\APPS"));
+  EXPECT_TRUE(IsDir("D:\\APPS\\QUELMAR"));
+}
+
+TEST_F(DestinationTest, OkRefusesABadlyFormedEntrySilentlyAndKeepsItsText) {
+  for (const char* entry : {"", "C", "1:\\X", "\\\\SERVER\\SHARE", "C;\\X", "QUELMAR"}) {
+    HWND dialog = Open();
+    Enter(dialog, entry);
+    Command(dialog, 1);  // a message box here would fail the test: the script has none
+    EXPECT_FALSE(sim::DialogEnded(dialog)) << entry;
+    EXPECT_EQ(DestinationDir, entry);
+    DestroyWindow(dialog);
+  }
+}
+
+TEST_F(DestinationTest, OkTakesAtMost254CharactersOfTheEntry) {
+  HWND dialog = Open();
+  const std::string longEntry = "D:\\" + std::string(300, 'X');
+  Enter(dialog, longEntry);
+  Command(dialog, 1);
+  EXPECT_TRUE(sim::DialogEnded(dialog));
+  EXPECT_EQ(DestinationDir, longEntry.substr(0, 254));
+}
+
+TEST_F(DestinationTest, CancelAsksAndOnlyYesEnds) {
+  HWND dialog = Open();
+  sim::Script({sim::Answer(ExitCaption, ExitText, IDNO)});
+  Command(dialog, 2);
+  EXPECT_FALSE(sim::DialogEnded(dialog));
+  EXPECT_EQ(sim::ControlText(dialog, IdDestinationEntry), "C:\\PROGRAM FILES\\QUELMAR");
+
+  sim::Script({sim::Answer(ExitCaption, ExitText, IDYES)});
+  Command(dialog, 2);
+  INT_PTR result = -1;
+  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
+  EXPECT_EQ(result, 0);
+  // A Yes/No box without an owner and without an icon.
+  int boxes = 0;
+  for (const auto& e : sim::Events()) {
+    if (e.rfind("box ", 0) != 0) continue;
+    ++boxes;
+    EXPECT_NE(e.find("|4|no owner"), std::string::npos) << e;
+  }
+  EXPECT_EQ(boxes, 2);
+}
+
+TEST_F(DestinationTest, RefusedTextStaysInDestinationDirAfterACancelledRun) {
+  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "QUELMAR"), sim::Press(1)}),
+               sim::OnDialog("Destination Directory", {sim::Close()}),
+               sim::Answer(ExitCaption, ExitText, IDYES)});
+  EXPECT_EQ(DialogBoxParamA(nullptr, "MAIN", nullptr, DestinationDlgProc, 0), 0);
+  EXPECT_EQ(DestinationDir, "QUELMAR");
+}
+
+TEST_F(DestinationTest, ModalRunEndsWithOneOnEnterOverTheDefault) {
+  sim::RegSetString(HKEY_LOCAL_MACHINE, WindowsKey, "ProgramFilesDir", "D:\\Program Files");
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)})});
+  EXPECT_EQ(DialogBoxParamA(nullptr, "MAIN", nullptr, DestinationDlgProc, 0), 1);
+  EXPECT_EQ(DestinationDir, "D:\\PROGRAM FILES\\QUELMAR");
+  EXPECT_TRUE(IsDir("D:\\Program Files\\Quelmar"));
+}
+
+TEST_F(DestinationTest, DestructionEndsWithZero) {
+  HWND dialog = Open();
+  DestroyWindow(dialog);
+  INT_PTR result = -1;
+  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(DestinationTest, MakeDirectoriesCreatesEveryMissingParent) {
+  EXPECT_TRUE(MakeDirectories("D:\\A\\B"));
+  EXPECT_TRUE(IsDir("D:\\A"));
+  EXPECT_TRUE(IsDir("D:\\A\\B"));
+
+  EXPECT_TRUE(MakeDirectories("D:\\C\\D\\"));  // one trailing backslash is ignored
+  EXPECT_TRUE(IsDir("D:\\C\\D"));
+
+  EXPECT_TRUE(MakeDirectories("D:"));
+  EXPECT_TRUE(MakeDirectories("D:\\"));
+  EXPECT_TRUE(MakeDirectories("D:\\A\\B"));  // exists already
+}
+
+TEST_F(DestinationTest, MakeDirectoriesReportsNoFailure) {
+  sim::SetUncreatable("D:\\LOCKED");
+  EXPECT_TRUE(MakeDirectories("D:\\LOCKED\\SUB"));
+  EXPECT_FALSE(IsDir("D:\\LOCKED"));
+  EXPECT_FALSE(IsDir("D:\\LOCKED\\SUB"));
+  EXPECT_TRUE(MakeDirectories("Q:\\NO\\SUCH\\DRIVE"));
+  EXPECT_TRUE(MakeDirectories("C::"));  // ends in a separator: tried once, no endless descent
+}
+
+}  // namespace
