@@ -1,0 +1,260 @@
+// The decoder's byte streams: the archive read in blocks with the queue
+// pumped at a bounded cost, the image written in blocks with the meter moved
+// per block, and both silenced by ContinueFlag.
+#include "package/byte_streams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "package/catalog.h"
+#include "package/pump.h"
+#include "platform/rtl.h"
+#include "sim_fixture.h"
+#include "ui/meter.h"
+
+namespace {
+
+const std::string ArchivePath = "C:\\Q\\Quelmar._BV";
+const std::string ImagePath = "C:\\Q\\Quelmr.Exe";
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+INT_PTR CALLBACK NoHandling(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+class ByteStreamsTest : public SimTest {
+ protected:
+  void SetUp() override { Start({}); }
+
+  void Start(const sim::Config& config) {
+    StartWorld(config);
+    source_.assign(ByteStreamBufferSize, 0);
+    sink_.assign(ByteStreamBufferSize, 0);
+    SetByteStreamBuffers(source_.data(), sink_.data());
+    SourcePos = 1;
+    SourceCount = 0;
+    SinkPos = 1;
+    SinkWritten = 0;
+    ArchiveHandle = ImageHandle = INVALID_HANDLE_VALUE;
+  }
+
+  void TearDown() override {
+    FileClose(ArchiveHandle);
+    FileClose(ImageHandle);
+    ArchiveHandle = ImageHandle = INVALID_HANDLE_VALUE;
+    SetByteStreamBuffers(nullptr, nullptr);
+    SimTest::TearDown();
+  }
+
+  void OpenArchive(const std::string& bytes) {
+    sim::WriteFile(ArchivePath, bytes);
+    ArchiveHandle = FileOpen(ArchivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(ArchiveHandle, INVALID_HANDLE_VALUE);
+    StartPumpClock();
+  }
+
+  void CreateImage() {
+    sim::WriteFile("C:\\Q\\placeholder", "");
+    ImageHandle = FileCreate(ImagePath);
+    ASSERT_NE(ImageHandle, INVALID_HANDLE_VALUE);
+  }
+
+  // Reads the archive byte by byte as the decoder does, until it reports 0.
+  std::string DrainOneByOne() {
+    std::string out;
+    uint8_t byte = 0;
+    uint16_t actual = 0;
+    for (;;) {
+      ByteSource(&byte, 1, actual);
+      if (actual != 1) break;
+      out.push_back(static_cast<char>(byte));
+    }
+    return out;
+  }
+
+  size_t ImageSize() { return sim::ReadFile(ImagePath).value_or("").size(); }
+
+  std::vector<uint8_t> source_, sink_;
+};
+
+TEST_F(ByteStreamsTest, SourceReadsABlockBeforeItsFirstByteAndServesTheWholeArchive) {
+  const std::string archive = Pattern(5000);
+  OpenArchive(archive);
+  uint8_t byte = 0;
+  uint16_t actual = 0;
+  ByteSource(&byte, 1, actual);
+  EXPECT_EQ(actual, 1);
+  EXPECT_EQ(byte, static_cast<uint8_t>(archive[0]));
+  EXPECT_EQ(SourceCount, 2048);
+  EXPECT_EQ(SourcePos, 2);
+  EXPECT_EQ(std::string(1, static_cast<char>(byte)) + DrainOneByOne(), archive);
+}
+
+TEST_F(ByteStreamsTest, SourceKeepsUnreadBytesInFrontWhenARequestRunsPastTheBuffer) {
+  const std::string archive = Pattern(5000);
+  OpenArchive(archive);
+  std::vector<uint8_t> got(2048);
+  uint16_t actual = 0;
+  ByteSource(got.data(), 2046, actual);  // leaves 2 bytes of the first block unread
+  ASSERT_EQ(actual, 2046);
+  ByteSource(got.data(), 10, actual);  // 2 from the buffer, 8 from a read behind them
+  ASSERT_EQ(actual, 10);
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 10), archive.substr(2046, 10));
+  EXPECT_EQ(SourceCount, 2048) << "2 unread bytes and 2046 read behind them";
+  ByteSource(got.data(), 2048, actual);  // 2038 unread moved to the front, 10 read behind them
+  EXPECT_EQ(actual, 2048);
+  EXPECT_EQ(std::string(got.begin(), got.end()), archive.substr(2056, 2048));
+}
+
+TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPumping) {
+  const struct {
+    const char* name;
+    bool failRead;
+  } cases[] = {{"end of archive", false}, {"failed read", true}};
+  for (const auto& c : cases) {
+    Start({});
+    const std::string archive = Pattern(3000);
+    OpenArchive(archive);
+    if (c.failRead) sim::FailReadsAfter(ArchivePath, 2048);
+    const std::string got = DrainOneByOne();
+    EXPECT_EQ(got, archive.substr(0, c.failRead ? 2048 : 3000)) << c.name;
+    const uint64_t peeks = sim::PeekCount();
+    uint8_t byte = 0;
+    uint16_t actual = 7;
+    ByteSource(&byte, 1, actual);
+    EXPECT_EQ(actual, 0) << c.name;
+    EXPECT_EQ(sim::PeekCount(), peeks) << c.name << ": nothing is pumped once the archive gives nothing";
+    FileClose(ArchiveHandle);
+    ArchiveHandle = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST_F(ByteStreamsTest, SourcePumpsOnceTheIntervalHasPassedNotForEveryByte) {
+  const struct {
+    uint32_t msPerTick;
+    uint64_t peeksFor100Bytes;
+  } cases[] = {{1, 100 / PumpIntervalMs}, {PumpIntervalMs, 100}, {1000, 100}};
+  for (const auto& c : cases) {
+    sim::Config config;
+    config.msPerTickQuery = c.msPerTick;
+    Start(config);
+    OpenArchive(Pattern(100));
+    const uint64_t before = sim::PeekCount();
+    EXPECT_EQ(DrainOneByOne().size(), 100u);
+    EXPECT_EQ(sim::PeekCount() - before, c.peeksFor100Bytes) << c.msPerTick << " ms per clock reading";
+    FileClose(ArchiveHandle);
+    ArchiveHandle = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST_F(ByteStreamsTest, SourcePumpDispatchesWaitingMessagesAndDropsAQuit) {
+  static int commands = 0;
+  commands = 0;
+  auto proc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message == WM_COMMAND) ++commands;
+    return 0;
+  };
+  HWND dialog = sim::CreateDialogForTest("PROGRESS", proc);
+  OpenArchive(Pattern(50));
+  PostMessageA(dialog, WM_COMMAND, 2, 0);
+  PostQuitMessage(0);
+  PostMessageA(dialog, WM_COMMAND, 2, 0);
+  DrainOneByOne();
+  EXPECT_EQ(commands, 2);
+  MSG left{};
+  EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) << "the quit was removed, not left for a loop";
+}
+
+TEST_F(ByteStreamsTest, SourceGivesNothingOnceTheFlagIsDown) {
+  OpenArchive(Pattern(100));
+  ContinueFlag = 0;
+  uint8_t byte = 0;
+  uint16_t actual = 9;
+  const uint64_t peeks = sim::PeekCount();
+  ByteSource(&byte, 1, actual);
+  EXPECT_EQ(actual, 0);
+  EXPECT_EQ(SourceCount, 0) << "nothing was read";
+  EXPECT_EQ(sim::PeekCount(), peeks);
+}
+
+TEST_F(ByteStreamsTest, SinkWritesFullBlocksAsTheNextByteArrivesAndTheRestOnFlush) {
+  HWND dialog = sim::CreateDialogForTest("PROGRESS", NoHandling);
+  MeterAttach(dialog, MeterSlot::Extract);
+  LastPercent = 100;
+  TotalUnpackedSize = 5000;
+  CreateImage();
+  sim::ClearGdiCalls();
+  const std::string data = Pattern(5000);
+  std::vector<size_t> sizeAfter;
+  for (size_t i = 0; i < data.size(); ++i) {
+    uint8_t byte = static_cast<uint8_t>(data[i]);
+    uint16_t actual = 0;
+    ByteSink(&byte, 1, actual);
+    ASSERT_EQ(actual, 1);
+    if (i == 2047 || i == 2048 || i == 4095 || i == 4096 || i == 4999) sizeAfter.push_back(ImageSize());
+  }
+  EXPECT_EQ(sizeAfter, (std::vector<size_t>{0, 2048, 2048, 4096, 4096}));
+  EXPECT_EQ(SinkWritten, 4096);
+  uint16_t untouched = 77;
+  ByteSink(nullptr, 0, untouched);
+  EXPECT_EQ(ImageSize(), 5000u);
+  EXPECT_EQ(sim::ReadFile(ImagePath), data);
+  EXPECT_EQ(untouched, 77) << "the flush leaves actual alone";
+  EXPECT_EQ(SinkWritten, 4096) << "the flush does not count";
+  EXPECT_EQ(SinkPos, 904 + 1);
+  // The meter was considered at 2048 and 4096 only: 41 % and 82 %.
+  std::vector<std::string> texts;
+  for (const auto& call : sim::GdiCalls()) {
+    if (call.op == "TextOut") texts.push_back(call.text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"41%", "82%"}));
+  MeterDetach(dialog, MeterSlot::Extract);
+}
+
+TEST_F(ByteStreamsTest, SinkFlushWithNothingStagedWritesNothing) {
+  CreateImage();
+  uint16_t actual = 0;
+  ByteSink(nullptr, 0, actual);
+  EXPECT_EQ(ImageSize(), 0u);
+  EXPECT_EQ(SinkPos, 1);
+}
+
+TEST_F(ByteStreamsTest, SinkStagesAndWritesNothingOnceTheFlagIsDown) {
+  CreateImage();
+  TotalUnpackedSize = 5000;
+  const std::string data = Pattern(3000);
+  uint16_t actual = 0;
+  for (size_t i = 0; i < 2100; ++i) {
+    uint8_t byte = static_cast<uint8_t>(data[i]);
+    ByteSink(&byte, 1, actual);
+  }
+  ContinueFlag = 0;
+  uint8_t byte = 1;
+  ByteSink(&byte, 1, actual);
+  EXPECT_EQ(actual, 0);
+  ByteSink(nullptr, 0, actual);
+  EXPECT_EQ(ImageSize(), 2048u) << "the staged remainder is lost";
+  EXPECT_EQ(SinkPos, 2100 - 2048 + 1);
+}
+
+TEST_F(ByteStreamsTest, SinkCountsOnlyWhatAFailingImageTook) {
+  CreateImage();
+  TotalUnpackedSize = 10000;
+  sim::FailWritesAfter(ImagePath, 2048);
+  const std::string data = Pattern(6145);
+  uint16_t actual = 0;
+  for (char c : data) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    ByteSink(&byte, 1, actual);
+    ASSERT_EQ(actual, 1) << "decoding goes on";
+  }
+  EXPECT_EQ(SinkWritten, 2048);
+  EXPECT_EQ(ImageSize(), 2048u);
+}
+
+}  // namespace
