@@ -1,0 +1,282 @@
+// The completion branch as a whole: the real GROUP and REPLACE stages and the
+// system changes after them, behind stand-ins for the first four stages that
+// leave the product's files at the destination as the extraction would.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "integration/group.h"
+#include "integration/replace.h"
+#include "setup/completion.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/setup_run.h"
+#include "ui/destination.h"
+#include "sim_fixture.h"
+
+namespace {
+
+const char kDest[] = "C:\\PROGRAM FILES\\QUELMAR";
+const char kDestShort[] = "C:\\PROGRA~1\\QUELMAR";
+const char kPrograms[] = "C:\\WINDOWS\\Start Menu\\Programs";
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+const char kWinlogonKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const char kSystemIni[] = "C:\\WINDOWS\\SYSTEM.INI";
+const char kSystemIniBefore[] = "[boot]\r\nshell=Explorer.exe\r\n[386Enh]\r\n";
+const char kSystemTaskManager[] = "the system's own Task Manager";
+const char kDriver[] = "C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS";
+const char kTaskMan[] = "C:\\WINDOWS\\TaskMan.Exe";
+const char kBackup[] = "C:\\WINDOWS\\TaskMang.Exe";
+const char kScriptCopy[] = "C:\\PROGRAM FILES\\QUELMAR\\Quelmr1.Reg";
+const char kLink[] = "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!\\Quelmar!.LNK";
+
+const char* const kProductFiles[] = {"Quelmr.Exe", "UnInstal.Exe", "CTRLQM.SYS", "TaskMan.Exe", "Quelmr.Reg"};
+
+int ProductVersion = 1;
+std::string Content(const std::string& name, int version) { return name + " version " + std::to_string(version); }
+
+// The first four stages: each does its part and ends with 1 at once.
+INT_PTR CALLBACK ChooseDestination(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    DestinationDir = kDest;
+    MakeDirectories(kDest);
+    EndDialog(dialog, 1);
+  }
+  return 0;
+}
+INT_PTR CALLBACK PassOn(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) EndDialog(dialog, 1);
+  return 0;
+}
+// Writes the product's files; the main executable under the ".$$$" name with
+// its rename line when an earlier one is there, as the extraction does.
+INT_PTR CALLBACK Extract(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message != WM_INITDIALOG) return 0;
+  for (const char* name : kProductFiles) {
+    std::string path = JoinPath(DestinationDir, name);
+    if (std::string(name) == SetupConfig.MainExeName && sim::Exists(path)) {
+      SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".$$$");
+      const std::string newPath = JoinPath(DestinationDir, SetupConfig.MainExeName);
+      sim::WriteFile(newPath, Content(name, ProductVersion));
+      char oldShort[256] = {}, newShort[256] = {};
+      GetShortPathNameA(path.c_str(), oldShort, 255);
+      GetShortPathNameA(newPath.c_str(), newShort, 255);
+      AddRename(oldShort, newShort);
+      continue;
+    }
+    sim::WriteFile(path, Content(name, ProductVersion));
+  }
+  MainExeCreatedByRun = true;
+  EndDialog(dialog, 1);
+  return 0;
+}
+
+struct Options {
+  bool groupOk = true;
+  bool taskManager = false;
+  bool desktop = false;
+  bool replaceOk = true;
+};
+
+class CompletionBranchTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    Prepare();
+  }
+  void TearDown() override {
+    ResetStageProcedures();
+    SimTest::TearDown();
+  }
+
+  // A machine with the Windows folder as a first installation finds it.
+  void StartMachine(bool ntFamily) {
+    sim::Config config;
+    config.ntFamily = ntFamily;
+    StartWorld(config);
+    Prepare();
+  }
+  void Prepare() {
+    ProductVersion = 1;
+    sim::WriteFile("A:\\SETUP.EXE", "installer");
+    sim::WriteFile(kTaskMan, kSystemTaskManager);
+    sim::WriteFile(kSystemIni, kSystemIniBefore);
+    std::filesystem::create_directories(sim::HostPath("C:\\WINDOWS\\System32\\Drivers"));
+    std::filesystem::create_directories(sim::HostPath(kPrograms));
+    sim::RegSetString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
+    sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "Explorer.exe");
+    StageProcedures = {ChooseDestination, PassOn, PassOn, Extract, GroupDlgProc, ReplaceDlgProc};
+  }
+
+  // One installation with the given answers; the final prompts are answered
+  // No. Returns the first prompt's text.
+  std::string Install(const Options& o) {
+    // Every run is a new process: the settings start from their build values.
+    SetupConfig = InitialSetupConfig();
+    std::string firstPrompt;
+    const bool restart = o.replaceOk && (o.taskManager || o.desktop);
+    std::vector<sim::Step> script = {
+        sim::OnDialog("Program Group", {sim::Press(o.groupOk ? IDOK : IDCANCEL)}),
+        sim::OnDialog("Windows Interface", {sim::Check(ReplaceTaskManagerBox, o.taskManager),
+                                            sim::Check(ActiveDesktopBox, o.desktop),
+                                            sim::Press(o.replaceOk ? IDOK : IDCANCEL)}),
+    };
+    if (restart) {
+      script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
+      script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+    } else {
+      script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    }
+    sim::Script(script);
+    SetupRun();
+    EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " step(s) left";
+    EXPECT_FALSE(SetupTerminated);
+    return restart ? "restart" : "short";
+  }
+
+  static std::optional<std::string> Reg(HKEY root, const char* key, const char* name) {
+    return sim::RegGetString(root, key, name);
+  }
+  static std::optional<std::string> File(const std::string& path) { return sim::ReadFile(path); }
+  static std::string IniShell() {
+    char value[256] = {};
+    GetPrivateProfileStringA("boot", "shell", "", value, sizeof value, kSystemIni);
+    return value;
+  }
+};
+
+const std::string kScriptLine = std::string("C:\\WINDOWS\\Quelmr.Reg=") + kDestShort + "\\Quelmr1.Reg\r\n";
+
+TEST_F(CompletionBranchTest, EachOptionOnBothFamilies) {
+  struct Case {
+    const char* name;
+    Options options;
+  };
+  const Case cases[] = {
+      {"no option", {true, false, false, true}},
+      {"Task Manager", {true, true, false, true}},
+      {"desktop", {true, false, true, true}},
+      {"both", {true, true, true, true}},
+      {"both ticked, then Cancel", {true, true, true, false}},
+  };
+  for (bool nt : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(nt ? "NT family, " : "95 family, ") + c.name);
+      StartMachine(nt);
+      Install(c.options);
+      const bool taskManager = c.options.replaceOk && c.options.taskManager;
+      const bool desktop = c.options.replaceOk && c.options.desktop;
+
+      // The uninstall entry, always; quoted for the blank in the destination.
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"),
+                "\"C:\\PROGRAM FILES\\QUELMAR\\UnInstal.Exe\"");
+      // The driver, on the NT family whatever REPLACE said.
+      EXPECT_EQ(File(kDriver), nt ? std::optional<std::string>(Content("CTRLQM.SYS", 1)) : std::nullopt);
+
+      // The Task Manager, its backup, the registry script's copy and its line.
+      EXPECT_EQ(File(kTaskMan), taskManager ? Content("TaskMan.Exe", 1) : kSystemTaskManager);
+      EXPECT_EQ(File(kBackup), taskManager ? std::optional<std::string>(kSystemTaskManager) : std::nullopt);
+      EXPECT_EQ(File(kScriptCopy), taskManager ? std::optional<std::string>(Content("Quelmr.Reg", 1)) : std::nullopt);
+      EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + (taskManager ? kScriptLine : ""));
+      if (nt) EXPECT_EQ(sim::PendingMoves().size(), taskManager ? 1u : 0u);
+
+      // The shell: Winlogon on the NT family, SYSTEM.INI by the short path on the 95 family.
+      const bool ntShell = nt && desktop, iniShell = !nt && desktop;
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"),
+                ntShell ? "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"" : "Explorer.exe");
+      EXPECT_EQ(File(kSystemIni), iniShell ? std::string("[boot]\r\nshell=") + kDestShort + "\\Quelmr.Exe\r\n[386Enh]\r\n"
+                                           : kSystemIniBefore);
+
+      // GROUP ended with 1: the shortcut is there.
+      const auto link = sim::ReadShortcut(kLink);
+      ASSERT_TRUE(link);
+      EXPECT_EQ(link->path, "C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe");
+      EXPECT_EQ(link->workingDir, kDest);
+      EXPECT_EQ(link->showCmd, 1);
+    }
+  }
+}
+
+TEST_F(CompletionBranchTest, CancelledGroupMakesNoShortcutButTheBranchGoesOn) {
+  Install({false, true, true, true});
+  EXPECT_FALSE(sim::Exists(kLink));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar!"));
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
+}
+
+TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupDriverAndScriptCopyAndReplacesTheTaskManagerAgain) {
+  Install({true, true, true, true});
+  ProductVersion = 2;
+  Install({true, true, true, true});
+
+  EXPECT_EQ(File(kBackup), kSystemTaskManager);
+  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 2));
+  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+  EXPECT_EQ(File(kScriptCopy), Content("Quelmr.Reg", 1));
+  // The new main executable waits under the ".$$$" name; the shell entries
+  // and the shortcut name the ".Exe" name it will have after the restart.
+  EXPECT_EQ(File("C:\\PROGRAM FILES\\QUELMAR\\Quelmr.$$$"), Content("Quelmr.Exe", 2));
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+  EXPECT_EQ(sim::ReadShortcut(kLink)->path, "C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe");
+  const std::string secondSection = std::string("[Rename]\r\n") + kDestShort + "\\Quelmr.Exe=" + kDestShort +
+                                    "\\Quelmr.$$$\r\n" + kScriptLine;
+  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + kScriptLine + secondSection);
+}
+
+TEST_F(CompletionBranchTest, ASecondInstallationOnThe95FamilyKeepsTheIniShellAndCopiesNoDriver) {
+  StartMachine(false);
+  Install({true, false, true, true});
+  ProductVersion = 2;
+  Install({true, false, true, true});
+  EXPECT_EQ(IniShell(), std::string(kDestShort) + "\\Quelmr.Exe");
+  EXPECT_FALSE(sim::Exists(kDriver));
+}
+
+TEST_F(CompletionBranchTest, RefusedRegistryWritesAreDroppedAndTheRestIsDone) {
+  sim::RegDenyWrites(HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(Install({true, true, true, true}), "restart");
+  EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"));
+  EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"));
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
+  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
+}
+
+TEST_F(CompletionBranchTest, MissingProductFilesAreSkippedSilently) {
+  // An installation whose product lacks the driver, the Task Manager and the
+  // registry script: nothing is copied, the line still names the copy.
+  StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      sim::WriteFile(JoinPath(DestinationDir, "Quelmr.Exe"), "exe");
+      EndDialog(dialog, 1);
+    }
+    return 0;
+  };
+  Install({true, true, false, true});
+  EXPECT_FALSE(sim::Exists(kDriver));
+  EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
+  EXPECT_EQ(File(kBackup), kSystemTaskManager);
+  EXPECT_FALSE(sim::Exists(kScriptCopy));
+  // No short form of a missing copy: the line names the script it was to be made from.
+  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"),
+            "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Reg\r\n");
+}
+
+TEST_F(CompletionBranchTest, AVersionRecordLeftEmptyByAFailedQueryCountsAsThe95Family) {
+  OsVersion = OSVERSIONINFOA{};
+  DestinationDir = kDest;
+  WindowsDir = "C:\\WINDOWS";
+  MakeDirectories(kDest);
+  sim::WriteFile(JoinPath(kDest, "Quelmr.Exe"), "exe");
+  InstallShell();
+  EXPECT_EQ(IniShell(), std::string(kDestShort) + "\\Quelmr.Exe");
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
+}
+
+}  // namespace
