@@ -53,32 +53,4 @@ void RebuildTree(Tree& tree) {
   }
 }
 
-void UpdateTree(Tree& tree, int s) {
-  if (tree.freq[R] == MAX_FREQ) RebuildTree(tree);
-  uint16_t* const freq = tree.freq;
-  uint16_t* const son = tree.son;
-  uint16_t* const prnt = tree.prnt;
-  unsigned c = prnt[s + T];
-  do {
-    const unsigned k = ++freq[c];
-    if (k > freq[c + 1]) {
-      // The highest node whose frequency is below k; the sentinel ends the scan.
-      unsigned l = c + 1;
-      while (k > freq[l + 1]) ++l;
-      freq[c] = freq[l];
-      freq[l] = static_cast<uint16_t>(k);
-      const unsigned i = son[c];
-      prnt[i] = static_cast<uint16_t>(l);
-      if (i < static_cast<unsigned>(T)) prnt[i + 1] = static_cast<uint16_t>(l);
-      const unsigned j = son[l];
-      son[l] = static_cast<uint16_t>(i);
-      prnt[j] = static_cast<uint16_t>(c);
-      if (j < static_cast<unsigned>(T)) prnt[j + 1] = static_cast<uint16_t>(c);
-      son[c] = static_cast<uint16_t>(j);
-      c = l;
-    }
-    c = prnt[c];
-  } while (c != 0);
-}
-
 }  // namespace lzhuf

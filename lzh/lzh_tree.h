@@ -36,13 +36,40 @@ struct Tree {
 // 9-bit codes and 116-313 with 8-bit codes.
 void StartTree(Tree& tree);
 
-// Counts one more occurrence of symbol s (0 .. N_CHAR-1), rebuilding the tree
-// first when the root's frequency has reached MAX_FREQ, and swaps nodes so
-// that frequencies stay ordered by node index.
-void UpdateTree(Tree& tree, int s);
-
 // Halves every leaf frequency (rounding up) and rebuilds the inner nodes.
 void RebuildTree(Tree& tree);
+
+// Counts one more occurrence of symbol s (0 .. N_CHAR-1), rebuilding the tree
+// first when the root's frequency has reached MAX_FREQ, and swaps nodes so
+// that frequencies stay ordered by node index. Runs once per coded symbol,
+// so it is inline.
+inline void UpdateTree(Tree& tree, int s) {
+  if (tree.freq[R] == MAX_FREQ) RebuildTree(tree);
+  uint16_t* const freq = tree.freq;
+  uint16_t* const son = tree.son;
+  uint16_t* const prnt = tree.prnt;
+  unsigned c = prnt[s + T];
+  do {
+    const unsigned k = ++freq[c];
+    if (k > freq[c + 1]) {
+      // The highest node whose frequency is below k; the sentinel ends the scan.
+      unsigned l = c + 1;
+      while (k > freq[l + 1]) ++l;
+      freq[c] = freq[l];
+      freq[l] = static_cast<uint16_t>(k);
+      const unsigned i = son[c];
+      prnt[i] = static_cast<uint16_t>(l);
+      if (i < static_cast<unsigned>(T)) prnt[i + 1] = static_cast<uint16_t>(l);
+      const unsigned j = son[l];
+      son[l] = static_cast<uint16_t>(i);
+      prnt[j] = static_cast<uint16_t>(c);
+      if (j < static_cast<unsigned>(T)) prnt[j + 1] = static_cast<uint16_t>(c);
+      son[c] = static_cast<uint16_t>(j);
+      c = l;
+    }
+    c = prnt[c];
+  } while (c != 0);
+}
 
 // The fixed code of the upper six bits of a match position. Decoding looks up
 // the next eight stream bits: d_code gives the value, d_len how many of the

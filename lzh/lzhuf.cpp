@@ -27,61 +27,74 @@ struct DecoderTables {
 constexpr const char* kNoMemory = "LZH : Cannot get memory for dictionary tables";
 constexpr const char* kFreeFailed = "LZH : Error freeing memory for dictionary tables";
 
-// The process-wide decoder state: the tables, the bit buffer (the bits not
-// yet consumed, at the top of a 16-bit word) and its bit count.
+// The tables of the decoding in progress (one at a time).
 DecoderTables* Tables = nullptr;
-uint16_t BitBuffer = 0;
-uint8_t BitCount = 0;
-ByteStreamProc Source = nullptr;
 
-// Tops the bit buffer up to at least nine bits, one byte per read; a failed
-// read supplies the byte 0.
-inline void Refill() {
-  while (BitCount <= 8) {
-    uint8_t byte = 0;
-    uint16_t actual = 0;
-    Source(&byte, 1, actual);
-    if (actual != 1) byte = 0;
-    BitBuffer = static_cast<uint16_t>(BitBuffer | (byte << (8 - BitCount)));
-    BitCount = static_cast<uint8_t>(BitCount + 8);
+// The bit reader: the bits not yet consumed at the top of a 16-bit word, and
+// how many there are. Before taking bits it tops the word up to at least
+// nine bits, one byte per read, so it reads at most two bytes beyond the
+// last bit it uses; a failed read supplies the byte 0.
+class BitReader {
+ public:
+  explicit BitReader(ByteStreamProc read) : read_(read) {}
+
+  unsigned Bit() {
+    Refill();
+    const unsigned bit = buffer_ >> 15;
+    buffer_ = (buffer_ << 1) & 0xFFFF;
+    --count_;
+    return bit;
   }
-}
 
-inline unsigned GetBit() {
-  Refill();
-  const unsigned bit = BitBuffer >> 15;
-  BitBuffer = static_cast<uint16_t>(BitBuffer << 1);
-  --BitCount;
-  return bit;
-}
+  unsigned Byte() {
+    Refill();
+    const unsigned byte = buffer_ >> 8;
+    buffer_ = (buffer_ << 8) & 0xFFFF;
+    count_ -= 8;
+    return byte;
+  }
 
-inline unsigned GetByte() {
-  Refill();
-  const unsigned byte = BitBuffer >> 8;
-  BitBuffer = static_cast<uint16_t>(BitBuffer << 8);
-  BitCount = static_cast<uint8_t>(BitCount - 8);
-  return byte;
-}
+ private:
+  void Refill() {
+    while (count_ <= 8) {
+      uint8_t byte = 0;
+      uint16_t actual = 0;
+      read_(&byte, 1, actual);
+      if (actual != 1) byte = 0;
+      buffer_ |= static_cast<unsigned>(byte) << (8 - count_);
+      count_ += 8;
+    }
+  }
 
-inline int DecodeChar(Tree& tree) {
+  ByteStreamProc read_;
+  unsigned buffer_ = 0;
+  int count_ = 0;
+};
+
+// A literal or match-length symbol: walk from the root, one bit per level,
+// then count it.
+inline int DecodeChar(Tree& tree, BitReader& bits) {
   unsigned c = tree.son[R];
-  while (c < static_cast<unsigned>(T)) c = tree.son[c + GetBit()];
+  while (c < static_cast<unsigned>(T)) c = tree.son[c + bits.Bit()];
   const int symbol = static_cast<int>(c) - T;
   UpdateTree(tree, symbol);
   return symbol;
 }
 
-inline unsigned DecodePosition() {
-  unsigned b = GetByte();
+// A match position: the upper six bits by the fixed code, the lower six
+// verbatim.
+inline unsigned DecodePosition(BitReader& bits) {
+  unsigned b = bits.Byte();
   const unsigned upper = Positions.d_code[b];
   int extra = Positions.d_len[b] - 2;
-  while (extra-- > 0) b = ((b << 1) + GetBit()) & 0xFFFF;
+  while (extra-- > 0) b = ((b << 1) + bits.Bit()) & 0xFFFF;
   return (upper << 6) | (b & 0x3F);
 }
 
-void Decode(int32_t total, ByteStreamProc write) {
+void Decode(int32_t total, ByteStreamProc read, ByteStreamProc write) {
   Tree& tree = Tables->tree;
   uint8_t* const ring = Tables->ring;
+  BitReader bits(read);
   StartTree(tree);
   std::memset(ring, FillByte, StartPosition);
   std::memset(ring + StartPosition, 0, sizeof(Tables->ring) - StartPosition);
@@ -89,7 +102,7 @@ void Decode(int32_t total, ByteStreamProc write) {
   int64_t produced = 0;  // wide: a last match may run past INT32_MAX
   uint16_t actual = 0;
   while (produced < total && ContinueFlag != 0) {
-    const int c = DecodeChar(tree);
+    const int c = DecodeChar(tree, bits);
     if (c < 256) {
       uint8_t byte = static_cast<uint8_t>(c);
       write(&byte, 1, actual);
@@ -97,7 +110,9 @@ void Decode(int32_t total, ByteStreamProc write) {
       r = (r + 1) & (N - 1);
       ++produced;
     } else {
-      const unsigned start = (r - DecodePosition() - 1) & (N - 1);
+      // Each byte is fetched after the one before it is stored, so a match
+      // may overlap the bytes it produces.
+      const unsigned start = (r - DecodePosition(bits) - 1) & (N - 1);
       const int length = c - 255 + THRESHOLD;
       for (int k = 0; k < length; ++k) {
         uint8_t byte = ring[(start + k) & (N - 1)];
@@ -114,7 +129,6 @@ void Decode(int32_t total, ByteStreamProc write) {
 bool ReleaseTables() {
   DecoderTables* const tables = Tables;
   Tables = nullptr;
-  Source = nullptr;
   return LzhMemory.release(tables);
 }
 
@@ -126,11 +140,8 @@ LzhTableMemory LzhMemory = LzhDefaultTableMemory;
 void LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write) {
   Tables = static_cast<DecoderTables*>(LzhMemory.obtain(sizeof(DecoderTables)));
   if (Tables == nullptr) throw ElzhException(kNoMemory);
-  Source = read;
-  BitBuffer = 0;
-  BitCount = 0;
   try {
-    Decode(total, write);
+    Decode(total, read, write);
   } catch (...) {
     if (!ReleaseTables()) throw ElzhException(kFreeFailed);
     throw;
