@@ -9,7 +9,9 @@
 // the default (20000, see "timeout"). Captions match whole window texts.
 //
 //   start <exe> [workdir]          start the program under test
-//   wait <caption> [ms]            a top-level window with that caption is shown and enabled
+//   wait <caption> [ms]            a top-level window with that caption is shown
+//                                  (the commands that act on a window also wait
+//                                  until it is enabled and has the control)
 //   gone <caption> [ms]            no shown window has that caption any more
 //   if <caption> [ms] ... end      run the block only if such a window shows up in time
 //   click <caption> <id>           post BM_CLICK to control id of that window
@@ -21,7 +23,8 @@
 //   copy <src> <dst>               copy a file (insert a disk)
 //   delete <path>                  delete a file (take a disk out)
 //   hold <path> / release <path>   keep a file open without sharing ("in use")
-//   shot <file.bmp>                capture the whole screen as a 24-bit BMP
+//   shot <file.bmp>                let the windows finish painting, then capture the
+//                                  whole screen as a 24-bit BMP
 //   sleep <ms>
 //   waitexit [ms] [code]           wait for the started program; print its exit code,
 //                                  compare it when given
@@ -215,11 +218,12 @@ HWND FindShown(const std::string& caption, bool needEnabled) {
   return nullptr;
 }
 
-// Polls until the window shows up, shown and enabled; nullptr after the time.
-HWND AwaitWindow(const std::string& caption, DWORD time) {
+// Polls until the window is shown (and enabled, when it must take input);
+// nullptr after the time.
+HWND AwaitWindow(const std::string& caption, DWORD time, bool needEnabled = true) {
   DWORD start = GetTickCount();
   for (;;) {
-    if (HWND window = FindShown(caption, true)) return window;
+    if (HWND window = FindShown(caption, needEnabled)) return window;
     if (GetTickCount() - start >= time) return nullptr;
     Sleep(PollInterval);
   }
@@ -274,9 +278,14 @@ void Start(const std::vector<std::string>& args) {
   Say("start %s -> pid %lu", Quote(exe).c_str(), info.dwProcessId);
 }
 
+// A window that owns a modal dialog is disabled: waiting needs it shown only.
 void Wait(const std::vector<std::string>& args) {
   RequireArgs(args, 2, 3, "wait <caption> [ms]");
-  HWND window = RequireWindow(args[1], OptionalTime(args, 2));
+  DWORD time = OptionalTime(args, 2);
+  HWND window = AwaitWindow(args[1], time, false);
+  if (!window)
+    Fail("no window %s within %lu ms; on screen: %s", Quote(args[1]).c_str(), static_cast<unsigned long>(time),
+         ScreenSummary().c_str());
   Say("wait %s -> shown [%s]", Quote(args[1]).c_str(), ClassOf(window).c_str());
 }
 
@@ -444,8 +453,23 @@ void Release(const std::vector<std::string>& args) {
   Say("release %s", Quote(args[1]).c_str());
 }
 
+// Lets every shown window finish painting: its thread answers a message
+// once it is back in its message loop, then pending paints are carried out.
+void SettleScreen() {
+  for (int round = 0; round < 2; ++round) {
+    for (HWND window : TopLevelWindows()) {
+      if (!IsWindowVisible(window)) continue;
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored);
+      RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    Sleep(100);
+  }
+}
+
 void Shot(const std::vector<std::string>& args) {
   RequireArgs(args, 2, 2, "shot <file.bmp>");
+  SettleScreen();
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
   BITMAPINFO info = {};
@@ -525,7 +549,7 @@ void Echo(const std::vector<std::string>& args) {
 // "if <caption> [ms]": true when the window shows up in time.
 bool IfWindow(const std::vector<std::string>& args) {
   RequireArgs(args, 2, 3, "if <caption> [ms]");
-  bool shown = AwaitWindow(args[1], OptionalTime(args, 2)) != nullptr;
+  bool shown = AwaitWindow(args[1], OptionalTime(args, 2), false) != nullptr;
   Say("if %s -> %s", Quote(args[1]).c_str(), shown ? "shown" : "not shown, skipping to end");
   return shown;
 }

@@ -400,6 +400,13 @@ void WineTest::StageInstaller(Layout layout) {
   }
 }
 
+std::string WineTest::StageTool(const std::string& exeName) {
+  const fs::path from = Win32BuildDir() / exeName;
+  EXPECT_TRUE(fs::exists(from)) << from << " is missing: build the Windows preset";
+  fs::copy_file(from, HostPath(DriverFolder) / exeName, fs::copy_options::overwrite_existing);
+  return std::string(DriverFolder) + "\\" + exeName;
+}
+
 DriverRun WineTest::Drive(const std::string& script, int timeoutSeconds) {
   static int runs = 0;
   const std::string name = "script" + std::to_string(++runs) + ".txt";
@@ -418,6 +425,7 @@ DriverRun WineTest::Drive(const std::string& script, int timeoutSeconds) {
   run.exitCode = result.exitCode;
   run.timedOut = result.timedOut;
   run.lines = SplitLines(result.out);
+  if (!Setting("QM_WINE_VERBOSE", "").empty()) std::cout << run.Transcript();
   return run;
 }
 

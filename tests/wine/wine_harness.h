@@ -13,7 +13,8 @@
 // the same name): QM_WIN32_BUILD_DIR (SETUP.EXE, qmdrive.exe),
 // QM_DEMO_DIST_DIR (disk1 .. diskN of the demo distribution), QM_WINE_WORK_DIR
 // (pristine prefix, one prefix folder per test). Set QM_WINE_DISPLAY=inherit
-// to run on $DISPLAY instead of a private Xvfb (to watch a run).
+// to run on $DISPLAY instead of a private Xvfb (to watch a run), and
+// QM_WINE_VERBOSE=1 to print every driver transcript.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,6 +84,10 @@ class WineTest : public ::testing::Test {
   // distribution when it exists (its SETUP.EXE carries the catalogue), else
   // the bare SETUP.EXE of the Windows build alone.
   void StageInstaller(Layout layout = Layout::AllVolumes);
+
+  // Copies a test program of the Windows build (next to SETUP.EXE, e.g.
+  // "lnkcheck.exe") into the driver's folder; returns its Windows path.
+  std::string StageTool(const std::string& exeName);
 
   // Runs the driver on the script under Wine and returns what it printed.
   // Before running, ${SETUP} (C:\QMSETUP\SETUP.EXE), ${SRC} (C:\QMSETUP),
