@@ -150,7 +150,7 @@ bool DialogEnded(HWND dialog, INT_PTR* result = nullptr);
 // ---- drawing ---------------------------------------------------------------------
 // Every GDI drawing call, in order. Colours are those in force for the call.
 struct GdiCall {
-  std::string op;   // "FillRect", "Rectangle", "TextOut", "BitBlt"
+  std::string op;   // "FillRect", "Rectangle", "TextOut", "BitBlt", "FocusRect"
   RECT rect{};      // FillRect/Rectangle: the rectangle; BitBlt: x, y, x+w, y+h; TextOut: x, y, 0, 0
   COLORREF color = 0;   // FillRect: brush; Rectangle: brush; TextOut: text colour
   COLORREF color2 = 0;  // Rectangle: pen; TextOut: background colour

@@ -229,6 +229,28 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int, int, DW
   return TRUE;
 }
 
+DWORD GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT: return RGB(0, 0, 128);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(192, 192, 192);
+    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
+    default: return RGB(0, 0, 0);
+  }
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+  if (!sim::detail::LiveDc(dc) || !rect) return FALSE;
+  sim::GdiCall call;
+  call.op = "FocusRect";
+  call.rect = *rect;
+  call.window = dc->window;
+  Gdi().calls.push_back(call);
+  return TRUE;
+}
+
 namespace sim {
 
 const std::vector<GdiCall>& GdiCalls() { return detail::Gdi().calls; }

@@ -596,6 +596,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
 
 BOOL IsDialogMessageA(HWND, LPMSG) { return FALSE; }
 
+HWND GetActiveWindow() { return InnermostDialog(); }
+
 int GetSystemMetrics(int index) {
   const auto& c = TheWorld().config;
   switch (index) {
