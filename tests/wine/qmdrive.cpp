@@ -23,8 +23,9 @@
 //   copy <src> <dst>               copy a file (insert a disk)
 //   delete <path>                  delete a file (take a disk out)
 //   hold <path> / release <path>   keep a file open without sharing ("in use")
-//   shot <file.bmp>                let the windows finish painting, then capture the
-//                                  whole screen as a 24-bit BMP
+//   shot <file.bmp> [caption]      let the windows finish painting, then capture the
+//                                  whole screen as a 24-bit BMP; with a caption, only
+//                                  while that window is shown (else "skipped")
 //   sleep <ms>
 //   waitexit [ms] [code]           wait for the started program; print its exit code,
 //                                  compare it when given
@@ -467,9 +468,16 @@ void SettleScreen() {
   }
 }
 
+// "shot <file> <caption>": the picture is kept only if that window was
+// shown before and after the capture (for a window that may go by itself).
 void Shot(const std::vector<std::string>& args) {
-  RequireArgs(args, 2, 2, "shot <file.bmp>");
+  RequireArgs(args, 2, 3, "shot <file.bmp> [caption]");
   SettleScreen();
+  const bool needWindow = args.size() > 2;
+  if (needWindow && !FindShown(args[2], false)) {
+    Say("shot %s skipped: %s is gone", Quote(args[1]).c_str(), Quote(args[2]).c_str());
+    return;
+  }
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
   BITMAPINFO info = {};
@@ -498,6 +506,11 @@ void Shot(const std::vector<std::string>& args) {
   if (!copied) {
     if (bitmap) DeleteObject(bitmap);
     Fail("cannot capture the screen");
+  }
+  if (needWindow && !FindShown(args[2], false)) {
+    DeleteObject(bitmap);
+    Say("shot %s skipped: %s is gone", Quote(args[1]).c_str(), Quote(args[2]).c_str());
+    return;
   }
 
   BITMAPFILEHEADER header = {};
