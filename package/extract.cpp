@@ -1,21 +1,157 @@
-// Stand-in for the extraction pass until it is written: ends with 1 at once.
 #include "package/extract.h"
 
-#include "ui/centre.h"
+#include <string>
+
+#include "lzh/lzhuf.h"
+#include "package/byte_streams.h"
+#include "package/catalog.h"
+#include "package/confirm_exit.h"
+#include "package/pump.h"
+#include "package/split_image.h"
+#include "platform/rtl.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/state.h"
+#include "ui/meter.h"
+
+namespace {
+
+constexpr int CancelId = 2;
+// The runtime's code for a write that did not go through.
+constexpr int IoDiskWriteError = 101;
+
+std::string ImagePath() { return JoinPath(DestinationDir, SetupConfig.MainExeName); }
+
+void CloseHandles() {
+  FileClose(ArchiveHandle);
+  ArchiveHandle = INVALID_HANDLE_VALUE;
+  FileClose(ImageHandle);
+  ImageHandle = INVALID_HANDLE_VALUE;
+}
+
+// The stage's preparation and its finish, which runs on every way out of the
+// work, also when an exception leaves it: the files are closed, the default
+// open mode is restored and the meter is detached.
+class WorkScope {
+ public:
+  explicit WorkScope(HWND dialog) : dialog_(dialog), savedMode_(FileMode) {
+    FileMode = FileModeReadOnly;
+    ArchiveHandle = INVALID_HANDLE_VALUE;
+    ImageHandle = INVALID_HANDLE_VALUE;
+  }
+  ~WorkScope() {
+    CloseHandles();
+    FileMode = savedMode_;
+    MeterDetach(dialog_, MeterSlot::Extract);
+  }
+  WorkScope(const WorkScope&) = delete;
+  WorkScope& operator=(const WorkScope&) = delete;
+
+ private:
+  HWND dialog_;
+  int savedMode_;
+};
+
+// Creates the unpacked image; an earlier main executable is never
+// overwritten: the new one goes beside it under the ".$$$" name, to replace
+// it at the next start of Windows. False (and ContinueFlag 0) when the image
+// can be neither created nor opened.
+bool CreateImage() {
+  std::string path = ImagePath();
+  const bool replacing = FileExists(path);
+  std::string old;
+  if (replacing) {
+    old = ShortForm(path);
+    SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".$$$");
+    path = ImagePath();
+  }
+  ImageHandle = FileCreate(path);
+  if (ImageHandle == INVALID_HANDLE_VALUE) {
+    ImageHandle = FileOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  }
+  if (ImageHandle == INVALID_HANDLE_VALUE) {
+    ContinueFlag = 0;
+    return false;
+  }
+  MainExeCreatedByRun = true;
+  // Only now that the new file exists: a line naming a missing source would
+  // make Windows delete the old executable and put nothing in its place.
+  if (replacing && !AddRename(old, ShortForm(path))) {
+    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError));
+  }
+  return true;
+}
+
+void ShowError(const std::string& text) { MessageBoxA(nullptr, text.c_str(), "Error", MB_OK); }
+
+// Decodes the archive into the image, then closes both and deletes the
+// archive. False when nothing is to be split: the archive is missing or
+// cannot be opened (both reported), or the decoding was cancelled.
+bool DecodeArchive() {
+  SourcePos = 1;
+  SourceCount = 0;
+  SinkPos = 1;
+  const std::string archivePath = JoinPath(DestinationDir, SetupConfig.ArchiveName);
+  const std::string failure = SetupConfig.ProductName + " was unable to install its files.";
+  if (!FileExists(archivePath)) {
+    ShowError(failure);
+    ContinueFlag = 0;
+    CloseHandles();
+    return false;
+  }
+  ArchiveHandle = FileOpen(archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (ArchiveHandle == INVALID_HANDLE_VALUE) {
+    // Splitting an image that holds nothing would empty the product's files.
+    ShowError(failure + "\r\nThe file " + archivePath + " cannot be opened.");
+    ContinueFlag = 0;
+    CloseHandles();
+    return false;
+  }
+  StartPumpClock();
+  LzhUnpack(TotalUnpackedSize, DecoderRead ? DecoderRead : ByteSource, DecoderWrite ? DecoderWrite : ByteSink);
+  if (ContinueFlag != 0) {
+    uint16_t unused = 0;
+    ByteSink(nullptr, 0, unused);
+  }
+  FileClose(ArchiveHandle);
+  ArchiveHandle = INVALID_HANDLE_VALUE;
+  DeleteFileA(SystemPath(archivePath).c_str());
+  CloseHandles();
+  return ContinueFlag != 0;
+}
+
+void Work(HWND dialog) {
+  {
+    WorkScope scope(dialog);
+    if (CreateImage() && DecodeArchive()) {
+      SplitImage(ImagePath());
+      CutImage(ImagePath());
+      ReleaseCatalog();
+    }
+  }
+  EndDialog(dialog, ContinueFlag);
+}
+
+}  // namespace
 
 INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowTextA(dialog, "Please Stand By...");
-      CentreOnScreen(dialog);
+      MeterAttach(dialog, MeterSlot::Extract);
+      SetFocus(GetDlgItem(dialog, CancelId));
       PostMessageA(dialog, StartWork, 0, 0);
       return 0;
     case StartWork:
-      EndDialog(dialog, 1);
+      Work(dialog);
       return 1;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == 2) EndDialog(dialog, 0);
+      if (LOWORD(wParam) == CancelId) ConfirmExit();
+      return 0;
+    case WM_DESTROY:
+      ContinueFlag = 0;
       return 0;
   }
   return 0;

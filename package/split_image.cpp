@@ -1,0 +1,100 @@
+#include "package/split_image.h"
+
+#include <cstring>
+
+#include "package/catalog.h"
+#include "platform/rtl.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/state.h"
+
+namespace {
+
+constexpr uint32_t CopyBlock = 2048;
+constexpr int ShortPathChars = 255;
+
+// Copies `size` bytes from the image's position to `target`: blocks of 2048
+// while more than that remain, then the rest. A read that comes back short
+// (the image ended) ends the copy after its bytes are written.
+void CopyEntry(RecordFile& image, RecordFile& target, int32_t size) {
+  uint8_t block[CopyBlock];
+  uint32_t remaining = size > 0 ? static_cast<uint32_t>(size) : 0;
+  while (remaining > 0) {
+    const uint32_t wanted = remaining > CopyBlock ? CopyBlock : remaining;
+    const uint32_t got = BlockRead(image, block, wanted);
+    BlockWrite(target, block, got);
+    if (got < wanted) break;
+    remaining -= got;
+  }
+}
+
+// Creates the target of the entry `name`, or its ".$$$" stand-in in the
+// destination with a rename line. Leaves `file` closed when neither can be
+// created.
+void CreateTarget(RecordFile& file, const std::string& name) {
+  Rewrite(file, EntryTargetPath(name));
+  if (file.IsOpen()) return;
+  IOResult();
+  const std::string old = ShortForm(JoinPath(DestinationDir, name));
+  std::string standIn = ChangeExtension(name, ".$$$");
+  if (standIn.size() > MaxEntryNameChars) standIn.resize(MaxEntryNameChars);
+  const std::string standInPath = JoinPath(DestinationDir, standIn);
+  Rewrite(file, standInPath);
+  if (!file.IsOpen()) {
+    IOResult();
+    return;
+  }
+  AddRename(old, ShortForm(standInPath));
+}
+
+bool IsKeptKind(const std::string& name) {
+  const std::string ext = UpperCase(ExtractExtension(name));
+  return ext == ".LIB" || ext == ".DTP";
+}
+
+}  // namespace
+
+std::string EntryTargetPath(const std::string& name) {
+  if (UpperCase(ExtractExtension(name)) == ".HLP") return JoinPath(JoinPath(WindowsDir, "Help"), name);
+  if (UpperCase(name) == UpperCase(SetupConfig.ProductName + "$$$.Exe")) return JoinPath(WindowsDir, name);
+  return JoinPath(DestinationDir, name);
+}
+
+std::string ShortForm(const std::string& path) {
+  const std::string longPath = SystemPath(path);
+  char buffer[ShortPathChars + 1] = {};
+  std::strncpy(buffer, longPath.c_str(), ShortPathChars);
+  const DWORD length = GetShortPathNameA(longPath.c_str(), buffer, ShortPathChars);
+  if (length == 0 || length >= static_cast<DWORD>(ShortPathChars)) return longPath;
+  return std::string(buffer, length);
+}
+
+void SplitImage(const std::string& imagePath) {
+  FileMode = FileModeReadOnly;
+  RecordFile image;
+  Reset(image, imagePath, IoCheck::Checked);
+  for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
+    Seek(image, static_cast<uint32_t>(entry->offset));
+    const std::string name = EntryName(*entry);
+    if (IsKeptKind(name) && FileExists(JoinPath(DestinationDir, name))) continue;
+    RecordFile target;
+    CreateTarget(target, name);
+    if (!target.IsOpen()) continue;
+    CopyEntry(image, target, entry->size);
+    CloseFile(target);
+  }
+  CloseFile(image);
+  IOResult();
+}
+
+void CutImage(const std::string& imagePath) {
+  FileMode = FileModeReadWrite;
+  if (!FileCatalog.head) return;
+  RecordFile image;
+  Reset(image, imagePath);
+  Seek(image, static_cast<uint32_t>(FileCatalog.head->offset));
+  if (IOResult() == 0) Truncate(image);  // never cut where the positioning failed
+  CloseFile(image);
+  IOResult();
+}

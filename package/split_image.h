@@ -1,0 +1,39 @@
+// The second half of the extraction pass: the unpacked image (the main
+// executable followed by every catalogued file) is split into the product's
+// files and then cut back to the main executable. Nothing here pumps
+// messages.
+#pragma once
+
+#include <string>
+
+// The longest entry name the catalogue can hold, also after its extension
+// was changed to ".$$$".
+constexpr size_t MaxEntryNameChars = 50;
+
+// Where the entry called `name` goes: a ".HLP" file (extension compared
+// upper-cased) to JoinPath(JoinPath(WindowsDir, "Help"), name); the file
+// whose upper-cased name is the upper-cased ProductName + "$$$.Exe" to
+// JoinPath(WindowsDir, name); anything else to JoinPath(DestinationDir, name).
+std::string EntryTargetPath(const std::string& name);
+
+// The short (8.3) form of the existing file at `path` as GetShortPathNameA
+// gives it in a 255-character buffer; `path` itself when the system gives
+// none (for instance when no such file exists).
+std::string ShortForm(const std::string& path);
+
+// Copies every entry of FileCatalog, in list order, out of the image at
+// `imagePath` into its target, in blocks of 2048 bytes; a copy ends early
+// where the image ends. A ".LIB" or ".DTP" entry is skipped when
+// JoinPath(DestinationDir, name) already exists. A target that cannot be
+// created is replaced by JoinPath(DestinationDir, name with the extension
+// ".$$$", kept to 50 characters); when that file is created, the line
+// old=new (short forms, old being JoinPath(DestinationDir, name)) goes to the
+// rename list, unchecked. An entry neither of whose files can be created is
+// left out silently. Sets FileMode to 0 and opens the image with it; that
+// opening is checked (EInOutError); nothing else is.
+void SplitImage(const std::string& imagePath);
+
+// Cuts the image at `imagePath` at the first entry's offset, leaving the main
+// executable; does nothing when FileCatalog is empty. Sets FileMode to 2 and
+// opens the image with it. Unchecked: on a failure the image stays whole.
+void CutImage(const std::string& imagePath);
