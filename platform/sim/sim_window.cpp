@@ -543,6 +543,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                            (step.type ? " of type " + std::to_string(*step.type) : ""));
   }
   script.pop_front();
+  // Test code given to a box step runs while the box is up (the user inserts
+  // a disk, then presses the button).
+  for (const sim::Action& a : step.actions) {
+    if (a.kind == sim::Action::Call) a.call();
+  }
   LogEvent(seen + " -> " + std::to_string(step.answer));
   return step.answer;
 }
