@@ -219,6 +219,16 @@ HWND FindShown(const std::string& caption, bool needEnabled) {
   return nullptr;
 }
 
+// A shown message box with that caption, not yet answered (a caption may
+// be empty, as other windows' are: only message boxes count here).
+HWND FindShownBox(const std::string& caption) {
+  for (HWND window : TopLevelWindows())
+    if (IsWindowVisible(window) && !AnsweredBoxes.count(window) && WindowText(window) == caption &&
+        IsMessageBox(window))
+      return window;
+  return nullptr;
+}
+
 // Polls until the window is shown (and enabled, when it must take input);
 // nullptr after the time.
 HWND AwaitWindow(const std::string& caption, DWORD time, bool needEnabled = true) {
@@ -373,8 +383,8 @@ void Box(const std::vector<std::string>& args) {
   HWND mismatched = nullptr;
   DWORD mismatchSince = 0;
   for (;;) {
-    HWND candidate = FindShown(caption, false);
-    if (candidate && IsMessageBox(candidate)) {
+    HWND candidate = FindShownBox(caption);
+    if (candidate) {
       text = ControlText(GetDlgItem(candidate, MessageBoxTextId));
       if (!text.empty() && (!compare || text == args[3])) {
         box = candidate;
