@@ -1,0 +1,109 @@
+// mkdist: builds, checks and lists the distribution disks of the product.
+//
+//   mkdist [--force] (--disks N | --volume-size BYTES) INSTALLER PRODUCT OUTPUT
+//   mkdist --verify DIST [--product PRODUCT]
+//   mkdist --list DIST
+//
+// Bad input gets one line on stderr and exit status 1; nothing is left
+// half-written.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include "setup/config.h"
+#include "tools/mkdist/packer.h"
+
+namespace {
+
+// A bar on stderr, redrawn when the percentage changes.
+void ShowProgress(uint64_t done, uint64_t total) {
+  static int shown = -1;
+  const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+  if (percent == shown) return;
+  shown = percent;
+  const int width = 40;
+  const int filled = percent * width / 100;
+  std::fprintf(stderr, "\rpacking [%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+               std::string(static_cast<size_t>(width - filled), ' ').c_str(), percent);
+  if (percent == 100) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+void PrintVolumes(const packer::Summary& s) {
+  std::printf("%-20s %10llu bytes, catalogue of %zu files\n", "disk1/SETUP.EXE",
+              static_cast<unsigned long long>(s.installerSize), s.files.size());
+  for (size_t k = 0; k < s.volumes.size(); ++k) {
+    std::printf("%-20s %10llu bytes\n", s.volumes[k].generic_string().c_str(),
+                static_cast<unsigned long long>(s.volumeSizes[k]));
+  }
+  std::printf("unpacked stream %u bytes, archive %llu bytes in %zu volumes\n", s.total,
+              static_cast<unsigned long long>(s.archiveSize), s.volumes.size());
+}
+
+void PrintCatalogue(const packer::Summary& s) {
+  std::printf("%10s %10s  %s\n", "offset", "size", "name");
+  std::printf("%10u %10u  %s (main executable)\n", 0u, s.mainSize, s.mainExe.c_str());
+  for (const packer::FileInfo& f : s.files) std::printf("%10u %10u  %s\n", f.offset, f.size, f.name.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Builds, checks and lists the distribution disks of " + SetupConfig.ProductName + "."};
+  app.set_version_flag("--version", "mkdist 1.0");
+  std::vector<std::string> positional;
+  packer::BuildOptions options;
+  std::string verifyDist, listDist, productForVerify;
+  app.add_option("paths", positional, "INSTALLER PRODUCT OUTPUT: the installer, the product folder, the output folder");
+  auto* disks = app.add_option("--disks", options.disks, "number of disks (volumes), 1 to 6")
+                    ->check(CLI::Range(1, packer::MaxVolumes));
+  auto* size = app.add_option("--volume-size", options.volumeSize, "largest volume, in bytes (units such as KB allowed)")
+                   ->transform(CLI::AsSizeValue(false));
+  disks->excludes(size);
+  auto* force = app.add_flag("--force", options.force, "replace an output folder that is not empty");
+  auto* verify = app.add_option("--verify", verifyDist, "check the distribution in DIST");
+  auto* list = app.add_option("--list", listDist, "print the catalogue of the distribution in DIST");
+  auto* product = app.add_option("--product", productForVerify, "with --verify: compare with this product folder");
+  verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force);
+  list->excludes(disks)->excludes(size)->excludes(force)->excludes(product);
+  product->needs(verify);
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    if (!verifyDist.empty() || !listDist.empty()) {
+      if (!positional.empty()) throw packer::PackError("--verify and --list take no further paths");
+      if (!listDist.empty()) {
+        const packer::Summary s = packer::List(listDist);
+        PrintVolumes(s);
+        PrintCatalogue(s);
+      } else {
+        const packer::Summary s = packer::Verify(verifyDist, productForVerify);
+        PrintVolumes(s);
+        std::printf("verified: %zu files and the main executable decode to the catalogue%s\n", s.files.size(),
+                    productForVerify.empty() ? "" : " and match the product folder");
+      }
+      return 0;
+    }
+    if (positional.size() != 3) throw packer::PackError("give INSTALLER PRODUCT OUTPUT (see --help)");
+    if (disks->count() == 0 && size->count() == 0) throw packer::PackError("give --disks N or --volume-size BYTES");
+    options.installer = positional[0];
+    options.product = positional[1];
+    options.output = positional[2];
+    if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
+    const packer::Summary s = packer::Build(options);
+    PrintVolumes(s);
+    if (static_cast<int>(s.volumes.size()) != SetupConfig.DiskCount) {
+      std::fprintf(stderr, "mkdist: note: %zu volumes made, but the installer asks for %d disks\n", s.volumes.size(),
+                   SetupConfig.DiskCount);
+    }
+    return 0;
+  } catch (const packer::PackError& e) {
+    std::fprintf(stderr, "mkdist: %s\n", e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mkdist: %s\n", e.what());
+  }
+  return 1;
+}
