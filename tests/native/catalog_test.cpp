@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim.h"
+#include "tests/native/sim_fixture.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -204,6 +207,39 @@ TEST_F(CatalogTest, SetEntryNameKeepsAtMost50Characters) {
   SetEntryName(entry, std::string(49, 'X') + ".$$$");
   EXPECT_EQ(entry.name.length, 50);
   EXPECT_EQ(EntryName(entry), std::string(49, 'X') + ".");
+}
+
+// ReadCatalog over the running installer's own file on the simulated platform.
+class ReadCatalogTest : public SimTest {
+ protected:
+  void TearDown() override {
+    ReleaseCatalog();
+    SimTest::TearDown();
+  }
+  static std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+};
+
+TEST_F(ReadCatalogTest, ReadsTheCatalogueAtTheEndOfTheRunningInstaller) {
+  sim::WriteFile("A:\\SETUP.EXE", Text(Installer(Image(5000), kWorkedExample, 962)));
+  sim::SetInUse("A:\\SETUP.EXE");  // the running program: others may only read it
+  const CatalogStatus status = ReadCatalog();
+  ASSERT_TRUE(status.Ok()) << status.reason;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"VIEWER.DLL", "HELP.HLP", "README.TXT"}));
+  EXPECT_EQ(TotalUnpackedSize, 962);
+}
+
+TEST_F(ReadCatalogTest, ReportsAMissingFileAFailedReadAndADamagedCatalogue) {
+  EXPECT_EQ(ReadCatalog().fault, CatalogFault::CannotOpen);
+
+  sim::WriteFile("A:\\SETUP.EXE", Text(Installer(Image(5000), kWorkedExample, 962)));
+  sim::FailReadsAfter("A:\\SETUP.EXE", 10);
+  EXPECT_EQ(ReadCatalog().fault, CatalogFault::ReadFailed);
+
+  sim::WriteFile("A:\\SETUP.EXE", Text(Installer(Image(5000), {{"..\\WIN.INI", 400, 1}}, 962)));
+  sim::FailReadsAfter("A:\\SETUP.EXE", 1 << 20);
+  const CatalogStatus status = ReadCatalog();
+  EXPECT_EQ(status.fault, CatalogFault::BadName);
+  EXPECT_EQ(FileCatalog.head, nullptr);
 }
 
 }  // namespace
