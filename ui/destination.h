@@ -28,8 +28,9 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
 // The proposed destination: the string "RegDir" of the subkey "Quelmar" of
 // HKEY_CURRENT_USER\Software\Brevanto (which is created when missing; the
 // subkey never is); when that is missing or empty, the string
-// "ProgramFilesDir" of HKEY_LOCAL_MACHINE\software\microsoft\windows\
-// CurrentVersion (default "C:\Program Files") joined with "Quelmar".
+// "ProgramFilesDir" of the subkey "CurrentVersion" of
+// HKEY_LOCAL_MACHINE\software\microsoft\windows (default
+// "C:\Program Files") joined with "Quelmar".
 std::string ReadDefaultDestination();
 
 // True when `entry` can be accepted: at least 2 characters, the first an

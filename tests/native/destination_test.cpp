@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "setup/config.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
@@ -180,6 +182,47 @@ TEST_F(DestinationTest, ModalRunEndsWithOneOnEnterOverTheDefault) {
   EXPECT_EQ(DialogBoxParamA(nullptr, "MAIN", nullptr, DestinationDlgProc, 0), 1);
   EXPECT_EQ(DestinationDir, "D:\\PROGRAM FILES\\QUELMAR");
   EXPECT_TRUE(IsDir("D:\\Program Files\\Quelmar"));
+}
+
+TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponent) {
+  constexpr const char* Main = "Destination Directory";
+  constexpr const char* Browser = "Select Directory Location";
+  struct Case {
+    const char* name;
+    std::optional<std::string> regDir;
+    const char* typed;                  // entry text before Browse, or nullptr
+    std::vector<std::vector<sim::Action>> inBrowser;  // one step each; the last ends with Ok or Cancel
+    const char* entry;
+  };
+  const std::vector<Case> cases = {
+      {"RegDir with a trailing backslash", std::string("E:\\Apps\\Tools\\"), nullptr,
+       {{sim::SelectItem(102, "D:")}, {sim::DoubleClickItem(101, "Work")}, {sim::Press(1)}}, "D:\\WORK\\TOOLS"},
+      {"drive root", std::nullopt, nullptr, {{sim::SelectItem(102, "D:")}, {sim::Press(1)}}, "D:\\QUELMAR"},
+      {"typed text is replaced", std::nullopt, "D:\\OTHER", {{sim::Press(1)}}, "D:\\QUELMAR"},
+      {"default with an empty last component", std::string("C:\\"), "D:\\WORK", {{sim::Press(1)}}, "D:\\WORK\\"},
+      {"Cancel keeps the entry", std::nullopt, "D:\\OTHER", {{sim::Press(2)}}, "D:\\OTHER"},
+  };
+  for (const Case& c : cases) {
+    StartWorld();
+    Screen();
+    std::filesystem::create_directories(sim::HostPath("D:\\Work"));
+    if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir", *c.regDir);
+    std::vector<sim::Action> inMain;
+    if (c.typed) inMain.push_back(sim::SetText(IdDestinationEntry, c.typed));
+    inMain.push_back(sim::Press(IdDestinationBrowse));
+    std::vector<sim::Step> steps{sim::OnDialog(Main, inMain)};
+    for (const auto& actions : c.inBrowser) steps.push_back(sim::OnDialog(Browser, actions));
+    steps.push_back(sim::OnDialog(Main, {sim::Do([&] {
+                                        EXPECT_EQ(sim::ControlText(sim::FindWindowByCaption(Main), IdDestinationEntry),
+                                                  c.entry)
+                                            << c.name;
+                                      }),
+                                      sim::Press(1)}));
+    sim::Script(steps);
+    EXPECT_EQ(DialogBoxParamA(nullptr, "MAIN", nullptr, DestinationDlgProc, 0), 1) << c.name;
+    EXPECT_EQ(DestinationDir, c.entry) << c.name;
+    EXPECT_TRUE(sim::ScriptDone()) << c.name;
+  }
 }
 
 TEST_F(DestinationTest, DestructionEndsWithZero) {
