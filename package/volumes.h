@@ -1,8 +1,42 @@
-// IPROGRESS: joins the archive volumes into the archive in DestinationDir.
+// IPROGRESS: the volume assembly. Reads the installer's catalogue, then joins
+// the archive volumes (FirstVolumeName and its ".002" to ".006" siblings in
+// SourceDir, one per distribution disk) into the archive ArchiveName in
+// DestinationDir, asking for each further disk.
 #pragma once
+
+#include <cstdint>
+
 #include "platform/win.h"
 
-// Dialog procedure of IPROGRESS. Reads the catalogue, copies the volumes
-// (asking for each further disk) and ends with ContinueFlag: 1 when copying
-// ran to its end, 0 when stopped. Returns 1 for StartWork, 0 otherwise.
+// What the copying progress is measured against: the size of all volumes
+// together, as built. The real volume sizes are never asked for.
+constexpr int32_t ExpectedArchiveSize = 6686000;
+
+// The most volumes the stage handles, whatever DiskCount says.
+constexpr int MaxVolumes = 6;
+
+// The size of one copy block.
+constexpr uint32_t VolumeCopyBlock = 2048;
+
+// Dialog procedure of IPROGRESS. WM_INITDIALOG titles the dialog "Please
+// Stand By...", attaches the meter (which centres the dialog and sets
+// ContinueFlag), focuses Cancel and posts StartWork. StartWork does the whole
+// work and ends the dialog with ContinueFlag (1 = go on):
+// - ReadCatalog; a damaged catalogue is reported in a box captioned
+//   ProductName before any volume is touched, result 0;
+// - volume 1 is opened without a prompt; when it cannot be, or the archive
+//   cannot be created, a box names the file, result 0;
+// - each volume is copied in blocks of 2048 bytes; after each block the meter
+//   shows the bytes copied so far out of ExpectedArchiveSize (from volume 2
+//   on never above 100 %) and the queue is pumped (PumpMessages); a failed
+//   read or write is reported naming the file, result 0, and a failed read
+//   writes nothing;
+// - for volume k = 2 .. min(DiskCount, 6), FirstVolumeName takes the
+//   extension ".00k"; while that file is missing, the box "Please Insert Disk
+//   number k" (ProductName, OK and Cancel, owned by the dialog) asks for it;
+//   OK while it is still missing shows MsgWrongDisk (empty caption) and asks
+//   again; Cancel while it is still missing sets ContinueFlag to 0.
+// Cancel (command 2) asks the exit confirmation; Yes stops after the block in
+// hand. WM_DESTROY sets ContinueFlag to 0. Sets ArchiveCreatedByRun once the
+// archive is created. Returns 1 for StartWork, 0 otherwise.
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

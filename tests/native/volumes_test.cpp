@@ -1,0 +1,289 @@
+// The volume assembly: volumes joined into the archive, disk prompts and the
+// wrong-disk message, Cancel at a prompt and while copying, DiskCount bounds,
+// the meter against ExpectedArchiveSize, and the failures reported by name.
+#include "package/volumes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "package/catalog.h"
+#include "setup/config.h"
+#include "sim_fixture.h"
+#include "ui/meter.h"
+
+namespace {
+
+const std::string Dest = "C:\\QUELMAR";
+const std::string ArchivePath = Dest + "\\Quelmar._BV";
+const std::string PleaseWait = "Please Stand By...";
+const std::string ConfirmText = "Do you really want to terminate the Setup program?";
+const std::string WrongDisk = "This is not the appropriate disk.\r\nPlease insert the correct disk and Press Enter";
+
+std::string Bytes(size_t size, int seed) {
+  std::string out(size, '\0');
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed) * 101) & 0xFF);
+  return out;
+}
+
+std::string VolumePath(int k) { return "A:\\Quelmr.00" + std::to_string(k); }
+
+// An installer file carrying a catalogue of one entry.
+std::string InstallerWithCatalogue() {
+  std::string file = "MZ installer image";
+  std::string record(1, 8);
+  record += "HELP.HLP";
+  record.resize(50, '\0');
+  const uint32_t values[] = {10, 20};
+  for (uint32_t v : values) {
+    for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+  file += record;
+  file += std::string("\x01\x00", 2);
+  file += std::string("\x1E\x00\x00\x00", 4);  // total 30
+  return file;
+}
+
+sim::Step AnswerWith(const std::string& caption, const std::string& text, int answer,
+                     std::function<void()> whileShown) {
+  sim::Step step = sim::Answer(caption, text, answer);
+  step.actions = {sim::Do(std::move(whileShown))};
+  return step;
+}
+
+class VolumesTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    ScreenWidth = 800;
+    ScreenHeight = 600;
+    SourceDir = "A:\\";
+    DestinationDir = Dest;
+    CreateDirectoryA(Dest.c_str(), nullptr);
+    sim::WriteFile("A:\\SETUP.EXE", InstallerWithCatalogue());
+  }
+
+  void TearDown() override {
+    ReleaseCatalog();
+    SimTest::TearDown();
+  }
+
+  // Writes volumes 1 .. sizes.size() and returns their contents joined.
+  std::string PutVolumes(const std::vector<size_t>& sizes) {
+    std::string joined;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      volumes_.push_back(Bytes(sizes[i], static_cast<int>(i) + 1));
+      sim::WriteFile(VolumePath(static_cast<int>(i) + 1), volumes_.back());
+      joined += volumes_.back();
+    }
+    return joined;
+  }
+
+  void InsertDisk(int k) { sim::WriteFile(VolumePath(k), volumes_[static_cast<size_t>(k) - 1]); }
+
+  // Makes the contents of volume k without putting it on a "disk".
+  void KeepVolumeAside(int k) { DeleteFileA(VolumePath(k).c_str()); }
+
+  INT_PTR RunStage() {
+    const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
+    const INT_PTR result = DialogBoxParamA(nullptr, "IPROGRESS", nullptr, VolumesDlgProc, 0);
+    EXPECT_EQ(sim::LiveGdiObjects(), objects);
+    EXPECT_EQ(sim::LiveDcs(), dcs);
+    return result;
+  }
+
+  std::string Archive() { return sim::ReadFile(ArchivePath).value_or("<missing>"); }
+
+  std::vector<std::string> volumes_;
+};
+
+TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
+  const std::string joined = PutVolumes({5000, 2048, 1, 0, 4097});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(Archive(), joined);
+  EXPECT_EQ(SetupConfig.FirstVolumeName, "Quelmr.005");
+  EXPECT_TRUE(ArchiveCreatedByRun);
+  EXPECT_EQ(TotalUnpackedSize, 30) << "the catalogue was read first";
+  ASSERT_NE(FileCatalog.head, nullptr);
+  EXPECT_EQ(EntryName(*FileCatalog.head), "HELP.HLP");
+}
+
+TEST_F(VolumesTest, DiskCountBoundsTheVolumesCopied) {
+  const struct {
+    int32_t diskCount;
+    int volumesCopied;
+  } cases[] = {{0, 1}, {1, 1}, {3, 3}, {7, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("DiskCount " + std::to_string(c.diskCount));
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    PutVolumes({100, 200, 300, 400, 500, 600, 700});
+    SetupConfig.DiskCount = c.diskCount;
+    EXPECT_EQ(RunStage(), 1);
+    std::string expected;
+    for (int k = 0; k < c.volumesCopied; ++k) expected += volumes_[static_cast<size_t>(k)];
+    EXPECT_EQ(Archive(), expected);
+  }
+}
+
+TEST_F(VolumesTest, MissingDisksArePromptedForAndAWrongDiskIsSaidSo) {
+  const std::string joined = PutVolumes({3000, 3000, 3000});
+  SetupConfig.DiskCount = 3;
+  KeepVolumeAside(2);
+  KeepVolumeAside(3);
+  sim::Script({
+      sim::Answer("Quelmar!", "Please Insert Disk number 2", IDOK),  // nothing inserted
+      sim::Answer("", WrongDisk, IDOK),
+      AnswerWith("Quelmar!", "Please Insert Disk number 2", IDOK, [&] { InsertDisk(2); }),
+      AnswerWith("Quelmar!", "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); }),
+  });
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(Archive(), joined);
+  const auto& events = sim::Events();
+  int owned = 0;
+  for (const auto& e : events) owned += e.find("box ") == 0 && e.find("|owned") != std::string::npos;
+  EXPECT_EQ(owned, 4) << "the prompts and the wrong-disk message are owned by the stage dialog";
+}
+
+TEST_F(VolumesTest, CancelAtAPromptEndsTheStageWithoutAskingUnlessTheDiskArrived) {
+  const struct {
+    const char* what;
+    bool insertWhileShown;
+    INT_PTR result;
+  } cases[] = {{"disk still missing", false, 0}, {"disk arrived meanwhile", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    const std::string joined = PutVolumes({2500, 1500});
+    SetupConfig.DiskCount = 2;
+    KeepVolumeAside(2);
+    sim::Script({AnswerWith("Quelmar!", "Please Insert Disk number 2", IDCANCEL, [&] {
+      if (c.insertWhileShown) InsertDisk(2);
+    })});
+    EXPECT_EQ(RunStage(), c.result);
+    EXPECT_EQ(Archive(), c.insertWhileShown ? joined : volumes_[0]) << "the archive keeps what was copied";
+  }
+}
+
+TEST_F(VolumesTest, CancelWhileCopyingAsksAndYesStopsAfterTheBlockInHand) {
+  const struct {
+    int answer;
+    INT_PTR result;
+  } cases[] = {{IDYES, 0}, {IDNO, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer == IDYES ? "Yes" : "No");
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    const std::string joined = PutVolumes({10000, 10000});
+    SetupConfig.DiskCount = 2;
+    // The queue is looked at once after each block: the click arrives after
+    // the second block.
+    sim::Script({sim::AfterPumps(PleaseWait, 2, {sim::Press(2)}),
+                 sim::Answer("Exit Quelmar!", ConfirmText, c.answer)});
+    EXPECT_EQ(RunStage(), c.result);
+    EXPECT_EQ(Archive(), c.answer == IDYES ? joined.substr(0, 4096) : joined);
+  }
+}
+
+TEST_F(VolumesTest, QuitMessageWhileCopyingIsDropped) {
+  const std::string joined = PutVolumes({9000});
+  SetupConfig.DiskCount = 1;
+  sim::Script({sim::AfterPumps(PleaseWait, 1, {sim::Do([] { PostQuitMessage(0); })})});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(Archive(), joined);
+  MSG left{};
+  EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(VolumesTest, MeterCountsAgainstTheExpectedSizeAndStopsAt100FromVolumeTwo) {
+  const struct {
+    const char* what;
+    std::vector<size_t> sizes;
+    std::string lastText;
+  } cases[] = {
+      {"one volume above the expected size", {7000000}, "105%"},
+      {"two volumes above the expected size", {3500000, 3500000}, "100%"},
+      {"volumes below the expected size", {1000000, 1000000}, "30%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    PutVolumes(c.sizes);
+    SetupConfig.DiskCount = static_cast<int32_t>(c.sizes.size());
+    LastPercent = 55;  // whatever an earlier stage left: copying starts from -1
+    sim::ClearGdiCalls();
+    EXPECT_EQ(RunStage(), 1);
+    std::vector<std::string> texts;
+    for (const auto& call : sim::GdiCalls()) {
+      if (call.op == "TextOut") texts.push_back(call.text);
+    }
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "0%");
+    EXPECT_EQ(texts.back(), c.lastText);
+  }
+}
+
+TEST_F(VolumesTest, FailuresAreReportedByNameAndEndTheStage) {
+  const struct {
+    const char* what;
+    std::function<void()> fault;
+    std::string text;
+    std::string archiveAfter;  // "<missing>" or the bytes expected
+  } cases[] = {
+      {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", "old archive"},
+      {"volume 1 missing", [] { DeleteFileA(VolumePath(1).c_str()); },
+       "The file A:\\Quelmr.001 cannot be opened.", "old archive"},
+      {"archive not creatable", [] { sim::SetInUse(ArchivePath); },
+       "The file " + ArchivePath + " cannot be created.", "old archive"},
+      {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file A:\\Quelmr.002 cannot be read.",
+       ""},
+      {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
+       "The file " + ArchivePath + " cannot be written.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    const std::string joined = PutVolumes({3000, 3000});
+    SetupConfig.DiskCount = 2;
+    sim::WriteFile(ArchivePath, "old archive");
+    c.fault();
+    if (c.text.empty()) {
+      sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
+    } else {
+      sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
+    }
+    EXPECT_EQ(RunStage(), 0);
+    if (c.archiveAfter == "old archive") {
+      EXPECT_EQ(Archive(), "old archive") << "nothing touched";
+      EXPECT_FALSE(ArchiveCreatedByRun);
+    } else {
+      // A failed read writes nothing it did not read; a failed write stops.
+      EXPECT_EQ(Archive(), joined.substr(0, std::string(c.what) == "failed read" ? 3000 + 2048 : 4096));
+      EXPECT_TRUE(ArchiveCreatedByRun);
+    }
+  }
+}
+
+TEST_F(VolumesTest, DamagedCatalogueIsReportedAsDamagedInstallationFiles) {
+  PutVolumes({100});
+  sim::WriteFile("A:\\SETUP.EXE", "MZ");
+  sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
+  EXPECT_EQ(RunStage(), 0);
+  bool said = false;
+  for (const auto& e : sim::Events()) {
+    said = said || e.find("The installation files are damaged and cannot be installed.") != std::string::npos;
+  }
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(sim::Exists(ArchivePath));
+}
+
+}  // namespace
