@@ -1,0 +1,341 @@
+// The extraction pass: the archive decoded into the image, the image split
+// into the product's files by the target and skip rules, the ".$$$" stand-ins
+// with their rename lines, the cut, Cancel while decoding, and the failures.
+#include "package/extract.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lzh/lzh_encode.h"
+#include "package/byte_streams.h"
+#include "package/catalog.h"
+#include "platform/rtl.h"
+#include "setup/config.h"
+#include "setup/rename_list.h"
+#include "sim_fixture.h"
+#include "ui/meter.h"
+
+namespace {
+
+const std::string Dest = "C:\\Program Files\\Quelmar";
+// Names that are already 8.3 keep their case in a short path, as on Windows.
+const std::string ShortDest = "C:\\PROGRA~1\\Quelmar";
+
+struct File {
+  std::string name;
+  std::string bytes;
+};
+
+std::string Bytes(size_t size, int seed) {
+  std::string out(size, '\0');
+  uint32_t x = 2463534242u + static_cast<uint32_t>(seed);
+  for (auto& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>('A' + x % 7);  // compressible, but not trivially
+  }
+  return out;
+}
+
+void PutLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+class ExtractTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    ScreenWidth = 800;
+    ScreenHeight = 600;
+    WindowsDir = "C:\\WINDOWS";
+    DestinationDir = Dest;
+    CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
+    CreateDirectoryA("C:\\Program Files", nullptr);
+    CreateDirectoryA(Dest.c_str(), nullptr);
+    ByteSourceBuffer = new uint8_t[ByteStreamBufferSize];
+    ByteSinkBuffer = new uint8_t[ByteStreamBufferSize];
+    SetByteStreamBuffers(ByteSourceBuffer, ByteSinkBuffer);
+    DecoderRead = ByteSource;
+    DecoderWrite = ByteSink;
+    LastPercent = 100;
+    SinkWritten = 0;
+    OpenRenameList();
+  }
+
+  void TearDown() override {
+    CloseRenameList();
+    ReleaseCatalog();
+    SetByteStreamBuffers(nullptr, nullptr);
+    SimTest::TearDown();
+  }
+
+  // The product: a main executable followed by `files` in the unpacked
+  // stream, the catalogue read from an installer file that carries it, and
+  // the archive in the destination.
+  void Package(const std::string& mainExe, const std::vector<File>& files) {
+    stream_ = mainExe;
+    std::string records;
+    for (const File& f : files) {
+      std::string record(1, static_cast<char>(f.name.size()));
+      record += f.name;
+      record.resize(50, '\0');
+      PutLe32(record, static_cast<uint32_t>(stream_.size()));
+      PutLe32(record, static_cast<uint32_t>(f.bytes.size()));
+      records += record;
+      stream_ += f.bytes;
+    }
+    std::string installer = "MZ installer image" + records;
+    installer.push_back(static_cast<char>(files.size() & 0xFF));
+    installer.push_back(static_cast<char>(files.size() >> 8));
+    PutLe32(installer, static_cast<uint32_t>(stream_.size()));
+    ASSERT_TRUE(ParseCatalogBytes(reinterpret_cast<const uint8_t*>(installer.data()), installer.size()).Ok());
+    const auto packed = LzhPack(reinterpret_cast<const uint8_t*>(stream_.data()), stream_.size());
+    sim::WriteFile(ArchivePath(), std::string(packed.begin(), packed.end()));
+  }
+
+  INT_PTR RunStage() {
+    gdiObjects_ = sim::LiveGdiObjects();
+    dcs_ = sim::LiveDcs();
+    const INT_PTR result = DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
+    EXPECT_EQ(sim::LiveGdiObjects(), gdiObjects_) << "the meter deleted what it made";
+    EXPECT_EQ(sim::LiveDcs(), dcs_) << "the meter gave its drawing context back";
+    return result;
+  }
+
+  // The lines of WININIT.INI after the header, once the list is closed.
+  std::vector<std::string> RenameLines() {
+    CloseRenameList();
+    const std::string text = sim::ReadFile("C:\\WINDOWS\\WinInit.Ini").value_or("");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = text.find("\r\n", start);
+      lines.push_back(text.substr(start, end - start));
+      start = end == std::string::npos ? text.size() : end + 2;
+    }
+    if (!lines.empty() && lines.front() == "[Rename]") lines.erase(lines.begin());
+    return lines;
+  }
+
+  static std::string ArchivePath() { return Dest + "\\Quelmar._BV"; }
+  static std::string InDest(const std::string& name) { return Dest + "\\" + name; }
+
+  std::string stream_;
+  int gdiObjects_ = 0, dcs_ = 0;
+};
+
+TEST_F(ExtractTest, WorkedExampleSplitsTheImageAndCutsItToTheMainExecutable) {
+  const std::string exe = Bytes(400, 1), viewer = Bytes(300, 2), help = Bytes(200, 3), readme = Bytes(62, 4);
+  Package(exe, {{"VIEWER.DLL", viewer}, {"HELP.HLP", help}, {"README.TXT", readme}});
+  sim::ClearGdiCalls();
+  FileMode = FileModeWriteOnly;
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), exe);
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\HELP.HLP"), help);
+  EXPECT_FALSE(sim::Exists(InDest("HELP.HLP"))) << "help files go to the Windows Help folder only";
+  EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), readme);
+  EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive is deleted";
+  EXPECT_EQ(FileMode, FileModeWriteOnly) << "the default open mode is restored";
+  EXPECT_EQ(SinkWritten, 0) << "962 bytes never fill a block: only the flush writes them";
+  EXPECT_TRUE(sim::GdiCalls().empty()) << "the meter does not move during decoding";
+  EXPECT_EQ(FileCatalog.head, nullptr) << "the catalogue is released";
+  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
+  EXPECT_TRUE(MainExeCreatedByRun);
+  EXPECT_TRUE(RenameLines().empty());
+}
+
+TEST_F(ExtractTest, SpecialNameGoesToTheWindowsFolderAndOthersToTheDestination) {
+  const std::string special = Bytes(100, 5), lib = Bytes(120, 6);
+  Package(Bytes(64, 7), {{"QUELMAR!$$$.EXE", special}, {"Quelmar!$$$.ExeX", lib}, {"Guide.hlp", lib}});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMAR!$$$.EXE"), special);
+  EXPECT_FALSE(sim::Exists(InDest("QUELMAR!$$$.EXE")));
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmar!$$$.ExeX")), lib);
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\Guide.hlp"), lib) << "the extension is compared upper-cased";
+}
+
+TEST_F(ExtractTest, ReinstallWritesTheNewExecutableBesideTheOldOneWithARenameLine) {
+  sim::WriteFile(InDest("Quelmr.Exe"), "old executable");
+  const std::string exe = Bytes(400, 1), viewer = Bytes(300, 2);
+  Package(exe, {{"VIEWER.DLL", viewer}});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), "old executable");
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.$$$")), exe) << "the cut is applied to the new file";
+  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.$$$");
+  EXPECT_TRUE(MainExeCreatedByRun);
+  EXPECT_EQ(RenameLines(),
+            (std::vector<std::string>{ShortDest + "\\Quelmr.Exe=" + ShortDest + "\\Quelmr.$$$"}));
+}
+
+TEST_F(ExtractTest, TargetsThatCannotBeCreatedGetAStandInAndARenameLine) {
+  const struct {
+    const char* what;
+    std::string busyPath;  // the old file, held in use
+    std::string name;
+    std::string expectedLine;
+  } cases[] = {
+      {"a product file in use", InDest("VIEWER.DLL"), "VIEWER.DLL",
+       ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$$$"},
+      // No HELP.HLP in the destination: the left side stays the long path.
+      {"a help file in use", "C:\\WINDOWS\\Help\\HELP.HLP", "HELP.HLP",
+       InDest("HELP.HLP") + "=" + ShortDest + "\\HELP.$$$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    sim::WriteFile(c.busyPath, "old version");
+    sim::SetInUse(c.busyPath);
+    const std::string fresh = Bytes(700, 8);
+    Package(Bytes(50, 9), {{c.name, fresh}, {"README.TXT", "read me"}});
+    EXPECT_EQ(RunStage(), 1);
+    EXPECT_EQ(sim::ReadFile(c.busyPath), "old version");
+    EXPECT_EQ(sim::ReadFile(InDest(c.name.substr(0, c.name.find('.')) + ".$$$")), fresh);
+    EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), "read me");
+    EXPECT_EQ(RenameLines(), std::vector<std::string>{c.expectedLine});
+  }
+}
+
+TEST_F(ExtractTest, NoRenameLineWhenTheStandInCannotBeCreatedEither) {
+  sim::WriteFile(InDest("VIEWER.DLL"), "old");
+  sim::SetInUse(InDest("VIEWER.DLL"));
+  sim::WriteFile(InDest("VIEWER.$$$"), "leftover");
+  sim::SetInUse(InDest("VIEWER.$$$"));
+  Package(Bytes(50, 9), {{"VIEWER.DLL", Bytes(10, 1)}, {"README.TXT", "read me"}});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "old");
+  EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), "read me") << "the next entry is still copied";
+  EXPECT_TRUE(RenameLines().empty());
+}
+
+TEST_F(ExtractTest, ExistingLibAndDtpFilesAreKeptAndMissingOnesExtracted) {
+  const struct {
+    const char* name;
+    bool present;
+  } cases[] = {{"EXAMPLE.DTP", true}, {"EXAMPLE.DTP", false}, {"colours.lib", true}, {"colours.lib", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.present ? " present" : " absent"));
+    TearDown();
+    SetUp();
+    if (c.present) sim::WriteFile(InDest(c.name), "user's own");
+    const std::string shipped = Bytes(90, 3);
+    Package(Bytes(40, 2), {{c.name, shipped}});
+    EXPECT_EQ(RunStage(), 1);
+    EXPECT_EQ(sim::ReadFile(InDest(c.name)), c.present ? "user's own" : shipped);
+  }
+}
+
+TEST_F(ExtractTest, EmptyCatalogueLeavesTheWholeStreamInTheImage) {
+  const std::string exe = Bytes(777, 4);
+  Package(exe, {});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), exe);
+  EXPECT_FALSE(sim::Exists(ArchivePath()));
+}
+
+TEST_F(ExtractTest, EntriesAroundTheBlockSizeAreCopiedWhole) {
+  const std::string empty, block = Bytes(2048, 1), blockAndOne = Bytes(2049, 2), big = Bytes(9000, 3);
+  Package(Bytes(3000, 4), {{"A.BIN", empty}, {"B.BIN", block}, {"C.BIN", blockAndOne}, {"D.BIN", big}});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("A.BIN")), empty) << "an empty entry gives an empty file";
+  EXPECT_EQ(sim::ReadFile(InDest("B.BIN")), block);
+  EXPECT_EQ(sim::ReadFile(InDest("C.BIN")), blockAndOne);
+  EXPECT_EQ(sim::ReadFile(InDest("D.BIN")), big);
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe"))->size(), 3000u);
+}
+
+TEST_F(ExtractTest, ImageShorterThanAnEntryEndsThatCopyWhereTheImageEnds) {
+  const std::string exe = Bytes(100, 1), first = Bytes(3000, 2), second = Bytes(5000, 3);
+  Package(exe, {{"FIRST.BIN", first}, {"SECOND.BIN", second}});
+  // The disk fills up while decoding: the image keeps its first 4096 bytes.
+  sim::FailWritesAfter(InDest("Quelmr.Exe"), 4096);
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("FIRST.BIN")), first);
+  EXPECT_EQ(sim::ReadFile(InDest("SECOND.BIN")), second.substr(0, 4096 - 3100));
+}
+
+TEST_F(ExtractTest, CancelWhileDecodingStopsBeforeTheSplit) {
+  const struct {
+    int answer;
+    INT_PTR result;
+  } cases[] = {{IDYES, 0}, {IDNO, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer == IDYES ? "Yes" : "No");
+    TearDown();
+    SetUp();
+    const std::string exe = Bytes(60000, 1), viewer = Bytes(40000, 2);
+    Package(exe, {{"VIEWER.DLL", viewer}});
+    sim::Script({sim::AfterPumps("Please Stand By...", 300, {sim::Press(2)}),
+                 sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", c.answer)});
+    EXPECT_EQ(RunStage(), c.result);
+    EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive goes also after a Cancel";
+    EXPECT_EQ(sim::Exists(InDest("VIEWER.DLL")), c.answer == IDNO);
+    const std::string image = sim::ReadFile(InDest("Quelmr.Exe")).value_or("");
+    if (c.answer == IDYES) {
+      EXPECT_LT(image.size(), stream_.size()) << "the decoder stopped";
+      EXPECT_EQ(image.size() % 2048, 0u) << "no flush after a Cancel";
+      EXPECT_EQ(image, stream_.substr(0, image.size()));
+      EXPECT_NE(FileCatalog.head, nullptr) << "the catalogue stays";
+    } else {
+      EXPECT_EQ(image, exe);
+      EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
+    }
+  }
+}
+
+TEST_F(ExtractTest, MissingArchiveIsReportedAndNothingIsSplit) {
+  Package(Bytes(400, 1), {{"VIEWER.DLL", Bytes(10, 2)}});
+  DeleteFileA(ArchivePath().c_str());
+  sim::Script({sim::Answer("Error", "Quelmar! was unable to install its files.", IDOK)});
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_FALSE(sim::Exists(InDest("VIEWER.DLL")));
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), "") << "the image was created and stays for the clean-up";
+  EXPECT_TRUE(MainExeCreatedByRun);
+}
+
+TEST_F(ExtractTest, ArchiveThatCannotBeOpenedIsReportedAndNothingIsSplit) {
+  sim::WriteFile(InDest("VIEWER.DLL"), "installed before");
+  Package(Bytes(400, 1), {{"VIEWER.DLL", Bytes(10, 2)}});
+  HANDLE holder = CreateFileA(ArchivePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  sim::Script({sim::Answer("Error",
+                           "Quelmar! was unable to install its files.\r\nThe file " + ArchivePath() +
+                               " cannot be opened.",
+                           IDOK)});
+  EXPECT_EQ(RunStage(), 0);
+  CloseHandle(holder);
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "no product file was emptied";
+  EXPECT_TRUE(sim::Exists(ArchivePath()));
+}
+
+TEST_F(ExtractTest, ImageThatCannotBeCreatedEndsTheStageSilently) {
+  Package(Bytes(400, 1), {{"VIEWER.DLL", Bytes(10, 2)}});
+  sim::WriteFile(InDest("Quelmr.Exe"), "old");
+  sim::WriteFile(InDest("Quelmr.$$$"), "busy");
+  sim::SetInUse(InDest("Quelmr.$$$"));
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded";
+  EXPECT_FALSE(MainExeCreatedByRun);
+  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.$$$");
+  EXPECT_TRUE(RenameLines().empty()) << "no line names a file that was not written";
+}
+
+TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) {
+  sim::WriteFile(InDest("Quelmr.Exe"), "old");
+  Package(Bytes(400, 1), {});
+  CloseRenameList();
+  const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
+  FileMode = FileModeReadWrite;
+  EXPECT_THROW(DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0), EInOutError);
+  EXPECT_EQ(sim::LiveGdiObjects(), objects);
+  EXPECT_EQ(sim::LiveDcs(), dcs);
+  EXPECT_EQ(FileMode, FileModeReadWrite);
+  EXPECT_TRUE(MainExeCreatedByRun) << "so the clean-up removes the new file";
+}
+
+}  // namespace
