@@ -8,6 +8,7 @@
 #include "setup/paths.h"
 #include "setup/state.h"
 #include "ui/centre.h"
+#include "ui/exit_question.h"
 #include "ui/unit1.h"
 
 namespace {
@@ -48,13 +49,6 @@ void Accept(HWND dialog) {
 void Browse(HWND dialog) {
   const std::optional<std::string> chosen = BrowseDirectory(EntryText(dialog));
   if (chosen) SetEntryText(dialog, BrowseJoin(*chosen, SetupConfig.DefaultDestination));
-}
-
-void ConfirmExit(HWND dialog) {
-  const std::string caption = "Exit " + SetupConfig.ProductName;
-  if (MessageBoxA(nullptr, SetupConfig.MsgConfirmExit.c_str(), caption.c_str(), MB_YESNO) == IDYES) {
-    EndDialog(dialog, 0);
-  }
 }
 
 }  // namespace
@@ -105,9 +99,15 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
     case WM_SYSCOMMAND:
       switch (LOWORD(wParam)) {
-        case IdOk: Accept(dialog); break;
-        case IdCancel: ConfirmExit(dialog); break;
-        case IdDestinationBrowse: Browse(dialog); break;
+        case IdOk:
+          Accept(dialog);
+          break;
+        case IdCancel:
+          if (UserConfirmsExit()) EndDialog(dialog, 0);
+          break;
+        case IdDestinationBrowse:
+          Browse(dialog);
+          break;
       }
       break;
     case WM_DESTROY:
