@@ -18,6 +18,9 @@
 //   settext <caption> <id> <text>  WM_SETTEXT to control id
 //   text <caption> <id> [expected] print a control's text; compare it when given
 //   check|uncheck <caption> <id>   set or clear a check box
+//   select <caption> <id> <item>   choose the item with that text (case ignored) in a
+//                                  list or combo box, as a click on it does
+//   dblclick <caption> <id> <item> choose it and double-click it (list boxes)
 //   box <caption> <answer> [text]  answer a message box (IDOK IDCANCEL IDYES IDNO);
 //                                  print its owner and text, compare the text when given
 //   copy <src> <dst>               copy a file (insert a disk)
@@ -347,6 +350,62 @@ void Text(const std::vector<std::string>& args) {
   Say("text %s %s %s", Quote(args[1]).c_str(), args[2].c_str(), Quote(text).c_str());
 }
 
+// The item texts of a list or combo box of another process (carried across
+// processes for boxes that keep their strings); empty when it does not answer.
+// Asked for in UTF-16: Wine hands the ANSI form of these messages across
+// processes as UTF-16 all the same.
+std::vector<std::string> ItemTexts(HWND control, bool combo) {
+  std::vector<std::string> items;
+  DWORD_PTR count = 0;
+  if (!SendMessageTimeoutW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, SendTimeout, &count))
+    return items;
+  for (DWORD_PTR i = 0; i < count; ++i) {
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, SendTimeout,
+                        &length);
+    std::vector<wchar_t> wide(static_cast<size_t>(length) + 2, 0);
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide.data()),
+                        SMTO_ABORTIFHUNG, SendTimeout, &copied);
+    char text[1024] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, text, sizeof text - 1, nullptr, nullptr);
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+// Selects the item and tells the box's parent, as the box does when the user
+// clicks (or double-clicks) the item.
+void SelectItem(const std::vector<std::string>& args, bool doubleClick) {
+  RequireArgs(args, 4, 4, doubleClick ? "dblclick <caption> <id> <item>" : "select <caption> <id> <item>");
+  HWND control = RequireControl(args[1], args[2]);
+  const bool combo = lstrcmpiA(ClassOf(control).c_str(), "ComboBox") == 0;
+  // The program may still be filling the box in: poll for the item.
+  DWORD start = GetTickCount();
+  std::vector<std::string> items;
+  int index = -1;
+  for (;;) {
+    items = ItemTexts(control, combo);
+    for (size_t i = 0; i < items.size() && index < 0; ++i)
+      if (lstrcmpiA(items[i].c_str(), args[3].c_str()) == 0) index = static_cast<int>(i);
+    if (index >= 0 || GetTickCount() - start >= DefaultTimeout) break;
+    Sleep(PollInterval);
+  }
+  if (index < 0) {
+    std::string list;
+    for (const std::string& item : items) list += " " + Quote(item);
+    Fail("control %s of %s has no item %s; it holds:%s", args[2].c_str(), Quote(args[1]).c_str(),
+         Quote(args[3]).c_str(), list.c_str());
+  }
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, SendTimeout, &result);
+  const WORD code = combo ? CBN_SELCHANGE : doubleClick ? LBN_DBLCLK : LBN_SELCHANGE;
+  PostMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+               reinterpret_cast<LPARAM>(control));
+  Say("%s %s %s %s", doubleClick ? "dblclick" : "select", Quote(args[1]).c_str(), args[2].c_str(),
+      Quote(args[3]).c_str());
+}
+
 void SetCheck(const std::vector<std::string>& args, bool checked) {
   RequireArgs(args, 3, 3, checked ? "check <caption> <id>" : "uncheck <caption> <id>");
   HWND control = RequireControl(args[1], args[2]);
@@ -587,6 +646,8 @@ void Run(const std::vector<std::string>& args) {
   else if (name == "text") Text(args);
   else if (name == "check") SetCheck(args, true);
   else if (name == "uncheck") SetCheck(args, false);
+  else if (name == "select") SelectItem(args, false);
+  else if (name == "dblclick") SelectItem(args, true);
   else if (name == "box") Box(args);
   else if (name == "copy") Copy(args);
   else if (name == "delete") Delete(args);
