@@ -46,7 +46,7 @@ void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDL
     }
     BytesCopied += got;
     MeterUpdate(BytesCopied, ExpectedArchiveSize, boundTo100);
-    PumpMessages();
+    PumpMessagesWhenDue();
   }
 }
 
@@ -85,6 +85,7 @@ void Work(HWND dialog) {
   ArchiveCreatedByRun = true;
   BytesCopied = 0;
   LastPercent = -1;
+  StartPumpClock();
   CopyVolume(dialog, volume.get(), firstPath, archive.get(), archivePath, false);
   volume.reset();
   for (int k = 2; k <= MaxVolumes && k <= SetupConfig.DiskCount && ContinueFlag == 1; ++k) {

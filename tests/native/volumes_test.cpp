@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package/catalog.h"
+#include "package/pump.h"
 #include "setup/config.h"
 #include "sim_fixture.h"
 #include "ui/meter.h"
@@ -55,7 +56,7 @@ sim::Step AnswerWith(const std::string& caption, const std::string& text, int an
 class VolumesTest : public SimTest {
  protected:
   void SetUp() override {
-    SimTest::SetUp();
+    StartWorld(config_);
     ScreenWidth = 800;
     ScreenHeight = 600;
     SourceDir = "A:\\";
@@ -96,6 +97,7 @@ class VolumesTest : public SimTest {
   std::string Archive() { return sim::ReadFile(ArchivePath).value_or("<missing>"); }
 
   std::vector<std::string> volumes_;
+  sim::Config config_;
 };
 
 TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
@@ -170,27 +172,37 @@ TEST_F(VolumesTest, CancelAtAPromptEndsTheStageWithoutAskingUnlessTheDiskArrived
 }
 
 TEST_F(VolumesTest, CancelWhileCopyingAsksAndYesStopsAfterTheBlockInHand) {
+  // The queue is looked at after a block once PumpIntervalMs have passed on
+  // the clock; the click arrives at the second look.
   const struct {
+    uint32_t msPerTick;
     int answer;
     INT_PTR result;
-  } cases[] = {{IDYES, 0}, {IDNO, 1}};
+    size_t archiveBytes;
+  } cases[] = {
+      {PumpIntervalMs, IDYES, 0, 2 * 2048},      // a look after every block
+      {1, IDYES, 0, 2 * PumpIntervalMs * 2048},  // a look after every tenth block
+      {PumpIntervalMs, IDNO, 1, 100000},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer == IDYES ? "Yes" : "No");
+    SCOPED_TRACE(std::to_string(c.msPerTick) + " ms per clock reading, " + (c.answer == IDYES ? "Yes" : "No"));
     TearDown();
+    config_.msPerTickQuery = c.msPerTick;
     SetUp();
     volumes_.clear();
-    const std::string joined = PutVolumes({10000, 10000});
+    const std::string joined = PutVolumes({50000, 50000});
     SetupConfig.DiskCount = 2;
-    // The queue is looked at once after each block: the click arrives after
-    // the second block.
     sim::Script({sim::AfterPumps(PleaseWait, 2, {sim::Press(2)}),
                  sim::Answer("Exit Quelmar!", ConfirmText, c.answer)});
     EXPECT_EQ(RunStage(), c.result);
-    EXPECT_EQ(Archive(), c.answer == IDYES ? joined.substr(0, 4096) : joined);
+    EXPECT_EQ(Archive(), joined.substr(0, c.archiveBytes));
   }
 }
 
 TEST_F(VolumesTest, QuitMessageWhileCopyingIsDropped) {
+  TearDown();
+  config_.msPerTickQuery = PumpIntervalMs;
+  SetUp();
   const std::string joined = PutVolumes({9000});
   SetupConfig.DiskCount = 1;
   sim::Script({sim::AfterPumps(PleaseWait, 1, {sim::Do([] { PostQuitMessage(0); })})});
