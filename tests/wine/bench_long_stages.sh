@@ -1,0 +1,112 @@
+#!/bin/sh
+# Benchmark of the two long stages (volume assembly and extraction) under
+# Wine on the demo distribution, against decoding the same archive natively
+# with "lzh x"; and how fast a Cancel during the decoding takes effect.
+# Prints the figures; a benchmark, not a test: it fails only when it cannot
+# measure.
+#
+#   bench_long_stages.sh [win32-build-dir] [dist-dir] [lzh-tool]
+#
+# Defaults: build/win32 (SETUP.EXE, stagetime.exe), build/demo-dist (disk1 ..
+# disk5), build/native/tools/lzh/lzh. Each figure is the median of RUNS runs
+# (default 3). Targets: the two stages together at most 3 times the native
+# decoding; the Cancel heard and the stage ended within 100 ms each.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build/win32}
+dist=${2:-$root/build/demo-dist}
+lzh=${3:-$root/build/native/tools/lzh/lzh}
+runs=${RUNS:-3}
+
+for file in "$build/SETUP.EXE" "$build/stagetime.exe" "$dist/disk1/SETUP.EXE" "$lzh"; do
+  if [ ! -f "$file" ]; then
+    echo "bench: $file is missing (build both presets and the demo-dist target first)" >&2
+    exit 1
+  fi
+done
+build=$(cd "$build" && pwd)
+dist=$(cd "$dist" && pwd)
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$build" "$dist" "$lzh"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qm-bench.XXXXXX")
+export WINEARCH=win32 WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+finish() {
+  timeout 30 wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# The median of the numbers on stdin.
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print v[int((NR + 1) / 2)] }'; }
+now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1000000 }'; }
+
+# The archive and the unpacked length (the last 4 bytes of SETUP.EXE, little-endian).
+cat "$dist"/disk*/Quelmr.00* > "$work/archive"
+size=$(stat -c %s "$dist/disk1/SETUP.EXE")
+total=$(od -An -t u4 -j $((size - 4)) -N 4 "$dist/disk1/SETUP.EXE" | tr -d ' ')
+archive_size=$(stat -c %s "$work/archive")
+echo "bench: archive of $archive_size bytes, $total bytes unpacked"
+
+i=0
+: > "$work/native"
+while [ $i -lt "$runs" ]; do
+  start=$(now_ms)
+  "$lzh" x "$work/archive" "$work/unpacked" "$total" >/dev/null
+  end=$(now_ms)
+  echo "$end $start" | awk '{ print $1 - $2 }' >> "$work/native"
+  i=$((i + 1))
+done
+native=$(median < "$work/native")
+
+echo "bench: preparing a Wine prefix"
+sh "$here/make-prefix.sh" "$WINEPREFIX" 1024x768
+drive_c=$WINEPREFIX/drive_c
+mkdir -p "$drive_c/QMSETUP" "$drive_c/QMTEST"
+cp "$dist"/disk*/* "$drive_c/QMSETUP/"
+cp "$build/stagetime.exe" "$drive_c/QMTEST/"
+# One warm-up run, so that the first measured one does not pay for Wine's start.
+timeout 300 wine 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' 'C:\QMWARM' > "$work/warm" 2>/dev/null || true
+
+: > "$work/stages"
+: > "$work/volumes"
+: > "$work/extraction"
+: > "$work/box"
+: > "$work/end"
+i=0
+while [ $i -lt "$runs" ]; do
+  timeout 300 wine 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' "C:\\QMRUN$i" > "$work/run" 2>/dev/null || {
+    echo "bench: the timed installation failed:" >&2
+    cat "$work/run" >&2
+    exit 1
+  }
+  awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/stages"
+  awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/volumes"
+  awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/extraction"
+  timeout 300 wine 'C:\QMTEST\stagetime.exe' cancel 'C:\QMSETUP\SETUP.EXE' "C:\\QMCANCEL$i" 150 > "$work/cancel" 2>/dev/null || {
+    echo "bench: the cancelled installation failed:" >&2
+    cat "$work/cancel" >&2
+    exit 1
+  }
+  awk '$1 == "cancel-box" { print $2 }' "$work/cancel" >> "$work/box"
+  awk '$1 == "cancel-end" { print $2 }' "$work/cancel" >> "$work/end"
+  i=$((i + 1))
+done
+stages=$(median < "$work/stages")
+volumes=$(median < "$work/volumes")
+extraction=$(median < "$work/extraction")
+box=$(median < "$work/box")
+end=$(median < "$work/end")
+worst_box=$(sort -n "$work/box" | tail -1)
+worst_end=$(sort -n "$work/end" | tail -1)
+ratio=$(echo "$stages $native" | awk '{ printf "%.2f", $1 / $2 }')
+
+echo "lzh x, native:                          $native ms"
+echo "both long stages under Wine:            $stages ms (volumes $volumes ms, extraction $extraction ms)"
+echo "ratio:                                  $ratio (target: at most 3)"
+echo "Cancel while decoding, box shown after: $box ms (worst $worst_box ms; target: at most 100)"
+echo "stage ended after Yes:                  $end ms (worst $worst_end ms; target: at most 100)"

@@ -1,0 +1,172 @@
+// stagetime: times the two long stages of SETUP.EXE, and how fast a Cancel
+// during the decoding takes effect. A benchmark helper, not a test.
+//
+//   stagetime.exe run <setup.exe> <destination>
+//       installs into <destination> (which must not exist yet) and prints
+//       "stages <ms>": from the click on "I Agree" in the licence dialog to
+//       the program group dialog being shown, which is the volume assembly
+//       and the extraction together; before it "volumes <ms>" (up to the
+//       extraction dialog being shown) and "extraction <ms>" (the rest).
+//       Then stops the installer.
+//   stagetime.exe cancel <setup.exe> <destination> [delay-ms]
+//       installs into <destination>; <delay-ms> (default 150) after the
+//       extraction dialog appears, clicks its Cancel and prints
+//       "cancel-box <ms>" (click to the exit confirmation being shown), then
+//       answers Yes and prints "cancel-end <ms>" (Yes to the extraction
+//       dialog being gone). Then stops the installer.
+//
+// Every wait gives up after 120 s with "FAIL <why>" and exit code 1. Times
+// come from QueryPerformanceCounter; windows are polled every millisecond.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr DWORD GiveUpMs = 120000;
+constexpr int MessageBoxTextId = 0xFFFF;
+
+HANDLE Program = nullptr;
+
+double NowMs() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+  printf("FAIL %s\n", why.c_str());
+  fflush(stdout);
+  if (Program) TerminateProcess(Program, 1);
+  exit(1);
+}
+
+std::string TextOf(HWND window) {
+  char buffer[512] = {};
+  GetWindowTextA(window, buffer, sizeof buffer);
+  return buffer;
+}
+
+struct Search {
+  std::string caption;
+  std::function<bool(HWND)> also;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK Match(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (!IsWindowVisible(window) || TextOf(window) != search->caption) return TRUE;
+  if (search->also && !search->also(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND FindShown(const std::string& caption, std::function<bool(HWND)> also = nullptr) {
+  Search search{caption, std::move(also)};
+  EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND Await(const std::string& caption, std::function<bool(HWND)> also = nullptr) {
+  const double start = NowMs();
+  for (;;) {
+    if (HWND window = FindShown(caption, also)) return window;
+    if (NowMs() - start > GiveUpMs) Fail("no window '" + caption + "'");
+    Sleep(1);
+  }
+}
+
+HWND Control(HWND window, int id) {
+  const double start = NowMs();
+  for (;;) {
+    if (HWND control = GetDlgItem(window, id)) return control;
+    if (NowMs() - start > GiveUpMs) Fail("no control " + std::to_string(id));
+    Sleep(1);
+  }
+}
+
+void Click(HWND window, int id) { PostMessageA(Control(window, id), BM_CLICK, 0, 0); }
+
+// The extraction dialog: "Please Stand By..." with the uncompressing label.
+bool IsExtraction(HWND window) {
+  return FindWindowExA(window, nullptr, "Static", "Uncompressing the Quelmar! files.") != nullptr;
+}
+
+bool IsMessageBox(HWND window) { return GetDlgItem(window, MessageBoxTextId) != nullptr; }
+
+void Start(const std::string& setup) {
+  std::string commandLine = "\"" + setup + "\"";
+  std::string folder = setup.substr(0, setup.find_last_of('\\') + 1);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(setup.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                      &info))
+    Fail("cannot start " + setup);
+  CloseHandle(info.hThread);
+  Program = info.hProcess;
+}
+
+// Through the destination and licence dialogs; returns when "I Agree" was clicked.
+double PassFirstStages(const std::string& destination) {
+  HWND main = Await("Destination Directory");
+  SendMessageA(Control(main, 104), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(destination.c_str()));
+  Click(main, 1);
+  HWND license = Await("License Agreement", [](HWND w) { return IsWindowEnabled(w) != FALSE; });
+  Click(license, 1);
+  return NowMs();
+}
+
+void Stop() {
+  TerminateProcess(Program, 0);
+  WaitForSingleObject(Program, 10000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || (strcmp(argv[1], "run") != 0 && strcmp(argv[1], "cancel") != 0)) {
+    fprintf(stderr, "usage: stagetime run|cancel <setup.exe> <destination> [delay-ms]\n");
+    return 2;
+  }
+  Start(argv[2]);
+  const double agreed = PassFirstStages(argv[3]);
+  if (strcmp(argv[1], "run") == 0) {
+    Await("Please Stand By...", IsExtraction);
+    const double extracting = NowMs();
+    Await("Program Group");
+    const double done = NowMs();
+    printf("volumes %.0f\nextraction %.0f\nstages %.0f\n", extracting - agreed, done - extracting, done - agreed);
+  } else {
+    const DWORD delay = argc > 4 ? static_cast<DWORD>(atoi(argv[4])) : 150;
+    HWND extraction = Await("Please Stand By...", IsExtraction);
+    Sleep(delay);
+    if (!IsWindow(extraction)) Fail("the extraction ended before the Cancel click; use a shorter delay");
+    const double clicked = NowMs();
+    Click(extraction, 2);
+    HWND box = Await("Exit Quelmar!", IsMessageBox);
+    printf("cancel-box %.1f\n", NowMs() - clicked);
+    const double yes = NowMs();
+    Click(box, IDYES);
+    while (IsWindow(extraction) && IsWindowVisible(extraction)) {
+      if (NowMs() - yes > GiveUpMs) Fail("the extraction dialog stayed after Yes");
+      Sleep(1);
+    }
+    printf("cancel-end %.1f\n", NowMs() - yes);
+  }
+  fflush(stdout);
+  Stop();
+  return 0;
+}
