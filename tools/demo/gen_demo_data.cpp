@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t DriverSize = 24576;
 constexpr size_t HelpSize = 700000;
 constexpr size_t DesktopRecords = 1500;
-constexpr size_t LibraryIcons = 10412;  // the bulk of the archive
+constexpr size_t LibraryIcons = 10414;  // the bulk of the archive
 
 // xorshift64*: small, fast and the same everywhere.
 class Random {
