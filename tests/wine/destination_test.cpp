@@ -1,0 +1,102 @@
+// The destination dialog and the directory browser under Wine: the default
+// from Wine's registry, the silent refusal, Browse with the joined path, and
+// the directory chain made on OK.
+#include "tests/wine/wine_harness.h"
+
+namespace {
+
+const char* const Main = "Destination Directory";
+const char* const Browser = "Select Directory Location";
+
+// Ends a run that is still at MAIN or LICENSE: Cancel or Exit, Yes, and the
+// termination message.
+std::string Leave(const std::string& caption) {
+  return "click \"" + caption + "\" 2\nbox \"Exit Quelmar!\" IDYES\nbox \"Quelmar!\" IDOK\nwaitexit 20000\n";
+}
+
+const WineScenario Runs[] = {
+    {
+        "ProposesProgramFilesFromTheRegistry",
+        "start ${SETUP}\ntext \"Destination Directory\" 104 \"C:\\PROGRAM FILES\\QUELMAR\"\n" + Leave(Main),
+        {"text 'Destination Directory' 104 'C:\\PROGRAM FILES\\QUELMAR'", "exit 0"},
+        {},
+    },
+    {
+        "RefusesABadlyFormedEntryWithoutAWord",
+        R"(start ${SETUP}
+settext "Destination Directory" 104 "QUELMAR"
+click "Destination Directory" 1
+sleep 1000
+wait "Destination Directory"
+text "Destination Directory" 104 "QUELMAR"
+settext "Destination Directory" 104 "1:\X"
+click "Destination Directory" 1
+sleep 1000
+text "Destination Directory" 104 "1:\X"
+)" + Leave(Main),
+        {"click 'Destination Directory' 1", "text 'Destination Directory' 104 'QUELMAR'",
+         "text 'Destination Directory' 104 '1:\\X'", "box 'Exit Quelmar!' *", "exit 0"},
+        {},
+    },
+    {
+        "BrowsePicksADirectoryAndTheEntryGetsTheJoinedPath",
+        R"(start ${SETUP}
+click "Destination Directory" 106
+wait "Select Directory Location"
+select "Select Directory Location" 102 "C:"
+dblclick "Select Directory Location" 101 "windows"
+dblclick "Select Directory Location" 101 "system32"
+dblclick "Select Directory Location" 101 "windows"
+click "Select Directory Location" 1
+gone "Select Directory Location"
+text "Destination Directory" 104 "C:\WINDOWS\QUELMAR"
+click "Destination Directory" 106
+wait "Select Directory Location"
+dblclick "Select Directory Location" 101 'C:\'
+click "Select Directory Location" 2
+gone "Select Directory Location"
+text "Destination Directory" 104 "C:\WINDOWS\QUELMAR"
+click "Destination Directory" 1
+wait "License Agreement"
+)" + Leave("License Agreement"),
+        {"dblclick 'Select Directory Location' 101 'windows'", "click 'Select Directory Location' 1",
+         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "click 'Select Directory Location' 2",
+         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "wait 'License Agreement' -> shown [#32770]",
+         "exit 0"},
+        {},
+    },
+};
+
+class DestinationWine : public WineTest, public ::testing::WithParamInterface<WineScenario> {};
+
+TEST_P(DestinationWine, BehavesAsScripted) {
+  StageInstaller();
+  RunScenario(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Main, DestinationWine, ::testing::ValuesIn(Runs), ScenarioName);
+
+class DestinationWineTest : public WineTest {};
+
+TEST_F(DestinationWineTest, ProposesTheRememberedDirectory) {
+  ASSERT_EQ(Wine({"reg", "add", "HKCU\\Software\\Brevanto\\Quelmar", "/v", "RegDir", "/d", "C:\\Apps\\Tools\\", "/f"})
+                .exitCode,
+            0);
+  StageInstaller();
+  const DriverRun run = Drive("start ${SETUP}\ntext \"Destination Directory\" 104 'C:\\APPS\\TOOLS\\'\n" + Leave(Main));
+  EXPECT_EQ(run.exitCode, 0) << run.Transcript();
+}
+
+TEST_F(DestinationWineTest, OkCreatesTheWholeDirectoryChain) {
+  StageInstaller();
+  const DriverRun run = Drive(R"(start ${SETUP}
+settext "Destination Directory" 104 "C:\Brevanto\Quelmar\Test"
+click "Destination Directory" 1
+wait "License Agreement"
+)" + Leave("License Agreement"));
+  EXPECT_EQ(run.exitCode, 0) << run.Transcript();
+  // The entry upper-cases what was typed, so the folders are made in capitals.
+  EXPECT_TRUE(fs::is_directory(prefix_ / "drive_c" / "BREVANTO" / "QUELMAR" / "TEST"));
+}
+
+}  // namespace
