@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
   expand->add_option("IN", in, "stream to expand")->required();
   expand->add_option("OUT", out, "file to write")->required();
   expand->add_option("TOTAL", total, "number of bytes to produce")->required()->check(CLI::Range(int64_t{0}, int64_t{0x7FFFFFFF}));
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("lzh: ") + e.what() + " (see --help)\n";
+  });
   CLI11_PARSE(app, argc, argv);
 
   try {

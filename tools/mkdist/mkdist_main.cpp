@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
   verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force);
   list->excludes(disks)->excludes(size)->excludes(force)->excludes(product);
   product->needs(verify);
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("mkdist: ") + e.what() + " (see --help)\n";
+  });
   CLI11_PARSE(app, argc, argv);
 
   try {
