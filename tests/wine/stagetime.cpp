@@ -13,7 +13,8 @@
 //       extraction dialog appears, clicks its Cancel and prints
 //       "cancel-box <ms>" (click to the exit confirmation being shown), then
 //       answers Yes and prints "cancel-end <ms>" (Yes to the extraction
-//       dialog being gone). Then stops the installer.
+//       dialog being gone). Then prints the termination message
+//       ("box '<text>'"), answers it and prints the installer's "exit <code>".
 //
 // Every wait gives up after 120 s with "FAIL <why>" and exit code 1. Times
 // come from QueryPerformanceCounter; windows are polled every millisecond.
@@ -56,6 +57,15 @@ double NowMs() {
 std::string TextOf(HWND window) {
   char buffer[512] = {};
   GetWindowTextA(window, buffer, sizeof buffer);
+  return buffer;
+}
+
+// The text of a control of another process.
+std::string ControlTextOf(HWND control) {
+  char buffer[1024] = {};
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutA(control, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                      &copied);
   return buffer;
 }
 
@@ -165,6 +175,16 @@ int main(int argc, char** argv) {
       Sleep(1);
     }
     printf("cancel-end %.1f\n", NowMs() - yes);
+    // The run ends as the user sees it: the termination message, then the exit.
+    HWND terminated = Await("Quelmar!", IsMessageBox);
+    printf("box '%s'\n", ControlTextOf(GetDlgItem(terminated, MessageBoxTextId)).c_str());
+    fflush(stdout);
+    Click(terminated, IDOK);
+    if (WaitForSingleObject(Program, GiveUpMs) != WAIT_OBJECT_0) Fail("the installer did not end");
+    DWORD code = 0;
+    GetExitCodeProcess(Program, &code);
+    printf("exit %lu\n", static_cast<unsigned long>(code));
+    return 0;
   }
   fflush(stdout);
   Stop();

@@ -1,0 +1,179 @@
+// The two long stages of the real SETUP.EXE under Wine, on the demo
+// distribution: the volumes joined from five disks (a wrong disk first), the
+// product installed byte for byte, Cancel while decoding, and a reinstall
+// with a product file in use whose replacements happen at the next start.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/wine/wine_harness.h"
+
+namespace {
+
+const std::string Dest = "C:\\QUELMAR";
+const char* const WrongDisk = "This is not the appropriate disk.\\r\\nPlease insert the correct disk and Press Enter";
+
+fs::path ProductDir() {
+  const char* build = std::getenv("QM_WIN32_BUILD_DIR");
+  return fs::path(build && *build ? build : QM_WIN32_BUILD_DIR) / "demo-product";
+}
+
+fs::path DistDir() {
+  const char* dist = std::getenv("QM_DEMO_DIST_DIR");
+  return dist && *dist ? fs::path(dist) : fs::path(QM_DEMO_DIST_DIR);
+}
+
+std::string ReadHost(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Where the installer puts a product file.
+std::string TargetOf(const std::string& name) {
+  const std::string upper = Upper(name);
+  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
+  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
+  return Dest + "\\" + name;
+}
+
+// The driver's commands through the destination and licence dialogs.
+std::string FirstStages() {
+  return "timeout 60000\n"
+         "start ${SETUP}\n"
+         "settext \"Destination Directory\" 104 \"" +
+         Dest +
+         "\"\n"
+         "click \"Destination Directory\" 1\n"
+         "click \"License Agreement\" 1\n";
+}
+
+// From the program group dialog to the installer's end: no shortcut, no
+// desktop options, the product not started.
+const char* const LastStages = R"(wait "Program Group" 180000
+click "Program Group" 2
+click "Windows Interface" 2
+box "Quelmar!" IDNO
+)";
+
+class LongStagesWine : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    ASSERT_TRUE(fs::exists(DistDir() / "disk5" / "Quelmr.005"))
+        << "no 5-disk demo distribution in " << DistDir() << ": build the demo-dist target";
+    ASSERT_TRUE(fs::is_directory(ProductDir())) << "no demo product in " << ProductDir();
+  }
+
+  // Every file of the demo product at its target, byte for byte.
+  void ExpectProductInstalled(const std::vector<std::string>& except = {}) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(ProductDir())) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(except.begin(), except.end(), name) != except.end()) continue;
+      ++files;
+      const std::optional<std::string> installed = ReadFile(TargetOf(name));
+      ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
+      EXPECT_TRUE(*installed == ReadHost(entry.path())) << TargetOf(name) << " differs from the demo product";
+    }
+    EXPECT_GT(files, 5);
+  }
+
+  void WriteInPrefix(const std::string& windowsPath, const std::string& bytes) {
+    std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
+  }
+};
+
+TEST_F(LongStagesWine, FiveDisksWithAWrongDiskFirstInstallTheDemoProduct) {
+  StageInstaller(Layout::Disks);
+  std::string script = FirstStages() +
+                       "box \"Quelmar!\" IDOK \"Please Insert Disk number 2\"\n"
+                       "box \"\" IDOK \"" +
+                       WrongDisk + "\"\n";
+  for (int disk = 2; disk <= 5; ++disk) {
+    const std::string n = std::to_string(disk);
+    // The disk goes in while its prompt is shown, then OK.
+    script += "wait \"Quelmar!\"\n"
+              "copy ${DISKS}\\DISK" + n + "\\Quelmr.00" + n + " ${SRC}\\Quelmr.00" + n + "\n"
+              "box \"Quelmar!\" IDOK \"Please Insert Disk number " + n + "\"\n";
+  }
+  script += LastStages;
+  script += "waitexit 30000 0\n";
+  const DriverRun run = Drive(script);
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {
+                                  "owner of 'Quelmar!': 'Please Stand By...' [#32770]",
+                                  "box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
+                                  "owner of '': 'Please Stand By...' [#32770]",
+                                  std::string("box '' '") + WrongDisk + "' -> IDOK",
+                                  "box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
+                                  "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK",
+                                  "box 'Quelmar!' 'Please Insert Disk number 4' -> IDOK",
+                                  "box 'Quelmar!' 'Please Insert Disk number 5' -> IDOK",
+                                  "wait 'Program Group' -> shown [#32770]",
+                                  "exit 0",
+                              }));
+  ExpectProductInstalled();
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted after the extraction";
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n") << "nothing waits for a restart";
+}
+
+TEST_F(LongStagesWine, CancelWhileDecodingLeavesNothingBehind) {
+  StageInstaller(Layout::AllVolumes);
+  const std::string tool = StageTool("stagetime.exe");
+  // Clicks Cancel 30 ms into the extraction, answers Yes, then the
+  // termination message.
+  const CommandResult result = Wine({tool, "cancel", "C:\\QMSETUP\\SETUP.EXE", Dest, "30"}, 300);
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("cancel-box "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("cancel-end "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("box 'The Installation process has been terminated.'"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("exit 0"), std::string::npos) << result.out;
+  for (const auto& entry : fs::directory_iterator(ProductDir())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(ReadFile(TargetOf(name))) << TargetOf(name) << " was split out after the Cancel";
+  }
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted";
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
+}
+
+TEST_F(LongStagesWine, ReinstallWithAFileInUseIsCompletedAtTheNextStart) {
+  StageInstaller(Layout::AllVolumes);
+  const DriverRun first = Drive(FirstStages() + LastStages + "waitexit 30000 0\n");
+  ASSERT_EQ(first.exitCode, 0) << first.Transcript();
+  ExpectProductInstalled();
+
+  // Mark the first installation's files, so that their replacement shows.
+  WriteInPrefix(Dest + "\\Quelmr.Exe", "the first installation's executable");
+  WriteInPrefix(Dest + "\\QMHOOK.DLL", "the first installation's hook");
+  WriteInPrefix(Dest + "\\DESKTOP.DTP", "the user's own desktop");
+  const DriverRun second = Drive("hold " + Dest + "\\QMHOOK.DLL\n" + FirstStages() + LastStages +
+                                 "waitexit 30000 0\n"
+                                 "release " + Dest + "\\QMHOOK.DLL\n");
+  ASSERT_EQ(second.exitCode, 0) << second.Transcript();
+  const fs::path product = ProductDir();
+  EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the first installation's executable");
+  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == ReadHost(product / "Quelmr.Exe"));
+  EXPECT_EQ(ReadFile(Dest + "\\QMHOOK.DLL"), "the first installation's hook");
+  EXPECT_TRUE(ReadFile(Dest + "\\QMHOOK.$$$") == ReadHost(product / "QMHOOK.DLL"));
+  EXPECT_EQ(ReadFile(Dest + "\\DESKTOP.DTP"), "the user's own desktop") << "an existing .DTP is kept";
+  const std::string list = Upper(ReadFile("C:\\windows\\WININIT.INI").value_or(""));
+  EXPECT_NE(list.find("C:\\QUELMAR\\QUELMR.EXE=C:\\QUELMAR\\QUELMR.$$$\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("C:\\QUELMAR\\QMHOOK.DLL=C:\\QUELMAR\\QMHOOK.$$$\r\n"), std::string::npos) << list;
+
+  const CommandResult restart = Wine({"wineboot", "--restart"}, 300);
+  ASSERT_EQ(restart.exitCode, 0) << restart.err;
+  ExpectProductInstalled({"DESKTOP.DTP"});
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$")) << "renamed onto Quelmr.Exe";
+  EXPECT_FALSE(ReadFile(Dest + "\\QMHOOK.$$$")) << "renamed onto QMHOOK.DLL";
+}
+
+}  // namespace
