@@ -22,9 +22,10 @@ constexpr RECT Button1Bounds{47, 233, 47 + 75, 233 + 25};
 constexpr RECT Button2Bounds{130, 233, 130 + 75, 233 + 25};
 constexpr int FontHeight = 12;    // character height of "Arial"
 constexpr int ListItemHeight = 16;
-constexpr int ComboFieldHeight = 15;  // plus the selector's frame: 21
+constexpr int ComboFieldHeight = 15;  // the selector's field inside its frame
+constexpr int ComboFrame = 6;         // the frame above and below the field
 constexpr int LevelIndent = 8;        // per level of the directory list
-static_assert(ComboFieldHeight + 6 == ComboBounds.bottom - ComboBounds.top, "the selector is 21 pixels high");
+static_assert(ComboFieldHeight + ComboFrame == ComboBounds.bottom - ComboBounds.top, "the selector is 21 pixels high");
 static_assert(ListItemHeight >= RowIconSize, "a row holds its picture");
 
 // The form that ShowModal runs (one at a time).
@@ -225,20 +226,14 @@ INT_PTR TForm1::Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam), code = HIWORD(wParam);
-      HWND list = GetDlgItem(dialog, IdDirectoryListBox1);
       if (id == IdDirectoryListBox1 && code == LBN_DBLCLK) {
-        OpenRow(static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
+        OpenRow(static_cast<int>(SendDlgItemMessageA(dialog, IdDirectoryListBox1, LB_GETCURSEL, 0, 0)));
       } else if (id == IdDriveComboBox1 && code == CBN_SELCHANGE) {
         const LRESULT index = SendDlgItemMessageA(dialog, IdDriveComboBox1, CB_GETCURSEL, 0, 0);
         if (index >= 0 && index < static_cast<LRESULT>(drives_.size())) SetDrive(drives_[index].letter);
-      } else if (id == IdButton1) {
-        // Enter arrives as Button1 without a sender; on the list it opens the row.
-        if (lParam == 0 && GetFocus() == list) {
-          OpenRow(static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
-        } else {
-          EndDialog(dialog, 1);
-        }
-      } else if (id == IdButton2) {
+      } else if (id == IdButton1) {  // also Enter
+        EndDialog(dialog, 1);
+      } else if (id == IdButton2) {  // also Esc and the close box
         EndDialog(dialog, 2);
       }
       return TRUE;
@@ -269,12 +264,18 @@ void TForm1::Layout() {
   }
 }
 
+// Fills the selector once, then only moves its selection.
 void TForm1::ShowDrives() {
   if (!dialog_) return;
-  SendDlgItemMessageA(dialog_, IdDriveComboBox1, CB_RESETCONTENT, 0, 0);
+  const LRESULT count = SendDlgItemMessageA(dialog_, IdDriveComboBox1, CB_GETCOUNT, 0, 0);
+  if (count != static_cast<LRESULT>(drives_.size())) {
+    SendDlgItemMessageA(dialog_, IdDriveComboBox1, CB_RESETCONTENT, 0, 0);
+    for (const DriveEntry& d : drives_) {
+      const std::string text = std::string(1, d.letter) + ":";
+      SendDlgItemMessageA(dialog_, IdDriveComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+  }
   for (size_t i = 0; i < drives_.size(); ++i) {
-    const std::string text = std::string(1, drives_[i].letter) + ":";
-    SendDlgItemMessageA(dialog_, IdDriveComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (drives_[i].letter == DriveComboBox1.Drive) {
       SendDlgItemMessageA(dialog_, IdDriveComboBox1, CB_SETCURSEL, i, 0);
     }

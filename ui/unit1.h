@@ -3,8 +3,8 @@
 // The form is a modal dialog (template "TFORM1") laid out in pixels: the
 // drive selector DriveComboBox1 above the directory list DirectoryListBox1,
 // which shows the path from the drive's root down to the open directory and
-// below it that directory's subdirectories. A double click (or Enter) on a
-// row opens it. Button1 "Ok" closes the form with modal result 1; Button2
+// below it that directory's subdirectories. A double click on a row opens
+// it. Button1 "Ok" (also Enter) closes the form with modal result 1; Button2
 // "Cancel", Esc and the close box with 2.
 #pragma once
 
