@@ -120,7 +120,8 @@ const char* const Pictures[][RowIconSize] = {
         "................",
         "................",
         "................",
-    },};
+    },
+};
 static_assert(sizeof Pictures / sizeof Pictures[0] == static_cast<int>(RowIcon::NetworkDrive) + 1,
               "one picture per RowIcon");
 

@@ -8,8 +8,8 @@ namespace {
 
 // The licence box, in pixels of the dialog's client area.
 constexpr int BoxLeft = 10, BoxTop = 10;
-constexpr int BoxWidthMargin = 20;    // client width less this
-constexpr int BoxHeightMargin = 90;   // client height less this: room for the labels and buttons
+constexpr int BoxWidthMargin = 20;   // client width less this
+constexpr int BoxHeightMargin = 90;  // client height less this: room for the labels and buttons
 constexpr int BoxId = 0;
 constexpr DWORD BoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_READONLY | ES_MULTILINE;
 

@@ -20,7 +20,7 @@ constexpr RECT ComboBounds{20, 16, 20 + 212, 16 + 21};
 constexpr int ComboDropHeight = 160;  // the dropped-down list below the selector
 constexpr RECT Button1Bounds{47, 233, 47 + 75, 233 + 25};
 constexpr RECT Button2Bounds{130, 233, 130 + 75, 233 + 25};
-constexpr int FontHeight = 12;    // character height of "Arial"
+constexpr int FontHeight = 12;  // character height of "Arial"
 constexpr int ListItemHeight = 16;
 constexpr int ComboFieldHeight = 15;  // the selector's field inside its frame
 constexpr int ComboFrame = 6;         // the frame above and below the field

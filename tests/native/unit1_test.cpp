@@ -72,22 +72,26 @@ class BrowserTest : public SimTest {
 
 TEST_F(BrowserTest, OpensAtAnExistingDirectoryOfTheEntryAndReturnsItOnOk) {
   Tree();
-  sim::Script({sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Quelmar", "Data"}, "Quelmar", "C:"),
-                                       sim::Press(IdButton1)})});
+  sim::Script({sim::OnDialog(
+      Caption, {Shows({"C:\\", "Program Files", "Quelmar", "Data"}, "Quelmar", "C:"), sim::Press(IdButton1)})});
   EXPECT_EQ(BrowseDirectory("C:\\PROGRAM FILES\\QUELMAR"), "C:\\Program Files\\Quelmar");
   EXPECT_EQ(Form1, nullptr);
 }
 
 TEST_F(BrowserTest, StartsAtTheRootWhenTheEntryIsNoDirectory) {
-  struct Case { const char* text; const char* currentDir; const char* result; };
+  struct Case {
+    const char* text;
+    const char* currentDir;
+    const char* result;
+  };
   const Case cases[] = {
-      {"D:\\NEW\\PLACE", "C:\\", "D:\\"},           // missing directory: its drive's root
-      {"d:\\work", "C:\\", "D:\\Work"},              // lower case chooses the drive too
-      {"C:\\AUTOEXEC.BAT", "C:\\", "C:\\"},          // a file is no directory
-      {"Q:\\APPS", "C:\\", "C:\\"},                  // no drive Q: the starting drive
-      {"Q:\\APPS", "D:\\Work", "D:\\"},              // ... which is the current directory's
-      {"", "D:\\Work", "D:\\"},                      // empty: the starting drive's root
-      {"QUELMAR", "C:\\", "C:\\"},                   // first character is no drive letter
+      {"D:\\NEW\\PLACE", "C:\\", "D:\\"},    // missing directory: its drive's root
+      {"d:\\work", "C:\\", "D:\\Work"},      // lower case chooses the drive too
+      {"C:\\AUTOEXEC.BAT", "C:\\", "C:\\"},  // a file is no directory
+      {"Q:\\APPS", "C:\\", "C:\\"},          // no drive Q: the starting drive
+      {"Q:\\APPS", "D:\\Work", "D:\\"},      // ... which is the current directory's
+      {"", "D:\\Work", "D:\\"},              // empty: the starting drive's root
+      {"QUELMAR", "C:\\", "C:\\"},           // first character is no drive letter
       {"\\\\SERVER\\SHARE", "C:\\", "C:\\"},
   };
   for (const Case& c : cases) {
@@ -105,38 +109,39 @@ TEST_F(BrowserTest, ListsTheRootThePathAndTheSubdirectoriesSortedWithoutFiles) {
   Tree();
   MakeDir("C:\\zeta");
   MakeDir("C:\\Beta");
-  sim::Script({sim::OnDialog(Caption, {Shows({"C:\\", "apps", "Beta", "Program Files", "WINDOWS", "zeta"}, "C:\\", "C:"),
-                                       sim::Press(IdButton2)})});
+  sim::Script(
+      {sim::OnDialog(Caption, {Shows({"C:\\", "apps", "Beta", "Program Files", "WINDOWS", "zeta"}, "C:\\", "C:"),
+                               sim::Press(IdButton2)})});
   EXPECT_EQ(BrowseDirectory("C:\\"), std::nullopt);
 }
 
 TEST_F(BrowserTest, DoubleClickOpensSubdirectoriesAndPathRows) {
   Tree();
-  sim::Script({sim::OnDialog(Caption,
-                             {Shows({"C:\\", "apps", "Program Files", "WINDOWS"}, "C:\\", "C:"),
-                              sim::DoubleClickItem(IdDirectoryListBox1, "Program Files")}),
-               sim::OnDialog(Caption,
-                             {Shows({"C:\\", "Program Files", "Accessories", "Quelmar"}, "Program Files", "C:"),
-                              sim::DoubleClickItem(IdDirectoryListBox1, "Quelmar")}),
-               sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Quelmar", "Data"}, "Quelmar", "C:"),
-                                       sim::DoubleClickItem(IdDirectoryListBox1, "Program Files")}),
-               sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Accessories", "Quelmar"}, "Program Files", "C:"),
-                                       sim::DoubleClickItem(IdDirectoryListBox1, "C:\\")}),
-               sim::OnDialog(Caption, {sim::DoubleClickItem(IdDirectoryListBox1, "WINDOWS")}),
-               sim::OnDialog(Caption, {sim::Press(IdButton1)})});
+  sim::Script(
+      {sim::OnDialog(Caption, {Shows({"C:\\", "apps", "Program Files", "WINDOWS"}, "C:\\", "C:"),
+                               sim::DoubleClickItem(IdDirectoryListBox1, "Program Files")}),
+       sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Accessories", "Quelmar"}, "Program Files", "C:"),
+                               sim::DoubleClickItem(IdDirectoryListBox1, "Quelmar")}),
+       sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Quelmar", "Data"}, "Quelmar", "C:"),
+                               sim::DoubleClickItem(IdDirectoryListBox1, "Program Files")}),
+       sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Accessories", "Quelmar"}, "Program Files", "C:"),
+                               sim::DoubleClickItem(IdDirectoryListBox1, "C:\\")}),
+       sim::OnDialog(Caption, {sim::DoubleClickItem(IdDirectoryListBox1, "WINDOWS")}),
+       sim::OnDialog(Caption, {sim::Press(IdButton1)})});
   EXPECT_EQ(BrowseDirectory("C:\\"), "C:\\WINDOWS");
 }
 
 TEST_F(BrowserTest, SelectingADriveShowsThatDrivesCurrentDirectory) {
   Tree();
-  sim::Script({sim::OnDialog(Caption, {sim::SelectItem(IdDriveComboBox1, "D:")}),
-               sim::OnDialog(Caption, {Shows({"D:\\", "Games", "Work"}, "D:\\", "D:"),
-                                       sim::DoubleClickItem(IdDirectoryListBox1, "Work")}),
-               // Back on C: the list returns where it was on C:, and on D: to D:\Work.
-               sim::OnDialog(Caption, {sim::SelectItem(IdDriveComboBox1, "C:")}),
-               sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Accessories", "Quelmar"}, "Program Files", "C:"),
-                                       sim::SelectItem(IdDriveComboBox1, "D:")}),
-               sim::OnDialog(Caption, {Shows({"D:\\", "Work"}, "Work", "D:"), sim::Press(IdButton1)})});
+  sim::Script(
+      {sim::OnDialog(Caption, {sim::SelectItem(IdDriveComboBox1, "D:")}),
+       sim::OnDialog(Caption, {Shows({"D:\\", "Games", "Work"}, "D:\\", "D:"),
+                               sim::DoubleClickItem(IdDirectoryListBox1, "Work")}),
+       // Back on C: the list returns where it was on C:, and on D: to D:\Work.
+       sim::OnDialog(Caption, {sim::SelectItem(IdDriveComboBox1, "C:")}),
+       sim::OnDialog(Caption, {Shows({"C:\\", "Program Files", "Accessories", "Quelmar"}, "Program Files", "C:"),
+                               sim::SelectItem(IdDriveComboBox1, "D:")}),
+       sim::OnDialog(Caption, {Shows({"D:\\", "Work"}, "Work", "D:"), sim::Press(IdButton1)})});
   EXPECT_EQ(BrowseDirectory("C:\\Program Files"), "D:\\Work");
 }
 
@@ -165,103 +170,108 @@ TEST_F(BrowserTest, CancelEscAndTheCloseBoxGiveNothing) {
   }
 }
 
+// What the form looks like while it is up: pixel layout, centring, texts.
+void CheckLayout() {
+  HWND form = sim::FindWindowByCaption(Caption);
+  RECT client{}, window{};
+  GetClientRect(form, &client);
+  GetWindowRect(form, &window);
+  EXPECT_EQ(client.right, 253);
+  EXPECT_EQ(client.bottom, 266);
+  EXPECT_EQ(window.left, 400 - (window.right - window.left) / 2);
+  EXPECT_EQ(window.top, 300 - (window.bottom - window.top) / 2);
+  const POINT origin{window.left + 3, window.top + 3 + 18};  // the simulated dialog frame
+  struct Place {
+    int id, x, y, w, h;
+  };
+  const Place places[] = {{IdDirectoryListBox1, 21, 42, 212, 179},
+                          {IdDriveComboBox1, 20, 16, 212, -1},  // its height includes the dropped list
+                          {IdButton1, 47, 233, 75, 25},
+                          {IdButton2, 130, 233, 75, 25}};
+  for (const Place& p : places) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(form, p.id), &r);
+    EXPECT_EQ(r.left - origin.x, p.x) << p.id;
+    EXPECT_EQ(r.top - origin.y, p.y) << p.id;
+    EXPECT_EQ(r.right - r.left, p.w) << p.id;
+    if (p.h >= 0) EXPECT_EQ(r.bottom - r.top, p.h) << p.id;
+  }
+  EXPECT_EQ(sim::ControlText(form, IdButton1), "Ok");
+  EXPECT_EQ(sim::ControlText(form, IdButton2), "Cancel");
+  EXPECT_EQ(GetFocus(), GetDlgItem(form, IdDirectoryListBox1));
+}
+
+// Row 2 of the list for C:\Program Files\Quelmar is "Quelmar", level 2, the
+// open directory; drawn selected and focused.
+void CheckListRowDrawing() {
+  HWND form = sim::FindWindowByCaption(Caption);
+  MEASUREITEMSTRUCT measure{ODT_LISTBOX, IdDirectoryListBox1, 0, 0, 0, 0};
+  SendMessageA(form, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+  EXPECT_EQ(measure.itemHeight, 16u);
+  MEASUREITEMSTRUCT field{ODT_COMBOBOX, IdDriveComboBox1, static_cast<UINT>(-1), 0, 0, 0};
+  SendMessageA(form, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&field));
+  EXPECT_EQ(field.itemHeight, 15u);
+
+  HWND list = GetDlgItem(form, IdDirectoryListBox1);
+  HDC dc = GetDC(list);
+  DRAWITEMSTRUCT item{ODT_LISTBOX, IdDirectoryListBox1,  2, ODA_DRAWENTIRE, ODS_SELECTED | ODS_FOCUS, list,
+                      dc,          RECT{0, 32, 210, 48}, 0};
+  sim::ClearGdiCalls();
+  SendMessageA(form, WM_DRAWITEM, IdDirectoryListBox1, reinterpret_cast<LPARAM>(&item));
+  ReleaseDC(list, dc);
+  const auto& calls = sim::GdiCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().op, "FillRect");  // the row's background first
+  EXPECT_EQ(calls.front().color, RGB(255, 255, 255));
+  int texts = 0, focus = 0;
+  for (const auto& c : calls) {
+    if (c.op == "TextOut") {
+      ++texts;
+      EXPECT_EQ(c.text, "Quelmar");
+      EXPECT_EQ(c.rect.left, 2 + 2 * 8 + 16 + 4);  // margin, two levels, picture, gap
+      EXPECT_EQ(c.font, "Arial");
+      EXPECT_EQ(c.fontHeight, -12);
+      EXPECT_EQ(c.color, RGB(255, 255, 255));  // highlighted text
+    }
+    if (c.op == "FocusRect") ++focus;
+  }
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(focus, 1);
+}
+
+// The selector's rows name the drive and its kind.
+void CheckDriveRowDrawing() {
+  HWND form = sim::FindWindowByCaption(Caption);
+  HWND combo = GetDlgItem(form, IdDriveComboBox1);
+  HDC dc = GetDC(combo);
+  for (UINT index : {0u, 1u}) {
+    DRAWITEMSTRUCT item{ODT_COMBOBOX, IdDriveComboBox1, index, ODA_DRAWENTIRE, 0, combo, dc, RECT{0, 0, 200, 16}, 0};
+    sim::ClearGdiCalls();
+    SendMessageA(form, WM_DRAWITEM, IdDriveComboBox1, reinterpret_cast<LPARAM>(&item));
+    std::string text;
+    for (const auto& c : sim::GdiCalls()) {
+      if (c.op == "TextOut") text = c.text;
+    }
+    EXPECT_EQ(text, index == 0 ? "A:   Floppy disk" : "C:   Local disk");
+  }
+  ReleaseDC(combo, dc);
+}
+
 TEST_F(BrowserTest, FormIsLaidOutInPixelsAndCentred) {
-  sim::Script({sim::OnDialog(Caption, {sim::Do([] {
-                                         HWND form = Form();
-                                         RECT client{}, window{};
-                                         GetClientRect(form, &client);
-                                         GetWindowRect(form, &window);
-                                         EXPECT_EQ(client.right, 253);
-                                         EXPECT_EQ(client.bottom, 266);
-                                         EXPECT_EQ(window.left, 400 - (window.right - window.left) / 2);
-                                         EXPECT_EQ(window.top, 300 - (window.bottom - window.top) / 2);
-                                         struct Place { int id, x, y, w, h; };
-                                         const Place places[] = {{IdDirectoryListBox1, 21, 42, 212, 179},
-                                                                 {IdButton1, 47, 233, 75, 25},
-                                                                 {IdButton2, 130, 233, 75, 25}};
-                                         POINT origin{window.left + 3, window.top + 3 + 18};  // the sim's frame
-                                         for (const Place& p : places) {
-                                           RECT r{};
-                                           GetWindowRect(GetDlgItem(form, p.id), &r);
-                                           EXPECT_EQ(r.left - origin.x, p.x) << p.id;
-                                           EXPECT_EQ(r.top - origin.y, p.y) << p.id;
-                                           EXPECT_EQ(r.right - r.left, p.w) << p.id;
-                                           EXPECT_EQ(r.bottom - r.top, p.h) << p.id;
-                                         }
-                                         RECT combo{};
-                                         GetWindowRect(GetDlgItem(form, IdDriveComboBox1), &combo);
-                                         EXPECT_EQ(combo.left - origin.x, 20);
-                                         EXPECT_EQ(combo.top - origin.y, 16);
-                                         EXPECT_EQ(combo.right - combo.left, 212);
-                                         EXPECT_EQ(sim::ControlText(form, IdButton1), "Ok");
-                                         EXPECT_EQ(sim::ControlText(form, IdButton2), "Cancel");
-                                         EXPECT_EQ(GetFocus(), GetDlgItem(form, IdDirectoryListBox1));
-                                         EXPECT_EQ(Items(IdDriveComboBox1), (std::vector<std::string>{"A:", "C:", "D:"}));
-                                       }),
-                                       sim::Press(IdButton2)})});
+  sim::Script(
+      {sim::OnDialog(Caption, {sim::Do(CheckLayout), sim::Do([] {
+                                 EXPECT_EQ(Items(IdDriveComboBox1), (std::vector<std::string>{"A:", "C:", "D:"}));
+                               }),
+                               sim::Press(IdButton2)})});
   BrowseDirectory("C:\\");
 }
 
 TEST_F(BrowserTest, RowsAreDrawnWithTheirPictureIndentedByLevelInArial) {
   Tree();
-  sim::Script({sim::OnDialog(Caption, {sim::Do([] {
-    HWND form = Form();
-    MEASUREITEMSTRUCT measure{ODT_LISTBOX, IdDirectoryListBox1, 0, 0, 0, 0};
-    SendMessageA(form, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
-    EXPECT_EQ(measure.itemHeight, 16u);
-    MEASUREITEMSTRUCT field{ODT_COMBOBOX, IdDriveComboBox1, static_cast<UINT>(-1), 0, 0, 0};
-    SendMessageA(form, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&field));
-    EXPECT_EQ(field.itemHeight, 15u);
-
-    HWND list = GetDlgItem(form, IdDirectoryListBox1);
-    HDC dc = GetDC(list);
-    // Row 2 is "Quelmar", level 2, the open directory, selected and focused.
-    DRAWITEMSTRUCT item{ODT_LISTBOX, IdDirectoryListBox1, 2, ODA_DRAWENTIRE, ODS_SELECTED | ODS_FOCUS, list, dc,
-                        RECT{0, 32, 210, 48}, 0};
-    sim::ClearGdiCalls();
-    SendMessageA(form, WM_DRAWITEM, IdDirectoryListBox1, reinterpret_cast<LPARAM>(&item));
-    ReleaseDC(list, dc);
-    const auto& calls = sim::GdiCalls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front().op, "FillRect");  // the row's background first
-    EXPECT_EQ(calls.front().color, RGB(255, 255, 255));
-    int texts = 0, focus = 0;
-    for (const auto& c : calls) {
-      if (c.op == "TextOut") {
-        ++texts;
-        EXPECT_EQ(c.text, "Quelmar");
-        EXPECT_EQ(c.rect.left, 2 + 2 * 8 + 16 + 4);
-        EXPECT_EQ(c.font, "Arial");
-        EXPECT_EQ(c.fontHeight, -12);
-        EXPECT_EQ(c.color, RGB(255, 255, 255));  // highlighted text
-      }
-      if (c.op == "FocusRect") ++focus;
-    }
-    EXPECT_EQ(texts, 1);
-    EXPECT_EQ(focus, 1);
-  }), sim::Press(IdButton2)})});
+  sim::Script(
+      {sim::OnDialog(Caption, {sim::Do(CheckListRowDrawing), sim::Do(CheckDriveRowDrawing), sim::Press(IdButton2)})});
   BrowseDirectory("C:\\Program Files\\Quelmar");
   EXPECT_EQ(sim::LiveDcs(), 0);
-}
-
-TEST_F(BrowserTest, DrivesRowsNameTheirKind) {
-  sim::Script({sim::OnDialog(Caption, {sim::Do([] {
-    HWND form = Form();
-    HWND combo = GetDlgItem(form, IdDriveComboBox1);
-    HDC dc = GetDC(combo);
-    for (UINT index : {0u, 1u}) {
-      DRAWITEMSTRUCT item{ODT_COMBOBOX, IdDriveComboBox1, index, ODA_DRAWENTIRE, 0, combo, dc, RECT{0, 0, 200, 16}, 0};
-      sim::ClearGdiCalls();
-      SendMessageA(form, WM_DRAWITEM, IdDriveComboBox1, reinterpret_cast<LPARAM>(&item));
-      std::string text;
-      for (const auto& c : sim::GdiCalls()) {
-        if (c.op == "TextOut") text = c.text;
-      }
-      EXPECT_EQ(text, index == 0 ? "A:   Floppy disk" : "C:   Local disk");
-    }
-    ReleaseDC(combo, dc);
-  }), sim::Press(IdButton2)})});
-  BrowseDirectory("C:\\");
 }
 
 TEST_F(BrowserTest, FormResolvesRelativeAndDottedPaths) {
@@ -270,7 +280,10 @@ TEST_F(BrowserTest, FormResolvesRelativeAndDottedPaths) {
   StartWith(config);
   Tree();
   TForm1 form;
-  struct Case { const char* path; const char* directory; };
+  struct Case {
+    const char* path;
+    const char* directory;
+  };
   const Case cases[] = {
       {"Quelmar", "C:\\Program Files\\Quelmar"},
       {"\\WINDOWS\\system", "C:\\WINDOWS\\SYSTEM"},
