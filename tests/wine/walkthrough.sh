@@ -61,6 +61,8 @@ sh "$here/make-prefix.sh" "$WINEPREFIX" "$screen"
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/QMSETUP" "$drive_c/QMDISKS" "$drive_c/QMTEST/shots"
 cp "$build/qmdrive.exe" "$drive_c/QMTEST/"
+# Photographs the two long stages while their meters move (see walkthrough.script).
+if [ -f "$build/metershot.exe" ]; then cp "$build/metershot.exe" "$drive_c/QMTEST/"; fi
 if [ -f "$dist/disk1/SETUP.EXE" ]; then
   cp "$dist/disk1/"* "$drive_c/QMSETUP/"
   for disk in "$dist"/disk*; do
