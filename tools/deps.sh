@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libcli11-dev
-          g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils imagemagick)
+          g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils imagemagick
+          fonts-liberation)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,4 +20,4 @@ if [[ " ${missing[*]} " == *":i386"* ]] && ! dpkg --print-foreign-architectures 
   $SUDO dpkg --add-architecture i386
 fi
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"

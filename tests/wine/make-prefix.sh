@@ -5,6 +5,8 @@
 #   - Wine's own fonts in C:\windows\Fonts (the installed Wine does not load
 #     them from its data folder, so dialogs would miss "MS Sans Serif" and
 #     the caption buttons would be drawn as letters);
+#   - metric-compatible stand-ins for "Times New Roman" and "Arial" (the
+#     Liberation faces), which the background title and the meter ask for;
 #   - the user's folders inside the prefix, not links to the Unix home;
 #   - a virtual desktop of the given size (default 1024x768): the screen the
 #     installer sees, with window frames drawn as on Windows, whatever X
@@ -17,7 +19,7 @@
 # step, so a half-made prefix is never taken for a ready one.
 set -eu
 
-recipe="qm-prefix 2"
+recipe="qm-prefix 3"
 stamp() { printf '%s; %s\n' "$recipe" "$(wine --version 2>/dev/null || echo no-wine)"; }
 
 if [ "${1:-}" = "--stamp" ]; then
@@ -65,6 +67,16 @@ if [ -n "$fonts" ]; then
   cp "$fonts"/* "$prefix/drive_c/windows/Fonts/"
 else
   echo "make-prefix: Wine's fonts not found; dialogs will use substitutes" >&2
+fi
+
+liberation=/usr/share/fonts/truetype/liberation
+if [ -f "$liberation/LiberationSerif-Regular.ttf" ]; then
+  cp "$liberation"/LiberationSerif-*.ttf "$liberation"/LiberationSans-*.ttf "$prefix/drive_c/windows/Fonts/"
+  timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Times New Roman" /d "Liberation Serif" /f >/dev/null 2>&1
+  timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Arial" /d "Liberation Sans" /f >/dev/null 2>&1
+  timeout 60 wineserver -w || true
+else
+  echo "make-prefix: the Liberation fonts are not installed (fonts-liberation)" >&2
 fi
 
 stamp > "$prefix/.qm-prefix"
