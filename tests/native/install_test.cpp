@@ -1,0 +1,211 @@
+// Whole installations on the simulation: a distribution made by the packer,
+// every stage real, the user scripted from the first dialog to the last
+// prompt, and everything the run leaves on the machine checked afterwards.
+#include <fstream>
+#include <map>
+
+#include "platform/sim/sim.h"
+#include "setup/completion.h"
+#include "setup/config.h"
+#include "setup/setup_run.h"
+#include "sim_fixture.h"
+#include "tools/mkdist/packer.h"
+
+namespace {
+
+const char* const kDest = "C:\\PROGRAM FILES\\QUELMAR";
+const char* const kPrograms = "C:\\WINDOWS\\Start Menu\\Programs";
+const char* const kUninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall\\Quelmar!";
+const char* const kWinlogonKey = "Software\\microsoft\\windows nt\\currentversion\\Winlogon";
+
+// A small product with a file of every kind the extraction treats apart.
+std::map<std::string, std::string> Product() {
+  std::string exe = "MZ main executable ";
+  for (int i = 0; i < 300; ++i) exe += "code block " + std::to_string(i * 7919 % 1000) + "; ";
+  std::string dll(5000, '\0');
+  for (size_t i = 0; i < dll.size(); ++i) dll[i] = static_cast<char>((i * 37 + i / 100) & 0xFF);
+  return {
+      {"Quelmr.Exe", exe},
+      {"QMHOOK.DLL", dll},
+      {"QUELMAR.HLP", "help topics\r\n"},
+      {"DESKTOP.DTP", "desktop layout 1\r\n"},
+      {"QUELMAR.LIB", std::string(2049, 'L')},
+      {"QUELMAR!$$$.EXE", "the file for the Windows folder"},
+      {"TaskMan.Exe", "Quelmar's task manager"},
+      {"Quelmr.Reg", "REGEDIT4\r\n"},
+      {"CTRLQM.SYS", "driver"},
+      {"UnInstal.Exe", "uninstaller"},
+      {"README.TXT", ""},
+  };
+}
+
+class InstallTest : public SimTest {
+ protected:
+  void SetUp() override {
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    StartWith(config);
+  }
+
+  // A fresh world of the given family with the distribution on D:\DIST and
+  // a machine as Windows leaves it.
+  void StartWith(const sim::Config& config) {
+    StartWorld(config);
+    const std::filesystem::path product = sandbox_ / "product";
+    std::filesystem::create_directories(product);
+    for (const auto& [name, bytes] : Product()) {
+      std::ofstream(product / name, std::ios::binary) << bytes;
+    }
+    std::ofstream(sandbox_ / "installer.exe", std::ios::binary) << std::string(4096, 'I');
+    packer::BuildOptions options;
+    options.installer = sandbox_ / "installer.exe";
+    options.product = product;
+    options.output = sim::HostPath("D:\\DIST");
+    options.disks = 5;  // the installer's DiskCount
+    packer::Build(options);
+    sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", "the system's task manager");
+    sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=Explorer.exe\r\n");
+    CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
+    CreateDirectoryA("C:\\WINDOWS\\System32", nullptr);
+    CreateDirectoryA("C:\\WINDOWS\\System32\\Drivers", nullptr);
+    sim::RegSetString(HKEY_CURRENT_USER, "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders",
+                      "programs", kPrograms);
+  }
+
+  static sim::Step InsertDisk(int k) {
+    sim::Step step = sim::Answer("Quelmar!", "Please Insert Disk number " + std::to_string(k), IDOK);
+    step.actions = {sim::Do([k] {
+      const std::string name = "Quelmr.00" + std::to_string(k);
+      sim::WriteFile("D:\\DIST\\DISK1\\" + name,
+                     *sim::ReadFile("D:\\DIST\\DISK" + std::to_string(k) + "\\" + name));
+    })};
+    return step;
+  }
+
+  // The stages up to REPLACE, accepting every default and inserting the disks.
+  static std::vector<sim::Step> ThroughGroup() {
+    return {sim::OnDialog("Destination Directory", {sim::Press(1)}),
+            sim::OnDialog("License Agreement", {sim::Press(1)}), InsertDisk(2), InsertDisk(3), InsertDisk(4), InsertDisk(5),
+            sim::OnDialog("Program Group", {sim::Press(1)})};
+  }
+
+  static std::string Installed(const std::string& name) {
+    return sim::ReadFile(std::string(kDest) + "\\" + name).value_or("<missing>");
+  }
+};
+
+TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
+  std::vector<sim::Step> script = ThroughGroup();
+  script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}));
+  script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
+  script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDYES));
+  sim::Script(script);
+  SetupRun();
+
+  // Every product file where it belongs, byte for byte; the archive gone and
+  // the main executable cut back to its own length.
+  const auto product = Product();
+  for (const auto& [name, bytes] : product) {
+    if (name == "QUELMAR.HLP") {
+      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\QUELMAR.HLP"), bytes);
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\QUELMAR.HLP"));
+    } else if (name == "QUELMAR!$$$.EXE") {
+      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMAR!$$$.EXE"), bytes);
+    } else {
+      EXPECT_EQ(Installed(name), bytes) << name;
+    }
+  }
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+
+  // The shortcut, the group folder recorded, the uninstall entry and the shell.
+  const auto link = sim::ReadShortcut(std::string(kPrograms) + "\\Brevanto\\Quelmar!\\Quelmar!.LNK");
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->path, std::string(kDest) + "\\Quelmr.Exe");
+  EXPECT_EQ(link->workingDir, kDest);
+  EXPECT_EQ(link->showCmd, 1);
+  EXPECT_EQ(sim::RegGetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar!", "LNKDir"),
+            std::string(kPrograms) + "\\Brevanto\\Quelmar!");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"),
+            "\"" + std::string(kDest) + "\\UnInstal.Exe\"");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + std::string(kDest) + "\\Quelmr.Exe\"");
+
+  // The driver, the Task Manager with its backup, and the registry script
+  // waiting for the next start.
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS"), "driver");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), "the system's task manager");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "Quelmar's task manager");
+  EXPECT_EQ(Installed("Quelmr1.Reg"), "REGEDIT4\r\n");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
+            "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\PROGRA~1\\QUELMAR\\Quelmr1.Reg\r\n");
+  ASSERT_EQ(sim::PendingMoves().size(), 1u);
+  EXPECT_EQ(sim::PendingMoves()[0].target, "C:\\WINDOWS\\Quelmr.Reg");
+
+  // No restart; the product started in its folder.
+  EXPECT_EQ(sim::RebootRequests(), 0);
+  ASSERT_EQ(sim::ShellExecutes().size(), 1u);
+  EXPECT_EQ(sim::ShellExecutes()[0].file, std::string(kDest) + "\\Quelmr.Exe");
+  EXPECT_EQ(sim::ShellExecutes()[0].dir, kDest);
+  EXPECT_EQ(sim::LiveDcs(), 0);
+}
+
+TEST_F(InstallTest, ASecondInstallationWritesTheNewExecutableBesideTheOldAndAsksForARestart) {
+  std::vector<sim::Step> first = ThroughGroup();
+  first.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+  first.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  sim::Script(first);
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  sim::WriteFile(std::string(kDest) + "\\DESKTOP.DTP", "the user's own layout");
+  sim::WriteFile(std::string(kDest) + "\\Quelmr.Exe", "the running old version");
+  for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\Quelmr.00" + std::to_string(k)).c_str());
+
+  ResetSetupState();
+  std::vector<sim::Step> second = ThroughGroup();
+  second.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+  second.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+  sim::Script(second);
+  SetupRun();
+
+  EXPECT_EQ(Installed("Quelmr.Exe"), "the running old version");
+  EXPECT_EQ(Installed("Quelmr.$$$"), Product()["Quelmr.Exe"]);
+  EXPECT_EQ(Installed("DESKTOP.DTP"), "the user's own layout");
+  EXPECT_EQ(Installed("QMHOOK.DLL"), Product()["QMHOOK.DLL"]);
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
+            "[Rename]\r\n[Rename]\r\nC:\\PROGRA~1\\QUELMAR\\Quelmr.Exe=C:\\PROGRA~1\\QUELMAR\\Quelmr.$$$\r\n");
+  EXPECT_EQ(sim::RebootRequests(), 1);
+  EXPECT_TRUE(sim::ShellExecutes().empty());
+}
+
+TEST_F(InstallTest, OnThe95FamilyTheShellGoesToSystemIniByItsShortPathAndNoDriverIsCopied) {
+  sim::Config config;
+  config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+  config.ntFamily = false;
+  StartWith(config);
+  std::vector<sim::Step> script = ThroughGroup();
+  script.push_back(sim::OnDialog("Windows Interface", {sim::Check(104), sim::Press(1)}));
+  script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+  sim::Script(script);
+  SetupRun();
+
+  char shell[256] = {};
+  GetPrivateProfileStringA("boot", "shell", "", shell, sizeof shell, "C:\\WINDOWS\\SYSTEM.INI");
+  EXPECT_STREQ(shell, "C:\\PROGRA~1\\QUELMAR\\Quelmr.Exe");
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS"));
+  EXPECT_FALSE(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell").has_value());
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "the system's task manager");
+  EXPECT_EQ(sim::RebootRequests(), 1);
+}
+
+TEST_F(InstallTest, CancelWhileCopyingRemovesThePartialArchiveAndKeepsNothing) {
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+               sim::OnDialog("License Agreement", {sim::Press(1)}),
+               sim::Answer("Quelmar!", "Please Insert Disk number 2", IDCANCEL),
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.Exe"));
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+}
+
+}  // namespace
