@@ -1,0 +1,382 @@
+// The whole product under Wine: the demo distribution installed by the real
+// SETUP.EXE through all six stages, and what it leaves in the system: the
+// product's files, the shortcut (loaded back through IShellLinkA by
+// lnkcheck.exe), the uninstall entry, the shell, the Task Manager, the NT
+// driver, the rename list, and the product started at the end. Also a
+// second installation over the first, a run with GROUP and REPLACE
+// cancelled, and a run on a system that reports the 95 family.
+//
+// A restart of Windows is Wine's: when a new wineserver starts, it works
+// through the pending renames (the NT family's delayed moves and
+// WININIT.INI). Each test keeps its wineserver running from before the
+// installation until it restarts the system on purpose, so that what the
+// installer left is seen as it left it.
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/wine/wine_harness.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string SystemTaskManager = "the system's own Task Manager";
+const std::string Driver = "C:\\windows\\system32\\drivers\\CTRLQM.SYS";
+const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const std::string GroupKey = "HKCU\\Software\\Brevanto\\Quelmar!";
+const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+const char* const RestartText =
+    "Quelmar! had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the Quelmar! "
+    "changes to take effect.\\r\\n\\r\\nReboot Windows?";
+const char* const RunText = "Do you wish to run Quelmar!?";
+const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
+
+fs::path ProductDir() {
+  const char* build = std::getenv("QM_WIN32_BUILD_DIR");
+  return fs::path(build && *build ? build : QM_WIN32_BUILD_DIR) / "demo-product";
+}
+
+fs::path DistDir() {
+  const char* dist = std::getenv("QM_DEMO_DIST_DIR");
+  return dist && *dist ? fs::path(dist) : fs::path(QM_DEMO_DIST_DIR);
+}
+
+std::string ReadHost(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// Where the installer puts a product file.
+std::string TargetOf(const std::string& name) {
+  const std::string upper = Upper(name);
+  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
+  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
+  return Dest + "\\" + name;
+}
+
+// "key=value" lines of one section of an INI text (names without regard to
+// case), as the system's profile reader sees them.
+std::map<std::string, std::string> IniSection(const std::string& text, const std::string& section) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(text);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    line = Trim(line);
+    if (!line.empty() && line[0] == '[') {
+      inside = Upper(line) == "[" + Upper(section) + "]";
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (inside && eq != std::string::npos) values[Upper(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+  }
+  return values;
+}
+
+// The stages through the destination (accepted as offered, which must be
+// the default under Program Files) and the licence.
+std::string FirstStages() {
+  return "timeout 60000\n"
+         "start ${SETUP}\n"
+         "text \"Destination Directory\" 104 '" +
+         Dest +
+         "'\n"
+         "click \"Destination Directory\" 1\n"
+         "click \"License Agreement\" 1\n";
+}
+
+// The disks 2 to 5, each inserted while its prompt is shown.
+std::string InsertDisks() {
+  std::string script;
+  for (int disk = 2; disk <= 5; ++disk) {
+    const std::string n = std::to_string(disk);
+    script += "wait \"Quelmar!\" 120000\n"
+              "copy ${DISKS}\\DISK" + n + "\\Quelmr.00" + n + " ${SRC}\\Quelmr.00" + n + "\n"
+              "box \"Quelmar!\" IDOK \"Please Insert Disk number " + n + "\"\n";
+  }
+  return script;
+}
+
+// GROUP accepted as offered (checked against `group`, given literally in
+// single quotes: "\r" in a path such as C:\users\root is no escape), both
+// options ticked, the restart declined, and the product started or not.
+std::string BothOptions(const std::string& group, bool runProduct) {
+  return "wait \"Program Group\" 600000\n"
+         "text \"Program Group\" 102 '" + group + "'\n"
+         "click \"Program Group\" 1\n"
+         "wait \"Windows Interface\"\n"
+         "check \"Windows Interface\" 103\n"
+         "check \"Windows Interface\" 104\n"
+         "click \"Windows Interface\" 1\n"
+         "box \"Quelmar!\" IDNO \"" + std::string(RestartText) + "\"\n"
+         "box \"Quelmar!\" " + (runProduct ? "IDYES" : "IDNO") + " \"" + RunText + "\"\n"
+         "waitexit 30000 0\n";
+}
+
+class ProductWine : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fs::exists(DistDir() / "disk5" / "Quelmr.005"))
+        << "no 5-disk demo distribution in " << DistDir() << ": build the demo-dist target";
+    ASSERT_TRUE(fs::is_directory(ProductDir())) << "no demo product in " << ProductDir();
+    // The system's own Task Manager, which a Wine prefix lacks.
+    WriteInPrefix("C:\\windows\\TaskMan.Exe", SystemTaskManager);
+    lnkcheck_ = StageTool("lnkcheck.exe");
+  }
+
+  std::vector<std::string> ServerEnvironment() const {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string variable = *entry;
+      if (variable.rfind("WINE", 0) != 0) env.push_back(variable);
+    }
+    env.push_back("WINEARCH=win32");
+    env.push_back("WINEDEBUG=-all");
+    env.push_back("WINEPREFIX=" + prefix_.string());
+    return env;
+  }
+
+  // Starts a wineserver that stays until it is killed: no restart happens
+  // behind the test's back between the commands.
+  void KeepSystemUp() {
+    RunCommand({"wineserver", "-k"}, ServerEnvironment(), 30);
+    RunCommand({"wineserver", "-w"}, ServerEnvironment(), 30);
+    const CommandResult started = RunCommand({"wineserver", "-p"}, ServerEnvironment(), 30);
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+  }
+
+  // Restarts "Windows": every program ends, and the new system works
+  // through the pending renames before anything else runs.
+  void RestartSystem() {
+    KeepSystemUp();
+    const CommandResult boot = Wine({"wineboot", "--restart"}, 300);
+    ASSERT_EQ(boot.exitCode, 0) << boot.err;
+  }
+
+  void WriteInPrefix(const std::string& windowsPath, const std::string& bytes) {
+    fs::create_directories(HostPath(windowsPath).parent_path());
+    std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  // Every file of the demo product at its target, byte for byte.
+  void ExpectProductInstalled() {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(ProductDir())) {
+      const std::string name = entry.path().filename().string();
+      ++files;
+      const std::optional<std::string> installed = ReadFile(TargetOf(name));
+      ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
+      EXPECT_TRUE(*installed == ReadHost(entry.path())) << TargetOf(name) << " differs from the demo product";
+    }
+    EXPECT_GT(files, 5);
+  }
+
+  std::string Product(const std::string& name) const { return ReadHost(ProductDir() / name); }
+
+  // The short (8.3) path that the system gives for an existing path.
+  std::string ShortPath(const std::string& path) {
+    const CommandResult result = Wine({lnkcheck_, "short", path});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    return Trim(result.out);
+  }
+
+  // The shell link loaded back through IShellLinkA: path, workdir, show.
+  std::map<std::string, std::string> LoadLink(const std::string& path) {
+    const CommandResult result = Wine({lnkcheck_, "link", path});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    std::map<std::string, std::string> link;
+    std::istringstream in(result.out);
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) link[line.substr(0, eq)] = Trim(line.substr(eq + 1));
+    }
+    return link;
+  }
+
+  // The record the demo product writes when it starts (it may take a moment
+  // after the installer has ended).
+  std::optional<std::string> AwaitProductRecord() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const auto record = ReadFile(Dest + "\\QUELMR.RAN");
+      if ((record && record->find("dll=") != std::string::npos) || std::chrono::steady_clock::now() > deadline)
+        return record;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  std::string ProgramsFolder() { return RegQuery(ShellFoldersKey, "Programs").value_or(""); }
+
+  std::string lnkcheck_;
+};
+
+TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
+  StageInstaller(Layout::Disks);
+  KeepSystemUp();
+  const std::string programs = ProgramsFolder();
+  ASSERT_NE(programs, "") << "the prefix has no Programs folder";
+  const std::string group = programs + "\\Brevanto\\Quelmar!";
+  const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
+
+  const DriverRun run = Drive(FirstStages() + InsertDisks() + BothOptions(group, true));
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 5' -> IDOK",
+                               "click 'Program Group' 1", "click 'Windows Interface' 1",
+                               "box 'Quelmar!' '" + std::string(RestartText) + "' -> IDNO",
+                               "box 'Quelmar!' '" + std::string(RunText) + "' -> IDYES", "exit 0"}));
+
+  // The product's files, the help file in the Windows Help folder included.
+  ExpectProductInstalled();
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted";
+
+  // The uninstall entry and the shell, quoted for the blank in the path.
+  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
+  EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"") << "was " << winlogonBefore;
+
+  // The program group and the shortcut in it.
+  EXPECT_EQ(RegQuery(GroupKey, "LNKDir"), group);
+  const auto link = LoadLink(group + "\\Quelmar!.LNK");
+  EXPECT_EQ(link.count("path") ? Upper(link.at("path")) : "", Upper(Dest + "\\Quelmr.Exe"));
+  EXPECT_EQ(link.count("workdir") ? Upper(link.at("workdir")) : "", Upper(Dest));
+  EXPECT_EQ(link.count("show") ? link.at("show") : "", "1");
+
+  // The NT driver, the Task Manager with the system's own kept, and the
+  // registry script waiting for the restart.
+  EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS")) << Driver;
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager);
+  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe"));
+  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr1.Reg") == Product("Quelmr.Reg"));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"),
+            "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
+
+  // The product ran, from the destination, with the destination as its folder.
+  const auto record = AwaitProductRecord();
+  ASSERT_TRUE(record.has_value()) << "the product did not start";
+  EXPECT_NE(record->find("program=" + Dest + "\\Quelmr.Exe\r\n"), std::string::npos) << *record;
+  EXPECT_NE(record->find("cwd=" + Dest + "\r\n"), std::string::npos) << *record;
+
+  // At the next start the registry script takes its place in the Windows folder.
+  RestartSystem();
+  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr1.Reg"));
+}
+
+TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWhatItMustKeep) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const DriverRun first = Drive(FirstStages() + BothOptions(group, true));
+  ASSERT_EQ(first.exitCode, 0) << first.Transcript();
+  RestartSystem();
+
+  // Marks of the first installation, so that what is kept and what is
+  // replaced shows.
+  WriteInPrefix(Driver, "the driver the first installation put there");
+  WriteInPrefix("C:\\windows\\TaskMan.Exe", "changed since the first installation");
+  WriteInPrefix(Dest + "\\Quelmr.Exe", "the first installation's executable");
+  WriteInPrefix(Dest + "\\Quelmr1.Reg", "a registry script copy left behind");
+
+  // The run prompt is declined: the old executable is no longer a program.
+  const DriverRun second = Drive(FirstStages() + BothOptions(group, false));
+  ASSERT_EQ(second.exitCode, 0) << second.Transcript();
+  // The new executable waits beside the old one, which was started.
+  EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the first installation's executable");
+  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == Product("Quelmr.Exe"));
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager) << "the first backup stays";
+  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe")) << "replaced again";
+  EXPECT_EQ(ReadFile(Driver), "the driver the first installation put there") << "never overwritten";
+  EXPECT_EQ(ReadFile(Dest + "\\Quelmr1.Reg"), "a registry script copy left behind") << "never overwritten";
+  const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$$$") + "\r\n";
+  const std::string scriptLine = "C:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n";
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + exeLine + scriptLine);
+  // The shortcut and the shell name the executable by the name it has after the restart.
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"");
+  const auto link = LoadLink(group + "\\Quelmar!.LNK");
+  EXPECT_EQ(link.count("path") ? Upper(link.at("path")) : "", Upper(Dest + "\\Quelmr.Exe"));
+
+  RestartSystem();
+  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == Product("Quelmr.Exe")) << "renamed from Quelmr.$$$";
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
+  EXPECT_EQ(ReadFile("C:\\windows\\Quelmr.Reg"), "a registry script copy left behind");
+}
+
+TEST_F(ProductWine, GroupAndReplaceCancelledStillRegisterTheUninstallerAndTheDriver) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
+  const DriverRun run = Drive(FirstStages() +
+                              "wait \"Program Group\" 600000\n"
+                              "click \"Program Group\" 2\n"
+                              "wait \"Windows Interface\"\n"
+                              "check \"Windows Interface\" 103\n"
+                              "check \"Windows Interface\" 104\n"
+                              "click \"Windows Interface\" 2\n"
+                              "box \"Quelmar!\" IDNO \"" + std::string(ShortText) + "\"\n"
+                              "waitexit 30000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectProductInstalled();
+  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
+  EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
+  EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS"));
+  // No program group, no shortcut, no replacement.
+  EXPECT_EQ(RegQuery(GroupKey, "LNKDir"), std::nullopt);
+  EXPECT_FALSE(fs::exists(HostPath(ProgramsFolder() + "\\Brevanto")));
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell").value_or("<none>"), winlogonBefore);
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
+  EXPECT_FALSE(ReadFile("C:\\windows\\TaskMang.Exe"));
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr1.Reg"));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
+}
+
+TEST_F(ProductWine, OnThe95FamilySystemIniNamesTheProductByItsShortPathAndNoDriverIsCopied) {
+  StageInstaller(Layout::AllVolumes);
+  const CommandResult version = Wine({"winecfg", "-v", "win98"});
+  ASSERT_EQ(version.exitCode, 0) << version.err;
+  KeepSystemUp();
+  const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
+  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const DriverRun run = Drive(FirstStages() + BothOptions(group, false));
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectProductInstalled();
+
+  const auto boot = IniSection(ReadFile("C:\\windows\\system.ini").value_or(""), "boot");
+  ASSERT_EQ(boot.count("SHELL"), 1u) << "no shell= in [boot]";
+  const std::string shortExe = ShortPath(Dest + "\\Quelmr.EXE");
+  EXPECT_EQ(boot.at("SHELL"), shortExe);
+  EXPECT_EQ(shortExe.find(' '), std::string::npos) << shortExe;
+  EXPECT_FALSE(ReadFile(Driver)) << "the driver is for the NT family only";
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell").value_or("<none>"), winlogonBefore);
+  EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
+  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe"));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"),
+            "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
+
+  // The 95 family works through WININIT.INI at its next start.
+  RestartSystem();
+  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+}
+
+}  // namespace
