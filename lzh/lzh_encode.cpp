@@ -1,5 +1,6 @@
 #include "lzh/lzh_encode.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,8 @@ constexpr uint32_t NoPosition = 0xFFFFFFFFu;
 constexpr int SearchDepth = 256;         // tree nodes looked at per position, at most
 constexpr int BlockSize = 4096;          // input bytes per optimal cut
 constexpr size_t ProgressStep = 1 << 16;
+constexpr uint32_t PriceScale = 64;      // prices count 1/64 bits
+constexpr double IdealShare = 0.7;       // weight of the ideal cost in a symbol's price
 
 static_assert(MaxDistance < static_cast<uint32_t>(N), "a match never reaches the slot being written");
 
@@ -128,7 +131,12 @@ class Coder {
     Put(position & 0x3F, 6);
   }
 
-  // Code lengths of every symbol as the tree stands.
+  // Prices of every symbol as the tree stands, in 1/PriceScale bits: mostly
+  // the ideal cost log2(root / leaf frequency), with some of the integer code
+  // length. The fractional part ranks symbols of equal code length by how
+  // near they are to a shorter code, so that among cuts of equal length the
+  // one that feeds the already frequent symbols wins; the adaptive tree then
+  // gives those shorter codes sooner.
   void SymbolCosts(uint32_t* cost) const {
     uint8_t depth[T];
     depth[R] = 0;
@@ -136,7 +144,13 @@ class Coder {
       const unsigned child = tree_->son[n];
       if (child < static_cast<unsigned>(T)) depth[child] = depth[child + 1] = static_cast<uint8_t>(depth[n] + 1);
     }
-    for (int s = 0; s < N_CHAR; ++s) cost[s] = depth[tree_->prnt[T + s]];
+    const double root = tree_->freq[R];
+    for (int s = 0; s < N_CHAR; ++s) {
+      const unsigned leaf = tree_->prnt[T + s];
+      const double ideal = std::log2(root / tree_->freq[leaf]);
+      const double bits = IdealShare * ideal + (1.0 - IdealShare) * depth[leaf];
+      cost[s] = static_cast<uint32_t>(bits * PriceScale + 0.5);
+    }
   }
 
   std::vector<uint8_t> Finish() {
@@ -263,7 +277,7 @@ struct Arrival {
 // it ends, so that no match is cut short at a block boundary.
 void PackOptimal(Window& window, Coder& coder, Progress& progress) {
   uint32_t positionCost[MaxDistance + 1];
-  for (uint32_t d = 1; d <= MaxDistance; ++d) positionCost[d] = Positions.p_len[(d - 1) >> 6] + 6;
+  for (uint32_t d = 1; d <= MaxDistance; ++d) positionCost[d] = (Positions.p_len[(d - 1) >> 6] + 6u) * PriceScale;
   uint32_t symbolCost[N_CHAR];
   std::vector<Arrival> arrival(BlockSize + F + 1);
   std::vector<int> path;
@@ -279,16 +293,15 @@ void PackOptimal(Window& window, Coder& coder, Progress& progress) {
     arrival[0] = {0, 0, 0};
     for (int i = 1; i <= reach; ++i) arrival[i].cost = 0xFFFFFFFFu;
 
-    for (int i = 0; i < reach;) {
+    for (int i = 0; i < reach; ++i) {
       const uint32_t pos = blockStart + static_cast<uint32_t>(i);
       const uint32_t here = arrival[i].cost;
       const uint32_t literal = here + symbolCost[window.At(pos)];
       if (literal < arrival[i + 1].cost) arrival[i + 1] = {literal, 1, 0};
       const int room = reach - i;
       int shorter = MinMatch - 1;
-      int longest = 0;
       for (const Candidate* m = list.Begin(pos); m != list.End(pos) && shorter < room; ++m) {
-        longest = m->length < room ? m->length : room;
+        const int longest = m->length < room ? m->length : room;
         const uint32_t base = here + positionCost[m->distance];
         for (int length = shorter + 1; length <= longest; ++length) {
           const uint32_t cost = base + symbolCost[255 - THRESHOLD + length];
@@ -296,10 +309,6 @@ void PackOptimal(Window& window, Coder& coder, Progress& progress) {
         }
         shorter = longest;
       }
-      // After a match of the longest length the cut goes on from its end:
-      // nothing cuts through a run that long much more cheaply, and leaving
-      // out the positions it covers keeps long runs fast.
-      i += longest == F ? F : 1;
     }
 
     path.clear();

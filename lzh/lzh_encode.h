@@ -14,8 +14,8 @@ enum class LzhParse {
   // parse of the classic encoder, kept as the yardstick.
   Greedy,
   // The cheapest cut of each block of input, found over every match length
-  // at every position and priced with the adaptive code lengths the tree
-  // has when the block starts.
+  // at every position and priced from the adaptive tree as it stands when
+  // the block starts.
   Optimal,
 };
 
