@@ -1,10 +1,13 @@
 // GROUP: the program group folder offered, chosen, recorded and created.
 #include "integration/group.h"
 
+#include <filesystem>
 #include <string>
 
 #include "setup/config.h"
+#include "setup/paths.h"
 #include "sim_fixture.h"
+#include "ui/unit1.h"
 
 namespace {
 
@@ -83,6 +86,42 @@ TEST_F(GroupTest, TheEntryAtOkDecidesFolderAndShortcut) {
     EXPECT_EQ(LnkDir(), c.entry);
     EXPECT_EQ(SetupConfig.ShortcutName, c.shortcut);
     if (c.createdFolder) EXPECT_TRUE(IsDirectory(c.createdFolder));
+  }
+}
+
+TEST_F(GroupTest, BrowseTakesTheChosenDirectoryAsItIsAndCancelInTheBrowserKeepsTheEntry) {
+  const char* const Browser = "Select Directory Location";
+  struct Case {
+    const char* name;
+    std::vector<sim::Action> choose;  // one browser step each, before Ok or Cancel
+    int leaveWith;                    // the browser's Ok or Cancel button
+    const char* entry;                // the entry afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a folder",
+       {sim::SelectItem(IdDriveComboBox1, "D:"), sim::DoubleClickItem(IdDirectoryListBox1, "Menus")},
+       IdButton1,
+       "D:\\Menus"},
+      {"a drive root", {sim::SelectItem(IdDriveComboBox1, "D:")}, IdButton1, "D:\\"},
+      {"Cancel", {}, IdButton2, "C:\\Typed\\Group"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWorld();
+    std::filesystem::create_directories(sim::HostPath("D:\\Menus"));
+    std::vector<sim::Step> steps = {sim::OnDialog(
+        "Program Group", {sim::SetText(GroupEntry, "C:\\Typed\\Group"), sim::Press(GroupBrowseButton)})};
+    for (const sim::Action& action : c.choose) steps.push_back(sim::OnDialog(Browser, {action}));
+    steps.push_back(sim::OnDialog(Browser, {sim::Press(c.leaveWith)}));
+    steps.push_back(sim::OnDialog("Program Group", {sim::Do([&] {
+                                                      HWND group = sim::FindWindowByCaption("Program Group");
+                                                      EXPECT_EQ(sim::ControlText(group, GroupEntry), c.entry);
+                                                    }),
+                                                    sim::Press(IDOK)}));
+    sim::Script(steps);
+    EXPECT_EQ(DialogBoxParamA(nullptr, "GROUP", nullptr, GroupDlgProc, 0), 1);
+    // Nothing of the default is appended: the shortcut goes right into the chosen folder.
+    EXPECT_EQ(SetupConfig.ShortcutName, JoinPath(c.entry, "Quelmar!"));
   }
 }
 
