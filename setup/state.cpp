@@ -1,6 +1,8 @@
 #include "setup/state.h"
 
+#include "package/byte_streams.h"
 #include "setup/config.h"
+#include "ui/meter.h"
 
 HINSTANCE Instance = nullptr;
 std::string SourceDir;
@@ -39,4 +41,6 @@ void ResetSetupState() {
   ReplaceTaskManager = MakeActiveDesktop = false;
   ArchiveCreatedByRun = MainExeCreatedByRun = false;
   ContinueFlag = 1;
+  SinkWritten = 0;
+  LastPercent = -1;
 }
