@@ -15,28 +15,6 @@ namespace {
 const std::string Dest = "C:\\QUELMAR";
 const char* const WrongDisk = "This is not the appropriate disk.\\r\\nPlease insert the correct disk and Press Enter";
 
-fs::path ProductDir() {
-  const char* build = std::getenv("QM_WIN32_BUILD_DIR");
-  return fs::path(build && *build ? build : QM_WIN32_BUILD_DIR) / "demo-product";
-}
-
-fs::path DistDir() {
-  const char* dist = std::getenv("QM_DEMO_DIST_DIR");
-  return dist && *dist ? fs::path(dist) : fs::path(QM_DEMO_DIST_DIR);
-}
-
-std::string ReadHost(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Where the installer puts a product file.
 std::string TargetOf(const std::string& name) {
   const std::string upper = Upper(name);
@@ -68,21 +46,21 @@ class LongStagesWine : public WineTest {
  protected:
   void SetUp() override {
     WineTest::SetUp();
-    ASSERT_TRUE(fs::exists(DistDir() / "disk5" / "Quelmr.005"))
-        << "no 5-disk demo distribution in " << DistDir() << ": build the demo-dist target";
-    ASSERT_TRUE(fs::is_directory(ProductDir())) << "no demo product in " << ProductDir();
+    ASSERT_TRUE(fs::exists(DemoDistDir() / "disk5" / "Quelmr.005"))
+        << "no 5-disk demo distribution in " << DemoDistDir() << ": build the demo-dist target";
+    ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
   }
 
   // Every file of the demo product at its target, byte for byte.
   void ExpectProductInstalled(const std::vector<std::string>& except = {}) {
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(ProductDir())) {
+    for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
       const std::string name = entry.path().filename().string();
       if (std::find(except.begin(), except.end(), name) != except.end()) continue;
       ++files;
       const std::optional<std::string> installed = ReadFile(TargetOf(name));
       ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
-      EXPECT_TRUE(*installed == ReadHost(entry.path())) << TargetOf(name) << " differs from the demo product";
+      EXPECT_TRUE(*installed == ReadAll(entry.path())) << TargetOf(name) << " differs from the demo product";
     }
     EXPECT_GT(files, 5);
   }
@@ -137,7 +115,7 @@ TEST_F(LongStagesWine, CancelWhileDecodingLeavesNothingBehind) {
   EXPECT_NE(result.out.find("cancel-end "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("box 'The Installation process has been terminated.'"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("exit 0"), std::string::npos) << result.out;
-  for (const auto& entry : fs::directory_iterator(ProductDir())) {
+  for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
     const std::string name = entry.path().filename().string();
     EXPECT_FALSE(ReadFile(TargetOf(name))) << TargetOf(name) << " was split out after the Cancel";
   }
@@ -159,11 +137,11 @@ TEST_F(LongStagesWine, ReinstallWithAFileInUseIsCompletedAtTheNextStart) {
                                  "waitexit 30000 0\n"
                                  "release " + Dest + "\\QMHOOK.DLL\n");
   ASSERT_EQ(second.exitCode, 0) << second.Transcript();
-  const fs::path product = ProductDir();
+  const fs::path product = DemoProductDir();
   EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the first installation's executable");
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == ReadHost(product / "Quelmr.Exe"));
+  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == ReadAll(product / "Quelmr.Exe"));
   EXPECT_EQ(ReadFile(Dest + "\\QMHOOK.DLL"), "the first installation's hook");
-  EXPECT_TRUE(ReadFile(Dest + "\\QMHOOK.$$$") == ReadHost(product / "QMHOOK.DLL"));
+  EXPECT_TRUE(ReadFile(Dest + "\\QMHOOK.$$$") == ReadAll(product / "QMHOOK.DLL"));
   EXPECT_EQ(ReadFile(Dest + "\\DESKTOP.DTP"), "the user's own desktop") << "an existing .DTP is kept";
   const std::string list = Upper(ReadFile("C:\\windows\\WININIT.INI").value_or(""));
   EXPECT_NE(list.find("C:\\QUELMAR\\QUELMR.EXE=C:\\QUELMAR\\QUELMR.$$$\r\n"), std::string::npos) << list;

@@ -39,34 +39,6 @@ const char* const RestartText =
 const char* const RunText = "Do you wish to run Quelmar!?";
 const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
 
-fs::path ProductDir() {
-  const char* build = std::getenv("QM_WIN32_BUILD_DIR");
-  return fs::path(build && *build ? build : QM_WIN32_BUILD_DIR) / "demo-product";
-}
-
-fs::path DistDir() {
-  const char* dist = std::getenv("QM_DEMO_DIST_DIR");
-  return dist && *dist ? fs::path(dist) : fs::path(QM_DEMO_DIST_DIR);
-}
-
-std::string ReadHost(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return "";
-  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
-
 // Where the installer puts a product file.
 std::string TargetOf(const std::string& name) {
   const std::string upper = Upper(name);
@@ -138,9 +110,9 @@ class ProductWine : public WineTest {
   void SetUp() override {
     WineTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(fs::exists(DistDir() / "disk5" / "Quelmr.005"))
-        << "no 5-disk demo distribution in " << DistDir() << ": build the demo-dist target";
-    ASSERT_TRUE(fs::is_directory(ProductDir())) << "no demo product in " << ProductDir();
+    ASSERT_TRUE(fs::exists(DemoDistDir() / "disk5" / "Quelmr.005"))
+        << "no 5-disk demo distribution in " << DemoDistDir() << ": build the demo-dist target";
+    ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
     // The system's own Task Manager, which a Wine prefix lacks.
     WriteInPrefix("C:\\windows\\TaskMan.Exe", SystemTaskManager);
     lnkcheck_ = StageTool("lnkcheck.exe");
@@ -183,17 +155,17 @@ class ProductWine : public WineTest {
   // Every file of the demo product at its target, byte for byte.
   void ExpectProductInstalled() {
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(ProductDir())) {
+    for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
       const std::string name = entry.path().filename().string();
       ++files;
       const std::optional<std::string> installed = ReadFile(TargetOf(name));
       ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
-      EXPECT_TRUE(*installed == ReadHost(entry.path())) << TargetOf(name) << " differs from the demo product";
+      EXPECT_TRUE(*installed == ReadAll(entry.path())) << TargetOf(name) << " differs from the demo product";
     }
     EXPECT_GT(files, 5);
   }
 
-  std::string Product(const std::string& name) const { return ReadHost(ProductDir() / name); }
+  std::string Product(const std::string& name) const { return ReadAll(DemoProductDir() / name); }
 
   // The short (8.3) path that the system gives for an existing path.
   std::string ShortPath(const std::string& path) {

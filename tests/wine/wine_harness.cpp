@@ -35,10 +35,11 @@ std::string Setting(const char* name, const char* builtIn) {
   return value && *value ? value : builtIn;
 }
 
+}  // namespace
+
 fs::path Win32BuildDir() { return Setting("QM_WIN32_BUILD_DIR", QM_WIN32_BUILD_DIR); }
 fs::path DemoDistDir() { return Setting("QM_DEMO_DIST_DIR", QM_DEMO_DIST_DIR); }
-fs::path WorkDir() { return Setting("QM_WINE_WORK_DIR", QM_WINE_WORK_DIR); }
-fs::path MakePrefixScript() { return fs::path(QM_WINE_SOURCE_DIR) / "make-prefix.sh"; }
+fs::path DemoProductDir() { return Win32BuildDir() / "demo-product"; }
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,6 +47,23 @@ std::string ReadAll(const fs::path& path) {
   out << in.rdbuf();
   return out.str();
 }
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+
+namespace {
+fs::path WorkDir() { return Setting("QM_WINE_WORK_DIR", QM_WINE_WORK_DIR); }
+fs::path MakePrefixScript() { return fs::path(QM_WINE_SOURCE_DIR) / "make-prefix.sh"; }
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -55,13 +73,6 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return "";
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

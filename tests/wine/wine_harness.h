@@ -27,6 +27,18 @@
 
 namespace fs = std::filesystem;
 
+// Where the builds are (environment variable, else the build's setting).
+fs::path Win32BuildDir();
+fs::path DemoDistDir();
+// The demo product folder of the Windows build: the files a distribution holds.
+fs::path DemoProductDir();
+// A host file's bytes ("" when it cannot be read).
+std::string ReadAll(const fs::path& path);
+// text with the letters a-z made A-Z.
+std::string Upper(std::string text);
+// text without leading and trailing blanks and line ends.
+std::string Trim(const std::string& text);
+
 // What a finished command left: its exit code (-1 when it had to be killed
 // after its time ran out) and its output.
 struct CommandResult {
