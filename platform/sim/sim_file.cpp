@@ -2,6 +2,7 @@
 // Win32 file calls with Windows' rules for names (case-insensitive lookups,
 // drive letters, 8.3 short names), share modes and error codes, plus the
 // faults a test can inject.
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -537,17 +538,26 @@ UINT SetErrorMode(UINT mode) {
   return old;
 }
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
-                   HANDLE) {
+// The path argument of a file call resolved on the simulated disks; nullopt,
+// with the call's last error set, when there is none or it cannot be.
+static std::optional<ResolvedPath> ResolveArgument(LPCSTR path) {
   if (path == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
+    return std::nullopt;
   }
-  const ResolvedPath p = Resolve(path);
+  ResolvedPath p = Resolve(path);
   if (p.error != ERROR_SUCCESS) {
     Fail(p.error);
-    return INVALID_HANDLE_VALUE;
+    return std::nullopt;
   }
+  return p;
+}
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                   HANDLE) {
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return INVALID_HANDLE_VALUE;
+  const ResolvedPath& p = *resolved;
   if (p.isRoot || IsDir(p.host)) {
     Fail(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -751,15 +761,9 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
-  if (path == nullptr) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  const ResolvedPath p = Resolve(path);
-  if (p.error != ERROR_SUCCESS) {
-    Fail(p.error);
-    return INVALID_FILE_ATTRIBUTES;
-  }
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return INVALID_FILE_ATTRIBUTES;
+  const ResolvedPath& p = *resolved;
   if (IsDir(p.host)) return FILE_ATTRIBUTE_DIRECTORY;
   if (IsFile(p.host)) return FILE_ATTRIBUTE_ARCHIVE;
   Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
@@ -767,15 +771,9 @@ DWORD GetFileAttributesA(LPCSTR path) {
 }
 
 BOOL DeleteFileA(LPCSTR path) {
-  if (path == nullptr) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  const ResolvedPath p = Resolve(path);
-  if (p.error != ERROR_SUCCESS) {
-    Fail(p.error);
-    return FALSE;
-  }
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return FALSE;
+  const ResolvedPath& p = *resolved;
   if (p.isRoot || IsDir(p.host)) {
     Fail(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -917,15 +915,9 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-  if (path == nullptr) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  const ResolvedPath p = Resolve(path);
-  if (p.error != ERROR_SUCCESS) {
-    Fail(p.error);
-    return FALSE;
-  }
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return FALSE;
+  const ResolvedPath& p = *resolved;
   if (p.isRoot || ExistsHost(p.host)) {
     Fail(ERROR_ALREADY_EXISTS);
     return FALSE;
