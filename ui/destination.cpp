@@ -83,10 +83,12 @@ bool MakeDirectories(const std::string& path) {
   std::string dir = path;
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   if (dir.size() < 3 || DirectoryExists(dir)) return true;
-  // The parent is shorter, except for a text that ends in a separator after
-  // the one removed ("C:\A\\", "C::"): that one is only tried as it is.
+  // The parent is shorter, or it is the same text still ending in a
+  // backslash ("C:\A\\"), which the next level removes. A text that ends in
+  // a colon after the one removed ("C::") would not shrink: it is only tried
+  // as it is.
   const std::string parent = ExtractFilePath(dir);
-  if (parent.size() < dir.size()) MakeDirectories(parent);
+  if (parent.size() < dir.size() || dir.back() == '\\') MakeDirectories(parent);
   CreateDirectoryA(SystemPath(dir).c_str(), nullptr);
   return true;
 }

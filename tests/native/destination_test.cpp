@@ -246,6 +246,18 @@ TEST_F(DestinationTest, MakeDirectoriesCreatesEveryMissingParent) {
   EXPECT_TRUE(MakeDirectories("D:\\A\\B"));  // exists already
 }
 
+TEST_F(DestinationTest, MakeDirectoriesCreatesTheParentsOfAPathWithDoubledBackslashes) {
+  // Only one trailing backslash is removed per level; the parent that still
+  // ends in one is made the same way, so the whole chain is created.
+  EXPECT_TRUE(MakeDirectories("D:\\E\\F\\\\"));
+  EXPECT_TRUE(IsDir("D:\\E"));
+  EXPECT_TRUE(IsDir("D:\\E\\F"));
+
+  EXPECT_TRUE(MakeDirectories("D:\\G\\H\\\\I"));
+  EXPECT_TRUE(IsDir("D:\\G\\H"));
+  EXPECT_TRUE(IsDir("D:\\G\\H\\I"));
+}
+
 TEST_F(DestinationTest, MakeDirectoriesReportsNoFailure) {
   sim::SetUncreatable("D:\\LOCKED");
   EXPECT_TRUE(MakeDirectories("D:\\LOCKED\\SUB"));
