@@ -72,17 +72,19 @@ void Work(HWND dialog) {
   }
   const std::string firstPath = JoinPath(SourceDir, SetupConfig.FirstVolumeName);
   ScopedHandle volume(FileOpen(firstPath, GENERIC_READ, FILE_SHARE_READ));
+  // The archive is created, and an old one emptied, before volume 1 is
+  // looked at: a leftover archive never survives into this run.
+  const std::string archivePath = JoinPath(DestinationDir, SetupConfig.ArchiveName);
+  ScopedHandle archive(FileCreate(archivePath));
+  if (archive) ArchiveCreatedByRun = true;
   if (!volume) {
     Report(dialog, "The file " + firstPath + " cannot be opened.");
     return;
   }
-  const std::string archivePath = JoinPath(DestinationDir, SetupConfig.ArchiveName);
-  ScopedHandle archive(FileCreate(archivePath));
   if (!archive) {
     Report(dialog, "The file " + archivePath + " cannot be created.");
     return;
   }
-  ArchiveCreatedByRun = true;
   BytesCopied = 0;
   LastPercent = -1;
   StartPumpClock();

@@ -24,8 +24,9 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 // work and ends the dialog with ContinueFlag (1 = go on):
 // - ReadCatalog; a damaged catalogue is reported in a box captioned
 //   ProductName before any volume is touched, result 0;
-// - volume 1 is opened without a prompt; when it cannot be, or the archive
-//   cannot be created, a box names the file, result 0;
+// - volume 1 is opened without a prompt and the archive created (an old one
+//   emptied, also when volume 1 then cannot be opened); when either fails, a
+//   box names the file, result 0;
 // - each volume is copied in blocks of 2048 bytes; after each block the meter
 //   shows the bytes copied so far out of ExpectedArchiveSize (from volume 2
 //   on never above 100 %) and the queue is pumped once due

@@ -247,17 +247,20 @@ TEST_F(VolumesTest, FailuresAreReportedByNameAndEndTheStage) {
     const char* what;
     std::function<void()> fault;
     std::string text;
-    std::string archiveAfter;  // "<missing>" or the bytes expected
+    bool keepsOldArchive;  // the archive is not touched
+    size_t archiveBytes;   // otherwise: how much of the volumes it holds
   } cases[] = {
-      {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", "old archive"},
+      {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", true, 0},
+      // The archive is emptied before volume 1 turns out to be missing.
       {"volume 1 missing", [] { DeleteFileA(VolumePath(1).c_str()); },
-       "The file A:\\Quelmr.001 cannot be opened.", "old archive"},
+       "The file A:\\Quelmr.001 cannot be opened.", false, 0},
       {"archive not creatable", [] { sim::SetInUse(ArchivePath); },
-       "The file " + ArchivePath + " cannot be created.", "old archive"},
+       "The file " + ArchivePath + " cannot be created.", true, 0},
+      // A failed read writes nothing it did not read; a failed write stops.
       {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file A:\\Quelmr.002 cannot be read.",
-       ""},
+       false, 3000 + 2048},
       {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
-       "The file " + ArchivePath + " cannot be written.", ""},
+       "The file " + ArchivePath + " cannot be written.", false, 4096},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,12 +277,11 @@ TEST_F(VolumesTest, FailuresAreReportedByNameAndEndTheStage) {
       sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
     }
     EXPECT_EQ(RunStage(), 0);
-    if (c.archiveAfter == "old archive") {
+    if (c.keepsOldArchive) {
       EXPECT_EQ(Archive(), "old archive") << "nothing touched";
       EXPECT_FALSE(ArchiveCreatedByRun);
     } else {
-      // A failed read writes nothing it did not read; a failed write stops.
-      EXPECT_EQ(Archive(), joined.substr(0, std::string(c.what) == "failed read" ? 3000 + 2048 : 4096));
+      EXPECT_EQ(Archive(), joined.substr(0, c.archiveBytes));
       EXPECT_TRUE(ArchiveCreatedByRun);
     }
   }
