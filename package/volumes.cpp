@@ -46,7 +46,9 @@ void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDL
     }
     BytesCopied += got;
     MeterUpdate(BytesCopied, ExpectedArchiveSize, boundTo100);
-    PumpMessagesWhenDue();
+    // One look into the queue per block costs little next to the block's
+    // copy, and hears Cancel right after the block in hand.
+    PumpMessages();
   }
 }
 
@@ -87,7 +89,6 @@ void Work(HWND dialog) {
   }
   BytesCopied = 0;
   LastPercent = -1;
-  StartPumpClock();
   CopyVolume(dialog, volume.get(), firstPath, archive.get(), archivePath, false);
   volume.reset();
   for (int k = 2; k <= MaxVolumes && k <= SetupConfig.DiskCount && ContinueFlag == 1; ++k) {

@@ -29,8 +29,7 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   box names the file, result 0;
 // - each volume is copied in blocks of 2048 bytes; after each block the meter
 //   shows the bytes copied so far out of ExpectedArchiveSize (from volume 2
-//   on never above 100 %) and the queue is pumped once due
-//   (PumpMessagesWhenDue: at most every PumpIntervalMs); a failed
+//   on never above 100 %) and the queue is pumped (PumpMessages); a failed
 //   read or write is reported naming the file, result 0, and a failed read
 //   writes nothing;
 // - for volume k = 2 .. min(DiskCount, 6), FirstVolumeName takes the

@@ -172,16 +172,17 @@ TEST_F(VolumesTest, CancelAtAPromptEndsTheStageWithoutAskingUnlessTheDiskArrived
 }
 
 TEST_F(VolumesTest, CancelWhileCopyingAsksAndYesStopsAfterTheBlockInHand) {
-  // The queue is looked at after a block once PumpIntervalMs have passed on
-  // the clock; the click arrives at the second look.
+  // The queue is looked at after every block, however slowly the clock
+  // moves; the click arrives at the second look, after the second block.
   const struct {
     uint32_t msPerTick;
     int answer;
     INT_PTR result;
     size_t archiveBytes;
   } cases[] = {
-      {PumpIntervalMs, IDYES, 0, 2 * 2048},      // a look after every block
-      {1, IDYES, 0, 2 * PumpIntervalMs * 2048},  // a look after every tenth block
+      {PumpIntervalMs, IDYES, 0, 2 * 2048},
+      {1, IDYES, 0, 2 * 2048},
+      {0, IDYES, 0, 2 * 2048},
       {PumpIntervalMs, IDNO, 1, 100000},
   };
   for (const auto& c : cases) {
