@@ -231,9 +231,15 @@ INT_PTR TForm1::Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
       } else if (id == IdDriveComboBox1 && code == CBN_SELCHANGE) {
         const LRESULT index = SendDlgItemMessageA(dialog, IdDriveComboBox1, CB_GETCURSEL, 0, 0);
         if (index >= 0 && index < static_cast<LRESULT>(drives_.size())) SetDrive(drives_[index].letter);
-      } else if (id == IdButton1) {  // also Enter
+      } else if (id == IDOK) {
+        // Enter: the form has no default button, so it opens the highlighted
+        // row when the list has the focus, and does nothing elsewhere.
+        if (GetFocus() == GetDlgItem(dialog, IdDirectoryListBox1)) {
+          OpenRow(static_cast<int>(SendDlgItemMessageA(dialog, IdDirectoryListBox1, LB_GETCURSEL, 0, 0)));
+        }
+      } else if (id == IdButton1) {
         EndDialog(dialog, 1);
-      } else if (id == IdButton2) {  // also Esc and the close box
+      } else if (id == IdButton2 || id == IDCANCEL) {  // IDCANCEL: the close box, Esc
         EndDialog(dialog, 2);
       }
       return TRUE;

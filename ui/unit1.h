@@ -4,8 +4,9 @@
 // drive selector DriveComboBox1 above the directory list DirectoryListBox1,
 // which shows the path from the drive's root down to the open directory and
 // below it that directory's subdirectories. A double click on a row opens
-// it. Button1 "Ok" (also Enter) closes the form with modal result 1; Button2
-// "Cancel", Esc and the close box with 2.
+// it, and so does Enter on the list. Button1 "Ok" closes the form with modal
+// result 1; Button2 "Cancel", and closing the form (close box, Esc), with 2.
+// Neither button is the form's default or cancel button.
 #pragma once
 
 #include <map>
@@ -30,8 +31,8 @@ std::optional<std::string> BrowseDirectory(const std::string& text);
 // Control identifiers of the form's template.
 constexpr int IdDirectoryListBox1 = 101;
 constexpr int IdDriveComboBox1 = 102;
-constexpr int IdButton1 = 1;
-constexpr int IdButton2 = 2;
+constexpr int IdButton1 = 103;
+constexpr int IdButton2 = 104;
 
 class TForm1;
 

@@ -1,4 +1,5 @@
 #include "ui/destination.h"
+#include "ui/unit1.h"
 
 #include <gtest/gtest.h>
 
@@ -196,11 +197,11 @@ TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponen
   };
   const std::vector<Case> cases = {
       {"RegDir with a trailing backslash", std::string("E:\\Apps\\Tools\\"), nullptr,
-       {{sim::SelectItem(102, "D:")}, {sim::DoubleClickItem(101, "Work")}, {sim::Press(1)}}, "D:\\WORK\\TOOLS"},
-      {"drive root", std::nullopt, nullptr, {{sim::SelectItem(102, "D:")}, {sim::Press(1)}}, "D:\\QUELMAR"},
-      {"typed text is replaced", std::nullopt, "D:\\OTHER", {{sim::Press(1)}}, "D:\\QUELMAR"},
-      {"default with an empty last component", std::string("C:\\"), "D:\\WORK", {{sim::Press(1)}}, "D:\\WORK\\"},
-      {"Cancel keeps the entry", std::nullopt, "D:\\OTHER", {{sim::Press(2)}}, "D:\\OTHER"},
+       {{sim::SelectItem(102, "D:")}, {sim::DoubleClickItem(101, "Work")}, {sim::Press(IdButton1)}}, "D:\\WORK\\TOOLS"},
+      {"drive root", std::nullopt, nullptr, {{sim::SelectItem(102, "D:")}, {sim::Press(IdButton1)}}, "D:\\QUELMAR"},
+      {"typed text is replaced", std::nullopt, "D:\\OTHER", {{sim::Press(IdButton1)}}, "D:\\QUELMAR"},
+      {"default with an empty last component", std::string("C:\\"), "D:\\WORK", {{sim::Press(IdButton1)}}, "D:\\WORK\\"},
+      {"Cancel keeps the entry", std::nullopt, "D:\\OTHER", {{sim::Press(IdButton2)}}, "D:\\OTHER"},
   };
   for (const Case& c : cases) {
     StartWorld();

@@ -162,6 +162,20 @@ TEST_F(BrowserTest, ADriveThatCannotBeReadShowsItsRootAlone) {
   EXPECT_EQ(BrowseDirectory("A:\\SETUP"), "A:\\");
 }
 
+TEST_F(BrowserTest, EnterOnTheListOpensTheHighlightedRowAndKeepsTheFormOpen) {
+  MakeDir("D:\\Work\\Old");
+  sim::Script({sim::OnDialog(Caption, {sim::SelectItem(IdDirectoryListBox1, "Work")}),
+               // Enter reaches the form as IDOK from the dialog manager.
+               sim::OnDialog(Caption, {sim::Press(IDOK)}),
+               sim::OnDialog(Caption, {Shows({"D:\\", "Work", "Old"}, "Work", "D:"), sim::Do([] {
+                                         SetFocus(GetDlgItem(Form(), IdDriveComboBox1));
+                                       }),
+                                       sim::SelectItem(IdDirectoryListBox1, "Old"), sim::Press(IDOK)}),
+               // Away from the list Enter does nothing: the highlighted row stays closed.
+               sim::OnDialog(Caption, {Shows({"D:\\", "Work", "Old"}, "Old", "D:"), sim::Press(IdButton1)})});
+  EXPECT_EQ(BrowseDirectory("D:\\"), "D:\\Work");
+}
+
 TEST_F(BrowserTest, CancelEscAndTheCloseBoxGiveNothing) {
   for (const sim::Action& leave : {sim::Press(IdButton2), sim::Close()}) {
     sim::Script({sim::OnDialog(Caption, {leave})});

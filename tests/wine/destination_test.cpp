@@ -47,20 +47,20 @@ select "Select Directory Location" 102 "C:"
 dblclick "Select Directory Location" 101 "windows"
 dblclick "Select Directory Location" 101 "system32"
 dblclick "Select Directory Location" 101 "windows"
-click "Select Directory Location" 1
+click "Select Directory Location" 103
 gone "Select Directory Location"
 text "Destination Directory" 104 "C:\WINDOWS\QUELMAR"
 click "Destination Directory" 106
 wait "Select Directory Location"
 dblclick "Select Directory Location" 101 'C:\'
-click "Select Directory Location" 2
+click "Select Directory Location" 104
 gone "Select Directory Location"
 text "Destination Directory" 104 "C:\WINDOWS\QUELMAR"
 click "Destination Directory" 1
 wait "License Agreement"
 )" + Leave("License Agreement"),
-        {"dblclick 'Select Directory Location' 101 'windows'", "click 'Select Directory Location' 1",
-         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "click 'Select Directory Location' 2",
+        {"dblclick 'Select Directory Location' 101 'windows'", "click 'Select Directory Location' 103",
+         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "click 'Select Directory Location' 104",
          "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "wait 'License Agreement' -> shown [#32770]",
          "exit 0"},
         {},
