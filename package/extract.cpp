@@ -109,7 +109,7 @@ bool DecodeArchive() {
     return false;
   }
   StartPumpClock();
-  LzhUnpack(TotalUnpackedSize, DecoderRead ? DecoderRead : ByteSource, DecoderWrite ? DecoderWrite : ByteSink);
+  LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite);
   if (ContinueFlag != 0) {
     uint16_t unused = 0;
     ByteSink(nullptr, 0, unused);
