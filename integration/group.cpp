@@ -9,6 +9,7 @@
 #include "setup/paths.h"
 #include "ui/centre.h"
 #include "ui/destination.h"
+#include "ui/entry_text.h"
 #include "ui/unit1.h"
 
 namespace {
@@ -16,20 +17,6 @@ namespace {
 const char ExplorerKey[] = "Software\\microsoft\\windows\\currentversion\\explorer";
 const char MakerKey[] = "Software\\Brevanto";
 const char MakerFolder[] = "Brevanto";
-
-// Entry fields are read through a 255-byte buffer: at most 254 characters.
-constexpr int EntryBufferSize = 255;
-
-std::string ReadEntry(HWND dialog) {
-  char buffer[EntryBufferSize] = {};
-  SendDlgItemMessageA(dialog, GroupEntry, WM_GETTEXT, EntryBufferSize, reinterpret_cast<LPARAM>(buffer));
-  buffer[EntryBufferSize - 1] = 0;
-  return buffer;
-}
-
-void SetEntry(HWND dialog, const std::string& text) {
-  SendDlgItemMessageA(dialog, GroupEntry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
 
 // The current user's Start menu Programs folder; "" when it cannot be read.
 std::string ProgramsFolder() {
@@ -44,16 +31,18 @@ std::string ProgramsFolder() {
 void Initialise(HWND dialog) {
   SetWindowTextA(dialog, "Program Group");
   CentreOnScreen(dialog);
-  SetEntry(dialog, JoinPath(JoinPath(ProgramsFolder(), MakerFolder), SetupConfig.ShortcutName));
+  SetEntryText(dialog, GroupEntry, JoinPath(JoinPath(ProgramsFolder(), MakerFolder), SetupConfig.ShortcutName));
   SetFocus(GetDlgItem(dialog, IDOK));
 }
 
 void Browse(HWND dialog) {
-  if (const auto chosen = BrowseDirectory(ReadEntry(dialog))) SetEntry(dialog, *chosen);
+  if (const auto chosen = BrowseDirectory(ReadEntryText(dialog, GroupEntry))) {
+    SetEntryText(dialog, GroupEntry, *chosen);
+  }
 }
 
 void Accept(HWND dialog) {
-  const std::string folder = ReadEntry(dialog);
+  const std::string folder = ReadEntryText(dialog, GroupEntry);
   try {
     TRegIniFile registry(MakerKey);
     registry.WriteString(SetupConfig.ShortcutName, "LNKDir", folder);

@@ -8,6 +8,7 @@
 #include "setup/paths.h"
 #include "setup/state.h"
 #include "ui/centre.h"
+#include "ui/entry_text.h"
 #include "ui/exit_question.h"
 #include "ui/unit1.h"
 
@@ -15,40 +16,27 @@ namespace {
 
 constexpr int IdOk = 1;
 constexpr int IdCancel = 2;
-// Entry texts are read through a buffer of this size (at most 254 characters).
-constexpr int EntryBufferSize = 255;
-
-std::string EntryText(HWND dialog) {
-  char buffer[EntryBufferSize] = {};
-  SendDlgItemMessageA(dialog, IdDestinationEntry, WM_GETTEXT, EntryBufferSize, reinterpret_cast<LPARAM>(buffer));
-  return buffer;
-}
-
-void SetEntryText(HWND dialog, const std::string& text) {
-  SendDlgItemMessageA(dialog, IdDestinationEntry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
 void Initialise(HWND dialog) {
   char modulePath[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
   DestinationDir = ExtractFilePath(modulePath);
   SetWindowTextA(dialog, "Destination Directory");
   SetupConfig.DefaultDestination = ReadDefaultDestination();
-  SetEntryText(dialog, SetupConfig.DefaultDestination);
+  SetEntryText(dialog, IdDestinationEntry, SetupConfig.DefaultDestination);
   CentreOnScreen(dialog);
   SetFocus(GetDlgItem(dialog, IdDestinationEntry));
 }
 
 void Accept(HWND dialog) {
-  DestinationDir = EntryText(dialog);
+  DestinationDir = ReadEntryText(dialog, IdDestinationEntry);
   if (!IsWellFormedDestination(DestinationDir)) return;
   MakeDirectories(DestinationDir);
   EndDialog(dialog, 1);
 }
 
 void Browse(HWND dialog) {
-  const std::optional<std::string> chosen = BrowseDirectory(EntryText(dialog));
-  if (chosen) SetEntryText(dialog, BrowseJoin(*chosen, SetupConfig.DefaultDestination));
+  const std::optional<std::string> chosen = BrowseDirectory(ReadEntryText(dialog, IdDestinationEntry));
+  if (chosen) SetEntryText(dialog, IdDestinationEntry, BrowseJoin(*chosen, SetupConfig.DefaultDestination));
 }
 
 }  // namespace
