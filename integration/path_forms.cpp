@@ -1,9 +1,6 @@
 #include "integration/path_forms.h"
 
-#include <cstring>
-
-#include "platform/win.h"
-#include "setup/paths.h"
+#include "platform/rtl.h"
 
 std::string CommandLineNaming(const std::string& path) {
   if (path.find(' ') == std::string::npos) return path;
@@ -11,14 +8,7 @@ std::string CommandLineNaming(const std::string& path) {
 }
 
 std::string ShortPathOr(const std::string& path, const std::string& fallback) {
-  constexpr DWORD BufferSize = 255;
-  char buffer[BufferSize + 1] = {};
-  const std::string start = fallback.substr(0, BufferSize - 1);
-  std::memcpy(buffer, start.c_str(), start.size() + 1);
-  const std::string longPath = SystemPath(path);
-  const DWORD length = GetShortPathNameA(longPath.c_str(), buffer, BufferSize);
-  // A form that did not fit leaves the buffer as it was on the system, but
-  // it is not relied on: only a complete short path replaces the fallback.
-  if (length == 0 || length >= BufferSize) return start;
-  return buffer;
+  // The fallback went through the same 255-character buffer, zero included.
+  constexpr size_t FallbackChars = 254;
+  return ShortPathName(path).value_or(fallback.substr(0, FallbackChars));
 }

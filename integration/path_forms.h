@@ -9,7 +9,7 @@
 // command at the blank).
 std::string CommandLineNaming(const std::string& path);
 
-// The short (8.3) form of path as GetShortPathNameA gives it into a buffer
-// of 255 characters that held fallback beforehand: fallback when the system
-// gives no short form (path missing, or no 8.3 names on its volume).
+// The short (8.3) form of path (ShortPathName); fallback, cut to 254
+// characters, when the system gives none (path missing, or no 8.3 names on
+// its volume).
 std::string ShortPathOr(const std::string& path, const std::string& fallback);

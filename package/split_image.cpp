@@ -1,7 +1,5 @@
 #include "package/split_image.h"
 
-#include <cstring>
-
 #include "package/catalog.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
@@ -12,7 +10,6 @@
 namespace {
 
 constexpr uint32_t CopyBlock = 2048;
-constexpr int ShortPathChars = 255;
 
 // Copies `size` bytes from the image's position to `target`: blocks of 2048
 // while more than that remain, then the rest. A read that comes back short
@@ -61,14 +58,7 @@ std::string EntryTargetPath(const std::string& name) {
   return JoinPath(DestinationDir, name);
 }
 
-std::string ShortForm(const std::string& path) {
-  const std::string longPath = SystemPath(path);
-  char buffer[ShortPathChars + 1] = {};
-  std::strncpy(buffer, longPath.c_str(), ShortPathChars);
-  const DWORD length = GetShortPathNameA(longPath.c_str(), buffer, ShortPathChars);
-  if (length == 0 || length >= static_cast<DWORD>(ShortPathChars)) return longPath;
-  return std::string(buffer, length);
-}
+std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(SystemPath(path)); }
 
 void SplitImage(const std::string& imagePath) {
   FileMode = FileModeReadOnly;

@@ -16,9 +16,9 @@ constexpr size_t MaxEntryNameChars = 50;
 // JoinPath(WindowsDir, name); anything else to JoinPath(DestinationDir, name).
 std::string EntryTargetPath(const std::string& name);
 
-// The short (8.3) form of the existing file at `path` as GetShortPathNameA
-// gives it in a 255-character buffer; `path` itself when the system gives
-// none (for instance when no such file exists).
+// The short (8.3) form of the existing file at `path` (ShortPathName);
+// `path` itself, cut to 255 characters, when the system gives none (for
+// instance when no such file exists).
 std::string ShortForm(const std::string& path);
 
 // Copies every entry of FileCatalog, in list order, out of the image at

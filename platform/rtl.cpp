@@ -90,6 +90,14 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<std::string> ShortPathName(const std::string& path) {
+  constexpr DWORD BufferSize = 255;
+  char buffer[BufferSize + 1] = {};
+  const DWORD length = GetShortPathNameA(SystemName(path).c_str(), buffer, BufferSize);
+  if (length == 0 || length >= BufferSize) return std::nullopt;
+  return std::string(buffer, length);
+}
+
 // ---- record files ---------------------------------------------------------------
 
 RecordFile::~RecordFile() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/exception.h"
@@ -49,6 +50,11 @@ void FileClose(HANDLE file);
 bool FileExists(const std::string& path);
 // True when `path` names an existing directory.
 bool DirectoryExists(const std::string& path);
+// The short (8.3) form of the existing file or directory `path`, as
+// GetShortPathNameA gives it into a buffer of 255 characters; nothing when
+// the system gives no complete form (no such file, no 8.3 names on its
+// volume, a form that does not fit).
+std::optional<std::string> ShortPathName(const std::string& path);
 
 // ---- record files ---------------------------------------------------------------
 enum class IoCheck { Unchecked, Checked };

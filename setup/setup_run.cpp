@@ -9,6 +9,7 @@
 #include "package/extract.h"
 #include "package/volumes.h"
 #include "platform/exception.h"
+#include "platform/rtl.h"
 #include "platform/win.h"
 #include "setup/completion.h"
 #include "setup/config.h"
@@ -157,11 +158,10 @@ void CompletionBranch() {
 void DeleteCreatedFile(const std::string& path) {
   const std::string longPath = SystemPath(path);
   if (GetFileAttributesA(longPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  char shortPath[256] = {};
-  if (GetShortPathNameA(longPath.c_str(), shortPath, 255) == 0) shortPath[0] = 0;
+  const std::optional<std::string> shortPath = ShortPathName(longPath);
   DeleteFileA(longPath.c_str());
   WithdrawRename(longPath);
-  if (shortPath[0]) WithdrawRename(shortPath);
+  if (shortPath) WithdrawRename(*shortPath);
 }
 
 void TerminationCleanUp() {
