@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win.h"
+#include "platform/scoped.h"
 #include "setup/paths.h"
 
 CatalogList FileCatalog = {nullptr, nullptr};
@@ -191,16 +191,16 @@ CatalogStatus ReadCatalog() {
   if (length == 0 || length >= sizeof(path)) {
     return Fault(CatalogFault::CannotOpen, -1, "the installer cannot find its own file");
   }
-  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const ScopedHandle owner(
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HANDLE file = owner.get();
+  if (!owner) {
     return Fault(CatalogFault::CannotOpen, -1, std::string("the installer cannot open its own file ") + path);
   }
   DWORD high = 0;
   SetLastError(ERROR_SUCCESS);
   const DWORD low = GetFileSize(file, &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
-    CloseHandle(file);
     return Fault(CatalogFault::CannotOpen, -1, std::string("the installer cannot size its own file ") + path);
   }
   const uint64_t size = static_cast<uint64_t>(high) << 32 | low;
@@ -212,6 +212,5 @@ CatalogStatus ReadCatalog() {
     DWORD got = 0;
     return ReadFile(file, buffer, count, &got, nullptr) && got == count;
   });
-  CloseHandle(file);
   return status;
 }

@@ -37,6 +37,35 @@ class ScopedHandle {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// A file search from FindFirstFileA, closed with FindClose.
+// INVALID_HANDLE_VALUE counts as "no search".
+class ScopedFindHandle {
+ public:
+  explicit ScopedFindHandle(HANDLE search) : search_(search) {}
+  ~ScopedFindHandle() { reset(); }
+  ScopedFindHandle(ScopedFindHandle&& other) noexcept
+      : search_(std::exchange(other.search_, INVALID_HANDLE_VALUE)) {}
+  ScopedFindHandle& operator=(ScopedFindHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      search_ = std::exchange(other.search_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
+  ScopedFindHandle(const ScopedFindHandle&) = delete;
+  ScopedFindHandle& operator=(const ScopedFindHandle&) = delete;
+
+  HANDLE get() const { return search_; }
+  explicit operator bool() const { return search_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  void reset() {
+    if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
+    search_ = INVALID_HANDLE_VALUE;
+  }
+  HANDLE search_;
+};
+
 // An open registry key, closed with RegCloseKey. put() hands the address of
 // the slot to RegOpenKeyExA/RegCreateKeyExA after closing what it held.
 class ScopedKey {

@@ -1,6 +1,6 @@
 #include "setup/completion.h"
 
-#include "platform/win.h"
+#include "platform/scoped.h"
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
@@ -42,12 +42,12 @@ void RebootSystem() {
   CloseRenameList();
   HANDLE token = nullptr;
   if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    const ScopedHandle owner(token);
     TOKEN_PRIVILEGES privileges{};
     LookupPrivilegeValueA("", SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid);
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-    CloseHandle(token);
   }
   ExitWindowsEx(EWX_REBOOT, 0);
 }

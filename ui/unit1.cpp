@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/rtl.h"
+#include "platform/scoped.h"
 #include "setup/paths.h"
 #include "setup/state.h"
 #include "ui/browser_draw.h"
@@ -62,9 +63,7 @@ std::string ProcessDirectory() {
 std::optional<std::string> DiskName(const std::string& dir, const std::string& name) {
   if (name.find_first_of("*?") != std::string::npos) return std::nullopt;
   WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA(SystemPath(JoinPath(dir, name)).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-  FindClose(search);
+  if (!ScopedFindHandle(FindFirstFileA(SystemPath(JoinPath(dir, name)).c_str(), &found))) return std::nullopt;
   if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
   return std::string(found.cFileName);
 }
@@ -73,8 +72,8 @@ std::optional<std::string> DiskName(const std::string& dir, const std::string& n
 std::vector<std::string> Subdirectories(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA(SystemPath(JoinPath(dir, "*.*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  const ScopedFindHandle search(FindFirstFileA(SystemPath(JoinPath(dir, "*.*")).c_str(), &found));
+  if (!search) return names;
   do {
     const std::string name = found.cFileName;
     const DWORD a = found.dwFileAttributes;
@@ -82,8 +81,7 @@ std::vector<std::string> Subdirectories(const std::string& dir) {
         name != "..") {
       names.push_back(name);
     }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &found));
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
   return names;
@@ -106,8 +104,8 @@ TForm1::TForm1() {
     const UINT type = GetDriveTypeA(Root(letter).c_str());
     if (type != DRIVE_NO_ROOT_DIR) drives_.push_back({letter, type});
   }
-  font_ = CreateFontA(-FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+  font_.reset(CreateFontA(-FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial"));
 
   char start = 0;
   const std::string current = ProcessDirectory();
@@ -121,10 +119,7 @@ TForm1::TForm1() {
   SetListDrive(start);
 }
 
-TForm1::~TForm1() {
-  if (font_) DeleteObject(font_);
-  SetErrorMode(errorMode_);
-}
+TForm1::~TForm1() { SetErrorMode(errorMode_); }
 
 bool TForm1::Available(char letter) const {
   return std::any_of(drives_.begin(), drives_.end(), [&](const DriveEntry& d) { return d.letter == letter; });
@@ -266,7 +261,7 @@ void TForm1::Layout() {
   Place(GetDlgItem(dialog_, IdButton1), Button1Bounds);
   Place(GetDlgItem(dialog_, IdButton2), Button2Bounds);
   for (int id : {IdDirectoryListBox1, IdDriveComboBox1, IdButton1, IdButton2}) {
-    SendDlgItemMessageA(dialog_, id, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    SendDlgItemMessageA(dialog_, id, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
   }
 }
 
@@ -320,18 +315,18 @@ void TForm1::Draw(const DRAWITEMSTRUCT& item) {
     const auto& rows = DirectoryListBox1.Rows;
     if (index >= 0 && index < static_cast<int>(rows.size())) {
       const auto& row = rows[index];
-      DrawRow(item, font_, row.open ? RowIcon::OpenFolder : RowIcon::ClosedFolder, row.level * LevelIndent,
+      DrawRow(item, font_.get(), row.open ? RowIcon::OpenFolder : RowIcon::ClosedFolder, row.level * LevelIndent,
               row.name);
     } else {
-      DrawRow(item, font_, RowIcon::ClosedFolder, 0, "");
+      DrawRow(item, font_.get(), RowIcon::ClosedFolder, 0, "");
     }
   } else if (item.CtlID == IdDriveComboBox1) {
     if (index >= 0 && index < static_cast<int>(drives_.size())) {
       const DriveEntry& d = drives_[index];
-      DrawRow(item, font_, DriveIcon(d.letter, d.type), 0,
+      DrawRow(item, font_.get(), DriveIcon(d.letter, d.type), 0,
               std::string(1, d.letter) + ":   " + DriveKindText(d.letter, d.type));
     } else {
-      DrawRow(item, font_, RowIcon::FixedDisk, 0, "");
+      DrawRow(item, font_.get(), RowIcon::FixedDisk, 0, "");
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped.h"
 #include "platform/win.h"
 
 // Shows the browser started from `text` (an entry's text) and returns the
@@ -109,7 +110,7 @@ class TForm1 {
   std::vector<DriveEntry> drives_;
   std::map<char, std::string> visited_;  // the directory last shown on each drive
   HWND dialog_ = nullptr;                // while shown
-  HFONT font_ = nullptr;
+  ScopedGdiObject<HFONT> font_;
   UINT errorMode_ = 0;  // the process's error mode before the form
 };
 

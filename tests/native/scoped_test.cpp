@@ -50,6 +50,24 @@ TEST_F(ScopedTest, ScopedHandleTreatsInvalidAndNullAsEmpty) {
   EXPECT_TRUE(CloseHandle(raw));  // still open: release gave it up without closing
 }
 
+TEST_F(ScopedTest, ScopedFindHandleEndsTheSearchOnceAndAMoveHandsItOver) {
+  CloseHandle(OpenExclusive("C:\\F"));
+  const size_t before = sim::detail::LiveHandleCount();
+  {
+    WIN32_FIND_DATAA found{};
+    ScopedFindHandle inner(FindFirstFileA("C:\\*.*", &found));
+    ASSERT_TRUE(inner);
+    ScopedFindHandle outer(std::move(inner));
+    EXPECT_FALSE(inner);
+    EXPECT_TRUE(FindNextFileA(outer.get(), &found) || GetLastError() == ERROR_NO_MORE_FILES);
+    EXPECT_EQ(sim::detail::LiveHandleCount(), before + 1);
+  }
+  EXPECT_EQ(sim::detail::LiveHandleCount(), before);
+  SetLastError(0);
+  { ScopedFindHandle none(INVALID_HANDLE_VALUE); }
+  EXPECT_EQ(GetLastError(), 0u);  // no FindClose on an empty owner
+}
+
 TEST_F(ScopedTest, ScopedKeyClosesTheKeyItHolds) {
   const int before = sim::detail::OpenKeyCount();
   {
