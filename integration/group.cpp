@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/exception.h"
 #include "platform/regini.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
@@ -20,12 +19,8 @@ const char MakerFolder[] = "Brevanto";
 
 // The current user's Start menu Programs folder; "" when it cannot be read.
 std::string ProgramsFolder() {
-  try {
-    TRegIniFile registry(ExplorerKey);
-    return registry.ReadString("Shell Folders", "programs", "");
-  } catch (const Exception&) {
-    return "";
-  }
+  TRegIniFile registry(ExplorerKey);
+  return registry.ReadString("Shell Folders", "programs", "");
 }
 
 void Initialise(HWND dialog) {
@@ -43,11 +38,10 @@ void Browse(HWND dialog) {
 
 void Accept(HWND dialog) {
   const std::string folder = ReadEntryText(dialog, GroupEntry);
-  try {
+  {
+    // The record is for the product's own use; a failed write is dropped.
     TRegIniFile registry(MakerKey);
     registry.WriteString(SetupConfig.ShortcutName, "LNKDir", folder);
-  } catch (const Exception&) {
-    // The record is for the product's own use; the stage goes on without it.
   }
   if (!DirectoryExists(folder)) MakeDirectories(folder);
   SetupConfig.ShortcutName = JoinPath(folder, SetupConfig.ShortcutName);

@@ -1,6 +1,5 @@
 #include "integration/completion_steps.h"
 #include "integration/path_forms.h"
-#include "platform/exception.h"
 #include "platform/regini.h"
 #include "setup/paths.h"
 #include "setup/state.h"
@@ -12,25 +11,19 @@ const char WindowsNtKey[] = "Software\\microsoft\\windows nt\\currentversion";
 const char NtShellExe[] = "Quelmr.Exe";
 const char IniShellExe[] = "Quelmr.EXE";
 
+// Without the rights to write there, the Windows shell stays as it was.
 void InstallNtShell() {
-  try {
-    TRegIniFile registry(WindowsNtKey);
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    registry.OpenKey(WindowsNtKey, true);
-    registry.WriteString("Winlogon", "Shell", CommandLineNaming(JoinPath(DestinationDir, NtShellExe)));
-  } catch (const Exception&) {
-    // Without the rights to write there, the Windows shell stays as it was.
-  }
+  TRegIniFile registry(WindowsNtKey);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  registry.OpenKey(WindowsNtKey, true);
+  registry.WriteString("Winlogon", "Shell", CommandLineNaming(JoinPath(DestinationDir, NtShellExe)));
 }
 
 // The 95 family reads the shell from SYSTEM.INI, by a path without blanks.
 void InstallIniShell() {
-  try {
-    const std::string ini = SystemPath(JoinPath(WindowsDir, "SYSTEM.INI"));
-    const std::string exe = SystemPath(JoinPath(DestinationDir, IniShellExe));
-    WritePrivateProfileStringA("Boot", "Shell", ShortPathOr(exe, exe).c_str(), ini.c_str());
-  } catch (const Exception&) {
-  }
+  const std::string ini = SystemPath(JoinPath(WindowsDir, "SYSTEM.INI"));
+  const std::string exe = SystemPath(JoinPath(DestinationDir, IniShellExe));
+  WritePrivateProfileStringA("Boot", "Shell", ShortPathOr(exe, exe).c_str(), ini.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "integration/completion_steps.h"
 #include "integration/path_forms.h"
-#include "platform/exception.h"
 #include "platform/regini.h"
 #include "setup/config.h"
 #include "setup/paths.h"
@@ -11,15 +10,12 @@ const char UninstallKey[] = "Software\\microsoft\\windows\\currentversion\\unins
 const char UninstallerName[] = "UnInstal.Exe";
 }  // namespace
 
+// Values the system refuses (no rights under HKEY_LOCAL_MACHINE) stay missing.
 void RegisterUninstall() {
-  try {
-    TRegIniFile registry(UninstallKey);
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    registry.OpenKey(UninstallKey, true);
-    const std::string& product = SetupConfig.ProductName;
-    registry.WriteString(product, "DisplayName", product);
-    registry.WriteString(product, "UnInstallString", CommandLineNaming(JoinPath(DestinationDir, UninstallerName)));
-  } catch (const Exception&) {
-    // Values the system refuses (no rights under HKEY_LOCAL_MACHINE) stay missing.
-  }
+  TRegIniFile registry(UninstallKey);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  registry.OpenKey(UninstallKey, true);
+  const std::string& product = SetupConfig.ProductName;
+  registry.WriteString(product, "DisplayName", product);
+  registry.WriteString(product, "UnInstallString", CommandLineNaming(JoinPath(DestinationDir, UninstallerName)));
 }
