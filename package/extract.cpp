@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int CancelId = 2;
 // The runtime's code for a write that did not go through.
 constexpr int IoDiskWriteError = 101;
 
@@ -140,7 +139,7 @@ INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       SetWindowTextA(dialog, "Please Stand By...");
       MeterAttach(dialog, MeterSlot::Extract);
-      SetFocus(GetDlgItem(dialog, CancelId));
+      SetFocus(GetDlgItem(dialog, IDCANCEL));
       PostMessageA(dialog, StartWork, 0, 0);
       return 0;
     case StartWork:
@@ -148,7 +147,7 @@ INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return 1;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == CancelId) ConfirmExit();
+      if (LOWORD(wParam) == IDCANCEL) ConfirmExit();
       return 0;
     case WM_DESTROY:
       ContinueFlag = 0;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int CancelId = 2;
 
 // Bytes copied over all volumes so far.
 int32_t BytesCopied = 0;
@@ -113,7 +112,7 @@ INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       SetWindowTextA(dialog, "Please Stand By...");
       MeterAttach(dialog, MeterSlot::Volumes);
-      SetFocus(GetDlgItem(dialog, CancelId));
+      SetFocus(GetDlgItem(dialog, IDCANCEL));
       PostMessageA(dialog, StartWork, 0, 0);
       return 0;
     case StartWork:
@@ -123,7 +122,7 @@ INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return 1;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == CancelId) ConfirmExit();
+      if (LOWORD(wParam) == IDCANCEL) ConfirmExit();
       return 0;
     case WM_DESTROY:
       ContinueFlag = 0;

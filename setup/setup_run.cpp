@@ -35,6 +35,11 @@ std::optional<std::string> EscapedError;
 
 StageIndex CurrentStage = StageMain;
 
+// The window class of the full-screen background.
+const char BackgroundClassName[] = "BVSetUp";
+// WindowsDir is read through a buffer of this size: at most 255 characters.
+constexpr UINT WindowsDirBufferSize = 256;
+
 // Every stage dialog runs through this procedure, which hands each message
 // to the stage's own procedure and catches what escapes it.
 INT_PTR CALLBACK GuardedStageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,7 +74,7 @@ void StartUp() {
   WNDCLASSA windowClass{};
   windowClass.style = CS_PARENTDC;
   windowClass.lpfnWndProc = BackgroundWndProc;
-  windowClass.lpszClassName = "BVSetUp";
+  windowClass.lpszClassName = BackgroundClassName;
 
   char modulePath[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
@@ -89,12 +94,12 @@ void StartUp() {
   Instance = GetModuleHandleA(nullptr);
   windowClass.hInstance = Instance;
   RegisterClassA(&windowClass);
-  BackgroundWindow = CreateWindowExA(0, "BVSetUp", "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
+  BackgroundWindow = CreateWindowExA(0, BackgroundClassName, "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
                                      ScreenHeight, nullptr, nullptr, Instance, nullptr);
   LogoBitmap = LoadBitmapA(Instance, "logo");
 
-  char windowsDir[256] = {};
-  if (!GetWindowsDirectoryA(windowsDir, sizeof windowsDir)) windowsDir[0] = 0;
+  char windowsDir[WindowsDirBufferSize] = {};
+  if (!GetWindowsDirectoryA(windowsDir, WindowsDirBufferSize)) windowsDir[0] = 0;
   WindowsDir = windowsDir;
 
   OpenRenameList();
@@ -179,11 +184,9 @@ void FinalCleanUp() {
   SetByteStreamBuffers(nullptr, nullptr);
 }
 
-}  // namespace
-
-namespace {
 const std::array<DLGPROC, StageCount> OwnStageProcedures = {
     DestinationDlgProc, LicenseDlgProc, VolumesDlgProc, ExtractDlgProc, GroupDlgProc, ReplaceDlgProc};
+
 }  // namespace
 
 std::array<DLGPROC, StageCount> StageProcedures = OwnStageProcedures;

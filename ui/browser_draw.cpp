@@ -139,8 +139,10 @@ COLORREF PaletteColor(char letter) {
   }
 }
 
-constexpr int TextGap = 4;     // between picture and text
-constexpr int LeftMargin = 2;  // before the picture
+constexpr int TextGap = 4;      // between picture and text
+constexpr int LeftMargin = 2;   // before the picture
+constexpr int LabelLead = 2;    // the highlight and focus box start this far before the text
+constexpr int TextHeight = 14;  // the rows' text is centred as if this high
 
 }  // namespace
 
@@ -160,7 +162,7 @@ const char* DriveKindText(char letter, UINT type) {
     case DRIVE_REMOVABLE: return "Removable disk";
     case DRIVE_REMOTE: return "Network drive";
     case DRIVE_CDROM: return "CD-ROM";
-    case 6: return "RAM disk";  // DRIVE_RAMDISK
+    case DRIVE_RAMDISK: return "RAM disk";
     default: return "Local disk";
   }
 }
@@ -198,7 +200,7 @@ void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, c
   const int iconX = row.left + LeftMargin + indent;
   DrawRowIcon(dc, iconX, row.top + (height - RowIconSize) / 2, icon);
 
-  const RECT label{iconX + RowIconSize + TextGap - 2, row.top, row.right, row.bottom};
+  const RECT label{iconX + RowIconSize + TextGap - LabelLead, row.top, row.right, row.bottom};
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   if (selected) {
     ScopedGdiObject<HBRUSH> highlight(CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT)));
@@ -207,7 +209,7 @@ void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, c
   ScopedSelect selectedFont(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  TextOutA(dc, iconX + RowIconSize + TextGap, row.top + (height - 14) / 2, text.c_str(),
+  TextOutA(dc, iconX + RowIconSize + TextGap, row.top + (height - TextHeight) / 2, text.c_str(),
            static_cast<int>(text.size()));
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &label);
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int IdOk = 1;
-constexpr int IdCancel = 2;
 void Initialise(HWND dialog) {
   char modulePath[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
@@ -89,10 +87,10 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
     case WM_SYSCOMMAND:
       switch (LOWORD(wParam)) {
-        case IdOk:
+        case IDOK:
           Accept(dialog);
           break;
-        case IdCancel:
+        case IDCANCEL:
           if (UserConfirmsExit()) EndDialog(dialog, 0);
           break;
         case IdDestinationBrowse:

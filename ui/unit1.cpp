@@ -26,6 +26,7 @@ constexpr int ListItemHeight = 16;
 constexpr int ComboFieldHeight = 15;  // the selector's field inside its frame
 constexpr int ComboFrame = 6;         // the frame above and below the field
 constexpr int LevelIndent = 8;        // per level of the directory list
+constexpr int DriveLetters = 26;      // A: to Z:, one bit each in GetLogicalDrives
 static_assert(ComboFieldHeight + ComboFrame == ComboBounds.bottom - ComboBounds.top, "the selector is 21 pixels high");
 static_assert(ListItemHeight >= RowIconSize, "a row holds its picture");
 
@@ -98,7 +99,7 @@ void Place(HWND control, const RECT& r) {
 TForm1::TForm1() {
   errorMode_ = SetErrorMode(SEM_FAILCRITICALERRORS);  // no "drive not ready" boxes
   const DWORD mask = GetLogicalDrives();
-  for (int i = 0; i < 26; ++i) {
+  for (int i = 0; i < DriveLetters; ++i) {
     if (!(mask & (1u << i))) continue;
     const char letter = static_cast<char>('A' + i);
     const UINT type = GetDriveTypeA(Root(letter).c_str());
