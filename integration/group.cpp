@@ -14,7 +14,6 @@
 namespace {
 
 const char ExplorerKey[] = "Software\\microsoft\\windows\\currentversion\\explorer";
-const char MakerKey[] = "Software\\Brevanto";
 const char MakerFolder[] = "Brevanto";
 
 // The current user's Start menu Programs folder; "" when it cannot be read.
@@ -40,7 +39,7 @@ void Accept(HWND dialog) {
   const std::string folder = ReadEntryText(dialog, GroupEntry);
   {
     // The record is for the product's own use; a failed write is dropped.
-    TRegIniFile registry(MakerKey);
+    TRegIniFile registry(MakerRegistryKey);
     registry.WriteString(SetupConfig.ShortcutName, "LNKDir", folder);
   }
   if (!DirectoryExists(folder)) MakeDirectories(folder);

@@ -26,6 +26,10 @@ struct SetupConfigRecord {
   std::string MsgInstalled;
 };
 
+// The maker's registry key under HKEY_CURRENT_USER: the product's earlier
+// destination ("Quelmar" \ RegDir) and its program group ("Quelmar!" \ LNKDir).
+constexpr const char* MakerRegistryKey = "Software\\Brevanto";
+
 // The record with its initial values.
 SetupConfigRecord InitialSetupConfig();
 

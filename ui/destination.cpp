@@ -42,11 +42,11 @@ void Browse(HWND dialog) {
 std::string ReadDefaultDestination() {
   std::string destination;
   {
-    TRegIniFile maker("Software\\Brevanto");
+    TRegIniFile maker(MakerRegistryKey);
     destination = maker.ReadString("Quelmar", "RegDir", "");
   }
   if (destination.empty()) {
-    TRegIniFile windows("Software\\Brevanto");
+    TRegIniFile windows(MakerRegistryKey);
     windows.SetRootKey(HKEY_LOCAL_MACHINE);
     windows.OpenKey("software\\microsoft\\windows", false);
     destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"), "Quelmar");
