@@ -28,7 +28,9 @@ class SimTest : public ::testing::Test {
 
   // Every step of the script ran: nothing was left expected but unseen.
   void TearDown() override {
-    if (!HasFatalFailure()) EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " script step(s) never ran";
+    if (!HasFatalFailure()) {
+      EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " script step(s) never ran";
+    }
   }
 
   std::filesystem::path sandbox_;
