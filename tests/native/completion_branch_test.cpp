@@ -182,7 +182,9 @@ TEST_F(CompletionBranchTest, EachOptionOnBothFamilies) {
       EXPECT_EQ(File(kBackup), taskManager ? std::optional<std::string>(kSystemTaskManager) : std::nullopt);
       EXPECT_EQ(File(kScriptCopy), taskManager ? std::optional<std::string>(Content("Quelmr.Reg", 1)) : std::nullopt);
       EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + (taskManager ? kScriptLine : ""));
-      if (nt) EXPECT_EQ(sim::PendingMoves().size(), taskManager ? 1u : 0u);
+      if (nt) {
+        EXPECT_EQ(sim::PendingMoves().size(), taskManager ? 1u : 0u);
+      }
 
       // The shell: Winlogon on the NT family, SYSTEM.INI by the short path on the 95 family.
       const bool ntShell = nt && desktop, iniShell = !nt && desktop;

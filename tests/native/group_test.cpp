@@ -85,7 +85,9 @@ TEST_F(GroupTest, TheEntryAtOkDecidesFolderAndShortcut) {
     EXPECT_EQ(Run({sim::SetText(GroupEntry, c.entry), sim::Press(IDOK)}), 1);
     EXPECT_EQ(LnkDir(), c.entry);
     EXPECT_EQ(SetupConfig.ShortcutName, c.shortcut);
-    if (c.createdFolder) EXPECT_TRUE(IsDirectory(c.createdFolder));
+    if (c.createdFolder) {
+      EXPECT_TRUE(IsDirectory(c.createdFolder));
+    }
   }
 }
 

@@ -31,8 +31,12 @@ TEST(LicenseText, IsSeveralThousandCharactersInCrLfParagraphs) {
   EXPECT_NE(text.find("Brevanto"), std::string::npos);
   EXPECT_NE(text.find("\r\n\r\n"), std::string::npos);  // paragraphs apart by an empty line
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
-    if (text[i] == '\r') EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare return at " << i;
+    if (text[i] == '\n') {
+      EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
+    }
+    if (text[i] == '\r') {
+      EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare return at " << i;
+    }
     EXPECT_FALSE(text[i] == '\t' || text[i] == 0) << "control character at " << i;
   }
 }
@@ -88,7 +92,9 @@ TEST_F(LicenseTest, ExitAsksAndNoKeepsTheAgreementOpen) {
   ASSERT_TRUE(sim::DialogEnded(dialog, &result));
   EXPECT_EQ(result, 0);
   for (const auto& e : sim::Events()) {
-    if (e.rfind("box ", 0) == 0) EXPECT_NE(e.find("|4|no owner"), std::string::npos) << e;
+    if (e.rfind("box ", 0) == 0) {
+      EXPECT_NE(e.find("|4|no owner"), std::string::npos) << e;
+    }
   }
 }
 

@@ -208,7 +208,9 @@ void CheckLayout() {
     EXPECT_EQ(r.left - origin.x, p.x) << p.id;
     EXPECT_EQ(r.top - origin.y, p.y) << p.id;
     EXPECT_EQ(r.right - r.left, p.w) << p.id;
-    if (p.h >= 0) EXPECT_EQ(r.bottom - r.top, p.h) << p.id;
+    if (p.h >= 0) {
+      EXPECT_EQ(r.bottom - r.top, p.h) << p.id;
+    }
   }
   EXPECT_EQ(sim::ControlText(form, IdButton1), "Ok");
   EXPECT_EQ(sim::ControlText(form, IdButton2), "Cancel");
