@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "screen_capture.h"
+
 namespace {
 
 constexpr DWORD GiveUpMs = 600000;
@@ -73,37 +75,6 @@ HWND FindStage(const char* label) {
   return search.found;
 }
 
-// Pixels of a screen rectangle, 32 bits each, top row first.
-std::vector<DWORD> Grab(const RECT& r) {
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  std::vector<DWORD> pixels;
-  if (width <= 0 || height <= 0) return pixels;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    if (BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY)) {
-      GdiFlush();
-      const DWORD* p = static_cast<const DWORD*>(bits);
-      pixels.assign(p, p + static_cast<size_t>(width) * height);
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 // The share of the bar's middle row that is red, or -1 when the bar is not
 // drawn there (no white part and no red part) or the frame control itself
 // is not painted yet (its dark top edge missing: the dialog has not had its
@@ -111,7 +82,7 @@ std::vector<DWORD> Grab(const RECT& r) {
 double RedShare(HWND frame) {
   RECT r{};
   if (!GetWindowRect(frame, &r)) return -1;
-  const std::vector<DWORD> pixels = Grab(r);
+  const std::vector<DWORD> pixels = GrabScreen(r);
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (pixels.empty() || width < 8 || height < 3) return -1;
   int dark = 0;
@@ -130,44 +101,6 @@ double RedShare(HWND frame) {
   }
   if (red + white < width / 2) return -1;
   return static_cast<double>(red) / (red + white);
-}
-
-// The whole screen, 32 bits a pixel, top row first.
-std::vector<DWORD> Screen() {
-  return Grab(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-}
-
-bool SaveScreen(const std::vector<DWORD>& pixels, const std::string& path) {
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  if (pixels.size() != static_cast<size_t>(width) * height) return false;
-  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-  BITMAPFILEHEADER header = {};
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof info;
-  info.biWidth = width;
-  info.biHeight = height;  // bottom-up, as a BMP file stores it
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biCompression = BI_RGB;
-  info.biSizeImage = stride * height;
-  header.bfType = 0x4D42;
-  header.bfOffBits = sizeof header + sizeof info;
-  header.bfSize = header.bfOffBits + info.biSizeImage;
-  std::vector<unsigned char> rows(info.biSizeImage, 0);
-  for (int y = 0; y < height; ++y) {
-    unsigned char* out = &rows[static_cast<size_t>(height - 1 - y) * stride];
-    for (int x = 0; x < width; ++x) {
-      const DWORD p = pixels[static_cast<size_t>(y) * width + x];
-      out[3 * x] = p & 0xFF;
-      out[3 * x + 1] = (p >> 8) & 0xFF;
-      out[3 * x + 2] = (p >> 16) & 0xFF;
-    }
-  }
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool written = fwrite(&header, sizeof header, 1, file) == 1 && fwrite(&info, sizeof info, 1, file) == 1 &&
-                 fwrite(rows.data(), rows.size(), 1, file) == 1;
-  return fclose(file) == 0 && written;
 }
 
 bool GroupShown() {
@@ -191,13 +124,13 @@ int main() {
       const double share = frame ? RedShare(frame) : -1;
       if (share > stage.latest) break;
       if (share >= LeastFill && share != last) {
-        picture = Screen();
+        picture = GrabWholeScreen();
         pictured = last = share;
       }
       Sleep(1);
     }
     const std::string path = folder + stage.file;
-    const bool shot = !picture.empty() && SaveScreen(picture, path);
+    const bool shot = !picture.empty() && SaveScreenBmp(picture, path);
     if (shot) printf("shot %s at %.0f%%\n", path.c_str(), pictured * 100);
     if (!shot) printf("missed %s\n", stage.name);
     fflush(stdout);

@@ -55,6 +55,8 @@
 #include <string>
 #include <vector>
 
+#include "screen_capture.h"
+
 namespace {
 
 // Control id of a message box's text, on Windows and Wine alike.
@@ -547,52 +549,14 @@ void Shot(const std::vector<std::string>& args) {
     Say("shot %s skipped: %s is gone", Quote(args[1]).c_str(), Quote(args[2]).c_str());
     return;
   }
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int height = GetSystemMetrics(SM_CYSCREEN);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as a BMP file stores it
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-  info.bmiHeader.biSizeImage = stride * height;
-
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool copied = false;
-  if (bitmap && memory) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    SelectObject(memory, old);
-  }
-  if (memory) DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  if (!copied) {
-    if (bitmap) DeleteObject(bitmap);
-    Fail("cannot capture the screen");
-  }
+  const std::vector<DWORD> picture = GrabWholeScreen();
+  if (picture.empty()) Fail("cannot capture the screen");
   if (needWindow && !FindShown(args[2], false)) {
-    DeleteObject(bitmap);
     Say("shot %s skipped: %s is gone", Quote(args[1]).c_str(), Quote(args[2]).c_str());
     return;
   }
-
-  BITMAPFILEHEADER header = {};
-  header.bfType = 0x4D42;  // "BM"
-  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-  header.bfSize = header.bfOffBits + info.bmiHeader.biSizeImage;
-  FILE* file = fopen(args[1].c_str(), "wb");
-  bool written = file && fwrite(&header, sizeof header, 1, file) == 1 &&
-                 fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file) == 1 &&
-                 fwrite(bits, info.bmiHeader.biSizeImage, 1, file) == 1;
-  if (file && fclose(file) != 0) written = false;
-  DeleteObject(bitmap);
-  if (!written) Fail("cannot write %s", Quote(args[1]).c_str());
+  if (!SaveScreenBmp(picture, args[1])) Fail("cannot write %s", Quote(args[1]).c_str());
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   Say("shot %s %dx%d", Quote(args[1]).c_str(), width, height);
 }
 
