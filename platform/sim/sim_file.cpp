@@ -27,9 +27,6 @@ namespace {
 constexpr DWORD kErrorWriteFault = 29;
 constexpr DWORD kErrorReadFault = 30;
 constexpr DWORD kErrorBadNetPath = 53;
-constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorCallNotImplemented = 120;
-constexpr DWORD kErrorInsufficientBuffer = 122;
 constexpr DWORD kErrorInvalidName = 123;
 constexpr DWORD kErrorNegativeSeek = 131;
 
@@ -588,7 +585,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       break;
     case TRUNCATE_EXISTING:
       if (!(access & GENERIC_WRITE)) {
-        Fail(kErrorInvalidParameter);
+        Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
       }
       if (!exists) {
@@ -598,7 +595,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       truncate = true;
       break;
     default:
-      Fail(kErrorInvalidParameter);
+      Fail(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
   const bool changes = (access & GENERIC_WRITE) || truncate || !exists;
@@ -628,17 +625,25 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   return sim::detail::AddHandle(file);
 }
 
-BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
-  if (read) *read = 0;
+// The open file behind a handle, when it is one and was opened with every
+// access right in `need`; nullptr, with the call's last error set, otherwise.
+static SimFile* FileForCall(HANDLE handle, DWORD need) {
   auto* f = sim::detail::HandleAs<SimFile>(handle);
   if (f == nullptr || f->fd < 0) {
     Fail(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return nullptr;
   }
-  if (!(f->access & GENERIC_READ)) {
+  if ((f->access & need) != need) {
     Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
+    return nullptr;
   }
+  return f;
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
+  if (read) *read = 0;
+  SimFile* const f = FileForCall(handle, GENERIC_READ);
+  if (f == nullptr) return FALSE;
   DWORD error = ERROR_SUCCESS;
   const uint64_t want = AllowedRead(f->key, toRead, error);
   uint64_t got = 0;
@@ -666,15 +671,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED) {
   if (written) *written = 0;
-  auto* f = sim::detail::HandleAs<SimFile>(handle);
-  if (f == nullptr || f->fd < 0) {
-    Fail(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(f->access & GENERIC_WRITE)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  SimFile* const f = FileForCall(handle, GENERIC_WRITE);
+  if (f == nullptr) return FALSE;
   DWORD error = ERROR_SUCCESS;
   const uint64_t allowed = AllowedWrite(f->key, toWrite, error);
   if (allowed > 0 && !WriteAllAt(f->fd, static_cast<const char*>(buffer), allowed, f->pos)) {
@@ -692,11 +690,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
-  auto* f = sim::detail::HandleAs<SimFile>(handle);
-  if (f == nullptr || f->fd < 0) {
-    Fail(ERROR_INVALID_HANDLE);
-    return INVALID_SET_FILE_POINTER;
-  }
+  SimFile* const f = FileForCall(handle, 0);
+  if (f == nullptr) return INVALID_SET_FILE_POINTER;
   int64_t move = distanceHigh ? (static_cast<int64_t>(*distanceHigh) << 32) | static_cast<uint32_t>(distance)
                               : static_cast<int64_t>(distance);
   int64_t base = 0;
@@ -707,7 +702,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
     fstat(f->fd, &st);
     base = st.st_size;
   } else if (method != FILE_BEGIN) {
-    Fail(kErrorInvalidParameter);
+    Fail(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
   const int64_t target = base + move;
@@ -722,15 +717,8 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 }
 
 BOOL SetEndOfFile(HANDLE handle) {
-  auto* f = sim::detail::HandleAs<SimFile>(handle);
-  if (f == nullptr || f->fd < 0) {
-    Fail(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(f->access & GENERIC_WRITE)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  SimFile* const f = FileForCall(handle, GENERIC_WRITE);
+  if (f == nullptr) return FALSE;
   if (ftruncate(f->fd, static_cast<off_t>(f->pos)) != 0) {
     Fail(ERROR_DISK_FULL);
     return FALSE;
@@ -739,11 +727,8 @@ BOOL SetEndOfFile(HANDLE handle) {
 }
 
 DWORD GetFileSize(HANDLE handle, LPDWORD high) {
-  auto* f = sim::detail::HandleAs<SimFile>(handle);
-  if (f == nullptr || f->fd < 0) {
-    Fail(ERROR_INVALID_HANDLE);
-    return INVALID_FILE_SIZE;
-  }
+  SimFile* const f = FileForCall(handle, 0);
+  if (f == nullptr) return INVALID_FILE_SIZE;
   struct stat st {};
   fstat(f->fd, &st);
   const auto size = static_cast<uint64_t>(st.st_size);
@@ -856,7 +841,7 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
   }
   if (!sim::detail::TheWorld().config.ntFamily) {
     // The 95 family has no MoveFileEx; it schedules renames through WININIT.INI.
-    Fail(kErrorCallNotImplemented);
+    Fail(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
   }
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
@@ -864,7 +849,7 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
     return TRUE;
   }
   if (target == nullptr) {
-    Fail(kErrorInvalidParameter);
+    Fail(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   const ResolvedPath from = Resolve(source);
@@ -940,7 +925,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
 
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {
   if (longPath == nullptr) {
-    Fail(kErrorInvalidParameter);
+    Fail(ERROR_INVALID_PARAMETER);
     return 0;
   }
   const std::string input = longPath;
@@ -1008,14 +993,14 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
   const std::string& path = sim::detail::TheWorld().config.modulePath;
   if (buffer == nullptr || size == 0) {
-    Fail(kErrorInsufficientBuffer);
+    Fail(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
   if (path.size() >= size) {
     // Cut to fit, as the system does.
     std::memcpy(buffer, path.data(), size - 1);
     buffer[size - 1] = '\0';
-    Fail(kErrorInsufficientBuffer);
+    Fail(ERROR_INSUFFICIENT_BUFFER);
     return size;
   }
   std::memcpy(buffer, path.c_str(), path.size() + 1);
@@ -1024,7 +1009,7 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (pattern == nullptr || data == nullptr) {
-    Fail(kErrorInvalidParameter);
+    Fail(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
   const std::string text = pattern;

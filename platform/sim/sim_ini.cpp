@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr DWORD kErrorInvalidParameter = 87;
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
@@ -134,7 +133,7 @@ DWORD CopyText(const std::string& text, LPSTR buffer, DWORD size) {
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   if (file == nullptr) {
-    SetLastError(kErrorInvalidParameter);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (section == nullptr) return TRUE;  // a request to flush: nothing is cached here

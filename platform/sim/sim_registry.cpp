@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr LONG kErrorInvalidParameter = 87;
 
 struct Value {
   std::string name;  // as first written
@@ -106,12 +105,12 @@ int OpenKeyCount() { return OpenKeys; }
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, LPSECURITY_ATTRIBUTES, PHKEY result,
                      LPDWORD disposition) {
-  if (result == nullptr) return kErrorInvalidParameter;
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   HKEY root = nullptr;
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
-  if (subKey != nullptr && subKey[0] == '\\') return kErrorInvalidParameter;
+  if (subKey != nullptr && subKey[0] == '\\') return ERROR_INVALID_PARAMETER;
   const auto parts = SplitKeyPath(subKey);
   bool created = false;
   for (const auto& part : parts) {
@@ -134,7 +133,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, L
 }
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM sam, PHKEY result) {
-  if (result == nullptr) return kErrorInvalidParameter;
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   HKEY root = nullptr;
   Node* node = NodeOf(key, &root);
@@ -154,7 +153,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
   if (!IsRoot(key) && !(key->sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
+  if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   auto it = node->values.find(sim::detail::FoldCase(name ? name : ""));
   if (it == node->values.end()) return ERROR_FILE_NOT_FOUND;
   const Value& v = it->second;
@@ -179,7 +178,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
   if (WritesDenied(root) || (!IsRoot(key) && !(key->sam & KEY_SET_VALUE))) return ERROR_ACCESS_DENIED;
-  if (data == nullptr && size != 0) return kErrorInvalidParameter;
+  if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
   const std::string valueName = name ? name : "";
   Value& v = node->values[sim::detail::FoldCase(valueName)];
   if (v.name.empty()) v.name = valueName;

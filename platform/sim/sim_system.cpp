@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorCallNotImplemented = 120;
-constexpr DWORD kErrorInsufficientBuffer = 122;
 constexpr DWORD kErrorNoSuchPrivilege = 1313;
 constexpr DWORD kErrorPrivilegeNotHeld = 1314;
 constexpr DWORD kShutdownPrivilegeLuid = 19;  // the system's LUID of SeShutdownPrivilege
@@ -47,7 +44,7 @@ void ResetSystem() {
 BOOL GetVersionExA(LPOSVERSIONINFOA info) {
   if (info == nullptr ||
       (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) && info->dwOSVersionInfoSize != kOsVersionInfoExSize)) {
-    SetLastError(kErrorInsufficientBuffer);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
   const DWORD size = info->dwOSVersionInfoSize;
@@ -71,12 +68,12 @@ HANDLE GetCurrentProcess() { return sim::detail::ProcessPseudoHandle(); }
 
 BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
   if (token == nullptr) {
-    SetLastError(kErrorInvalidParameter);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   *token = nullptr;
   if (!NtFamily()) {  // the 95 family has no security tokens
-    SetLastError(kErrorCallNotImplemented);
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
   }
   if (process != sim::detail::ProcessPseudoHandle()) {
@@ -91,11 +88,11 @@ BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
 
 BOOL LookupPrivilegeValueA(LPCSTR, LPCSTR name, PLUID luid) {
   if (!NtFamily()) {
-    SetLastError(kErrorCallNotImplemented);
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
   }
   if (name == nullptr || luid == nullptr) {
-    SetLastError(kErrorInvalidParameter);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (sim::detail::FoldCase(name) != sim::detail::FoldCase(SE_SHUTDOWN_NAME)) {
@@ -152,14 +149,14 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR di
 
 int MultiByteToWideChar(UINT, DWORD, LPCSTR text, int length, LPWSTR wide, int wideLength) {
   if (text == nullptr || wideLength < 0 || (wideLength > 0 && wide == nullptr)) {
-    SetLastError(kErrorInvalidParameter);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   // The simulated ANSI code page is Latin-1: each byte is one UTF-16 unit.
   const int count = length < 0 ? static_cast<int>(std::strlen(text)) + 1 : length;
   if (wideLength == 0) return count;
   if (count > wideLength) {
-    SetLastError(kErrorInsufficientBuffer);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
   for (int i = 0; i < count; ++i) wide[i] = static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
