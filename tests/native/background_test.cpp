@@ -17,8 +17,6 @@ class BackgroundTest : public SimTest {
     config.screenWidth = width;
     config.screenHeight = height;
     StartWorld(config);
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     WNDCLASSA windowClass{};
     windowClass.style = CS_PARENTDC;
     windowClass.lpfnWndProc = BackgroundWndProc;

@@ -18,14 +18,6 @@ constexpr const char* WindowsKey = "software\\microsoft\\windows\\CurrentVersion
 
 class DestinationTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    Screen();
-  }
-  void Screen() {
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-  }
   HWND Open() { return sim::CreateDialogForTest("MAIN", DestinationDlgProc); }
   void Command(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
   void Enter(HWND dialog, const std::string& text) {
@@ -83,7 +75,6 @@ TEST_F(DestinationTest, ProposesTheDefaultFromEachRegistryState) {
   };
   for (const Case& c : cases) {
     StartWorld();
-    Screen();
     if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir", *c.regDir);
     if (c.programFiles) sim::RegSetString(HKEY_LOCAL_MACHINE, WindowsKey, "ProgramFilesDir", *c.programFiles);
     HWND dialog = Open();
@@ -103,7 +94,6 @@ TEST_F(DestinationTest, InitialisationSetsCaptionOwnDirectoryCentringAndFocus) {
   sim::Config config;
   config.modulePath = "D:\\DISK1\\SETUP.EXE";
   StartWorld(config);
-  Screen();
   HWND dialog = Open();
   EXPECT_EQ(DestinationDir, "D:\\DISK1\\");
   EXPECT_EQ(sim::FindWindowByCaption("Destination Directory"), dialog);
@@ -205,7 +195,6 @@ TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponen
   };
   for (const Case& c : cases) {
     StartWorld();
-    Screen();
     std::filesystem::create_directories(sim::HostPath("D:\\Work"));
     if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir", *c.regDir);
     std::vector<sim::Action> inMain;

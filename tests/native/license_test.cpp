@@ -15,11 +15,6 @@ constexpr const char* ExitText = "Do you really want to terminate the Setup prog
 
 class LicenseTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-  }
   HWND Open() { return sim::CreateDialogForTest("LICENSE", LicenseDlgProc); }
   void Command(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
 };

@@ -22,6 +22,9 @@ class SimTest : public ::testing::Test {
     sandbox_ = std::filesystem::temp_directory_path() / "qm-sim" / name;
     sim::Reset(sandbox_, config);
     ResetSetupState();
+    // The screen size, as start-up reads it; dialogs centre themselves on it.
+    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
   }
 
   void SetUp() override { StartWorld(); }

@@ -13,18 +13,6 @@ constexpr const char* Caption = "Select Directory Location";
 
 class BrowserTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    Screen();
-  }
-  void StartWith(const sim::Config& config) {
-    StartWorld(config);
-    Screen();
-  }
-  void Screen() {
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-  }
   void MakeDir(const std::string& path) { std::filesystem::create_directories(sim::HostPath(path)); }
 
   static HWND Form() { return sim::FindWindowByCaption(Caption); }
@@ -97,7 +85,7 @@ TEST_F(BrowserTest, StartsAtTheRootWhenTheEntryIsNoDirectory) {
   for (const Case& c : cases) {
     sim::Config config;
     config.currentDir = c.currentDir;
-    StartWith(config);
+    StartWorld(config);
     Tree();
     sim::Script({sim::OnDialog(Caption, {sim::Press(IdButton1)})});
     EXPECT_EQ(BrowseDirectory(c.text), c.result) << "'" << c.text << "' from " << c.currentDir;
@@ -148,7 +136,7 @@ TEST_F(BrowserTest, SelectingADriveShowsThatDrivesCurrentDirectory) {
 TEST_F(BrowserTest, TheProcessCurrentDirectoryIsItsDrivesCurrentDirectory) {
   sim::Config config;
   config.currentDir = "D:\\Work";
-  StartWith(config);
+  StartWorld(config);
   Tree();
   sim::Script({sim::OnDialog(Caption, {sim::SelectItem(IdDriveComboBox1, "D:")}),
                sim::OnDialog(Caption, {Shows({"D:\\", "Work"}, "Work", "D:"), sim::Press(IdButton1)})});
@@ -293,7 +281,7 @@ TEST_F(BrowserTest, RowsAreDrawnWithTheirPictureIndentedByLevelInArial) {
 TEST_F(BrowserTest, FormResolvesRelativeAndDottedPaths) {
   sim::Config config;
   config.currentDir = "C:\\Program Files";
-  StartWith(config);
+  StartWorld(config);
   Tree();
   TForm1 form;
   struct Case {
