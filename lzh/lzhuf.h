@@ -36,6 +36,11 @@ class ElzhException : public Exception {
 // decoder's state is process-wide.
 void LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write);
 
+// The most compressed bytes the decoder asks for beyond the last byte whose
+// bits it has used: a reader that knows the stream's length may treat more
+// requests than this past the end as a stream that was cut short.
+constexpr int LzhMaxReadAhead = 8;
+
 // Where LzhUnpack obtains its tables (one block of about 8.5 KB per call) and
 // gives them back. obtain returns nullptr when it cannot; release returns
 // false when it fails. The defaults use the C heap; tests swap in failing
