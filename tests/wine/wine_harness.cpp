@@ -102,6 +102,8 @@ std::string Trim(const std::string& text) {
 namespace {
 fs::path WorkDir() { return Setting("QM_WINE_WORK_DIR", QM_WINE_WORK_DIR); }
 fs::path MakePrefixScript() { return fs::path(QM_WINE_SOURCE_DIR) / "make-prefix.sh"; }
+// The prepared prefix every test's prefix is copied from: one per kind of prefix.
+fs::path PristinePrefix() { return WorkDir() / ("pristine-" + Choice().Get("WINEARCH")); }
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -251,7 +253,7 @@ std::string PreparePristine() {
   static std::string outcome = [] {
     const fs::path work = WorkDir();
     fs::create_directories(work);
-    const fs::path pristine = work / ("pristine-" + Choice().Get("WINEARCH"));
+    const fs::path pristine = PristinePrefix();
     CommandResult stamp = RunCommand({"sh", MakePrefixScript().string(), "--stamp"}, WineEnvironment({}), 30);
     if (stamp.exitCode != 0) return "cannot run " + MakePrefixScript().string() + ": " + stamp.err;
 
@@ -390,7 +392,7 @@ void WineTest::SetUp() {
   prefix_ = WorkDir() / "prefixes" / name;
   std::error_code ignored;
   fs::remove_all(prefix_, ignored);
-  CopyPrefix(WorkDir() / "pristine", prefix_);
+  CopyPrefix(PristinePrefix(), prefix_);
   const fs::path driverFolder = HostPath(DriverFolder);
   fs::create_directories(driverFolder / "shots");
   fs::copy_file(WindowsBuildDir() / "qmdrive.exe", driverFolder / "qmdrive.exe");
