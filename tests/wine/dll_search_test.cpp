@@ -1,11 +1,12 @@
 // No DLL planted beside SETUP.EXE is ever loaded: a whole installation from a
 // source folder that also holds planted.dll under the name of every library
-// the run loads on demand (the browser opened and cancelled at MAIN and at
+// the run loads, at start and on demand (the browser opened and cancelled at MAIN and at
 // GROUP, every stage, the shortcut made through COM, both desktop options,
 // the restart and the run declined). Each planted copy writes a mark in
 // C:\QMPLANTED when it is loaded; none may, and the installation must end as
 // it does without them.
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/wine/wine_harness.h"
 
@@ -17,12 +18,22 @@ const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVer
 const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// The libraries loaded while the installer runs that SETUP.EXE does not
-// import itself, as Wine's loader reported them (WINEDEBUG=+loaddll) for a
-// plain run of this scenario: loaded on demand by the system's libraries,
-// by COM and by the shell.
-const char* const OnDemandLibraries[] = {
-    "shcore.dll", "propsys.dll", "uxtheme.dll", "version.dll", "comctl32.dll",
+// The libraries that Wine 8 loaded into SETUP.EXE's process during a plain
+// run of this scenario (WINEDEBUG=+loaddll; the x86_64 build with wine64),
+// each planted beside the installer: those bound at start (the imports and
+// the libraries they need), those loaded on demand by the system's libraries,
+// COM and the shell, and a few more that other versions load on demand.
+const std::vector<std::string> PlantedLibraries = {
+    // At start.
+    "kernelbase.dll", "kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "sechost.dll", "advapi32.dll", "zlib1.dll",
+    "version.dll", "win32u.dll", "user32.dll", "gdi32.dll", "imm32.dll",
+    // On demand: the display driver and themes, then COM, the shell link
+    // object and what the shell needs.
+    "winex11.drv", "uxtheme.dll", "rpcrt4.dll", "combase.dll", "ole32.dll", "shcore.dll", "shlwapi.dll",
+    "shell32.dll",
+    // Seen on demand with an earlier build that bound the shell at start, or
+    // named where the hole was first reported.
+    "msimg32.dll", "propsys.dll", "comctl32.dll",
 };
 
 // The whole installation, with the browser opened and cancelled in both
@@ -79,16 +90,16 @@ TEST_F(DllSearchWine, NoLibraryPlantedBesideTheInstallerIsLoadedThroughAWholeIns
   fs::remove_all(HostPath(MarkFolder));
 
   const fs::path source = HostPath("C:\\QMSETUP");
-  for (const char* name : OnDemandLibraries)
+  for (const std::string& name : PlantedLibraries)
     fs::copy_file(HostPath(planted), source / name, fs::copy_options::overwrite_existing);
 
   const DriverRun run = Drive(WholeInstallation());
+  // A planted library that was loaded may well have broken the run: name it first.
+  for (const auto& [mark, text] : Marks()) ADD_FAILURE() << "loaded: " << mark << "\n" << text;
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"click 'Select Directory Location' 104", "click 'Program Group' 1",
                                "click 'Windows Interface' 1", "box 'Quelmar!' 'Quelmar! had been successfully*",
                                "box 'Quelmar!' 'Do you wish to run Quelmar!?' -> IDNO", "exit 0"}));
-
-  for (const auto& [mark, text] : Marks()) ADD_FAILURE() << "loaded: " << mark << "\n" << text;
 
   // The installation ended as it does without the planted files.
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == ReadAll(DemoProductDir() / "Quelmr.Exe"));
