@@ -59,22 +59,30 @@ Bytes RandomBytes(size_t size) {
   return out;
 }
 
-const Bytes* In = nullptr;
-size_t InPos = 0;
-uint8_t* Out = nullptr;
-size_t OutPos = 0;
+// The decoder's two sides over memory.
+struct Input {
+  const Bytes* bytes;
+  size_t pos = 0;
+};
 
-void ReadByte(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  if (InPos < In->size()) {
-    *buffer = (*In)[InPos++];
+struct Output {
+  uint8_t* bytes;
+  size_t pos = 0;
+};
+
+void ReadByte(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
+  auto& in = *static_cast<Input*>(context);
+  if (in.pos < in.bytes->size()) {
+    *buffer = (*in.bytes)[in.pos++];
     actual = 1;
   } else {
     actual = 0;
   }
 }
 
-void WriteByte(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  Out[OutPos++] = *buffer;
+void WriteByte(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
+  auto& out = *static_cast<Output*>(context);
+  out.bytes[out.pos++] = *buffer;
   actual = 1;
 }
 
@@ -106,16 +114,16 @@ void Measure(const char* name, const Bytes& data, Totals& totals) {
   // Best of three decodes, each through the one-byte callbacks.
   Bytes decoded(data.size() + 64);
   double decodeSeconds = 1e30;
+  size_t written = 0;
   for (int run = 0; run < 3; ++run) {
-    In = &optimal;
-    InPos = 0;
-    Out = decoded.data();
-    OutPos = 0;
+    Input in{&optimal};
+    Output out{decoded.data()};
     start = Now();
-    LzhUnpack(static_cast<int32_t>(data.size()), ReadByte, WriteByte);
+    LzhDecode(static_cast<int32_t>(data.size()), ReadByte, &in, WriteByte, &out);
     decodeSeconds = std::min(decodeSeconds, Seconds(start));
+    written = out.pos;
   }
-  const bool same = OutPos == data.size() && std::equal(data.begin(), data.end(), decoded.begin());
+  const bool same = written == data.size() && std::equal(data.begin(), data.end(), decoded.begin());
 
   const double mb = static_cast<double>(data.size()) / 1e6;
   std::printf("%-12s %10zu %10zu %10zu %7.2f%% %9.1f %9.1f %9.1f  %s\n", name, data.size(), greedy.size(),
