@@ -1,9 +1,8 @@
 // Simulated modules: the program's own, the libraries of the system folder,
 // and kernel32 with the two calls that restrict the DLL search, found only
 // through GetProcAddress and only when the world's Config says the system
-// has them. What they are asked is kept
-// for the tests and logged as events, so that a test sees where in the
-// program's run the search was restricted.
+// has them. What they are asked is kept for the tests and logged as events,
+// so that a test sees where in the program's run the search was restricted.
 #include <cstdio>
 #include <cstring>
 #include <map>
