@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "format/crc32.h"
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "platform/win.h"
 
 // The part of each 2064-byte buffer that is used.

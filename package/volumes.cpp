@@ -3,10 +3,10 @@
 #include <string>
 
 #include "format/crc32.h"
-#include "lzh/lzhuf.h"
 #include "package/catalog.h"
 #include "package/confirm_exit.h"
 #include "package/distribution.h"
+#include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"

@@ -13,6 +13,7 @@
 #include "package/byte_streams.h"
 #include "package/catalog.h"
 #include "package/distribution.h"
+#include "package/lzh_unpack.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/rename_list.h"
@@ -407,6 +408,20 @@ TEST_F(ExtractTest, AnUnpackedStreamThatFailsItsCrcIsReportedAndNothingIsSplit) 
   EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before");
   EXPECT_FALSE(sim::Exists(ArchivePath()));
   EXPECT_NE(FileCatalog.head, nullptr) << "the catalogue stays: nothing was split";
+}
+
+TEST_F(ExtractTest, DecoderTablesThatCannotBeObtainedRaiseAnElzhException) {
+  Package(Bytes(400, 1), {});
+  LzhMemory = {[](size_t) -> void* { return nullptr; }, LzhDefaultTableMemory.release};
+  try {
+    DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const ElzhException& e) {
+    EXPECT_STREQ(e.ClassName(), "ElzhException");
+    EXPECT_EQ(e.Message(), "LZH : Cannot get memory for dictionary tables");
+  }
+  LzhMemory = LzhDefaultTableMemory;
+  EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded";
 }
 
 }  // namespace
