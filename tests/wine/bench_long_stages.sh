@@ -1,7 +1,9 @@
 #!/bin/sh
 # Benchmark of the two long stages (volume assembly and extraction) under
 # Wine on the demo distribution, against decoding the same archive natively
-# with "lzh x"; and how fast a Cancel during the decoding takes effect.
+# with "lzh x"; what the distribution block's checks cost (the same disks
+# installed with the block and with it taken out of SETUP.EXE, runs taken in
+# turn); and how fast a Cancel during the decoding takes effect.
 # Prints the figures; a benchmark, not a test: it fails only when it cannot
 # measure.
 #
@@ -11,7 +13,8 @@
 # (SETUP.EXE, stagetime.exe) and its demo distribution (disk1 .. disk5),
 # build/native/tools/lzh/lzh. Each figure is the median of RUNS runs
 # (default 3). Targets: the two stages together at most 3 times the native
-# decoding; the Cancel heard and the stage ended within 100 ms each.
+# decoding; the checks at most 5 % on the two stages; the Cancel heard and
+# the stage ended within 100 ms each.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -75,12 +78,30 @@ drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/QMSETUP" "$drive_c/QMTEST"
 cp "$dist"/disk*/* "$drive_c/QMSETUP/"
 cp "$build/stagetime.exe" "$drive_c/QMTEST/"
+# The same disks without the distribution block: SETUP.EXE with the 84 bytes
+# in front of the catalogue records left out, as mkdist made it before blocks.
+mkdir -p "$drive_c/QMPLAIN"
+cp "$dist"/disk*/Quelmr.00* "$drive_c/QMPLAIN/"
+count=$(od -An -t u2 -j $((size - 6)) -N 2 "$dist/disk1/SETUP.EXE" | tr -d ' ')
+block=$((size - 6 - count * 58 - 84))
+signature=$(dd if="$dist/disk1/SETUP.EXE" bs=1 skip=$((block + 76)) count=8 2>/dev/null)
+if [ "$signature" != QMDISTBK ]; then
+  echo "bench: $dist/disk1/SETUP.EXE has no distribution block (pack it again with mkdist)" >&2
+  exit 1
+fi
+{
+  head -c "$block" "$dist/disk1/SETUP.EXE"
+  tail -c +$((block + 84 + 1)) "$dist/disk1/SETUP.EXE"
+} > "$drive_c/QMPLAIN/SETUP.EXE"
 # One warm-up run, so that the first measured one does not pay for Wine's start.
 timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' 'C:\QMWARM' > "$work/warm" 2>/dev/null || true
 
 : > "$work/stages"
 : > "$work/volumes"
 : > "$work/extraction"
+: > "$work/plain-stages"
+: > "$work/plain-volumes"
+: > "$work/plain-extraction"
 : > "$work/box"
 : > "$work/end"
 i=0
@@ -93,6 +114,14 @@ while [ $i -lt "$runs" ]; do
   awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/stages"
   awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/volumes"
   awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/extraction"
+  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMPLAIN\SETUP.EXE' "C:\\QMBARE$i" > "$work/run" 2>/dev/null || {
+    echo "bench: the timed installation without a block failed:" >&2
+    cat "$work/run" >&2
+    exit 1
+  }
+  awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/plain-stages"
+  awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/plain-volumes"
+  awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/plain-extraction"
   timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' cancel 'C:\QMSETUP\SETUP.EXE' "C:\\QMCANCEL$i" 150 > "$work/cancel" 2>/dev/null || {
     echo "bench: the cancelled installation failed:" >&2
     cat "$work/cancel" >&2
@@ -105,14 +134,21 @@ done
 stages=$(median < "$work/stages")
 volumes=$(median < "$work/volumes")
 extraction=$(median < "$work/extraction")
+plain_stages=$(median < "$work/plain-stages")
+plain_volumes=$(median < "$work/plain-volumes")
+plain_extraction=$(median < "$work/plain-extraction")
 box=$(median < "$work/box")
 end=$(median < "$work/end")
 worst_box=$(sort -n "$work/box" | tail -1)
 worst_end=$(sort -n "$work/end" | tail -1)
 ratio=$(echo "$stages $native" | awk '{ printf "%.2f", $1 / $2 }')
+# The checks' share: with the block against without, in per cent.
+cost() { echo "$1 $2" | awk '{ printf "%+.1f %%", ($1 - $2) * 100 / $2 }'; }
 
 echo "lzh x, native:                          $native ms"
 echo "both long stages under Wine:            $stages ms (volumes $volumes ms, extraction $extraction ms)"
 echo "ratio:                                  $ratio (target: at most 3)"
+echo "without the distribution block:         $plain_stages ms (volumes $plain_volumes ms, extraction $plain_extraction ms)"
+echo "cost of the block's checks:             $(cost "$stages" "$plain_stages") (volumes $(cost "$volumes" "$plain_volumes"), extraction $(cost "$extraction" "$plain_extraction"); target: at most +5 %)"
 echo "Cancel while decoding, box shown after: $box ms (worst $worst_box ms; target: at most 100)"
 echo "stage ended after Yes:                  $end ms (worst $worst_end ms; target: at most 100)"

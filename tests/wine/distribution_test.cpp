@@ -1,0 +1,159 @@
+// Distributions that describe themselves, under Wine: the demo product packed
+// by mkdist with --volume-size into three volumes installs with a prompt for
+// disks 2 and 3 and none for a fourth; a damaged volume is named by its disk
+// number, and a good copy read again lets the installation finish.
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/wine/wine_harness.h"
+
+namespace {
+
+const std::string Dest = "C:\\QUELMAR";
+
+std::string TargetOf(const std::string& name) {
+  const std::string upper = Upper(name);
+  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
+  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
+  return Dest + "\\" + name;
+}
+
+std::string FirstStages() {
+  return "timeout 60000\n"
+         "start ${SETUP}\n"
+         "settext \"Destination Directory\" 104 \"" +
+         Dest +
+         "\"\n"
+         "click \"Destination Directory\" 1\n"
+         "click \"License Agreement\" 1\n";
+}
+
+const char* const LastStages = R"(wait "Program Group" 180000
+click "Program Group" 2
+click "Windows Interface" 2
+box "Quelmar!" IDNO
+waitexit 30000 0
+)";
+
+// Disk n goes in while its prompt is shown, then OK.
+std::string InsertDisk(int n) {
+  const std::string k = std::to_string(n);
+  return "wait \"Quelmar!\"\n"
+         "copy ${DISKS}\\DISK" + k + "\\Quelmr.00" + k + " ${SRC}\\Quelmr.00" + k + "\n"
+         "box \"Quelmar!\" IDOK \"Please Insert Disk number " + k + "\"\n";
+}
+
+// The question for a damaged disk, as the driver prints and compares it.
+std::string DamagedDisk(int n) {
+  const std::string k = std::to_string(n);
+  return "Disk number " + k + " is damaged: the file Quelmr.00" + k +
+         " on it is not the one this Setup program was made with.\\r\\n\\r\\nInsert disk number " + k +
+         " again and press Yes to read it again, or press No to stop the installation.";
+}
+
+class DistributionWine : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
+    dist_ = fs::temp_directory_path() / ("qm-wine-dist-" + std::to_string(getpid())) / "dist";
+    fs::remove_all(dist_.parent_path());
+    fs::create_directories(dist_.parent_path());
+  }
+
+  void TearDown() override {
+    fs::remove_all(dist_.parent_path());
+    WineTest::TearDown();
+  }
+
+  // The demo product packed by mkdist into volumes of at most a third of its
+  // archive (measured on a one-disk distribution made first).
+  void PackIntoThreeVolumes() {
+    const fs::path one = dist_.parent_path() / "one";
+    const fs::path setup = WindowsBuildDir() / "SETUP.EXE";
+    const CommandResult first =
+        RunCommand({QM_MKDIST, "--disks", "1", setup.string(), DemoProductDir().string(), one.string()}, {}, 600);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const uint64_t archive = fs::file_size(one / "disk1" / "Quelmr.001");
+    const std::string third = std::to_string(archive / 3 + 1);
+    const CommandResult made = RunCommand({QM_MKDIST, "--volume-size", third, setup.string(),
+                                           DemoProductDir().string(), dist_.string()},
+                                          {}, 600);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_TRUE(fs::exists(dist_ / "disk3" / "Quelmr.003"));
+    ASSERT_FALSE(fs::exists(dist_ / "disk4"));
+  }
+
+  // Disk 1 beside the installer's folder C:\QMSETUP, disks 2 and 3 waiting
+  // in C:\QMDISKS to be "inserted".
+  void StageDistribution() {
+    const fs::path source = HostPath("C:\\QMSETUP");
+    fs::create_directories(source);
+    for (const auto& entry : fs::directory_iterator(dist_ / "disk1")) {
+      fs::copy_file(entry.path(), source / entry.path().filename(), fs::copy_options::overwrite_existing);
+    }
+    for (int k = 2; k <= 3; ++k) {
+      const fs::path disk = HostPath("C:\\QMDISKS\\DISK" + std::to_string(k));
+      fs::create_directories(disk);
+      const std::string name = "Quelmr.00" + std::to_string(k);
+      fs::copy_file(dist_ / ("disk" + std::to_string(k)) / name, disk / name, fs::copy_options::overwrite_existing);
+    }
+  }
+
+  void ExpectProductInstalled() {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
+      const std::string name = entry.path().filename().string();
+      ++files;
+      const std::optional<std::string> installed = ReadFile(TargetOf(name));
+      ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
+      EXPECT_TRUE(*installed == ReadAll(entry.path())) << TargetOf(name) << " differs from the demo product";
+    }
+    EXPECT_GT(files, 5);
+  }
+
+  fs::path dist_;
+};
+
+TEST_F(DistributionWine, ThreeVolumesMadeWithVolumeSizeInstallWithAPromptForEachFurtherDisk) {
+  PackIntoThreeVolumes();
+  StageDistribution();
+  const DriverRun run = Drive(FirstStages() + InsertDisk(2) + InsertDisk(3) + LastStages);
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
+                               "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK",
+                               "wait 'Program Group' -> shown [#32770]", "exit 0"}));
+  for (const std::string& line : run.lines) {
+    EXPECT_EQ(line.find("Please Insert Disk number 4"), std::string::npos) << line;
+  }
+  ExpectProductInstalled();
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted after the extraction";
+}
+
+TEST_F(DistributionWine, ADamagedVolumeIsNamedByItsDiskAndAGoodCopyLetsTheInstallationFinish) {
+  PackIntoThreeVolumes();
+  StageDistribution();
+  // Disk 2 goes in with one byte changed; the good copy waits beside it.
+  const fs::path waiting = HostPath("C:\\QMDISKS\\DISK2\\Quelmr.002");
+  fs::copy_file(waiting, HostPath("C:\\QMDISKS\\GOOD.002"));
+  std::string bytes = ReadAll(waiting);
+  bytes[bytes.size() / 2] ^= 0x10;
+  std::ofstream(waiting, std::ios::binary | std::ios::trunc) << bytes;
+
+  const DriverRun run = Drive(FirstStages() + InsertDisk(2) +
+                              "wait \"Quelmar!\"\n"
+                              "copy ${DISKS}\\GOOD.002 ${SRC}\\Quelmr.002\n"
+                              "box \"Quelmar!\" IDYES \"" + DamagedDisk(2) + "\"\n" +
+                              InsertDisk(3) + LastStages);
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
+                               "owner of 'Quelmar!': none",
+                               "box 'Quelmar!' '" + DamagedDisk(2) + "' -> IDYES",
+                               "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK", "exit 0"}));
+  ExpectProductInstalled();
+}
+
+}  // namespace
