@@ -12,6 +12,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/stand_ins.h"
 #include "setup/state.h"
 #include "ui/meter.h"
 
@@ -62,8 +63,9 @@ bool CreateImage() {
   std::string old;
   if (replacing) {
     old = ShortForm(path);
-    SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".$$$");
-    path = ImagePath();
+    // The run's first stand-in: the name with ".$$$".
+    path = ClaimStandIn(DestinationDir, SetupConfig.MainExeName);
+    SetupConfig.MainExeName = path.substr(ExtractFilePath(path).size());
   }
   ImageHandle = FileCreate(path);
   if (ImageHandle == INVALID_HANDLE_VALUE) {

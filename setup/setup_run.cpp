@@ -15,6 +15,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/stand_ins.h"
 #include "setup/state.h"
 #include "ui/background.h"
 #include "ui/destination.h"
@@ -169,9 +170,13 @@ void DeleteCreatedFile(const std::string& path) {
   if (shortPath) WithdrawRename(*shortPath);
 }
 
+// The stand-ins this run wrote go as well, with their lines: a stopped run
+// schedules no replacement, and a stand-in an earlier run left and this run
+// overwrote holds this run's bytes now.
 void TerminationCleanUp() {
   if (ArchiveCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.ArchiveName));
   if (MainExeCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.MainExeName));
+  for (const std::string& standIn : StandInsWritten()) DeleteCreatedFile(standIn);
   MessageBoxA(BackgroundWindow, SetupConfig.MsgTerminated.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
 }
 

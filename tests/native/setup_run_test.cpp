@@ -244,7 +244,7 @@ TEST_F(SetupRunTest, TerminationAfterADollarExtractionDeletesOnlyTheNewFileAndWi
   EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
   EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.$$$"));
   EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
-  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n[Rename]\r\n");
+  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n");
   EXPECT_TRUE(sim::PendingMoves().empty());
 }
 
