@@ -8,6 +8,7 @@
 #include "package/byte_streams.h"
 #include "package/extract.h"
 #include "package/volumes.h"
+#include "platform/dll_search.h"
 #include "platform/exception.h"
 #include "platform/rtl.h"
 #include "platform/win.h"
@@ -199,6 +200,9 @@ std::array<DLGPROC, StageCount> StageProcedures = OwnStageProcedures;
 void ResetStageProcedures() { StageProcedures = OwnStageProcedures; }
 
 void SetupRun() {
+  // First of all, before any window or COM call can make the system load a
+  // library: none may come from the folder the installer was started from.
+  RestrictDllSearch();
   EscapedError.reset();
   StartUp();
   if (RunStages()) {

@@ -5,11 +5,13 @@
 
 #include "platform/win.h"
 
-// Runs one installation from start-up to the final clean-up: the background
-// window, the six stages in their fixed order, then the completion branch or
-// the termination clean-up, then the final clean-up. Errors that escape a
-// stage are reported in an "Application Error" box and end the run through
-// the termination and final clean-ups. The process exit code is 0 afterwards.
+// Runs one installation from start-up to the final clean-up: first the DLL
+// search restricted to the system folder (RestrictDllSearch), then the
+// background window, the six stages in their fixed order, then the
+// completion branch or the termination clean-up, then the final clean-up.
+// Errors that escape a stage are reported in an "Application Error" box and
+// end the run through the termination and final clean-ups. The process exit
+// code is 0 afterwards.
 void SetupRun();
 
 // The stages in the order they run.

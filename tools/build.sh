@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Windows installer and programs (win32 preset), the native logic,
-# tests and tools (native preset), and the demo distribution.
+# Builds the Windows installer and programs (win32 preset: the i686 build we
+# ship; win64 preset: its x86_64 twin, which Wine runs where 32-bit programs
+# cannot), the native logic, tests and tools (native preset), and the demo
+# distribution of each Windows build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j2
-cmake --preset native >/dev/null
-cmake --build --preset native -j2
-if cmake --build --preset native --target help | grep -q '^demo-dist'; then
-  cmake --build --preset native --target demo-dist
-fi
+for preset in win32 win64 native; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j2
+done
+cmake --build --preset native --target demo-dist demo-dist-win64

@@ -7,14 +7,13 @@
 #
 #   tools/screenshots.sh [--no-build]
 #
-# --no-build takes the builds as they are: QM_WIN32_BUILD_DIR (default
-# build/win32) and QM_DEMO_DIST_DIR (default build/demo-dist). WALK_SCREEN
-# and WALK_LAYOUT are passed on to the walkthrough.
+# --no-build takes the builds as they are. The walkthrough runs the Windows
+# build that tests/wine/wine-env.sh chooses for this machine (QM_WINE_ARCH,
+# QM_WINDOWS_BUILD_DIR and QM_DEMO_DIST_DIR are honoured). WALK_SCREEN and
+# WALK_LAYOUT are passed on to the walkthrough.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-win32=${QM_WIN32_BUILD_DIR:-build/win32}
-dist=${QM_DEMO_DIST_DIR:-build/demo-dist}
 if [ "${1:-}" != "--no-build" ]; then
   ./tools/deps.sh
   ./tools/build.sh
@@ -22,7 +21,7 @@ fi
 
 shots=$(mktemp -d "${TMPDIR:-/tmp}/qm-screenshots.XXXXXX")
 trap 'rm -rf "$shots"' EXIT
-./tests/wine/walkthrough.sh "$win32" "$dist" "$shots"
+./tests/wine/walkthrough.sh "$shots"
 
 mkdir -p docs/screenshots
 rm -f docs/screenshots/*.png

@@ -37,6 +37,11 @@ struct Config {
   std::vector<char> drives = {'A', 'C', 'D'};  // available drive letters
   uint32_t msPerTickQuery = 1;                 // GetTickCount advances by this per call
   bool comAvailable = true;                    // CoCreateInstance of the shell link works
+  // The DLL search calls that kernel32 exports: the 95 family and NT before
+  // XP SP1 have neither, later systems up to Windows 7 without its loader
+  // update only SetDllDirectoryA.
+  bool hasSetDefaultDllDirectories = true;
+  bool hasSetDllDirectory = true;
 };
 
 // Starts a fresh world: empties `sandbox` (created when missing), the
@@ -95,6 +100,16 @@ bool ShutdownPrivilegeEnabled();  // AdjustTokenPrivileges enabled SeShutdownPri
 // A shell link saved through IPersistFile::Save (kept as a small file in the sandbox).
 struct Shortcut { std::string path, workingDir; int showCmd = 0; };
 std::optional<Shortcut> ReadShortcut(const std::string& lnkWinPath);
+
+// ---- the DLL search ------------------------------------------------------------
+// What the program asked of the system's DLL search, through the calls it
+// found with GetProcAddress. Each call is also logged in Events(), as
+// "SetDefaultDllDirectories 0x00000800" and "SetDllDirectoryA ''".
+struct DllSearchState {
+  std::optional<DWORD> defaultDirectories;  // flags of the last SetDefaultDllDirectories
+  std::optional<std::string> dllDirectory;  // folder of the last SetDllDirectoryA (NULL: back to nullopt)
+};
+const DllSearchState& DllSearch();
 
 // ---- dialog templates ---------------------------------------------------------
 // Templates come from the installer's resource script; a test can take one

@@ -1,5 +1,5 @@
 // Internals shared by the simulated kernel objects, files, INI files, registry,
-// system and COM parts: the table of live handles, the mapping of Windows paths to
+// system, COM and module parts: the table of live handles, the mapping of Windows paths to
 // the sandbox (not for tests or logic).
 #pragma once
 
@@ -62,5 +62,7 @@ int OpenKeyCount();
 
 // Clears the COM state (sim_com.cpp); called by ResetSystem.
 void ResetCom();
+// Forgets what the DLL search was asked (sim_module.cpp); called by ResetSystem.
+void ResetModules();
 
 }  // namespace sim::detail

@@ -37,6 +37,7 @@ namespace sim::detail {
 void ResetSystem() {
   System() = SystemState{};
   ResetCom();
+  ResetModules();
 }
 
 }  // namespace sim::detail

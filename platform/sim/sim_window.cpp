@@ -619,10 +619,6 @@ int GetSystemMetrics(int index) {
 
 // ---- resources, time -------------------------------------------------------------
 
-static SimModule_* TheModule() { return reinterpret_cast<SimModule_*>(static_cast<uintptr_t>(0x400000)); }
-
-HMODULE GetModuleHandleA(LPCSTR name) { return name ? nullptr : TheModule(); }
-
 static bool IsIntResource(LPCSTR p) { return (reinterpret_cast<uintptr_t>(p) >> 16) == 0; }
 
 HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name) {

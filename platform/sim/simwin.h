@@ -86,6 +86,7 @@ typedef MSG* LPMSG;
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR (*FARPROC)();
 
 struct WNDCLASSA {
   UINT style;
@@ -301,6 +302,8 @@ constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -459,7 +462,13 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
 int GetSystemMetrics(int index);
+// nullptr: the program's own module; "kernel32.dll" (any case, the ".dll"
+// optional): the system's kernel module; any other name: nullptr with
+// ERROR_MOD_NOT_FOUND. GetProcAddress finds in kernel32 only the DLL search
+// calls that the world's Config says the system has (SetDefaultDllDirectories,
+// SetDllDirectoryA); they record what they are asked (sim::DllSearch).
 HMODULE GetModuleHandleA(LPCSTR name);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC res);

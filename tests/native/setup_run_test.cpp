@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/dll_search.h"
 #include "platform/exception.h"
 #include "setup/completion.h"
 #include "setup/config.h"
@@ -131,6 +132,19 @@ TEST_F(SetupRunTest, EachStageCancelledInTurnStopsTheRunThereExceptGroupAndRepla
     EXPECT_EQ(sim::Exists("C:\\QUELMAR\\Quelmar._BV"), !c.terminated);
     EXPECT_EQ(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"), !c.terminated);
   }
+}
+
+TEST_F(SetupRunTest, TheDllSearchIsRestrictedBeforeAnythingElseOfTheRun) {
+  sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
+               sim::Answer("Quelmar!", ShortCompletionText(), IDNO)});
+  SetupRun();
+  const auto& events = sim::Events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0], "SetDefaultDllDirectories 0x00000800");
+  EXPECT_EQ(events[1], "SetDllDirectoryA ''");
+  EXPECT_EQ(events[2], "window BVSETUP 'Installation'") << "the background window comes next";
+  EXPECT_EQ(sim::DllSearch().defaultDirectories, std::optional<DWORD>(DllSearchSystemFolder));
+  EXPECT_EQ(sim::DllSearch().dllDirectory, "");
 }
 
 TEST_F(SetupRunTest, TheTerminationMessageIsOwnedByTheBackgroundWithTheProductCaption) {

@@ -5,18 +5,23 @@
 # Prints the figures; a benchmark, not a test: it fails only when it cannot
 # measure.
 #
-#   bench_long_stages.sh [win32-build-dir] [dist-dir] [lzh-tool]
+#   bench_long_stages.sh [windows-build-dir] [dist-dir] [lzh-tool]
 #
-# Defaults: build/win32 (SETUP.EXE, stagetime.exe), build/demo-dist (disk1 ..
-# disk5), build/native/tools/lzh/lzh. Each figure is the median of RUNS runs
+# Defaults: the Windows build that wine-env.sh chooses for this machine
+# (SETUP.EXE, stagetime.exe) and its demo distribution (disk1 .. disk5),
+# build/native/tools/lzh/lzh. Each figure is the median of RUNS runs
 # (default 3). Targets: the two stages together at most 3 times the native
 # decoding; the Cancel heard and the stage ended within 100 ms each.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build/win32}
-dist=${2:-$root/build/demo-dist}
+[ -n "${1:-}" ] && export QM_WINDOWS_BUILD_DIR="$1"
+[ -n "${2:-}" ] && export QM_DEMO_DIST_DIR="$2"
+choice=$(sh "$here/wine-env.sh" --shell) || exit 1
+eval "$choice"
+build=$QM_WINDOWS_BUILD_DIR
+dist=$QM_DEMO_DIST_DIR
 lzh=${3:-$root/build/native/tools/lzh/lzh}
 runs=${RUNS:-3}
 
@@ -34,9 +39,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-bench.XXXXXX")
-export WINEARCH=win32 WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 finish() {
-  timeout 30 wineserver -k 2>/dev/null || true
+  timeout 30 "$WINESERVER" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
@@ -63,6 +68,7 @@ while [ $i -lt "$runs" ]; do
 done
 native=$(median < "$work/native")
 
+echo "bench: running $QM_WINE_BUILD"
 echo "bench: preparing a Wine prefix"
 sh "$here/make-prefix.sh" "$WINEPREFIX" 1024x768
 drive_c=$WINEPREFIX/drive_c
@@ -70,7 +76,7 @@ mkdir -p "$drive_c/QMSETUP" "$drive_c/QMTEST"
 cp "$dist"/disk*/* "$drive_c/QMSETUP/"
 cp "$build/stagetime.exe" "$drive_c/QMTEST/"
 # One warm-up run, so that the first measured one does not pay for Wine's start.
-timeout 300 wine 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' 'C:\QMWARM' > "$work/warm" 2>/dev/null || true
+timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' 'C:\QMWARM' > "$work/warm" 2>/dev/null || true
 
 : > "$work/stages"
 : > "$work/volumes"
@@ -79,7 +85,7 @@ timeout 300 wine 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' 'C:\QMWARM
 : > "$work/end"
 i=0
 while [ $i -lt "$runs" ]; do
-  timeout 300 wine 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' "C:\\QMRUN$i" > "$work/run" 2>/dev/null || {
+  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' "C:\\QMRUN$i" > "$work/run" 2>/dev/null || {
     echo "bench: the timed installation failed:" >&2
     cat "$work/run" >&2
     exit 1
@@ -87,7 +93,7 @@ while [ $i -lt "$runs" ]; do
   awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/stages"
   awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/volumes"
   awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/extraction"
-  timeout 300 wine 'C:\QMTEST\stagetime.exe' cancel 'C:\QMSETUP\SETUP.EXE' "C:\\QMCANCEL$i" 150 > "$work/cancel" 2>/dev/null || {
+  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' cancel 'C:\QMSETUP\SETUP.EXE' "C:\\QMCANCEL$i" 150 > "$work/cancel" 2>/dev/null || {
     echo "bench: the cancelled installation failed:" >&2
     cat "$work/cancel" >&2
     exit 1

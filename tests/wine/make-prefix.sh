@@ -1,6 +1,6 @@
 #!/bin/sh
-# Makes a fresh 32-bit Wine prefix in which the installer runs as on a plain
-# Windows machine:
+# Makes a fresh Wine prefix (32- or 64-bit, as wine-env.sh decides) in
+# which the installer runs as on a plain Windows machine:
 #   - wineboot -i without the Mono and Gecko installers (they would ask);
 #   - Wine's own fonts in C:\windows\Fonts (the installed Wine does not load
 #     them from its data folder, so dialogs would miss "MS Sans Serif" and
@@ -19,8 +19,11 @@
 # step, so a half-made prefix is never taken for a ready one.
 set -eu
 
-recipe="qm-prefix 3"
-stamp() { printf '%s; %s\n' "$recipe" "$(wine --version 2>/dev/null || echo no-wine)"; }
+here=$(cd "$(dirname "$0")" && pwd)
+choice=$(sh "$here/wine-env.sh" --shell) || exit 1
+eval "$choice"
+recipe="qm-prefix 4"
+stamp() { printf '%s; %s; %s\n' "$recipe" "$WINEARCH" "$("$WINELOADER" --version 2>/dev/null || echo no-wine)"; }
 
 if [ "${1:-}" = "--stamp" ]; then
   stamp
@@ -33,24 +36,21 @@ fi
 prefix=$1
 size=${2:-1024x768}
 case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
-for tool in wine wineboot wineserver; do
-  command -v "$tool" >/dev/null || { echo "make-prefix: $tool is not installed" >&2; exit 1; }
-done
 if [ -z "${DISPLAY:-}" ]; then
   echo "make-prefix: no X display (DISPLAY is unset)" >&2
   exit 1
 fi
 
-export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() { timeout 30 wineserver -k 2>/dev/null || true; }
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() { timeout 30 "$WINESERVER" -k 2>/dev/null || true; }
 trap cleanup EXIT
 
 rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
-timeout 300 wineboot -i >/dev/null 2>&1 || { echo "make-prefix: wineboot -i failed or hung" >&2; exit 1; }
-timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >/dev/null 2>&1
-timeout 60 wineserver -w || true
+timeout 300 "$WINELOADER" wineboot -i >/dev/null 2>&1 || { echo "make-prefix: wineboot -i failed or hung" >&2; exit 1; }
+timeout 60 "$WINELOADER" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+timeout 60 "$WINELOADER" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >/dev/null 2>&1
+timeout 60 "$WINESERVER" -w || true
 
 # The user's folders (Desktop, Documents, ...) are links to the Unix home:
 # make them folders of the prefix, so that nothing a run does leaves it.
@@ -60,7 +60,7 @@ done
 
 fonts=
 for dir in /usr/share/wine/fonts /usr/local/share/wine/fonts \
-           "$(dirname "$(readlink -f "$(command -v wineserver)")")/../share/wine/fonts"; do
+           "$(dirname "$(readlink -f "$WINESERVER")")/../../share/wine/fonts"; do
   if [ -f "$dir/marlett.ttf" ]; then fonts=$dir; break; fi
 done
 if [ -n "$fonts" ]; then
@@ -72,9 +72,9 @@ fi
 liberation=/usr/share/fonts/truetype/liberation
 if [ -f "$liberation/LiberationSerif-Regular.ttf" ]; then
   cp "$liberation"/LiberationSerif-*.ttf "$liberation"/LiberationSans-*.ttf "$prefix/drive_c/windows/Fonts/"
-  timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Times New Roman" /d "Liberation Serif" /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Arial" /d "Liberation Sans" /f >/dev/null 2>&1
-  timeout 60 wineserver -w || true
+  timeout 60 "$WINELOADER" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Times New Roman" /d "Liberation Serif" /f >/dev/null 2>&1
+  timeout 60 "$WINELOADER" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Arial" /d "Liberation Sans" /f >/dev/null 2>&1
+  timeout 60 "$WINESERVER" -w || true
 else
   echo "make-prefix: the Liberation fonts are not installed (fonts-liberation)" >&2
 fi

@@ -21,8 +21,6 @@
 
 #include "tests/wine/wine_harness.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
@@ -118,24 +116,12 @@ class ProductWine : public WineTest {
     lnkcheck_ = StageTool("lnkcheck.exe");
   }
 
-  std::vector<std::string> ServerEnvironment() const {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string variable = *entry;
-      if (variable.rfind("WINE", 0) != 0) env.push_back(variable);
-    }
-    env.push_back("WINEARCH=win32");
-    env.push_back("WINEDEBUG=-all");
-    env.push_back("WINEPREFIX=" + prefix_.string());
-    return env;
-  }
-
   // Starts a wineserver that stays until it is killed: no restart happens
   // behind the test's back between the commands.
   void KeepSystemUp() {
-    RunCommand({"wineserver", "-k"}, ServerEnvironment(), 30);
-    RunCommand({"wineserver", "-w"}, ServerEnvironment(), 30);
-    const CommandResult started = RunCommand({"wineserver", "-p"}, ServerEnvironment(), 30);
+    WineServer({"-k"});
+    WineServer({"-w"});
+    const CommandResult started = WineServer({"-p"});
     ASSERT_EQ(started.exitCode, 0) << started.err;
   }
 
@@ -325,8 +311,7 @@ TEST_F(ProductWine, GroupAndReplaceCancelledStillRegisterTheUninstallerAndTheDri
 
 TEST_F(ProductWine, OnThe95FamilySystemIniNamesTheProductByItsShortPathAndNoDriverIsCopied) {
   StageInstaller(Layout::AllVolumes);
-  const CommandResult version = Wine({"winecfg", "-v", "win98"});
-  ASSERT_EQ(version.exitCode, 0) << version.err;
+  PretendWindows98();
   KeepSystemUp();
   const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
   const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";

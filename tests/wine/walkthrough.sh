@@ -2,11 +2,14 @@
 # Walks the installer through all its stages under Wine and keeps a PNG
 # screenshot of each stage.
 #
-#   walkthrough.sh <win32-build-dir> <dist-dir> <out-dir>
+#   walkthrough.sh [<windows-build-dir> <dist-dir>] <out-dir>
 #
-# <win32-build-dir> holds SETUP.EXE and qmdrive.exe. <dist-dir> holds the
+# <windows-build-dir> holds SETUP.EXE and qmdrive.exe. <dist-dir> holds the
 # distribution's disk1 .. diskN; when it has no disk1, the bare SETUP.EXE is
-# installed alone. The driver script is walkthrough.script beside this file
+# installed alone. Without the two folders it takes the build that
+# wine-env.sh chooses for this machine (the i686 build where it can run
+# 32-bit programs, else the x86_64 twin) and that build's demo distribution,
+# and says which. The driver script is walkthrough.script beside this file
 # (add a stage or a screenshot there). Without an X display the run happens
 # on a private Xvfb. Settings from the environment:
 #   WALK_SCREEN=1024x768   the screen the installer sees
@@ -17,19 +20,21 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-if [ $# -ne 3 ]; then
-  echo "usage: $0 <win32-build-dir> <dist-dir> <out-dir>" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-dist=$2
-out=$3
+case $# in
+  1) out=$1 ;;
+  3) export QM_WINDOWS_BUILD_DIR="$1" QM_DEMO_DIST_DIR="$2"; out=$3 ;;
+  *) echo "usage: $0 [<windows-build-dir> <dist-dir>] <out-dir>" >&2; exit 2 ;;
+esac
+choice=$(sh "$here/wine-env.sh" --shell) || exit 1
+eval "$choice"
+build=$(cd "$QM_WINDOWS_BUILD_DIR" && pwd)
+dist=$QM_DEMO_DIST_DIR
 screen=${WALK_SCREEN:-1024x768}
 layout=${WALK_LAYOUT:-all}
 
 for file in SETUP.EXE qmdrive.exe; do
   if [ ! -f "$build/$file" ]; then
-    echo "walkthrough: $build/$file is missing: build the Windows preset first" >&2
+    echo "walkthrough: $build/$file is missing: build the Windows presets first (tools/build.sh)" >&2
     exit 1
   fi
 done
@@ -38,15 +43,15 @@ if [ -z "${DISPLAY:-}" ]; then
   # An X screen a little larger than the virtual desktop, so that all of it is drawn.
   width=${screen%x*}
   height=${screen#*x}
-  exec xvfb-run -a -s "-screen 0 $((width + 256))x$((height + 256))x24 -nolisten tcp" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 $((width + 256))x$((height + 256))x24 -nolisten tcp" "$0" "$build" "$dist" "$out"
 fi
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/qm-walkthrough.XXXXXX")
-export WINEARCH=win32 WINEPREFIX="$prefix/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 finish() {
-  timeout 30 wineserver -k 2>/dev/null || true
+  timeout 30 "$WINESERVER" -k 2>/dev/null || true
   if [ "${WALK_KEEP_PREFIX:-}" = 1 ]; then
     echo "walkthrough: the Wine prefix stays in $WINEPREFIX"
   else
@@ -55,6 +60,7 @@ finish() {
 }
 trap finish EXIT
 
+echo "walkthrough: running $QM_WINE_BUILD"
 echo "walkthrough: preparing a fresh Wine prefix ($screen)"
 sh "$here/make-prefix.sh" "$WINEPREFIX" "$screen"
 
@@ -88,7 +94,7 @@ sed -e 's/\${SETUP}/C:\\QMSETUP\\SETUP.EXE/g' \
     "$here/walkthrough.script" > "$drive_c/QMTEST/walkthrough.txt"
 
 status=0
-timeout 1800 wine 'C:\QMTEST\qmdrive.exe' 'C:\QMTEST\walkthrough.txt' > "$out/walkthrough.log" 2>/dev/null || status=$?
+timeout 1800 "$WINELOADER" 'C:\QMTEST\qmdrive.exe' 'C:\QMTEST\walkthrough.txt' > "$out/walkthrough.log" 2>/dev/null || status=$?
 sed 's/^/  | /' "$out/walkthrough.log"
 
 for bmp in "$drive_c/QMTEST/shots/"*.bmp; do

@@ -37,9 +37,47 @@ std::string Setting(const char* name, const char* builtIn) {
 
 }  // namespace
 
-fs::path Win32BuildDir() { return Setting("QM_WIN32_BUILD_DIR", QM_WIN32_BUILD_DIR); }
-fs::path DemoDistDir() { return Setting("QM_DEMO_DIST_DIR", QM_DEMO_DIST_DIR); }
-fs::path DemoProductDir() { return Win32BuildDir() / "demo-product"; }
+namespace {
+
+// What wine-env.sh decided for this machine: its NAME=value lines, or why
+// Wine cannot run here. Asked once per test process.
+struct WineChoice {
+  std::map<std::string, std::string> values;
+  std::string problem;
+
+  std::string Get(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? "" : it->second;
+  }
+};
+
+const WineChoice& Choice() {
+  static const WineChoice choice = [] {
+    WineChoice made;
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) env.push_back(*entry);
+    const fs::path script = fs::path(QM_WINE_SOURCE_DIR) / "wine-env.sh";
+    CommandResult result = RunCommand({"sh", script.string()}, env, 60);
+    if (result.exitCode != 0) {
+      made.problem = Trim(result.err.empty() ? "cannot run " + script.string() : result.err);
+      return made;
+    }
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+      size_t equals = line.find('=');
+      if (equals != std::string::npos) made.values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    std::cout << "[ wine     ] driving " << made.Get("QM_WINE_BUILD") << std::endl;
+    return made;
+  }();
+  return choice;
+}
+
+}  // namespace
+
+fs::path WindowsBuildDir() { return Choice().Get("QM_WINDOWS_BUILD_DIR"); }
+fs::path DemoDistDir() { return Choice().Get("QM_DEMO_DIST_DIR"); }
+fs::path DemoProductDir() { return WindowsBuildDir() / "demo-product"; }
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,6 +102,8 @@ std::string Trim(const std::string& text) {
 namespace {
 fs::path WorkDir() { return Setting("QM_WINE_WORK_DIR", QM_WINE_WORK_DIR); }
 fs::path MakePrefixScript() { return fs::path(QM_WINE_SOURCE_DIR) / "make-prefix.sh"; }
+// The prepared prefix every test's prefix is copied from: one per kind of prefix.
+fs::path PristinePrefix() { return WorkDir() / ("pristine-" + Choice().Get("WINEARCH")); }
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -171,10 +211,13 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     std::string variable = *entry;
-    if (variable.rfind("WINE", 0) == 0 || variable.rfind("DISPLAY=", 0) == 0) continue;
+    if (variable.rfind("WINE", 0) == 0 || variable.rfind("QM_WINE_ARCH=", 0) == 0 ||
+        variable.rfind("DISPLAY=", 0) == 0)
+      continue;
     env.push_back(variable);
   }
-  env.push_back("WINEARCH=win32");
+  for (const char* name : {"QM_WINE_ARCH", "WINEARCH", "WINELOADER", "WINESERVER"})
+    env.push_back(std::string(name) + "=" + Choice().Get(name));
   env.push_back("WINEDEBUG=-all");
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix.string());
@@ -210,7 +253,7 @@ std::string PreparePristine() {
   static std::string outcome = [] {
     const fs::path work = WorkDir();
     fs::create_directories(work);
-    const fs::path pristine = work / "pristine";
+    const fs::path pristine = PristinePrefix();
     CommandResult stamp = RunCommand({"sh", MakePrefixScript().string(), "--stamp"}, WineEnvironment({}), 30);
     if (stamp.exitCode != 0) return "cannot run " + MakePrefixScript().string() + ": " + stamp.err;
 
@@ -234,11 +277,10 @@ std::string PreparePristine() {
 
 // Why the tests cannot run here, or "".
 std::string MissingPrerequisite() {
-  if (RunCommand({"wine", "--version"}, WineEnvironment({}), 60).exitCode != 0)
-    return "wine is not installed (./test.sh installs it: wine, wine32:i386)";
-  if (RunCommand({"wineserver", "--version"}, WineEnvironment({}), 60).exitCode != 0)
-    return "wineserver is not installed (./test.sh installs it: wine, wine32:i386)";
-  const fs::path build = Win32BuildDir();
+  if (!Choice().problem.empty()) return Choice().problem;
+  if (RunCommand({Choice().Get("WINESERVER"), "--version"}, WineEnvironment({}), 60).exitCode != 0)
+    return Choice().Get("WINESERVER") + " does not run (./tools/deps.sh installs Wine)";
+  const fs::path build = WindowsBuildDir();
   for (const char* artifact : {"SETUP.EXE", "qmdrive.exe"})
     if (!fs::exists(build / artifact))
       return std::string(artifact) + " is missing in " + build.string() +
@@ -350,15 +392,15 @@ void WineTest::SetUp() {
   prefix_ = WorkDir() / "prefixes" / name;
   std::error_code ignored;
   fs::remove_all(prefix_, ignored);
-  CopyPrefix(WorkDir() / "pristine", prefix_);
+  CopyPrefix(PristinePrefix(), prefix_);
   const fs::path driverFolder = HostPath(DriverFolder);
   fs::create_directories(driverFolder / "shots");
-  fs::copy_file(Win32BuildDir() / "qmdrive.exe", driverFolder / "qmdrive.exe");
+  fs::copy_file(WindowsBuildDir() / "qmdrive.exe", driverFolder / "qmdrive.exe");
 }
 
 void WineTest::TearDown() {
   if (prefix_.empty()) return;
-  RunCommand({"wineserver", "-k"}, Environment(), 30);
+  WineServer({"-k"});
   if (HasFailure()) {
     std::cout << "[ wine     ] the prefix of this test stays for inspection: " << prefix_ << std::endl;
   } else {
@@ -395,11 +437,11 @@ void WineTest::StageInstaller(Layout layout) {
   fs::create_directories(source);
   if (!fs::exists(dist / "disk1" / "SETUP.EXE")) {
     std::cout << "[ wine     ] no demo distribution in " << dist << ": installing the bare SETUP.EXE" << std::endl;
-    fs::copy_file(Win32BuildDir() / "SETUP.EXE", source / "SETUP.EXE", fs::copy_options::overwrite_existing);
+    fs::copy_file(WindowsBuildDir() / "SETUP.EXE", source / "SETUP.EXE", fs::copy_options::overwrite_existing);
     return;
   }
-  if (fs::last_write_time(dist / "disk1" / "SETUP.EXE") < fs::last_write_time(Win32BuildDir() / "SETUP.EXE"))
-    std::cout << "[ wine     ] warning: the demo distribution is older than " << Win32BuildDir() / "SETUP.EXE"
+  if (fs::last_write_time(dist / "disk1" / "SETUP.EXE") < fs::last_write_time(WindowsBuildDir() / "SETUP.EXE"))
+    std::cout << "[ wine     ] warning: the demo distribution is older than " << WindowsBuildDir() / "SETUP.EXE"
               << std::endl;
   CopyFolderFiles(dist / "disk1", source);
   for (int disk = 2; fs::is_directory(dist / ("disk" + std::to_string(disk))); ++disk) {
@@ -412,7 +454,7 @@ void WineTest::StageInstaller(Layout layout) {
 }
 
 std::string WineTest::StageTool(const std::string& exeName) {
-  const fs::path from = Win32BuildDir() / exeName;
+  const fs::path from = WindowsBuildDir() / exeName;
   EXPECT_TRUE(fs::exists(from)) << from << " is missing: build the Windows preset";
   fs::copy_file(from, HostPath(DriverFolder) / exeName, fs::copy_options::overwrite_existing);
   return std::string(DriverFolder) + "\\" + exeName;
@@ -429,9 +471,9 @@ DriverRun WineTest::Drive(const std::string& script, int timeoutSeconds) {
   WriteAll(HostPath(DriverFolder) / name, text);
 
   CommandResult result = RunCommand(
-      {"wine", std::string(DriverFolder) + "\\qmdrive.exe", std::string(DriverFolder) + "\\" + name},
+      {Choice().Get("WINELOADER"), std::string(DriverFolder) + "\\qmdrive.exe", std::string(DriverFolder) + "\\" + name},
       Environment(), timeoutSeconds);
-  if (result.timedOut) RunCommand({"wineserver", "-k"}, Environment(), 30);
+  if (result.timedOut) WineServer({"-k"});
   DriverRun run;
   run.exitCode = result.exitCode;
   run.timedOut = result.timedOut;
@@ -455,11 +497,24 @@ void WineTest::RunScenario(const WineScenario& scenario, int timeoutSeconds) {
 }
 
 CommandResult WineTest::Wine(const std::vector<std::string>& args, int timeoutSeconds) {
-  std::vector<std::string> argv = {"wine"};
+  std::vector<std::string> argv = {Choice().Get("WINELOADER")};
   argv.insert(argv.end(), args.begin(), args.end());
   CommandResult result = RunCommand(argv, Environment(), timeoutSeconds);
-  if (result.timedOut) RunCommand({"wineserver", "-k"}, Environment(), 30);
+  if (result.timedOut) WineServer({"-k"});
   return result;
+}
+
+CommandResult WineTest::WineServer(const std::vector<std::string>& args, int timeoutSeconds) {
+  std::vector<std::string> argv = {Choice().Get("WINESERVER")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv, Environment(), timeoutSeconds);
+}
+
+void WineTest::PretendWindows98() {
+  // "winecfg -v win98" is refused in a 64-bit prefix; the registry value that
+  // it writes works in both kinds of prefix.
+  const CommandResult set = Wine({"reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "win98", "/f"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
 }
 
 std::optional<std::string> WineTest::RegQuery(const std::string& key, const std::string& value) {

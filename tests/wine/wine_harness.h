@@ -1,18 +1,22 @@
 // Runs the real SETUP.EXE under Wine and looks at what it did.
 //
-// Every test gets its own 32-bit prefix, copied from a prepared pristine
-// prefix (made once per build folder by make-prefix.sh, remade when Wine or
-// the recipe changes), and its own X server (Xvfb, started once per test
-// process). The test driver qmdrive.exe plays the user: the test hands it a
+// Which Windows build runs, and with which Wine, is decided by wine-env.sh
+// (the i686 build in a 32-bit prefix where this machine can execute i386
+// programs, else the x86_64 twin with wine64 in a 64-bit prefix;
+// QM_WINE_ARCH=32 or 64 forces it). Every test gets its own prefix, copied
+// from a prepared pristine prefix (made once per build folder and
+// architecture by make-prefix.sh, remade when Wine or the recipe changes),
+// and its own X server (Xvfb, started once per test process). The test driver qmdrive.exe plays the user: the test hands it a
 // script (see qmdrive.cpp for the commands), the driver starts the
 // installer, and the test asserts on the driver's lines and on the prefix's
 // files and registry afterwards. Every command has a time limit; on expiry
 // the prefix's wineserver is killed, so nothing hangs.
 //
 // Where things are (each can be overridden by an environment variable of
-// the same name): QM_WIN32_BUILD_DIR (SETUP.EXE, qmdrive.exe),
-// QM_DEMO_DIST_DIR (disk1 .. diskN of the demo distribution), QM_WINE_WORK_DIR
-// (pristine prefix, one prefix folder per test). Set QM_WINE_DISPLAY=inherit
+// the same name): QM_WINDOWS_BUILD_DIR (SETUP.EXE, qmdrive.exe; build/win32
+// or build/win64), QM_DEMO_DIST_DIR (disk1 .. diskN of the demo distribution
+// packed from that build), QM_WINE_WORK_DIR (pristine prefixes, one prefix
+// folder per test). Set QM_WINE_DISPLAY=inherit
 // to run on $DISPLAY instead of a private Xvfb (to watch a run), and
 // QM_WINE_VERBOSE=1 to print every driver transcript.
 #pragma once
@@ -27,8 +31,9 @@
 
 namespace fs = std::filesystem;
 
-// Where the builds are (environment variable, else the build's setting).
-fs::path Win32BuildDir();
+// The Windows build that Wine runs here, and the demo distribution packed
+// from it (empty paths when Wine cannot run here).
+fs::path WindowsBuildDir();
 fs::path DemoDistDir();
 // The demo product folder of the Windows build: the files a distribution holds.
 fs::path DemoProductDir();
@@ -114,6 +119,11 @@ class WineTest : public ::testing::Test {
   // "wine <args...>" in this test's prefix, e.g. {"wineboot", "--restart"}
   // runs wineboot, {"reg", "query", ...} the registry tool.
   CommandResult Wine(const std::vector<std::string>& args, int timeoutSeconds = 120);
+  // "wineserver <args...>" for this test's prefix, e.g. {"-k"}.
+  CommandResult WineServer(const std::vector<std::string>& args, int timeoutSeconds = 30);
+  // Makes the prefix's Windows report the 95 family (Windows 98) to the
+  // installer; call before the installer starts.
+  void PretendWindows98();
 
   // A registry value read back with "wine reg query"; nullopt when the key
   // or the value does not exist. key like "HKLM\Software\Brevanto".

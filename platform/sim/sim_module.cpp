@@ -1,0 +1,76 @@
+// Simulated modules: the program's own, and kernel32 with the two calls that
+// restrict the DLL search, found only through GetProcAddress and only when
+// the world's Config says the system has them. What they are asked is kept
+// for the tests and logged as events, so that a test sees where in the
+// program's run the search was restricted.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sim/sim_kernel.h"
+
+namespace {
+
+SimModule_* ProgramModule() { return reinterpret_cast<SimModule_*>(static_cast<uintptr_t>(0x400000)); }
+SimModule_* KernelModule() { return reinterpret_cast<SimModule_*>(static_cast<uintptr_t>(0x7C800000)); }
+
+sim::DllSearchState& Search() {
+  static sim::DllSearchState state;
+  return state;
+}
+
+BOOL WINAPI SimSetDefaultDllDirectories(DWORD flags) {
+  char event[64];
+  std::snprintf(event, sizeof event, "SetDefaultDllDirectories 0x%08X", static_cast<unsigned>(flags));
+  sim::detail::LogEvent(event);
+  Search().defaultDirectories = flags;
+  return TRUE;
+}
+
+BOOL WINAPI SimSetDllDirectoryA(LPCSTR folder) {
+  sim::detail::LogEvent(folder ? "SetDllDirectoryA '" + std::string(folder) + "'" : "SetDllDirectoryA NULL");
+  if (folder) {
+    Search().dllDirectory = folder;
+  } else {
+    Search().dllDirectory.reset();
+  }
+  return TRUE;
+}
+
+bool IsKernelName(const std::string& name) {
+  const std::string folded = sim::detail::FoldCase(name);
+  return folded == sim::detail::FoldCase("kernel32.dll") || folded == sim::detail::FoldCase("kernel32");
+}
+
+}  // namespace
+
+namespace sim::detail {
+
+void ResetModules() { Search() = DllSearchState{}; }
+
+}  // namespace sim::detail
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name == nullptr) return ProgramModule();
+  if (IsKernelName(name)) return KernelModule();
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  const sim::Config& config = sim::detail::TheWorld().config;
+  const bool byName = name != nullptr && (reinterpret_cast<uintptr_t>(name) >> 16) != 0;
+  if (module == KernelModule() && byName) {
+    if (config.hasSetDefaultDllDirectories && std::strcmp(name, "SetDefaultDllDirectories") == 0)
+      return reinterpret_cast<FARPROC>(&SimSetDefaultDllDirectories);
+    if (config.hasSetDllDirectory && std::strcmp(name, "SetDllDirectoryA") == 0)
+      return reinterpret_cast<FARPROC>(&SimSetDllDirectoryA);
+  }
+  SetLastError(module == KernelModule() || module == ProgramModule() ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+namespace sim {
+
+const DllSearchState& DllSearch() { return Search(); }
+
+}  // namespace sim
