@@ -9,9 +9,9 @@
 #include "package/extract.h"
 #include "package/volumes.h"
 #include "platform/dll_search.h"
-#include "platform/exception.h"
 #include "platform/rtl.h"
 #include "platform/win.h"
+#include "setup/callback_guard.h"
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/paths.h"
@@ -30,11 +30,6 @@ enum class MissingTemplate { EndRun, SkipStage, StopRun };
 // only chooses the way forward.
 enum class ResultRule { OneGoesOn, ChoosesPath };
 
-// An installer exception caught inside a dialog procedure. It cannot travel
-// through the system's dialog loop, so it is held here, the dialog is ended,
-// and the run reports it once the stage has returned.
-std::optional<std::string> EscapedError;
-
 StageIndex CurrentStage = StageMain;
 
 // The window class of the full-screen background.
@@ -43,16 +38,14 @@ const char BackgroundClassName[] = "BVSetUp";
 constexpr UINT WindowsDirBufferSize = 256;
 
 // Every stage dialog runs through this procedure, which hands each message
-// to the stage's own procedure and catches what escapes it.
+// to the stage's own procedure inside the guard at the system boundary.
 INT_PTR CALLBACK GuardedStageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return StageProcedures[CurrentStage](dialog, message, wParam, lParam);
-  } catch (const Exception& e) {
-    if (!EscapedError) EscapedError = std::string(e.ClassName()) + ": " + e.Message();
-    ContinueFlag = 0;
-    EndDialog(dialog, 0);
-    return message == StartWork ? 1 : 0;
-  }
+  return GuardDialog(dialog, message, [&] { return StageProcedures[CurrentStage](dialog, message, wParam, lParam); });
+}
+
+// The runtime's standard report of an error that escaped.
+void ReportEscapedError() {
+  MessageBoxA(BackgroundWindow, (EscapedErrorText() + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
 }
 
 struct Stage {
@@ -123,8 +116,8 @@ bool RunStages() {
     StageResult = static_cast<int32_t>(
         DialogBoxParamA(Instance, stage.templateName, BackgroundWindow, GuardedStageProc, 0));
     FreeResource(loaded);
-    if (EscapedError) {
-      MessageBoxA(BackgroundWindow, (*EscapedError + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
+    if (ErrorEscaped()) {
+      ReportEscapedError();
       SetupTerminated = true;
       return true;
     }
@@ -203,13 +196,17 @@ void SetupRun() {
   // First of all, before any window or COM call can make the system load a
   // library: none may come from the folder the installer was started from.
   RestrictDllSearch();
-  EscapedError.reset();
+  ForgetEscapedError();
   StartUp();
   if (RunStages()) {
     if (SetupTerminated) {
       TerminationCleanUp();
     } else {
       CompletionBranch();
+      // An error in the background window while the final prompts were up:
+      // the installation itself is complete, so there is nothing to take
+      // back; the error is still reported.
+      if (ErrorEscaped()) ReportEscapedError();
     }
   }
   FinalCleanUp();

@@ -5,6 +5,7 @@
 
 #include "platform/rtl.h"
 #include "platform/scoped.h"
+#include "setup/callback_guard.h"
 #include "setup/paths.h"
 #include "setup/state.h"
 #include "ui/browser_draw.h"
@@ -198,13 +199,15 @@ int TForm1::ShowModal() {
 // ---- the dialog ----------------------------------------------------------------------
 
 INT_PTR CALLBACK TForm1::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_MEASUREITEM) {
-    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    const bool field = item->CtlType == ODT_COMBOBOX && item->itemID == static_cast<UINT>(-1);
-    item->itemHeight = field ? ComboFieldHeight : ListItemHeight;
-    return TRUE;
-  }
-  return Shown ? Shown->Handle(dialog, message, wParam, lParam) : FALSE;
+  return GuardDialog(dialog, message, [&]() -> INT_PTR {
+    if (message == WM_MEASUREITEM) {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      const bool field = item->CtlType == ODT_COMBOBOX && item->itemID == static_cast<UINT>(-1);
+      item->itemHeight = field ? ComboFieldHeight : ListItemHeight;
+      return TRUE;
+    }
+    return Shown ? Shown->Handle(dialog, message, wParam, lParam) : FALSE;
+  });
 }
 
 INT_PTR TForm1::Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

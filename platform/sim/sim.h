@@ -21,9 +21,9 @@ namespace sim {
 
 // Raised by the simulation when the installer shows something no script
 // step expects, or a step cannot be carried out. Deliberately not derived
-// from the installer's own exception base, so that nothing in the installer
-// catches it: it ends the test at once with its message.
-struct ScriptError : std::runtime_error {
+// from the installer's own exception base, and a SimulationAbort, which the
+// installer's guards let through: it ends the test at once with its message.
+struct ScriptError : std::runtime_error, SimulationAbort {
   using std::runtime_error::runtime_error;
 };
 

@@ -7,6 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// Base of the simulation's test aborts (sim::ScriptError), which the
+// installer's guards let through.
+struct SimulationAbort {
+  virtual ~SimulationAbort() = default;
+};
+
 // ---- basic types -----------------------------------------------------------
 typedef int BOOL;
 typedef unsigned char BYTE;
