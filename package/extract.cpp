@@ -117,7 +117,7 @@ bool DecodeArchive() {
   }
   FileClose(ArchiveHandle);
   ArchiveHandle = INVALID_HANDLE_VALUE;
-  DeleteFileA(SystemPath(archivePath).c_str());
+  DeleteFileA(archivePath.c_str());
   CloseHandles();
   return ContinueFlag != 0;
 }

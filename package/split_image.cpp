@@ -58,7 +58,7 @@ std::string EntryTargetPath(const std::string& name) {
   return JoinPath(DestinationDir, name);
 }
 
-std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(SystemPath(path)); }
+std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(path); }
 
 void SplitImage(const std::string& imagePath) {
   FileMode = FileModeReadOnly;

@@ -13,7 +13,7 @@
 std::string EntryTargetPath(const std::string& name);
 
 // The short (8.3) form of the existing file at `path` (ShortPathName);
-// `path` itself, cut to 255 characters, when the system gives none (for
+// `path` itself, whole, when the system gives none (for
 // instance when no such file exists).
 std::string ShortForm(const std::string& path);
 

@@ -71,9 +71,7 @@ void StartUp() {
   windowClass.lpfnWndProc = BackgroundWndProc;
   windowClass.lpszClassName = BackgroundClassName;
 
-  char modulePath[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-  SourceDir = ExtractFilePath(modulePath);
+  SourceDir = ExtractFilePath(ModuleFileName());
 
   ByteSourceBuffer = new uint8_t[ByteStreamBufferSize];
   ByteSinkBuffer = new uint8_t[ByteStreamBufferSize];
@@ -156,7 +154,7 @@ void CompletionBranch() {
 // Deletes a file this run created and withdraws any rename line that names
 // it as its source (under its long or its short name).
 void DeleteCreatedFile(const std::string& path) {
-  const std::string longPath = SystemPath(path);
+  const std::string& longPath = path;
   if (GetFileAttributesA(longPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   const std::optional<std::string> shortPath = ShortPathName(longPath);
   DeleteFileA(longPath.c_str());

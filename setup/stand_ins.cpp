@@ -20,7 +20,7 @@ std::string StandInExtension(int attempt) {
 constexpr int MaxAttempts = 1000;
 static_assert(MaxAttempts - 1 <= 999, "the extension never grows beyond four characters");
 
-std::string StandInName(const std::string& name, const std::string& extension) {
+std::string NameWith(const std::string& name, const std::string& extension) {
   std::string stem = ChangeExtension(name, "");
   if (stem.size() + extension.size() > MaxStandInNameChars) {
     stem.resize(MaxStandInNameChars - extension.size());
@@ -32,10 +32,12 @@ std::string StandInName(const std::string& name, const std::string& extension) {
 
 }  // namespace
 
+std::string StandInName(const std::string& name) { return NameWith(name, StandInExtension(0)); }
+
 std::string ClaimStandIn(const std::string& dir, const std::string& name) {
   std::string path;
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-    path = JoinPath(dir, StandInName(name, StandInExtension(attempt)));
+    path = JoinPath(dir, NameWith(name, StandInExtension(attempt)));
     if (Claimed.insert(UpperCase(path)).second) return path;
   }
   return path;  // every name taken: the last one is shared rather than none given

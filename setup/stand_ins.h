@@ -20,6 +20,11 @@ constexpr size_t MaxStandInNameChars = 50;
 // extension. The first claim for a name always gets ".$$$".
 std::string ClaimStandIn(const std::string& dir, const std::string& name);
 
+// The name the first stand-in for `name` gets (`name` with ".$$$", kept to
+// MaxStandInNameChars as ClaimStandIn keeps it); later stand-ins for the
+// same name get names of the same length.
+std::string StandInName(const std::string& name);
+
 // Records that this run has written the stand-in at `path` (perhaps over one
 // that an earlier run left there, which is this run's from now on).
 void StandInWritten(const std::string& path);

@@ -65,7 +65,7 @@ std::string ProcessDirectory() {
 std::optional<std::string> DiskName(const std::string& dir, const std::string& name) {
   if (name.find_first_of("*?") != std::string::npos) return std::nullopt;
   WIN32_FIND_DATAA found{};
-  if (!ScopedFindHandle(FindFirstFileA(SystemPath(JoinPath(dir, name)).c_str(), &found))) return std::nullopt;
+  if (!ScopedFindHandle(FindFirstFileA(JoinPath(dir, name).c_str(), &found))) return std::nullopt;
   if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
   return std::string(found.cFileName);
 }
@@ -74,7 +74,7 @@ std::optional<std::string> DiskName(const std::string& dir, const std::string& n
 std::vector<std::string> Subdirectories(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found{};
-  const ScopedFindHandle search(FindFirstFileA(SystemPath(JoinPath(dir, "*.*")).c_str(), &found));
+  const ScopedFindHandle search(FindFirstFileA(JoinPath(dir, "*.*").c_str(), &found));
   if (!search) return names;
   do {
     const std::string name = found.cFileName;

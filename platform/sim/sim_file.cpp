@@ -149,6 +149,8 @@ ParsedPath CurrentDirectory() {
 
 DWORD Parse(const std::string& input, ParsedPath& out) {
   if (input.empty()) return ERROR_PATH_NOT_FOUND;
+  // The ANSI file calls take paths of fewer than MAX_PATH characters.
+  if (input.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   const bool sep0 = input[0] == '\\' || input[0] == '/';
   if (input.size() >= 2 && sep0 && (input[1] == '\\' || input[1] == '/')) return kErrorBadNetPath;
   const ParsedPath cur = CurrentDirectory();
