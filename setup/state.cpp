@@ -1,6 +1,7 @@
 #include "setup/state.h"
 
 #include "package/byte_streams.h"
+#include "package/distribution.h"
 #include "setup/config.h"
 #include "setup/stand_ins.h"
 #include "ui/meter.h"
@@ -45,4 +46,6 @@ void ResetSetupState() {
   ContinueFlag = 1;
   SinkWritten = 0;
   LastPercent = -1;
+  Distribution = DistBlockFound{};
+  ArchiveChecks = StreamChecks{};
 }
