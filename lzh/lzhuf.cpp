@@ -46,7 +46,7 @@ struct DecoderTables {
   TableEntry table[TableSize];
 };
 
-static_assert(TableBits <= 8, "first entries are bytes, and one refill gives nine bits");
+static_assert(TableBits == 8, "first entries are bytes, one refill gives nine bits, the walk is unrolled for eight");
 static_assert(sizeof(DecoderTables) < 17 * 1024, "the tables stay near 16 KB");
 
 // Depths of all nodes: children sit below their parent, so one pass down
@@ -176,16 +176,49 @@ void CountSymbol(DecoderTables& t, int symbol, int depth, const uint16_t* top) {
     BuildTable(t);
     depth = FindPath(t, t.tree.prnt[symbol + T], top);
   }
-  for (int d = depth; d > 0; --d) {
-    const unsigned c = d >= TableBits ? t.deepPath[d] : top[d];
-    const unsigned k = ++freq[c];
-    if (k > freq[c + 1]) {
-      const unsigned l = HighestBelow(freq, c, k);
-      Exchange(t, c, l, k);
-      d = FindPath(t, l, top);
+  for (;;) {
+    // The nodes from depth TableBits down, then those above it; the root
+    // (top[0]) has no node above it to overtake. Stops at a node that has
+    // overtaken the next.
+    const uint16_t* at = nullptr;
+    for (; depth >= TableBits; --depth) {
+      uint16_t* const f = freq + t.deepPath[depth];
+      if (++*f > f[1]) {
+        at = t.deepPath + depth;
+        break;
+      }
     }
+    if (at == nullptr) {
+      // Unrolled: one step per depth from `depth` up to 1, then the root.
+#define QM_LZH_STEP(d)                           \
+  case d: {                                      \
+    uint16_t* const f = freq + top[d];           \
+    if (++*f > f[1]) {                           \
+      at = top + d;                              \
+      break;                                     \
+    }                                            \
+  }                                              \
+    [[fallthrough]];
+      switch (depth) {
+        QM_LZH_STEP(7)
+        QM_LZH_STEP(6)
+        QM_LZH_STEP(5)
+        QM_LZH_STEP(4)
+        QM_LZH_STEP(3)
+        QM_LZH_STEP(2)
+        QM_LZH_STEP(1)
+        case 0:
+          ++freq[R];
+          return;
+      }
+#undef QM_LZH_STEP
+    }
+    const unsigned c = *at;
+    const unsigned k = freq[c];
+    const unsigned l = HighestBelow(freq, c, k);
+    Exchange(t, c, l, k);
+    depth = FindPath(t, l, top) - 1;
   }
-  ++freq[R];  // the root has no node above it to overtake
 }
 
 // The bit reader: the bits not yet used at the top of a 32-bit word, and how
@@ -226,11 +259,10 @@ class BitReader {
 
  private:
   void ReadByte() {
-    uint8_t byte = 0;
+    uint8_t byte;
     uint16_t actual = 0;
     read_(context_, &byte, 1, actual);
-    if (actual != 1) byte = 0;
-    buffer_ |= static_cast<uint32_t>(byte) << (24 - count_);
+    if (actual == 1) buffer_ |= static_cast<uint32_t>(byte) << (24 - count_);
     count_ += 8;
     ++reads_;
   }
