@@ -52,9 +52,10 @@ class LzhError : public std::runtime_error {
 // (a callback may clear it). Never asks for more than LzhMaxReadAhead bytes
 // beyond the last byte whose bits it uses.
 // Throws LzhError(NoMemory) before calling anything when its tables cannot
-// be obtained, LzhError(ReleaseFailed) when they cannot be given back;
-// exceptions from a callback pass through after the tables are given back.
-// Reentrant: each call has its own state.
+// be obtained, LzhError(ReleaseFailed) when they cannot be given back (also
+// in place of an exception from a callback, which otherwise passes through
+// after the tables are given back). Each call has its own state, so a
+// callback may run a decoding of its own.
 LzhDecoded LzhDecode(int32_t total, LzhStreamProc read, void* readContext, LzhStreamProc write, void* writeContext,
                      const int32_t* continueFlag = nullptr);
 
@@ -63,7 +64,7 @@ LzhDecoded LzhDecode(int32_t total, LzhStreamProc read, void* readContext, LzhSt
 // requests than this past the end as a stream that was cut short.
 constexpr int LzhMaxReadAhead = 8;
 
-// Where LzhDecode obtains its tables (one block of about 8.5 KB per call) and
+// Where LzhDecode obtains its tables (one block of about 16 KB per call) and
 // gives them back. obtain returns nullptr when it cannot; release returns
 // false when it fails. The defaults use the C heap; tests swap in failing
 // ones and must put LzhDefaultTableMemory back.
