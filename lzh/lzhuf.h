@@ -14,7 +14,8 @@
 // how many it did. `context` is the pointer passed beside the callback.
 using LzhStreamProc = void (*)(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual);
 
-// The same callback without a context: the installer's form (LzhUnpack).
+// The same callback without a context: the installer's form (LzhUnpack in
+// package/lzh_unpack.h).
 using ByteStreamProc = void (*)(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
 // What a decoding did.
@@ -74,9 +75,3 @@ struct LzhTableMemory {
 };
 extern LzhTableMemory LzhMemory;
 extern const LzhTableMemory LzhDefaultTableMemory;
-
-// The installer's one-byte form and its continue flag live with the
-// installer (package/lzh_unpack.h, which declares ElzhException too). They
-// are declared here as well for callers that include only this header.
-extern int32_t ContinueFlag;
-void LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write);
