@@ -1,19 +1,27 @@
 // Measures the LZHUF codec on a small mixed corpus: the project's own text
 // files, this program's executable, and random bytes. Prints per file the
-// greedy and optimal stream sizes and the encode and decode speeds, then the
-// totals against the targets (optimal at least 3% smaller than greedy, encode
-// at least 4 MB/s of input, decode at least 40 MB/s of output through the
-// one-byte callbacks). Speeds are in processor time.
+// greedy and optimal stream sizes and the encode speeds, then the decoder's
+// time beside zlib's inflate of the same data in the same run, and their
+// ratio. Ratios are what to compare from machine to machine; the MB/s figures
+// beside them move with the machine. Targets: optimal at least 3% smaller
+// than greedy, encode at least 4 MB/s of input, decoding through the one-byte
+// callbacks at most 2.5 times zlib's inflate time over the corpus (goal 2.0).
+// Times are processor time, best of several runs.
 //
-//   lzh_bench [FILE...]   extra files are measured as further corpus entries
+//   lzh_bench [FILE...]     extra files are measured as further corpus entries
+//   lzh_bench --corpus DIR  writes the corpus files to DIR and exits
+#include <zlib.h>
+
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lzh/lzh_encode.h"
@@ -23,6 +31,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
+
+constexpr int DecodeRuns = 7;
 
 Bytes ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,22 +69,34 @@ Bytes RandomBytes(size_t size) {
   return out;
 }
 
-const Bytes* In = nullptr;
-size_t InPos = 0;
-uint8_t* Out = nullptr;
-size_t OutPos = 0;
+std::vector<std::pair<std::string, Bytes>> Corpus() {
+  return {{"text", ProjectText()}, {"executable", ReadWhole("/proc/self/exe")}, {"random", RandomBytes(1 << 19)}};
+}
 
-void ReadByte(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  if (InPos < In->size()) {
-    *buffer = (*In)[InPos++];
+// The decoder's two sides over memory.
+struct Input {
+  const Bytes* bytes;
+  size_t pos = 0;
+};
+
+struct Output {
+  uint8_t* bytes;
+  size_t pos = 0;
+};
+
+void ReadByte(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
+  auto& in = *static_cast<Input*>(context);
+  if (in.pos < in.bytes->size()) {
+    *buffer = (*in.bytes)[in.pos++];
     actual = 1;
   } else {
     actual = 0;
   }
 }
 
-void WriteByte(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  Out[OutPos++] = *buffer;
+void WriteByte(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
+  auto& out = *static_cast<Output*>(context);
+  out.bytes[out.pos++] = *buffer;
   actual = 1;
 }
 
@@ -90,10 +112,12 @@ double Seconds(double from) { return Now() - from; }
 
 struct Totals {
   size_t input = 0, greedy = 0, optimal = 0;
-  double encodeSeconds = 0, decodeSeconds = 0;
+  double encodeSeconds = 0, decodeSeconds = 0, inflateSeconds = 0;
 };
 
-void Measure(const char* name, const Bytes& data, Totals& totals) {
+double MBps(size_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
+
+void Measure(const std::string& name, const Bytes& data, Totals& totals) {
   if (data.empty()) return;
   double start = Now();
   const Bytes greedy = LzhPack(data.data(), data.size(), LzhParse::Greedy);
@@ -103,50 +127,81 @@ void Measure(const char* name, const Bytes& data, Totals& totals) {
   const Bytes optimal = LzhPack(data.data(), data.size(), LzhParse::Optimal);
   const double encodeSeconds = Seconds(start);
 
-  // Best of three decodes, each through the one-byte callbacks.
-  Bytes decoded(data.size() + 64);
-  double decodeSeconds = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    In = &optimal;
-    InPos = 0;
-    Out = decoded.data();
-    OutPos = 0;
-    start = Now();
-    LzhUnpack(static_cast<int32_t>(data.size()), ReadByte, WriteByte);
-    decodeSeconds = std::min(decodeSeconds, Seconds(start));
+  uLongf deflatedSize = compressBound(data.size());
+  Bytes deflated(deflatedSize);
+  if (compress2(deflated.data(), &deflatedSize, data.data(), data.size(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    std::fprintf(stderr, "zlib cannot compress %s\n", name.c_str());
+    return;
   }
-  const bool same = OutPos == data.size() && std::equal(data.begin(), data.end(), decoded.begin());
 
-  const double mb = static_cast<double>(data.size()) / 1e6;
-  std::printf("%-12s %10zu %10zu %10zu %7.2f%% %9.1f %9.1f %9.1f  %s\n", name, data.size(), greedy.size(),
-              optimal.size(), 100.0 * (1.0 - static_cast<double>(optimal.size()) / static_cast<double>(greedy.size())),
-              mb / greedySeconds, mb / encodeSeconds, mb / decodeSeconds, same ? "ok" : "MISMATCH");
+  // Best of several runs each, the two decoders taking turns.
+  Bytes decoded(data.size() + 64);
+  Bytes inflated(data.size());
+  double decodeSeconds = 1e30, inflateSeconds = 1e30;
+  bool same = true;
+  for (int run = 0; run < DecodeRuns; ++run) {
+    Input in{&optimal};
+    Output out{decoded.data()};
+    start = Now();
+    LzhDecode(static_cast<int32_t>(data.size()), ReadByte, &in, WriteByte, &out);
+    decodeSeconds = std::min(decodeSeconds, Seconds(start));
+    same = same && out.pos == data.size() && std::equal(data.begin(), data.end(), decoded.begin());
+
+    uLongf inflatedSize = inflated.size();
+    start = Now();
+    const int status = uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
+    inflateSeconds = std::min(inflateSeconds, Seconds(start));
+    same = same && status == Z_OK && inflated == data;
+  }
+
+  std::printf("%-12s %9zu %9zu %9zu %6.2f%% %8.1f %8.1f %9.2f %9.2f %8.1f %8.1f %6.2f  %s\n", name.c_str(), data.size(),
+              greedy.size(), optimal.size(),
+              100.0 * (1.0 - static_cast<double>(optimal.size()) / static_cast<double>(greedy.size())),
+              MBps(data.size(), greedySeconds), MBps(data.size(), encodeSeconds), decodeSeconds * 1e3,
+              inflateSeconds * 1e3, MBps(data.size(), decodeSeconds), MBps(data.size(), inflateSeconds),
+              decodeSeconds / inflateSeconds, same ? "ok" : "MISMATCH");
   totals.input += data.size();
   totals.greedy += greedy.size();
   totals.optimal += optimal.size();
   totals.encodeSeconds += encodeSeconds;
   totals.decodeSeconds += decodeSeconds;
+  totals.inflateSeconds += inflateSeconds;
+}
+
+int WriteCorpus(const fs::path& dir) {
+  fs::create_directories(dir);
+  for (const auto& [name, bytes] : Corpus()) {
+    std::ofstream out(dir / (name + ".bin"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", (dir / (name + ".bin")).c_str());
+      return 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("%-12s %10s %10s %10s %8s %9s %9s %9s\n", "corpus", "bytes", "greedy", "optimal", "smaller",
-              "greedyMB/s", "encMB/s", "decMB/s");
-  Totals totals;
-  Measure("text", ProjectText(), totals);
-  Measure("executable", ReadWhole("/proc/self/exe"), totals);
-  Measure("random", RandomBytes(1 << 19), totals);
-  for (int k = 1; k < argc; ++k) Measure(fs::path(argv[k]).filename().c_str(), ReadWhole(argv[k]), totals);
+  if (argc == 3 && std::strcmp(argv[1], "--corpus") == 0) return WriteCorpus(argv[2]);
 
-  const double mb = static_cast<double>(totals.input) / 1e6;
+  std::printf("%-12s %9s %9s %9s %7s %8s %8s %9s %9s %8s %8s %6s\n", "corpus", "bytes", "greedy", "optimal", "smaller",
+              "grdMB/s", "encMB/s", "lzh ms", "zlib ms", "lzhMB/s", "zlibMB/s", "ratio");
+  Totals totals;
+  for (const auto& [name, bytes] : Corpus()) Measure(name, bytes, totals);
+  for (int k = 1; k < argc; ++k) Measure(fs::path(argv[k]).filename().string(), ReadWhole(argv[k]), totals);
+
   const double smaller = 100.0 * (1.0 - static_cast<double>(totals.optimal) / static_cast<double>(totals.greedy));
-  const double encode = mb / totals.encodeSeconds;
-  const double decode = mb / totals.decodeSeconds;
-  std::printf("%-12s %10zu %10zu %10zu %7.2f%% %9s %9.1f %9.1f\n", "total", totals.input, totals.greedy,
-              totals.optimal, smaller, "", encode, decode);
-  std::printf("targets: optimal >= 3%% smaller than greedy: %s; encode >= 4 MB/s: %s; decode >= 40 MB/s: %s\n",
-              smaller >= 3.0 ? "met" : "MISSED", encode >= 4.0 ? "met" : "MISSED",
-              decode >= 40.0 ? "met" : "MISSED");
+  const double encode = MBps(totals.input, totals.encodeSeconds);
+  const double ratio = totals.decodeSeconds / totals.inflateSeconds;
+  std::printf("%-12s %9zu %9zu %9zu %6.2f%% %8s %8.1f %9.2f %9.2f %8.1f %8.1f %6.2f\n", "total", totals.input,
+              totals.greedy, totals.optimal, smaller, "", encode, totals.decodeSeconds * 1e3,
+              totals.inflateSeconds * 1e3, MBps(totals.input, totals.decodeSeconds),
+              MBps(totals.input, totals.inflateSeconds), ratio);
+  std::printf("targets: optimal >= 3%% smaller than greedy: %s; encode >= 4 MB/s: %s; "
+              "decode <= 2.5 x zlib's inflate time: %s (goal 2.0: %s)\n",
+              smaller >= 3.0 ? "met" : "MISSED", encode >= 4.0 ? "met" : "MISSED", ratio <= 2.5 ? "met" : "MISSED",
+              ratio <= 2.0 ? "met" : "not yet");
   return 0;
 }

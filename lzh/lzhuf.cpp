@@ -7,8 +7,6 @@
 
 using namespace lzhuf;
 
-int32_t ContinueFlag = 1;
-
 namespace {
 
 void* HeapObtain(size_t size) { return std::malloc(size); }
@@ -18,17 +16,16 @@ bool HeapRelease(void* block) {
   return true;
 }
 
+const char* FailureText(LzhFailure failure) {
+  return failure == LzhFailure::NoMemory ? "LZH : Cannot get memory for dictionary tables"
+                                         : "LZH : Error freeing memory for dictionary tables";
+}
+
 // Everything the decoder obtains per call.
 struct DecoderTables {
   uint8_t ring[N + F - 1];  // only positions 0 .. N-1 are addressed
   Tree tree;
 };
-
-constexpr const char* kNoMemory = "LZH : Cannot get memory for dictionary tables";
-constexpr const char* kFreeFailed = "LZH : Error freeing memory for dictionary tables";
-
-// The tables of the decoding in progress (one at a time).
-DecoderTables* Tables = nullptr;
 
 // The bit reader: the bits not yet consumed at the top of a 16-bit word, and
 // how many there are. Before taking bits it tops the word up to at least
@@ -36,7 +33,7 @@ DecoderTables* Tables = nullptr;
 // last bit it uses; a failed read supplies the byte 0.
 class BitReader {
  public:
-  explicit BitReader(ByteStreamProc read) : read_(read) {}
+  BitReader(LzhStreamProc read, void* context) : read_(read), context_(context) {}
 
   unsigned Bit() {
     Refill();
@@ -54,21 +51,27 @@ class BitReader {
     return byte;
   }
 
+  // Bytes whose bits have been taken, the last one perhaps in part.
+  int64_t Used() const { return read_count_ - count_ / 8; }
+
  private:
   void Refill() {
     while (count_ <= 8) {
       uint8_t byte = 0;
       uint16_t actual = 0;
-      read_(&byte, 1, actual);
+      read_(context_, &byte, 1, actual);
       if (actual != 1) byte = 0;
       buffer_ |= static_cast<unsigned>(byte) << (8 - count_);
       count_ += 8;
+      ++read_count_;
     }
   }
 
-  ByteStreamProc read_;
+  LzhStreamProc read_;
+  void* context_;
   unsigned buffer_ = 0;
   int count_ = 0;
+  int64_t read_count_ = 0;
 };
 
 // A literal or match-length symbol: walk from the root, one bit per level,
@@ -91,21 +94,22 @@ inline unsigned DecodePosition(BitReader& bits) {
   return (upper << 6) | (b & 0x3F);
 }
 
-void Decode(int32_t total, ByteStreamProc read, ByteStreamProc write) {
-  Tree& tree = Tables->tree;
-  uint8_t* const ring = Tables->ring;
-  BitReader bits(read);
+LzhDecoded Decode(DecoderTables& tables, int32_t total, LzhStreamProc read, void* readContext, LzhStreamProc write,
+                  void* writeContext, const int32_t* continueFlag) {
+  Tree& tree = tables.tree;
+  uint8_t* const ring = tables.ring;
+  BitReader bits(read, readContext);
   StartTree(tree);
   std::memset(ring, FillByte, StartPosition);
-  std::memset(ring + StartPosition, 0, sizeof(Tables->ring) - StartPosition);
+  std::memset(ring + StartPosition, 0, sizeof(tables.ring) - StartPosition);
   unsigned r = StartPosition;
   int64_t produced = 0;  // wide: a last match may run past INT32_MAX
   uint16_t actual = 0;
-  while (produced < total && ContinueFlag != 0) {
+  while (produced < total && (continueFlag == nullptr || *continueFlag != 0)) {
     const int c = DecodeChar(tree, bits);
     if (c < 256) {
       uint8_t byte = static_cast<uint8_t>(c);
-      write(&byte, 1, actual);
+      write(writeContext, &byte, 1, actual);
       ring[r] = byte;
       r = (r + 1) & (N - 1);
       ++produced;
@@ -116,20 +120,14 @@ void Decode(int32_t total, ByteStreamProc read, ByteStreamProc write) {
       const int length = c - 255 + THRESHOLD;
       for (int k = 0; k < length; ++k) {
         uint8_t byte = ring[(start + k) & (N - 1)];
-        write(&byte, 1, actual);
+        write(writeContext, &byte, 1, actual);
         ring[r] = byte;
         r = (r + 1) & (N - 1);
       }
       produced += length;
     }
   }
-}
-
-// Gives the tables back; false when that failed.
-bool ReleaseTables() {
-  DecoderTables* const tables = Tables;
-  Tables = nullptr;
-  return LzhMemory.release(tables);
+  return {produced, bits.Used()};
 }
 
 }  // namespace
@@ -137,14 +135,19 @@ bool ReleaseTables() {
 const LzhTableMemory LzhDefaultTableMemory = {HeapObtain, HeapRelease};
 LzhTableMemory LzhMemory = LzhDefaultTableMemory;
 
-void LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write) {
-  Tables = static_cast<DecoderTables*>(LzhMemory.obtain(sizeof(DecoderTables)));
-  if (Tables == nullptr) throw ElzhException(kNoMemory);
+LzhError::LzhError(LzhFailure failure) : std::runtime_error(FailureText(failure)), failure_(failure) {}
+
+LzhDecoded LzhDecode(int32_t total, LzhStreamProc read, void* readContext, LzhStreamProc write, void* writeContext,
+                     const int32_t* continueFlag) {
+  auto* const tables = static_cast<DecoderTables*>(LzhMemory.obtain(sizeof(DecoderTables)));
+  if (tables == nullptr) throw LzhError(LzhFailure::NoMemory);
+  LzhDecoded decoded;
   try {
-    Decode(total, read, write);
+    decoded = Decode(*tables, total, read, readContext, write, writeContext, continueFlag);
   } catch (...) {
-    if (!ReleaseTables()) throw ElzhException(kFreeFailed);
+    if (!LzhMemory.release(tables)) throw LzhError(LzhFailure::ReleaseFailed);
     throw;
   }
-  if (!ReleaseTables()) throw ElzhException(kFreeFailed);
+  if (!LzhMemory.release(tables)) throw LzhError(LzhFailure::ReleaseFailed);
+  return decoded;
 }

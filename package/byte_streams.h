@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "platform/win.h"
 
 // The part of each 2064-byte buffer that is used.

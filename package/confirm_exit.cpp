@@ -1,6 +1,6 @@
 #include "package/confirm_exit.h"
 
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "platform/win.h"
 #include "setup/config.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "lzh/lzhuf.h"
 #include "package/byte_streams.h"
 #include "package/catalog.h"
 #include "package/confirm_exit.h"
+#include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "package/split_image.h"
 #include "platform/rtl.h"

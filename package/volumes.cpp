@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "lzh/lzhuf.h"
 #include "package/catalog.h"
 #include "package/confirm_exit.h"
+#include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"

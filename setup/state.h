@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "platform/win.h"
 
 extern HINSTANCE Instance;         // the program's module (start-up)

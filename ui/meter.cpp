@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "ui/centre.h"
 
 int32_t LastPercent = -1;

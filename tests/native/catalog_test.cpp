@@ -182,7 +182,8 @@ TEST_F(CatalogTest, NamesThatAreNotPlainFileNamesAreRefused) {
   const char* const bad[] = {
       "", ".", "..", "..\\WIN.INI", "SUB\\A.TXT", "A/B", "C:A.TXT", "A=B.TXT", "TAB\tNAME", "LINE\nNAME",
       "A<B", "A>B", "A\"B", "A|B", "WHAT?", "STAR*", "NAME.", "NAME ", "CON", "con.txt", "PRN", "AUX.DLL",
-      "NUL", "Nul.Exe", "COM1", "com9.x", "LPT1", "LPT9.TXT", "CON .TXT", "CONOUT$"};
+      "NUL", "Nul.Exe", "COM1", "com9.x", "LPT1", "LPT9.TXT", "CON .TXT", "CONOUT$", "COM0", "lpt0.dat",
+      "LPT\xB9.DAT", "com\xB2", "COM\xB3.TXT"};
   for (const char* name : bad) {
     EXPECT_FALSE(CatalogNameFault(name).empty()) << name;
     const CatalogStatus status = Parse(Installer(Image(10), {{"GOOD.TXT", 0, 1}, {name, 1, 1}}, 2));
@@ -195,8 +196,9 @@ TEST_F(CatalogTest, NamesThatAreNotPlainFileNamesAreRefused) {
 }
 
 TEST_F(CatalogTest, NearMissesOfForbiddenNamesAreAccepted) {
-  const char* const good[] = {"CONFIG.SYS", "COM10", "COM0", "LPT", "NULL.TXT", "AUXILIARY", "A..B", ".PROFILE",
-                              "QUELMAR!$$$.EXE", "Quelmr.Reg", "WITH SPACE.TXT", "\xC4RGER.TXT", "A;B,C+D[1].TXT"};
+  const char* const good[] = {"CONFIG.SYS", "COM10",    "LPT\xB9" "1",    "COM\xB4",       "LPT",
+                              "NULL.TXT",   "AUXILIARY", "A..B",          ".PROFILE",      "QUELMAR!$$$.EXE",
+                              "Quelmr.Reg", "WITH SPACE.TXT", "\xC4RGER.TXT", "A;B,C+D[1].TXT"};
   for (const char* name : good) {
     EXPECT_EQ(CatalogNameFault(name), "") << name;
   }

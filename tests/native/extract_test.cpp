@@ -11,6 +11,7 @@
 #include "lzh/lzh_encode.h"
 #include "package/byte_streams.h"
 #include "package/catalog.h"
+#include "package/lzh_unpack.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/rename_list.h"
@@ -336,6 +337,20 @@ TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) 
   EXPECT_EQ(sim::LiveDcs(), dcs);
   EXPECT_EQ(FileMode, FileModeReadWrite);
   EXPECT_TRUE(MainExeCreatedByRun) << "so the clean-up removes the new file";
+}
+
+TEST_F(ExtractTest, DecoderTablesThatCannotBeObtainedRaiseAnElzhException) {
+  Package(Bytes(400, 1), {});
+  LzhMemory = {[](size_t) -> void* { return nullptr; }, LzhDefaultTableMemory.release};
+  try {
+    DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const ElzhException& e) {
+    EXPECT_STREQ(e.ClassName(), "ElzhException");
+    EXPECT_EQ(e.Message(), "LZH : Cannot get memory for dictionary tables");
+  }
+  LzhMemory = LzhDefaultTableMemory;
+  EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded";
 }
 
 }  // namespace

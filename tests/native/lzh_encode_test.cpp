@@ -13,33 +13,34 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const Bytes* Source = nullptr;
-size_t SourcePos = 0;
-Bytes Sink;
+struct Source {
+  const Bytes* bytes;
+  size_t pos = 0;
+};
 
-void ReadMemory(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  if (SourcePos < Source->size()) {
-    *buffer = (*Source)[SourcePos++];
+void ReadMemory(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
+  auto& source = *static_cast<Source*>(context);
+  if (source.pos < source.bytes->size()) {
+    *buffer = (*source.bytes)[source.pos++];
     actual = 1;
   } else {
-    ++SourcePos;
     actual = 0;
   }
 }
 
-void WriteMemory(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  Sink.push_back(*buffer);
+void WriteMemory(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
+  static_cast<Bytes*>(context)->push_back(*buffer);
   actual = 1;
 }
 
-Bytes Unpack(const Bytes& packed, size_t total) {
-  Source = &packed;
-  SourcePos = 0;
-  Sink.clear();
-  Sink.reserve(total);
-  ContinueFlag = 1;
-  LzhUnpack(static_cast<int32_t>(total), ReadMemory, WriteMemory);
-  return Sink;
+// The decoded bytes; `used` receives how many bytes of the stream were used.
+Bytes Unpack(const Bytes& packed, size_t total, int64_t* used = nullptr) {
+  Source source{&packed};
+  Bytes sink;
+  sink.reserve(total);
+  const LzhDecoded decoded = LzhDecode(static_cast<int32_t>(total), ReadMemory, &source, WriteMemory, &sink);
+  if (used != nullptr) *used = decoded.used;
+  return sink;
 }
 
 // Generated inputs; the engine's output is fixed by the standard, so the
@@ -134,13 +135,12 @@ TEST(LzhPackTest, RoundTripsThroughTheDecoderAtManySizes) {
     for (const auto& [kind, data] : inputs) {
       for (LzhParse parse : {LzhParse::Optimal, LzhParse::Greedy}) {
         const Bytes packed = LzhPack(data.data(), data.size(), parse);
-        const Bytes out = Unpack(packed, data.size());
+        int64_t used = 0;
+        const Bytes out = Unpack(packed, data.size(), &used);
         // Exactly `size` bytes come out: no match runs past the end.
         ASSERT_TRUE(out == data) << kind << " " << size << (parse == LzhParse::Greedy ? " greedy" : " optimal");
-        // Every byte of the stream is used, and the decoder's look-ahead is
-        // at most two bytes.
-        EXPECT_GE(SourcePos, packed.size()) << kind << " " << size;
-        EXPECT_LE(SourcePos, packed.size() + 2) << kind << " " << size;
+        // Every byte of the stream is used: it carries no padding byte.
+        EXPECT_EQ(used, static_cast<int64_t>(packed.size())) << kind << " " << size;
       }
     }
   }

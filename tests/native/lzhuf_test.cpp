@@ -1,35 +1,38 @@
+// The LZHUF decoder through its context form: the reference vectors, small
+// hand-made streams, streams that end early, how far it reads ahead, the
+// continue flag, the tree rebuild and the decoder's own failures.
 #include "lzh/lzhuf.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "lzh/lzh_encode.h"
 #include "lzh/lzh_tree.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A compressed stream in memory and the bytes the decoder wrote.
-Bytes Input;
-size_t InputPos = 0;
-size_t ReadCalls = 0;
-Bytes Output;
-size_t ClearFlagAtWrite = 0;  // the write (counted from 1) that sets ContinueFlag to 0
-size_t ThrowAtWrite = 0;      // the write (counted from 1) that throws
+// A compressed stream in memory. Past the end it reports a failed read and
+// leaves junk in the buffer; it counts every request.
+struct Source {
+  const Bytes* stream = nullptr;
+  size_t requests = 0;
+};
 
-// Past the end it reports a failed read, leaving junk in the buffer.
-void MemoryRead(uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  ++ReadCalls;
-  ASSERT_EQ(count, 1);
-  if (InputPos < Input.size()) {
-    *buffer = Input[InputPos++];
+void Read(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  auto& source = *static_cast<Source*>(context);
+  EXPECT_EQ(count, 1);
+  const size_t at = source.requests++;
+  if (at < source.stream->size()) {
+    *buffer = (*source.stream)[at];
     actual = 1;
   } else {
     *buffer = 0xFF;
@@ -37,12 +40,37 @@ void MemoryRead(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   }
 }
 
-void MemoryWrite(uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  ASSERT_EQ(count, 1);
-  Output.push_back(*buffer);
+// The bytes written, with a write (counted from 1) that clears a flag and one
+// that throws.
+struct Sink {
+  Bytes bytes;
+  int32_t* flag = nullptr;
+  size_t clearFlagAt = 0;
+  size_t throwAt = 0;
+};
+
+void Write(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  auto& sink = *static_cast<Sink*>(context);
+  EXPECT_EQ(count, 1);
+  sink.bytes.push_back(*buffer);
   actual = count;
-  if (Output.size() == ClearFlagAtWrite) ContinueFlag = 0;
-  if (Output.size() == ThrowAtWrite) throw std::runtime_error("sink failed");
+  if (sink.bytes.size() == sink.clearFlagAt) *sink.flag = 0;
+  if (sink.bytes.size() == sink.throwAt) throw std::runtime_error("sink failed");
+}
+
+struct Decoding {
+  Bytes out;
+  LzhDecoded decoded;
+  size_t requests = 0;
+};
+
+Decoding Decode(const Bytes& stream, int32_t total, Sink sink = {}, const int32_t* flag = nullptr) {
+  Source source{&stream};
+  Decoding run;
+  run.decoded = LzhDecode(total, Read, &source, Write, &sink, flag);
+  run.out = sink.bytes;
+  run.requests = source.requests;
+  return run;
 }
 
 int Obtained = 0;
@@ -75,6 +103,20 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+struct Vector {
+  std::string name;
+  Bytes raw, packed;
+};
+
+std::vector<Vector> ReferenceVectors() {
+  const std::string dir = std::string(QM_TEST_DATA) + "/lzhuf-vectors/";
+  std::vector<Vector> vectors;
+  for (const char* name : {"single-a", "aaaa", "text-small", "zeros-200k", "random-60k", "records"}) {
+    vectors.push_back({name, ReadFile(dir + name + ".raw"), ReadFile(dir + name + ".lzh")});
+  }
+  return vectors;
+}
+
 // Writes literal symbols with the adaptive code, as an encoder would: the
 // code of a symbol is the path from the root to its leaf.
 Bytes EncodeLiterals(const Bytes& data) {
@@ -102,30 +144,16 @@ Bytes EncodeLiterals(const Bytes& data) {
   return out;
 }
 
-class LzhUnpackTest : public ::testing::Test {
+class LzhDecodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ContinueFlag = 1;
-    ClearFlagAtWrite = 0;
-    ThrowAtWrite = 0;
     Obtained = Released = 0;
     LzhMemory = {CountingObtain, CountingRelease};
   }
-  void TearDown() override {
-    LzhMemory = LzhDefaultTableMemory;
-    ContinueFlag = 1;
-  }
-  Bytes Unpack(const Bytes& stream, int32_t total) {
-    Input = stream;
-    InputPos = 0;
-    ReadCalls = 0;
-    Output.clear();
-    LzhUnpack(total, MemoryRead, MemoryWrite);
-    return Output;
-  }
+  void TearDown() override { LzhMemory = LzhDefaultTableMemory; }
 };
 
-TEST_F(LzhUnpackTest, DecodesSmallHandMadeStreams) {
+TEST_F(LzhDecodeTest, DecodesSmallHandMadeStreams) {
   struct Case {
     const char* stream;
     int32_t total;
@@ -137,53 +165,63 @@ TEST_F(LzhUnpackTest, DecodesSmallHandMadeStreams) {
       {"E6 C6 00 00", 4, "41 41 41 41"},  // a match copying the byte it produces
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Unpack(Hex(c.stream), c.total), Hex(c.expected)) << c.stream;
+    const Decoding run = Decode(Hex(c.stream), c.total);
+    EXPECT_EQ(run.out, Hex(c.expected)) << c.stream;
+    EXPECT_EQ(run.decoded.produced, c.total) << c.stream;
     EXPECT_EQ(Obtained, Released);
   }
 }
 
-TEST_F(LzhUnpackTest, DecodesEveryReferenceVectorByteForByte) {
-  const std::string dir = std::string(QM_TEST_DATA) + "/lzhuf-vectors/";
-  for (const char* name : {"single-a", "aaaa", "text-small", "zeros-200k", "random-60k", "records"}) {
-    const Bytes raw = ReadFile(dir + name + ".raw");
-    const Bytes packed = ReadFile(dir + name + ".lzh");
-    ASSERT_FALSE(packed.empty()) << name;
-    const Bytes out = Unpack(packed, static_cast<int32_t>(raw.size()));
-    EXPECT_TRUE(out == raw) << name;
-    // The reader keeps at most two bytes beyond the last bit it uses.
-    EXPECT_LE(ReadCalls, packed.size() + 2) << name;
+TEST_F(LzhDecodeTest, DecodesEveryReferenceVectorUsingEachOfItsBytes) {
+  for (const Vector& v : ReferenceVectors()) {
+    ASSERT_FALSE(v.packed.empty()) << v.name;
+    const Decoding run = Decode(v.packed, static_cast<int32_t>(v.raw.size()));
+    EXPECT_TRUE(run.out == v.raw) << v.name;
+    EXPECT_EQ(run.decoded.produced, static_cast<int64_t>(v.raw.size())) << v.name;
+    EXPECT_EQ(run.decoded.used, static_cast<int64_t>(v.packed.size())) << v.name;
+    EXPECT_GE(run.requests, v.packed.size()) << v.name;
+    EXPECT_LE(run.requests, v.packed.size() + LzhMaxReadAhead) << v.name;
   }
 }
 
-TEST_F(LzhUnpackTest, TotalOfZeroOrLessCallsNeitherCallback) {
-  for (int32_t total : {0, -1}) {
-    EXPECT_TRUE(Unpack(Hex("E6 80"), total).empty());
-    EXPECT_EQ(ReadCalls, 0u);
-    EXPECT_EQ(Obtained, Released);
+TEST_F(LzhDecodeTest, RoundTripsTheEncodersStreams) {
+  Bytes text;
+  for (int i = 0; i < 30000; ++i) text.push_back(static_cast<uint8_t>("setup copies the archive, "[i % 26] ^ (i % 97 == 0)));
+  Bytes mixed;
+  uint32_t x = 12345;
+  for (int i = 0; i < 50000; ++i) {
+    x = x * 1103515245u + 12345u;
+    mixed.push_back(static_cast<uint8_t>(i % 3000 < 1500 ? x >> 24 : (x >> 28) + 'a'));
+  }
+  for (const Bytes* data : {&text, &mixed}) {
+    for (LzhParse parse : {LzhParse::Greedy, LzhParse::Optimal}) {
+      const Bytes packed = LzhPack(data->data(), data->size(), parse);
+      const Decoding run = Decode(packed, static_cast<int32_t>(data->size()));
+      EXPECT_TRUE(run.out == *data);
+      EXPECT_EQ(run.decoded.used, static_cast<int64_t>(packed.size()));
+    }
   }
 }
 
-TEST_F(LzhUnpackTest, FlagAtZeroOnEntryStillObtainsAndReleasesTables) {
-  ContinueFlag = 0;
-  EXPECT_TRUE(Unpack(Hex("E6 80"), 1).empty());
-  EXPECT_EQ(ReadCalls, 0u);
-  EXPECT_EQ(Obtained, 1);
-  EXPECT_EQ(Released, 1);
+// A reader that knows the stream's length relies on this bound to tell a
+// stream that ran out from one whose last bits sit in its last byte.
+TEST_F(LzhDecodeTest, AsksForAtMostMaxReadAheadBytesBeyondTheBytesItUses) {
+  for (const Vector& v : ReferenceVectors()) {
+    for (size_t length : {size_t{0}, size_t{1}, v.packed.size() / 3, v.packed.size() - 1, v.packed.size()}) {
+      if (length > v.packed.size()) continue;
+      const Bytes cut(v.packed.begin(), v.packed.begin() + static_cast<long>(length));
+      const Decoding run = Decode(cut, static_cast<int32_t>(v.raw.size()));
+      SCOPED_TRACE(v.name + " cut to " + std::to_string(length));
+      EXPECT_LE(run.requests, static_cast<size_t>(run.decoded.used) + LzhMaxReadAhead);
+      EXPECT_GE(run.requests, static_cast<size_t>(run.decoded.used));
+      if (length < v.packed.size()) {
+        EXPECT_GT(run.decoded.used, static_cast<int64_t>(length)) << "the missing bytes were needed";
+      }
+    }
+  }
 }
 
-TEST_F(LzhUnpackTest, FlagClearedInsideAMatchFinishesTheMatchThenStops) {
-  ClearFlagAtWrite = 2;  // the first byte of the match after the literal
-  EXPECT_EQ(Unpack(Hex("E6 C6 00 00 E6 80"), 100), Hex("41 41 41 41"));
-  ClearFlagAtWrite = 1;  // the literal: nothing more is decoded
-  ContinueFlag = 1;
-  EXPECT_EQ(Unpack(Hex("E6 C6 00 00"), 4), Hex("41"));
-}
-
-TEST_F(LzhUnpackTest, MatchCrossingTheTotalIsWrittenWhole) {
-  EXPECT_EQ(Unpack(Hex("E6 C6 00 00"), 2), Hex("41 41 41 41"));
-}
-
-TEST_F(LzhUnpackTest, StreamEndingEarlyIsDecodedOnWithZeroBits) {
+TEST_F(LzhDecodeTest, StreamEndingEarlyIsDecodedOnWithZeroBits) {
   const std::string dir = std::string(QM_TEST_DATA) + "/lzhuf-vectors/";
   const Bytes raw = ReadFile(dir + "text-small.raw");
   const Bytes packed = ReadFile(dir + "text-small.lzh");
@@ -192,15 +230,50 @@ TEST_F(LzhUnpackTest, StreamEndingEarlyIsDecodedOnWithZeroBits) {
   zeroPadded.resize(cut.size() + 4096, 0);
   const int32_t total = static_cast<int32_t>(raw.size());
 
-  const Bytes fromCut = Unpack(cut, total);  // failed reads leave 0xFF in the buffer
-  EXPECT_GT(ReadCalls, cut.size());
-  EXPECT_GE(fromCut.size(), raw.size());
-  EXPECT_LT(fromCut.size(), raw.size() + lzhuf::F);
-  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 1000, fromCut.begin()));
-  EXPECT_EQ(fromCut, Unpack(zeroPadded, total));
+  const Decoding fromCut = Decode(cut, total);  // failed reads leave 0xFF in the buffer
+  EXPECT_GE(fromCut.out.size(), raw.size());
+  EXPECT_LT(fromCut.out.size(), raw.size() + lzhuf::F);
+  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 1000, fromCut.out.begin()));
+  const Decoding fromPadded = Decode(zeroPadded, total);
+  EXPECT_EQ(fromCut.out, fromPadded.out);
+  EXPECT_EQ(fromCut.decoded.used, fromPadded.decoded.used);
 }
 
-TEST_F(LzhUnpackTest, RootReachesMaxFreqAfter32454SymbolsAndTheNextUpdateRebuilds) {
+TEST_F(LzhDecodeTest, TotalOfZeroOrLessCallsNeitherCallback) {
+  for (int32_t total : {0, -1}) {
+    const Decoding run = Decode(Hex("E6 80"), total);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(run.requests, 0u);
+    EXPECT_EQ(run.decoded.produced, 0);
+    EXPECT_EQ(run.decoded.used, 0);
+    EXPECT_EQ(Obtained, Released);
+  }
+}
+
+TEST_F(LzhDecodeTest, MatchCrossingTheTotalIsWrittenWhole) {
+  const Decoding run = Decode(Hex("E6 C6 00 00"), 2);
+  EXPECT_EQ(run.out, Hex("41 41 41 41"));
+  EXPECT_EQ(run.decoded.produced, 4);
+}
+
+TEST_F(LzhDecodeTest, FlagIsReadBeforeEverySymbol) {
+  int32_t flag = 0;  // at 0 on entry: nothing is called, the tables still come and go
+  Decoding run = Decode(Hex("E6 80"), 1, {}, &flag);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_EQ(run.requests, 0u);
+  EXPECT_EQ(Obtained, 1);
+  EXPECT_EQ(Released, 1);
+
+  flag = 1;  // cleared at the first byte of a match: the match is finished, then it stops
+  run = Decode(Hex("E6 C6 00 00 E6 80"), 100, {{}, &flag, 2}, &flag);
+  EXPECT_EQ(run.out, Hex("41 41 41 41"));
+  EXPECT_EQ(run.decoded.produced, 4);
+
+  flag = 1;  // cleared at a literal: nothing more is decoded
+  EXPECT_EQ(Decode(Hex("E6 C6 00 00"), 4, {{}, &flag, 1}, &flag).out, Hex("41"));
+}
+
+TEST_F(LzhDecodeTest, RootReachesMaxFreqAfter32454SymbolsAndTheNextUpdateRebuilds) {
   auto tree = std::make_unique<lzhuf::Tree>();
   lzhuf::StartTree(*tree);
   EXPECT_EQ(tree->freq[lzhuf::R], 314);
@@ -211,45 +284,79 @@ TEST_F(LzhUnpackTest, RootReachesMaxFreqAfter32454SymbolsAndTheNextUpdateRebuild
   EXPECT_EQ(tree->freq[lzhuf::R], 16228 + 313 + 1);
 }
 
-TEST_F(LzhUnpackTest, DecodesOnAcrossTheFirstRebuild) {
+TEST_F(LzhDecodeTest, DecodesOnAcrossTheFirstRebuild) {
   Bytes data;
   for (int i = 0; i < 40000; ++i) data.push_back(static_cast<uint8_t>(i % 7 == 0 ? 'Q' : 'A' + i % 3));
-  EXPECT_TRUE(Unpack(EncodeLiterals(data), static_cast<int32_t>(data.size())) == data);
+  EXPECT_TRUE(Decode(EncodeLiterals(data), static_cast<int32_t>(data.size())).out == data);
 }
 
-TEST_F(LzhUnpackTest, TablesThatCannotBeObtainedRaiseBeforeAnyCallback) {
+// Each call has its own state: a write callback may run a decoding of its own.
+TEST_F(LzhDecodeTest, ADecodingMayRunInsideACallbackOfAnother) {
+  struct Nested {
+    Bytes inner;
+    Bytes outer;
+  } nested;
+  auto write = [](void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
+    auto& n = *static_cast<Nested*>(context);
+    n.outer.push_back(*buffer);
+    actual = 1;
+    if (n.outer.size() == 2) n.inner = Decode(Hex("E6 C6 00 00"), 4).out;
+  };
+  const Bytes stream = Hex("E6 C6 00 00");
+  Source source{&stream};
+  LzhDecode(4, Read, &source, write, &nested);
+  EXPECT_EQ(nested.outer, Hex("41 41 41 41"));
+  EXPECT_EQ(nested.inner, Hex("41 41 41 41"));
+  EXPECT_EQ(Obtained, 2);
+  EXPECT_EQ(Released, 2);
+}
+
+TEST_F(LzhDecodeTest, TablesThatCannotBeObtainedFailBeforeAnyCallback) {
   LzhMemory = {FailingObtain, CountingRelease};
+  const Bytes stream = Hex("E6 80");
+  Source source{&stream};
+  Sink sink;
   try {
-    Unpack(Hex("E6 80"), 1);
+    LzhDecode(1, Read, &source, Write, &sink);
     FAIL() << "no exception";
-  } catch (const ElzhException& e) {
+  } catch (const LzhError& e) {
+    EXPECT_EQ(e.Failure(), LzhFailure::NoMemory);
     EXPECT_STREQ(e.what(), "LZH : Cannot get memory for dictionary tables");
-    EXPECT_STREQ(e.ClassName(), "ElzhException");
   }
-  EXPECT_EQ(ReadCalls, 0u);
-  EXPECT_TRUE(Output.empty());
+  EXPECT_EQ(source.requests, 0u);
+  EXPECT_TRUE(sink.bytes.empty());
   EXPECT_EQ(Released, 0);
 }
 
-TEST_F(LzhUnpackTest, TablesThatCannotBeReleasedRaiseAfterDecoding) {
+TEST_F(LzhDecodeTest, TablesThatCannotBeReleasedFailAfterDecoding) {
   LzhMemory = {CountingObtain, FailingRelease};
+  const Bytes stream = Hex("E6 80");
+  Source source{&stream};
+  Sink sink;
   try {
-    Unpack(Hex("E6 80"), 1);
+    LzhDecode(1, Read, &source, Write, &sink);
     FAIL() << "no exception";
-  } catch (const ElzhException& e) {
+  } catch (const LzhError& e) {
+    EXPECT_EQ(e.Failure(), LzhFailure::ReleaseFailed);
     EXPECT_STREQ(e.what(), "LZH : Error freeing memory for dictionary tables");
   }
-  EXPECT_EQ(Output, Hex("41"));
+  EXPECT_EQ(sink.bytes, Hex("41"));
 }
 
-TEST_F(LzhUnpackTest, CallbackExceptionPassesThroughAfterTheTablesAreReleased) {
-  ThrowAtWrite = 3;
-  EXPECT_THROW(Unpack(Hex("E6 C6 00 00"), 4), std::runtime_error);
+TEST_F(LzhDecodeTest, CallbackExceptionPassesThroughAfterTheTablesAreReleased) {
+  Sink sink;
+  sink.throwAt = 3;
+  EXPECT_THROW(Decode(Hex("E6 C6 00 00"), 4, sink), std::runtime_error);
   EXPECT_EQ(Obtained, 1);
   EXPECT_EQ(Released, 1);
-  // The next call starts afresh.
-  ThrowAtWrite = 0;
-  EXPECT_EQ(Unpack(Hex("E6 80"), 1), Hex("41"));
+  // When the release fails as well, that failure is what is raised.
+  LzhMemory = {CountingObtain, FailingRelease};
+  try {
+    Decode(Hex("E6 C6 00 00"), 4, sink);
+    FAIL() << "no exception";
+  } catch (const LzhError& e) {
+    EXPECT_EQ(e.Failure(), LzhFailure::ReleaseFailed);
+  }
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sim_fixture.h"
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "setup/state.h"
+#include "sim_fixture.h"
 
 namespace {
 

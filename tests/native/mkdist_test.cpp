@@ -6,28 +6,29 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "format/crc32.h"
+#include "format/dist_block.h"
 #include "lzh/lzhuf.h"
 #include "package/catalog.h"
+#include "tests/native/dist_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using distfix::CutArchiveKeepingTheBlockSound;
+using distfix::InstallerParts;
+using distfix::ReadAll;
+using distfix::Rejoin;
+using distfix::Split;
+using distfix::WriteAll;
 
 Bytes Pattern(size_t size, uint32_t seed, bool compressible) {
   std::mt19937 engine(seed);
@@ -37,6 +38,31 @@ Bytes Pattern(size_t size, uint32_t seed, bool compressible) {
                           : static_cast<uint8_t>(engine() >> 24);
   }
   return out;
+}
+
+// Every file under `root` with its contents, by path relative to it, and
+// every folder (contents "<folder>").
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(e.path(), root).generic_string();
+    if (e.is_directory()) {
+      tree[name] = "<folder>";
+    } else {
+      const Bytes bytes = ReadAll(e.path());
+      tree[name] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return tree;
+}
+
+// The entries of `tree` that are not `under` and do not lie inside it.
+std::map<std::string, std::string> Outside(const std::map<std::string, std::string>& tree, const std::string& under) {
+  std::map<std::string, std::string> rest;
+  for (const auto& [name, bytes] : tree) {
+    if (name != under && name.rfind(under + "/", 0) != 0) rest[name] = bytes;
+  }
+  return rest;
 }
 
 class MkdistTest : public ::testing::Test {
@@ -94,7 +120,7 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   // SETUP.EXE is the installer unchanged, then the catalogue.
   const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
   const Bytes installer = ReadAll(root_ / "SETUP.EXE");
-  ASSERT_EQ(setup.size(), installer.size() + 5 * 58 + 6);
+  ASSERT_EQ(setup.size(), installer.size() + DistBlockSize + 5 * 58 + 6);
   EXPECT_TRUE(std::equal(installer.begin(), installer.end(), setup.begin()));
   ASSERT_TRUE(ParseCatalogBytes(setup.data(), setup.size()).Ok());
   std::vector<std::string> names;
@@ -110,10 +136,25 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   EXPECT_LE(summary.volumeSizes.front() - summary.volumeSizes.back(), 5u);
   EXPECT_LT(summary.archiveSize, summary.total);
 
+  // The block between the image and the records describes the disks.
+  const DistBlockFound found = CheckDistBlock(setup.size(), distfix::Over(setup));
+  ASSERT_EQ(found.state, DistBlockState::Present) << found.reason;
+  EXPECT_EQ(found.position, installer.size());
+  EXPECT_EQ(found.block.volumeCount, 5u);
+  EXPECT_EQ(found.block.archiveSize, summary.archiveSize);
+  EXPECT_EQ(found.block.unpackedSize, summary.total);
+  for (int k = 0; k < 5; ++k) {
+    const Bytes volume = ReadAll(Dist() / summary.volumes[static_cast<size_t>(k)]);
+    EXPECT_EQ(found.block.volumeSize[k], volume.size()) << k;
+    EXPECT_EQ(found.block.volumeCrc[k], Crc32Update(0, volume.data(), volume.size())) << k;
+  }
+  EXPECT_EQ(found.block.volumeSize[5], 0u);
+
   const packer::Summary verified = packer::Verify(Dist(), Product());
   EXPECT_EQ(verified.files.size(), 5u);
   EXPECT_EQ(verified.archiveSize, summary.archiveSize);
   const packer::Summary listed = packer::List(Dist());
+  EXPECT_EQ(listed.block.state, DistBlockState::Present);
   EXPECT_EQ(listed.mainSize, 20000u);
   EXPECT_EQ(listed.files.back().name, "README.TXT");
 }
@@ -128,17 +169,77 @@ TEST_F(MkdistTest, VolumeSizeDecidesTheNumberOfVolumes) {
   EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
 }
 
-TEST_F(MkdistTest, OutputFolderThatIsEmptyOrForcedIsReplaced) {
-  fs::create_directories(Dist());
-  EXPECT_NO_THROW(packer::Build(Options(1)));
-  WriteAll(Dist() / "old.txt", {1, 2, 3});
-  packer::BuildOptions options = Options(2);
-  EXPECT_THROW(packer::Build(options), packer::PackError);
-  EXPECT_TRUE(fs::exists(Dist() / "old.txt"));
-  options.force = true;
-  packer::Build(options);
-  EXPECT_FALSE(fs::exists(Dist() / "old.txt"));
-  EXPECT_TRUE(fs::exists(Dist() / "disk2" / "Quelmr.002"));
+// The output table: whatever the output names, a refusal leaves every file
+// and folder as it was, and a success changes nothing but the output.
+TEST_F(MkdistTest, OutputsThatHoldOtherFilesAreNeverTouched) {
+  struct Case {
+    const char* output;  // relative to the work folder, which is the current folder
+    bool force;
+    std::function<void(MkdistTest&)> arrange;
+    const char* refusal;  // part of the message, or nullptr when the build succeeds
+  };
+  const auto earlierDistribution = [](MkdistTest& t) { packer::Build(t.Options(2)); };
+  const auto otherFiles = [](MkdistTest& t) {
+    fs::create_directories(t.Dist() / "notes");
+    WriteAll(t.Dist() / "notes" / "keep.txt", {1, 2, 3});
+  };
+  const auto distributionAndMore = [](MkdistTest& t) {
+    packer::Build(t.Options(2));
+    WriteAll(t.Dist() / "disk2" / "README.TXT", {4});
+  };
+  const std::vector<Case> cases = {
+      {".", false, nullptr, "is the current folder"},
+      {".", true, nullptr, "is the current folder"},
+      {"./", true, nullptr, "is the current folder"},
+      {"..", true, nullptr, "contains the current folder"},
+      {"dist/", false, nullptr, nullptr},
+      {"dist/", false, [](MkdistTest& t) { fs::create_directories(t.Dist()); }, nullptr},
+      {"dist//", false, earlierDistribution, "not empty"},
+      {"dist/", true, earlierDistribution, nullptr},
+      {"product", false, nullptr, "is the product folder"},
+      {"product/", true, nullptr, "is the product folder"},
+      {"product/dist", true, nullptr, "lies inside the product folder"},
+      {"dist", false, otherFiles, "not empty"},
+      {"dist", true, otherFiles, "holds more than a distribution"},
+      {"dist/", true, distributionAndMore, "holds more than a distribution"},
+      {"SETUP.EXE", true, nullptr, "contains the installer"},
+      {"product/README.TXT", true, nullptr, "lies inside the product folder"},
+  };
+  const fs::path saved = fs::current_path();
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.output) + (c.force ? " with --force" : "") +
+                             (c.arrange ? " (arranged)" : "");
+    TearDown();
+    SetUp();
+    if (c.arrange) c.arrange(*this);
+    fs::current_path(root_);
+    const auto before = Tree(root_);
+    packer::BuildOptions options = Options(3);
+    options.installer = "SETUP.EXE";
+    options.product = "product";
+    options.output = c.output;
+    options.force = c.force;
+    try {
+      packer::Build(options);
+      EXPECT_EQ(c.refusal, nullptr) << what << ": built";
+    } catch (const packer::PackError& e) {
+      if (c.refusal == nullptr) {
+        ADD_FAILURE() << what << ": " << e.what();
+      } else {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << what << ": " << e.what();
+      }
+    }
+    fs::current_path(saved);
+    const auto after = Tree(root_);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(after, before) << what;
+    } else {
+      EXPECT_EQ(Outside(after, "dist"), Outside(before, "dist")) << what;
+      EXPECT_TRUE(fs::exists(Dist() / "disk3" / "Quelmr.003")) << what;
+      EXPECT_FALSE(fs::exists(Dist() / "disk4")) << what;
+      EXPECT_NO_THROW(packer::Verify(Dist(), Product())) << what;
+    }
+  }
 }
 
 TEST_F(MkdistTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
@@ -157,6 +258,13 @@ TEST_F(MkdistTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
       {"backslash in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "..\\WIN.INI", {1}); },
        "contains the character '\\'"},
       {"equals sign in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "A=B.TXT", {1}); }, "'='"},
+      {"a line end in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "LINE\nEND.TXT", {1}); },
+       "'LINE\\x0AEND.TXT'"},
+      {"superscript port name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "LPT\xB9.DAT", {1}); },
+       "reserved device name LPT\\xB9"},
+      {"an unreadable product file",
+       [](MkdistTest& t, auto&) { fs::create_symlink("/proc/self/mem", t.Product() / "BROKEN.DAT"); },
+       "/BROKEN.DAT': "},
       {"name of 50 characters",
        [](MkdistTest& t, auto&) { WriteAll(t.Product() / (std::string(46, 'L') + ".TXT"), {1}); }, "at most 49"},
       {"names differing in case only", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "readme.txt", {1}); },
@@ -204,34 +312,77 @@ TEST_F(MkdistTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
   }
 }
 
-TEST_F(MkdistTest, VerifyFindsDamagedDistributions) {
+TEST_F(MkdistTest, VerifyFindsDamagedDistributionsAndNamesTheDisk) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& dist)> damage;
     const char* expected;
   };
+  const auto flip = distfix::FlipByte;
+  const auto volume = distfix::Volume;
   const std::vector<Case> cases = {
-      {"last volume cut short",
-       [](const fs::path& d) { fs::resize_file(d / "disk5" / "Quelmr.005", fs::file_size(d / "disk5" / "Quelmr.005") - 3); },
-       "ends early"},
-      {"bytes added to a volume", [](const fs::path& d) { std::ofstream(d / "disk5" / "Quelmr.005", std::ios::app) << "xyz"; },
-       "beyond the end"},
-      {"a volume missing in the middle", [](const fs::path& d) { fs::remove(d / "disk3" / "Quelmr.003"); },
-       "volume 3 is missing"},
-      {"no catalogue", [](const fs::path& d) { fs::resize_file(d / "disk1" / "SETUP.EXE", 5); }, "damaged"},
-      {"a catalogued size changed",
-       [](const fs::path& d) {
-         Bytes setup = ReadAll(d / "disk1" / "SETUP.EXE");
-         setup[setup.size() - 6 - 58 + 54] ^= 1;  // size of the last record
-         WriteAll(d / "disk1" / "SETUP.EXE", setup);
+      {"a byte flipped in volume 3", [&](const fs::path& d) { flip(volume(d, 3), 100); },
+       "disk 3 (disk3/Quelmr.003) is damaged: its CRC-32"},
+      {"last volume cut short", [&](const fs::path& d) { fs::resize_file(volume(d, 5), fs::file_size(volume(d, 5)) - 3); },
+       "disk 5 (disk5/Quelmr.005) is damaged: it holds"},
+      {"bytes added to a volume", [&](const fs::path& d) { std::ofstream(volume(d, 5), std::ios::app) << "xyz"; },
+       "disk 5 (disk5/Quelmr.005) is damaged"},
+      {"a volume missing in the middle", [&](const fs::path& d) { fs::remove(volume(d, 3)); }, "volume 3 is missing"},
+      {"the last volume missing", [&](const fs::path& d) { fs::remove(volume(d, 5)); },
+       "disk 5 (disk5/Quelmr.005) is missing"},
+      {"a volume too many",
+       [&](const fs::path& d) {
+         fs::create_directories(d / "disk6");
+         WriteAll(volume(d, 6), {1});
        },
-       ""},
+       "disk 6 (disk6/Quelmr.006) is not part of the distribution"},
+      {"an unreadable volume",
+       [&](const fs::path& d) {
+         fs::remove(volume(d, 2));
+         fs::create_symlink("/proc/self/mem", volume(d, 2));
+       },
+       "disk2/Quelmr.002': "},
+      {"no catalogue", [](const fs::path& d) { fs::resize_file(d / "disk1" / "SETUP.EXE", 5); }, "damaged"},
+      {"a byte flipped in the program image", [&](const fs::path& d) { flip(d / "disk1" / "SETUP.EXE", 1000); },
+       "does not match its checksum"},
+      {"a spare name byte of a record changed",
+       [&](const fs::path& d) { flip(d / "disk1" / "SETUP.EXE", fs::file_size(d / "disk1" / "SETUP.EXE") - 6 - 58 + 40); },
+       "does not match its checksum"},
+      {"the block's signature changed",
+       [&](const fs::path& d) {
+         flip(d / "disk1" / "SETUP.EXE", fs::file_size(d / "disk1" / "SETUP.EXE") - 6 - 5 * 58 - 3);
+       },
+       "signature"},
+      {"a short archive whose checksums match", [](const fs::path& d) { CutArchiveKeepingTheBlockSound(d, 40); },
+       "the archive ends early"},
+      {"the unpacked stream's CRC stated wrong",
+       [](const fs::path& d) {
+         InstallerParts parts = Split(d);
+         parts.block.unpackedCrc ^= 1;
+         Rejoin(d, parts);
+       },
+       "the unpacked stream's CRC-32"},
+      {"no block, last volume cut short",
+       [&](const fs::path& d) {
+         distfix::StripBlock(d);
+         fs::resize_file(volume(d, 5), fs::file_size(volume(d, 5)) - 100);
+       },
+       "the archive ends early"},
+      {"no block, bytes added to a volume",
+       [&](const fs::path& d) {
+         distfix::StripBlock(d);
+         std::ofstream(volume(d, 5), std::ios::app) << "xyz";
+       },
+       "beyond the end"},
       {"a product file changed since", [](const fs::path& d) { WriteAll(d / ".." / "product" / "Quelmr.Reg", {1, 2}); },
-       "differs"},
+       "Quelmr.Reg differs"},
+      {"a product file changed in one byte",
+       [&](const fs::path& d) { flip(d / ".." / "product" / "README.TXT", 39000); }, "README.TXT differs"},
   };
   for (const Case& c : cases) {
     fs::remove_all(Dist());
     WriteAll(Product() / "Quelmr.Reg", Pattern(300, 6, true));
+    WriteAll(Product() / "README.TXT", Pattern(40000, 3, true));
     packer::Build(Options());
     ASSERT_NO_THROW(packer::Verify(Dist(), Product())) << c.what;
     c.damage(Dist());
@@ -240,6 +391,68 @@ TEST_F(MkdistTest, VerifyFindsDamagedDistributions) {
       ADD_FAILURE() << c.what << ": not found";
     } catch (const packer::PackError& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST_F(MkdistTest, VerifyWithoutABlockStillChecksTheArchive) {
+  packer::Build(Options(2));
+  distfix::StripBlock(Dist());
+  const packer::Summary summary = packer::Verify(Dist(), Product());
+  EXPECT_EQ(summary.block.state, DistBlockState::Absent);
+  EXPECT_EQ(summary.files.size(), 5u);
+}
+
+// A catalogue that promises 2 GiB less one byte from an archive of one byte:
+// decoding stops at the archive's end instead of unpacking the whole total.
+TEST_F(MkdistTest, VerifyStopsAtTheArchivesEndWhateverTheTotal) {
+  fs::create_directories(Dist() / "disk1");
+  WriteAll(Dist() / "disk1" / "SETUP.EXE", {0, 0, 0xFF, 0xFF, 0xFF, 0x7F});  // no records, total 2^31 - 1
+  WriteAll(Dist() / "disk1" / "Quelmr.001", {0x5A});
+  try {
+    packer::Verify(Dist());
+    ADD_FAILURE() << "not found";
+  } catch (const packer::PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("the archive ends early"), std::string::npos) << e.what();
+  }
+}
+
+TEST(MkdistVolumeSize, WholeBytesWithAUnitAreTakenAndEverythingElseRefused) {
+  const struct {
+    const char* text;
+    uint64_t bytes;  // 0: refused
+  } cases[] = {
+      {"20000", 20000},
+      {"1440KB", 1474560},
+      {"1440kb", 1474560},
+      {"1440 KiB", 1474560},
+      {"1M", 1048576},
+      {"1GB", 1073741824},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"2GB", 0},
+      {"-5", 0},
+      {"18446744073709551615", 0},
+      {"18446744073709551616", 0},
+      {"0", 0},
+      {"0KB", 0},
+      {"", 0},
+      {"KB", 0},
+      {"12XB", 0},
+      {"1.5MB", 0},
+      {"0x100", 0},
+  };
+  for (const auto& c : cases) {
+    if (c.bytes != 0) {
+      EXPECT_EQ(packer::ParseVolumeSize(c.text), c.bytes) << c.text;
+      continue;
+    }
+    try {
+      packer::ParseVolumeSize(c.text);
+      ADD_FAILURE() << c.text << ": taken";
+    } catch (const packer::PackError& e) {
+      EXPECT_NE(std::string(e.what()).find("the volume size '" + std::string(c.text) + "'"), std::string::npos)
+          << e.what();
     }
   }
 }

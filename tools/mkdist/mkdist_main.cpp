@@ -5,7 +5,8 @@
 //   mkdist --list DIST
 //
 // Bad input gets one line on stderr and exit status 1; nothing is left
-// half-written.
+// half-written and nothing that existed before is changed. Names are
+// printed escaped (EscapedText), so every line stays one line.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "format/catalog_format.h"
+#include "format/dist_block.h"
 #include "setup/config.h"
 #include "tools/mkdist/packer.h"
 
@@ -43,10 +46,33 @@ void PrintVolumes(const packer::Summary& s) {
               static_cast<unsigned long long>(s.archiveSize), s.volumes.size());
 }
 
+void PrintBlock(const packer::Summary& s) {
+  switch (s.block.state) {
+    case DistBlockState::Absent:
+      std::printf("distribution block: none (the installer asks for %d disks and checks nothing)\n",
+                  SetupConfig.DiskCount);
+      return;
+    case DistBlockState::Damaged:
+      std::printf("distribution block: %s\n", EscapedText(s.block.reason).c_str());
+      return;
+    case DistBlockState::Present:
+      break;
+  }
+  const DistBlock& b = s.block.block;
+  std::printf("distribution block: version %u, %u volumes, archive %u bytes, unpacked %u bytes\n", DistBlockVersion,
+              b.volumeCount, b.archiveSize, b.unpackedSize);
+  for (uint32_t k = 0; k < b.volumeCount; ++k) {
+    std::printf("  volume %u: %10u bytes, CRC-32 %08X\n", k + 1, b.volumeSize[k], b.volumeCrc[k]);
+  }
+  std::printf("  unpacked stream CRC-32 %08X, installer CRC-32 %08X (matches)\n", b.unpackedCrc, b.installerCrc);
+}
+
 void PrintCatalogue(const packer::Summary& s) {
   std::printf("%10s %10s  %s\n", "offset", "size", "name");
-  std::printf("%10u %10u  %s (main executable)\n", 0u, s.mainSize, s.mainExe.c_str());
-  for (const packer::FileInfo& f : s.files) std::printf("%10u %10u  %s\n", f.offset, f.size, f.name.c_str());
+  std::printf("%10u %10u  %s (main executable)\n", 0u, s.mainSize, EscapedText(s.mainExe).c_str());
+  for (const packer::FileInfo& f : s.files) {
+    std::printf("%10u %10u  %s\n", f.offset, f.size, EscapedText(f.name).c_str());
+  }
 }
 
 }  // namespace
@@ -60,10 +86,11 @@ int main(int argc, char** argv) {
   app.add_option("paths", positional, "INSTALLER PRODUCT OUTPUT: the installer, the product folder, the output folder");
   auto* disks = app.add_option("--disks", options.disks, "number of disks (volumes), 1 to 6")
                     ->check(CLI::Range(1, packer::MaxVolumes));
-  auto* size = app.add_option("--volume-size", options.volumeSize, "largest volume, in bytes (units such as KB allowed)")
-                   ->transform(CLI::AsSizeValue(false));
+  std::string volumeSize;
+  auto* size = app.add_option("--volume-size", volumeSize,
+                              "largest volume, in bytes (KB, MB and GB of 1024, 1024^2 and 1024^3 allowed)");
   disks->excludes(size);
-  auto* force = app.add_flag("--force", options.force, "replace an output folder that is not empty");
+  auto* force = app.add_flag("--force", options.force, "replace an output folder that holds an earlier distribution");
   auto* verify = app.add_option("--verify", verifyDist, "check the distribution in DIST");
   auto* list = app.add_option("--list", listDist, "print the catalogue of the distribution in DIST");
   auto* product = app.add_option("--product", productForVerify, "with --verify: compare with this product folder");
@@ -81,12 +108,15 @@ int main(int argc, char** argv) {
       if (!listDist.empty()) {
         const packer::Summary s = packer::List(listDist);
         PrintVolumes(s);
+        PrintBlock(s);
         PrintCatalogue(s);
       } else {
         const packer::Summary s = packer::Verify(verifyDist, productForVerify);
         PrintVolumes(s);
-        std::printf("verified: %zu files and the main executable decode to the catalogue%s\n", s.files.size(),
-                    productForVerify.empty() ? "" : " and match the product folder");
+        PrintBlock(s);
+        std::printf("verified: %s%zu files and the main executable decode to the catalogue%s\n",
+                    s.block.state == DistBlockState::Present ? "every checksum matches; " : "",
+                    s.files.size(), productForVerify.empty() ? "" : " and match the product folder");
       }
       return 0;
     }
@@ -95,13 +125,11 @@ int main(int argc, char** argv) {
     options.installer = positional[0];
     options.product = positional[1];
     options.output = positional[2];
+    if (size->count() > 0) options.volumeSize = packer::ParseVolumeSize(volumeSize);
     if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
     const packer::Summary s = packer::Build(options);
     PrintVolumes(s);
-    if (static_cast<int>(s.volumes.size()) != SetupConfig.DiskCount) {
-      std::fprintf(stderr, "mkdist: note: %zu volumes made, but the installer asks for %d disks\n", s.volumes.size(),
-                   SetupConfig.DiskCount);
-    }
+    PrintBlock(s);
     return 0;
   } catch (const packer::PackError& e) {
     std::fprintf(stderr, "mkdist: %s\n", e.what());

@@ -1,15 +1,19 @@
 #include "tools/mkdist/packer.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
+#include "format/crc32.h"
 #include "lzh/lzh_encode.h"
 #include "lzh/lzhuf.h"
-#include "package/catalog.h"
 #include "setup/config.h"
 #include "setup/paths.h"
 
@@ -22,29 +26,99 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint64_t StreamLimit = uint64_t{1} << 31;  // stream and archive stay below 2 GiB
 constexpr const char* InstallerName = "SETUP.EXE";
+// Files are read, checked and decoded in pieces of this size.
+constexpr size_t Chunk = 64 * 1024;
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return "'" + EscapedText(path.string()) + "'"; }
+
+fs::path DiskFolder(int k) { return "disk" + std::to_string(k); }
+
+// ---- files ------------------------------------------------------------------------
+
+// A file open for reading, closed on every way out. Every failure throws a
+// PackError that names the file and says why.
+class InFile {
+ public:
+  explicit InFile(fs::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail();
+  }
+  ~InFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+
+  // Up to `size` bytes from the current position: the number read, 0 at the end.
+  size_t Read(uint8_t* buffer, size_t size) {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) Fail();
+    }
+  }
+
+  // Exactly `size` bytes at `position`; false when the file ends first.
+  bool ReadAt(uint64_t position, uint8_t* buffer, size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(position));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail();
+      if (n == 0) return false;
+      buffer += n;
+      size -= static_cast<size_t>(n);
+      position += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+
+  uint64_t Size() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) Fail();
+    return static_cast<uint64_t>(info.st_size);
+  }
+
+ private:
+  [[noreturn]] void Fail() const { throw PackError("cannot read " + Quoted(path_) + ": " + std::strerror(errno)); }
+
+  fs::path path_;
+  int fd_ = -1;
+};
 
 Bytes ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError("cannot read " + Quoted(path));
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError("cannot read " + Quoted(path));
+  InFile in(path);
+  Bytes bytes;
+  uint8_t buffer[Chunk];
+  for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
   return bytes;
 }
 
-void WriteAll(const fs::path& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) throw PackError("cannot write " + Quoted(path));
+// Writes a new file (it must not exist yet).
+void WriteNew(const fs::path& path, const uint8_t* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw PackError("cannot write " + Quoted(path) + ": " + std::strerror(errno));
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      throw PackError("cannot write " + Quoted(path) + ": " + std::strerror(error));
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) throw PackError("cannot write " + Quoted(path) + ": " + std::strerror(errno));
 }
 
-void PutLe32(Bytes& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+uint64_t SizeOf(const fs::path& path) {
+  std::error_code ec;
+  const uint64_t size = fs::file_size(path, ec);
+  if (ec) throw PackError("cannot read " + Quoted(path) + ": " + ec.message());
+  return size;
 }
 
-fs::path DiskFolder(int k) { return "disk" + std::to_string(k); }
+// ---- the product folder ---------------------------------------------------------
 
 // What is wrong with a product file's name for the catalogue, "" when nothing.
 std::string NameProblem(const std::string& name) {
@@ -70,12 +144,16 @@ struct Product {
 Product ScanProduct(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw PackError("the product folder " + Quoted(folder) + " does not exist");
+  fs::directory_iterator entries(folder, ec);
+  if (ec) throw PackError("cannot read the product folder " + Quoted(folder) + ": " + ec.message());
   const std::string mainUpper = UpperCase(SetupConfig.MainExeName);
   Product product;
   std::map<std::string, std::string> byUpper;  // upper-cased name -> name, for clashes
-  for (const auto& entry : fs::directory_iterator(folder)) {
+  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
+    if (ec) throw PackError("cannot read the product folder " + Quoted(folder) + ": " + ec.message());
+    const fs::directory_entry& entry = *entries;
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file()) {
+    if (!entry.is_regular_file(ec)) {
       throw PackError("the product folder holds " + Quoted(name) + ", which is not a file; only files are packed");
     }
     const std::string upper = UpperCase(name);
@@ -95,7 +173,8 @@ Product ScanProduct(const fs::path& folder) {
     product.files.emplace_back(name, entry.path());
   }
   if (product.mainPath.empty()) {
-    throw PackError("the product folder " + Quoted(folder) + " has no main executable " + SetupConfig.MainExeName);
+    throw PackError("the product folder " + Quoted(folder) + " has no main executable " +
+                    EscapedText(SetupConfig.MainExeName));
   }
   if (product.files.size() > static_cast<size_t>(MaxCatalogEntries)) {
     throw PackError("the product folder holds " + std::to_string(product.files.size()) +
@@ -106,16 +185,153 @@ Product ScanProduct(const fs::path& folder) {
   return product;
 }
 
-// The output folder may be missing or empty; anything else needs force.
-void CheckOutput(const fs::path& output, bool force) {
+// ---- the output folder ------------------------------------------------------------
+
+// `path` absolute and normal, without a trailing separator.
+fs::path Normal(const fs::path& path) {
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(output, ec);
+  fs::path normal = fs::absolute(path, ec).lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
+
+// `path` as it lies on the disk: links of its existing part resolved.
+fs::path Resolved(const fs::path& path) {
+  std::error_code ec;
+  const fs::path normal = Normal(path);
+  const fs::path resolved = fs::weakly_canonical(normal, ec);
+  return ec ? normal : resolved;
+}
+
+// True when `inner` is `outer` or lies inside it.
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+// True when `folder` holds disk folders made by Build and nothing else.
+bool HoldsOnlyADistribution(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator disks(folder, ec); !ec && disks != fs::directory_iterator(); disks.increment(ec)) {
+    const fs::directory_entry& disk = *disks;
+    int k = 0;
+    for (int candidate = 1; candidate <= MaxVolumes; ++candidate) {
+      if (disk.path().filename() == DiskFolder(candidate)) k = candidate;
+    }
+    if (k == 0 || disk.is_symlink(ec) || !disk.is_directory(ec)) return false;
+    for (fs::directory_iterator files(disk.path(), ec); !ec && files != fs::directory_iterator(); files.increment(ec)) {
+      const fs::directory_entry& file = *files;
+      const std::string name = file.path().filename().string();
+      const bool expected = name == VolumeName(k) || (k == 1 && name == InstallerName);
+      if (!expected || file.is_symlink(ec) || !file.is_regular_file(ec)) return false;
+    }
+    if (ec) return false;
+  }
+  return !ec;
+}
+
+// Refuses an output that would put existing files at risk (see Build).
+void CheckOutput(const BuildOptions& options) {
+  const fs::path output = Resolved(options.output);
+  const std::string shown = Quoted(options.output);
+  std::error_code ec;
+  const fs::path current = Resolved(fs::current_path(ec));
+  if (Within(current, output)) {
+    throw PackError("the output " + shown + (current == output ? " is" : " contains") +
+                    " the current folder; give the distribution a folder of its own");
+  }
+  const fs::path product = Resolved(options.product);
+  if (Within(output, product) || Within(product, output)) {
+    const char* how = output == product ? " is" : Within(output, product) ? " lies inside" : " contains";
+    throw PackError("the output " + shown + how + " the product folder " + Quoted(options.product));
+  }
+  if (Within(Resolved(options.installer), output)) {
+    throw PackError("the output " + shown + " contains the installer " + Quoted(options.installer));
+  }
+
+  const fs::path place = Normal(options.output);
+  const fs::file_status status = fs::symlink_status(place, ec);
   if (!fs::exists(status)) return;
-  if (!fs::is_directory(status)) throw PackError("the output " + Quoted(output) + " exists and is not a folder");
-  if (!fs::is_empty(output, ec) && !force) {
-    throw PackError("the output folder " + Quoted(output) + " exists and is not empty (--force replaces it)");
+  if (!fs::is_directory(status)) throw PackError("the output " + shown + " exists and is not a folder");
+  if (fs::is_empty(place, ec) && !ec) return;
+  if (!options.force) {
+    throw PackError("the output folder " + shown +
+                    " exists and is not empty (--force replaces an earlier distribution)");
+  }
+  if (!HoldsOnlyADistribution(place)) {
+    throw PackError("the output folder " + shown +
+                    " holds more than a distribution; --force replaces only a folder made by mkdist");
   }
 }
+
+// A new, empty folder beside `output`, named after it; removed on every way
+// out unless released. Only a folder made here is ever removed.
+class TempFolder {
+ public:
+  TempFolder(const fs::path& output, const std::string& what) {
+    std::error_code ec;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const fs::path candidate = output.parent_path() / ("." + output.filename().string() + "." + what + "-" +
+                                                          std::to_string(getpid()) + "-" + std::to_string(attempt));
+      if (fs::create_directory(candidate, ec)) {
+        path_ = candidate;
+        return;
+      }
+      if (ec) throw PackError("cannot create a folder beside " + Quoted(output) + ": " + ec.message());
+    }
+    throw PackError("cannot find a free name for a folder beside " + Quoted(output));
+  }
+  ~TempFolder() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      fs::remove_all(path_, ec);
+    }
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+  void Release() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+// Moves the checked distribution in `made` to `output`. An earlier folder
+// there (empty, or an earlier distribution) is moved aside first and
+// removed only once the new one stands; if the move fails it goes back.
+void PutInPlace(TempFolder& made, const fs::path& output) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(output, ec))) {
+    fs::rename(made.Path(), output, ec);
+    if (ec) throw PackError("cannot move the distribution into " + Quoted(output) + ": " + ec.message());
+    made.Release();
+    return;
+  }
+  // An empty name beside the output, then the earlier folder renamed onto it.
+  TempFolder aside(output, "old");
+  fs::rename(output, aside.Path(), ec);
+  if (ec) {
+    throw PackError("cannot replace " + Quoted(output) + ": " + ec.message());
+  }
+  fs::rename(made.Path(), output, ec);
+  if (ec) {
+    // The earlier folder is never removed on this way out.
+    const fs::path kept = aside.Path();
+    aside.Release();
+    std::error_code back;
+    fs::rename(kept, output, back);
+    throw PackError("cannot move the distribution into " + Quoted(output) + ": " + ec.message() +
+                    (back ? "; the earlier folder is now " + Quoted(kept) : ""));
+  }
+  made.Release();
+  // `aside` now holds the earlier distribution; it goes with the scope.
+}
+
+// ---- volumes ------------------------------------------------------------------------
 
 // Volume sizes for an archive of `size` bytes.
 std::vector<uint64_t> CutVolumes(uint64_t size, int disks, uint64_t volumeSize) {
@@ -126,11 +342,11 @@ std::vector<uint64_t> CutVolumes(uint64_t size, int disks, uint64_t volumeSize) 
       throw PackError(std::to_string(disks) + " disks asked for; the installer reads at most 6 volumes");
     }
     count = static_cast<uint64_t>(disks);
-    per = (size + count - 1) / count;
+    per = size / count + (size % count != 0 ? 1 : 0);
   } else {
     if (volumeSize == 0) throw PackError("the volume size must be at least 1 byte");
     per = volumeSize;
-    count = size == 0 ? 1 : (size + per - 1) / per;
+    count = size == 0 ? 1 : size / per + (size % per != 0 ? 1 : 0);
     if (count > static_cast<uint64_t>(MaxVolumes)) {
       throw PackError("the archive of " + std::to_string(size) + " bytes needs " + std::to_string(count) +
                       " volumes of at most " + std::to_string(volumeSize) +
@@ -147,77 +363,30 @@ std::vector<uint64_t> CutVolumes(uint64_t size, int disks, uint64_t volumeSize) 
   return sizes;
 }
 
-// The decoder's two byte streams over memory, for checking an archive.
-const Bytes* DecodeInput = nullptr;
-size_t DecodeReads = 0;
-Bytes* DecodeOutput = nullptr;
+// ---- reading a distribution ---------------------------------------------------------
 
-void ReadArchiveByte(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  if (DecodeReads < DecodeInput->size()) {
-    *buffer = (*DecodeInput)[DecodeReads];
-    actual = 1;
-  } else {
-    actual = 0;
-  }
-  ++DecodeReads;
-}
+fs::path InstallerPath(const fs::path& dist) { return dist / DiskFolder(1) / InstallerName; }
 
-void WriteStreamByte(uint8_t* buffer, uint16_t, uint16_t& actual) {
-  DecodeOutput->push_back(*buffer);
-  actual = 1;
-}
-
-// Decodes the archive and checks that it yields exactly `total` bytes with
-// nothing missing or left over.
-Bytes DecodeArchive(const Bytes& archive, uint32_t total) {
-  Bytes stream;
-  stream.reserve(total + 64);
-  DecodeInput = &archive;
-  DecodeReads = 0;
-  DecodeOutput = &stream;
-  ContinueFlag = 1;
-  LzhUnpack(static_cast<int32_t>(total), ReadArchiveByte, WriteStreamByte);
-  DecodeInput = nullptr;
-  DecodeOutput = nullptr;
-  // The decoder keeps at most two bytes beyond the last bit it uses.
-  if (DecodeReads > archive.size() + 2) {
-    throw PackError("the archive ends early: decoding needed " + std::to_string(DecodeReads - archive.size()) +
-                    " bytes more than the volumes hold");
-  }
-  if (DecodeReads < archive.size()) {
-    throw PackError("the archive holds " + std::to_string(archive.size() - DecodeReads) +
-                    " bytes beyond the end of its code stream");
-  }
-  if (stream.size() != total) {
-    throw PackError("the archive decodes to " + std::to_string(stream.size()) + " bytes, not the catalogue's " +
-                    std::to_string(total));
-  }
-  return stream;
-}
-
-// The catalogue of an installer file, through the installer's own reader.
+// The catalogue, the block and the volumes found of a distribution folder.
 Summary ReadInstaller(const fs::path& dist) {
-  const fs::path path = dist / DiskFolder(1) / InstallerName;
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  const uint64_t size = fs::file_size(path, ec);
-  if (!in || ec) throw PackError("cannot read " + Quoted(path));
-  const CatalogStatus status = ParseCatalog(size, [&in](uint64_t position, uint8_t* buffer, uint32_t count) {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(position));
-    in.read(reinterpret_cast<char*>(buffer), count);
-    return static_cast<uint32_t>(in.gcount()) == count;
-  });
-  if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
+  const fs::path path = InstallerPath(dist);
+  InFile in(path);
+  const uint64_t size = in.Size();
+  const FileReader reader = [&in](uint64_t position, uint8_t* buffer, uint32_t count) {
+    return in.ReadAt(position, buffer, count);
+  };
   Summary summary;
+  CatalogPlace place;
+  const CatalogStatus status = ParseCatalogRecords(
+      size, reader, [&summary](int, const uint8_t* record) { summary.files.push_back(DecodeCatalogRecord(record)); },
+      place);
+  if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
+  summary.block = CheckDistBlock(size, reader);
   summary.installerSize = size;
-  summary.total = static_cast<uint32_t>(TotalUnpackedSize);
-  for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) {
-    summary.files.push_back({EntryName(*e), static_cast<uint32_t>(e->offset), static_cast<uint32_t>(e->size)});
-  }
-  ReleaseCatalog();
+  summary.total = place.total;
   summary.mainSize = summary.files.empty() ? summary.total : summary.files.front().offset;
   summary.mainExe = SetupConfig.MainExeName;
+  std::error_code ec;
   for (int k = 1; k <= MaxVolumes; ++k) {
     const fs::path volume = DiskFolder(k) / VolumeName(k);
     if (!fs::is_regular_file(dist / volume, ec)) continue;
@@ -226,7 +395,7 @@ Summary ReadInstaller(const fs::path& dist) {
                       std::to_string(summary.volumes.size() + 1) + " is missing");
     }
     summary.volumes.push_back(volume);
-    summary.volumeSizes.push_back(fs::file_size(dist / volume, ec));
+    summary.volumeSizes.push_back(SizeOf(dist / volume));
     summary.archiveSize += summary.volumeSizes.back();
   }
   if (summary.volumes.empty()) throw PackError("the distribution has no first volume " + VolumeName(1));
@@ -240,16 +409,15 @@ void CheckLayout(const Summary& summary) {
   uint32_t expected = summary.mainSize;
   std::string previous;
   for (const FileInfo& file : summary.files) {
+    const std::string shown = EscapedText(file.name);
     const std::string problem = NameProblem(file.name);
-    if (!problem.empty()) throw PackError("the catalogued name " + Quoted(file.name) + " " + problem);
+    if (!problem.empty()) throw PackError("the catalogued name '" + shown + "' " + problem);
     if (file.offset != expected) {
-      throw PackError(file.name + " starts at " + std::to_string(file.offset) + ", not right after the file before (" +
+      throw PackError(shown + " starts at " + std::to_string(file.offset) + ", not right after the file before (" +
                       std::to_string(expected) + ")");
     }
     const std::string upper = UpperCase(file.name);
-    if (!previous.empty() && !(previous < upper)) {
-      throw PackError(file.name + " is out of name order or named twice");
-    }
+    if (!previous.empty() && !(previous < upper)) throw PackError(shown + " is out of name order or named twice");
     previous = upper;
     expected += file.size;
   }
@@ -259,21 +427,196 @@ void CheckLayout(const Summary& summary) {
   }
 }
 
-// Removes a folder on every way out unless released.
-class TempFolder {
- public:
-  explicit TempFolder(fs::path path) : path_(std::move(path)) {}
-  ~TempFolder() {
-    if (!path_.empty()) {
-      std::error_code ec;
-      fs::remove_all(path_, ec);
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// With a block: every volume it states is there with its size and CRC, and
+// no further volume is.
+void CheckVolumes(const fs::path& dist, const Summary& summary) {
+  const DistBlock& block = summary.block.block;
+  for (uint32_t k = 1; k <= static_cast<uint32_t>(MaxVolumes); ++k) {
+    const fs::path volume = DiskFolder(static_cast<int>(k)) / VolumeName(static_cast<int>(k));
+    std::error_code ec;
+    const bool there = fs::is_regular_file(dist / volume, ec);
+    const std::string disk = "disk " + std::to_string(k) + " (" + volume.generic_string() + ")";
+    if (k > block.volumeCount) {
+      if (there) throw PackError(disk + " is not part of the distribution, whose block states " +
+                                 std::to_string(block.volumeCount) + " volumes");
+      continue;
+    }
+    if (!there) throw PackError(disk + " is missing");
+    InFile in(dist / volume);
+    Crc32 crc;
+    uint64_t size = 0;
+    uint8_t buffer[Chunk];
+    for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) {
+      crc.Add(buffer, n);
+      size += n;
+    }
+    if (size != block.volumeSize[k - 1]) {
+      throw PackError(disk + " is damaged: it holds " + std::to_string(size) + " bytes, not " +
+                      std::to_string(block.volumeSize[k - 1]));
+    }
+    if (crc.Value() != block.volumeCrc[k - 1]) {
+      throw PackError(disk + " is damaged: its CRC-32 is " + Hex(crc.Value()) + ", not " +
+                      Hex(block.volumeCrc[k - 1]));
     }
   }
-  const fs::path& Path() const { return path_; }
-  void Release() { path_.clear(); }
+}
+
+// ---- decoding a distribution as a stream --------------------------------------------
+
+// Receives the unpacked stream piece by piece: its offset, bytes and count.
+using StreamCheck = std::function<void(uint64_t offset, const uint8_t* data, size_t size)>;
+
+// One decoding: the volumes read in turn, the unpacked bytes handed on in
+// pieces. The decoder's callbacks reach it through Active.
+struct DecodeRun {
+  std::vector<fs::path> volumes;
+  size_t nextVolume = 0;
+  std::unique_ptr<InFile> volume;
+  Bytes in = Bytes(Chunk);
+  size_t inPos = 0;
+  size_t inEnd = 0;
+  uint64_t archiveSize = 0;
+  uint64_t delivered = 0;  // archive bytes handed to the decoder
+  uint64_t pastEnd = 0;    // bytes asked for beyond the archive's end
+  Bytes out;
+  uint64_t produced = 0;   // unpacked bytes handed on
+  uint32_t total = 0;
+  Crc32 crc;               // of the first `total` unpacked bytes
+  StreamCheck check;
+};
+DecodeRun* Active = nullptr;
+
+bool Refill(DecodeRun& run) {
+  while (run.inPos == run.inEnd) {
+    if (!run.volume) {
+      if (run.nextVolume == run.volumes.size()) return false;
+      run.volume = std::make_unique<InFile>(run.volumes[run.nextVolume++]);
+    }
+    run.inEnd = run.volume->Read(run.in.data(), run.in.size());
+    run.inPos = 0;
+    if (run.inEnd == 0) run.volume.reset();
+  }
+  return true;
+}
+
+void ReadArchive(uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  DecodeRun& run = *Active;
+  uint16_t done = 0;
+  while (done < count && (run.inPos < run.inEnd || Refill(run))) {
+    const size_t take = std::min<size_t>(count - done, run.inEnd - run.inPos);
+    std::memcpy(buffer + done, run.in.data() + run.inPos, take);
+    run.inPos += take;
+    done = static_cast<uint16_t>(done + take);
+  }
+  run.delivered += done;
+  actual = done;
+  if (done < count) {
+    run.pastEnd += count - done;
+    if (run.pastEnd > static_cast<uint64_t>(LzhMaxReadAhead)) {
+      throw PackError("the archive ends early: decoding went on past its " + std::to_string(run.delivered) +
+                      " bytes with " + std::to_string(run.produced + run.out.size()) + " of " +
+                      std::to_string(run.total) + " bytes unpacked");
+    }
+  }
+}
+
+void HandOn(DecodeRun& run) {
+  if (run.out.empty()) return;
+  if (run.produced < run.total) {
+    const uint64_t counted = std::min<uint64_t>(run.out.size(), run.total - run.produced);
+    run.crc.Add(run.out.data(), static_cast<size_t>(counted));
+    if (run.check) run.check(run.produced, run.out.data(), static_cast<size_t>(counted));
+  }
+  run.produced += run.out.size();
+  run.out.clear();
+}
+
+void WriteStream(uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  DecodeRun& run = *Active;
+  run.out.insert(run.out.end(), buffer, buffer + count);
+  if (run.out.size() >= Chunk) HandOn(run);
+  actual = count;
+}
+
+// Decodes the volumes of `summary` as one stream, handing the unpacked bytes
+// to `check`, and checks that they are exactly the total, that the archive
+// has nothing left over, and, with a block, the unpacked CRC.
+void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamCheck& check) {
+  DecodeRun run;
+  for (const fs::path& volume : summary.volumes) run.volumes.push_back(dist / volume);
+  run.archiveSize = summary.archiveSize;
+  run.total = summary.total;
+  run.check = check;
+  run.out.reserve(Chunk + 64);
+  Active = &run;
+  ContinueFlag = 1;
+  try {
+    LzhUnpack(static_cast<int32_t>(summary.total), ReadArchive, WriteStream);
+    HandOn(run);
+  } catch (...) {
+    Active = nullptr;
+    throw;
+  }
+  Active = nullptr;
+  if (run.produced != summary.total) {
+    throw PackError("the archive decodes to " + std::to_string(run.produced) + " bytes, not the catalogue's " +
+                    std::to_string(summary.total));
+  }
+  if (run.delivered < summary.archiveSize) {
+    throw PackError("the archive holds " + std::to_string(summary.archiveSize - run.delivered) +
+                    " bytes beyond the end of its code stream");
+  }
+  if (summary.block.state == DistBlockState::Present && run.crc.Value() != summary.block.block.unpackedCrc) {
+    throw PackError("the unpacked stream's CRC-32 is " + Hex(run.crc.Value()) + ", not the block's " +
+                    Hex(summary.block.block.unpackedCrc));
+  }
+}
+
+// The product folder read as the unpacked stream should be: the main
+// executable, then the catalogued files in order, compared piece by piece.
+class ProductStream {
+ public:
+  struct Part {
+    std::string name;
+    fs::path path;
+    uint64_t size;
+  };
+  explicit ProductStream(std::vector<Part> parts) : parts_(std::move(parts)) {}
+
+  void Compare(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      if (index_ == parts_.size()) throw PackError("the archive decodes to more than the product folder holds");
+      const Part& part = parts_[index_];
+      if (done_ == part.size) {
+        file_.reset();
+        ++index_;
+        done_ = 0;
+        continue;
+      }
+      if (!file_) file_ = std::make_unique<InFile>(part.path);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(size, part.size - done_));
+      buffer_.resize(take);
+      if (!file_->ReadAt(done_, buffer_.data(), take) || std::memcmp(buffer_.data(), data, take) != 0) {
+        throw PackError(EscapedText(part.name) + " differs from " + Quoted(part.path));
+      }
+      done_ += take;
+      data += take;
+      size -= take;
+    }
+  }
 
  private:
-  fs::path path_;
+  std::vector<Part> parts_;
+  size_t index_ = 0;
+  uint64_t done_ = 0;
+  std::unique_ptr<InFile> file_;
+  Bytes buffer_;
 };
 
 }  // namespace
@@ -283,43 +626,55 @@ std::string VolumeName(int k) {
   return ChangeExtension(SetupConfig.FirstVolumeName, ".00" + std::to_string(k));
 }
 
-std::vector<uint8_t> CatalogBytes(const std::vector<FileInfo>& files, uint32_t total) {
-  Bytes out;
-  out.reserve(files.size() * CatalogRecordSize + CatalogTrailerSize);
-  for (const FileInfo& file : files) {
-    out.push_back(static_cast<uint8_t>(file.name.size()));
-    Bytes field(CatalogNameField - 1, 0);
-    std::copy(file.name.begin(), file.name.end(), field.begin());
-    out.insert(out.end(), field.begin(), field.end());
-    PutLe32(out, file.offset);
-    PutLe32(out, file.size);
+uint64_t ParseVolumeSize(const std::string& text) {
+  const std::string shown = "the volume size '" + EscapedText(text) + "'";
+  size_t at = 0;
+  uint64_t value = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    const uint64_t digit = static_cast<uint64_t>(text[at] - '0');
+    if (value > (StreamLimit - digit) / 10) throw PackError(shown + " is too large: a volume holds less than 2 GiB");
+    value = value * 10 + digit;
+    ++at;
   }
-  out.push_back(static_cast<uint8_t>(files.size()));
-  out.push_back(static_cast<uint8_t>(files.size() >> 8));
-  PutLe32(out, total);
-  return out;
+  if (at == 0) throw PackError(shown + " is not a number of bytes (such as 1474560 or 1440KB)");
+  std::string unit = UpperCase(text.substr(at));
+  if (!unit.empty() && unit.front() == ' ') unit.erase(0, 1);
+  static const std::pair<const char*, uint64_t> units[] = {
+      {"", 1},           {"B", 1},           {"K", 1024},          {"KB", 1024},          {"KIB", 1024},
+      {"M", 1024 * 1024}, {"MB", 1024 * 1024}, {"MIB", 1024 * 1024}, {"G", 1024 * 1024 * 1024},
+      {"GB", 1024 * 1024 * 1024}, {"GIB", 1024 * 1024 * 1024}};
+  uint64_t scale = 0;
+  for (const auto& [name, factor] : units) {
+    if (unit == name) scale = factor;
+  }
+  if (scale == 0) throw PackError(shown + " is not a number of bytes (such as 1474560 or 1440KB)");
+  if (value == 0) throw PackError(shown + " is 0; a volume holds at least 1 byte");
+  if (value >= StreamLimit / scale + (StreamLimit % scale != 0 ? 1 : 0)) {
+    throw PackError(shown + " is too large: a volume holds less than 2 GiB");
+  }
+  return value * scale;
 }
 
 Summary Build(const BuildOptions& options) {
   if (options.disks < 0 || (options.disks == 0 && options.volumeSize == 0)) {
     throw PackError("give the number of disks or the volume size");
   }
-  CheckOutput(options.output, options.force);
+  if (options.disks > MaxVolumes) {
+    throw PackError(std::to_string(options.disks) + " disks asked for; the installer reads at most 6 volumes");
+  }
   std::error_code ec;
   if (!fs::is_regular_file(options.installer, ec)) {
     throw PackError("the installer " + Quoted(options.installer) + " does not exist");
   }
+  CheckOutput(options);
   const Product product = ScanProduct(options.product);
 
   // Sizes first, so that a stream that is too long is refused before
   // anything is read.
-  uint64_t total = fs::file_size(product.mainPath);
-  for (const auto& [name, path] : product.files) total += fs::file_size(path);
+  uint64_t total = SizeOf(product.mainPath);
+  for (const auto& [name, path] : product.files) total += SizeOf(path);
   if (total >= StreamLimit) {
     throw PackError("the unpacked stream would be " + std::to_string(total) + " bytes; it must stay below 2 GiB");
-  }
-  if (options.disks > MaxVolumes) {
-    throw PackError(std::to_string(options.disks) + " disks asked for; the installer reads at most 6 volumes");
   }
 
   Summary summary;
@@ -329,10 +684,12 @@ Summary Build(const BuildOptions& options) {
   if (summary.mainSize == 0) throw PackError("the main executable " + Quoted(product.mainPath) + " is empty");
   for (const auto& [name, path] : product.files) {
     const Bytes bytes = ReadAll(path);
+    if (stream.size() + bytes.size() >= StreamLimit) {
+      throw PackError("the unpacked stream grew to 2 GiB or more while it was read");
+    }
     summary.files.push_back({name, static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(bytes.size())});
     stream.insert(stream.end(), bytes.begin(), bytes.end());
   }
-  if (stream.size() >= StreamLimit) throw PackError("the unpacked stream grew to 2 GiB or more while it was read");
   summary.total = static_cast<uint32_t>(stream.size());
 
   LzhProgress progress;
@@ -346,48 +703,56 @@ Summary Build(const BuildOptions& options) {
   summary.archiveSize = archive.size();
   summary.volumeSizes = CutVolumes(archive.size(), options.disks, options.volumeSize);
 
+  // The block: what the installer checks the disks and the stream against.
+  DistBlock block;
+  block.volumeCount = static_cast<uint32_t>(summary.volumeSizes.size());
+  block.archiveSize = static_cast<uint32_t>(archive.size());
+  block.unpackedSize = summary.total;
+  block.unpackedCrc = Crc32Update(0, stream.data(), stream.size());
+  uint64_t at = 0;
+  for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
+    block.volumeSize[k] = static_cast<uint32_t>(summary.volumeSizes[k]);
+    block.volumeCrc[k] = Crc32Update(0, archive.data() + at, summary.volumeSizes[k]);
+    at += summary.volumeSizes[k];
+  }
   Bytes installer = ReadAll(options.installer);
-  const Bytes catalogue = CatalogBytes(summary.files, summary.total);
-  installer.insert(installer.end(), catalogue.begin(), catalogue.end());
+  AppendDistribution(installer, block, CatalogBytes(summary.files, summary.total));
   summary.installerSize = installer.size();
 
-  // Everything goes into a temporary folder beside the output first.
-  const fs::path output = fs::absolute(options.output).lexically_normal();
-  const fs::path parent = output.parent_path();
-  fs::create_directories(parent, ec);
-  if (ec) throw PackError("cannot create " + Quoted(parent) + ": " + ec.message());
-  TempFolder temp(parent / ("." + output.filename().string() + ".mkdist-" + std::to_string(getpid())));
-  fs::remove_all(temp.Path(), ec);
-  uint64_t at = 0;
+  // Everything goes into a new folder beside the output first.
+  const fs::path output = Normal(options.output);
+  fs::create_directories(output.parent_path(), ec);
+  if (ec) throw PackError("cannot create " + Quoted(output.parent_path()) + ": " + ec.message());
+  TempFolder temp(output, "mkdist");
+  at = 0;
   for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
     const int disk = static_cast<int>(k) + 1;
     const fs::path folder = temp.Path() / DiskFolder(disk);
-    fs::create_directories(folder, ec);
-    if (ec) throw PackError("cannot create " + Quoted(folder) + ": " + ec.message());
-    if (disk == 1) WriteAll(folder / InstallerName, installer.data(), installer.size());
+    if (!fs::create_directory(folder, ec) || ec) {
+      throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
+    }
+    if (disk == 1) WriteNew(folder / InstallerName, installer.data(), installer.size());
     const fs::path volume = DiskFolder(disk) / VolumeName(disk);
-    WriteAll(temp.Path() / volume, archive.data() + at, summary.volumeSizes[k]);
+    WriteNew(temp.Path() / volume, archive.data() + at, summary.volumeSizes[k]);
     summary.volumes.push_back(volume);
     at += summary.volumeSizes[k];
   }
 
-  // Read back what was written, through the installer's own catalogue reader.
+  // Read back what was written, as Verify does, against the stream in hand.
   const Summary written = ReadInstaller(temp.Path());
+  if (written.block.state != DistBlockState::Present) {
+    throw PackError("the written installer fails its own check: " + written.block.reason);
+  }
+  CheckVolumes(temp.Path(), written);
   CheckLayout(written);
-  Bytes joined;
-  for (const fs::path& volume : written.volumes) {
-    const Bytes part = ReadAll(temp.Path() / volume);
-    joined.insert(joined.end(), part.begin(), part.end());
-  }
-  if (DecodeArchive(joined, written.total) != stream) throw PackError("the archive does not decode to its input");
+  DecodeVolumes(temp.Path(), written, [&stream](uint64_t offset, const uint8_t* data, size_t size) {
+    if (std::memcmp(stream.data() + offset, data, size) != 0) {
+      throw PackError("the archive does not decode to its input");
+    }
+  });
+  summary.block = written.block;
 
-  if (fs::exists(fs::symlink_status(output, ec))) {
-    fs::remove_all(output, ec);
-    if (ec) throw PackError("cannot replace " + Quoted(output) + ": " + ec.message());
-  }
-  fs::rename(temp.Path(), output, ec);
-  if (ec) throw PackError("cannot move the distribution into " + Quoted(output) + ": " + ec.message());
-  temp.Release();
+  PutInPlace(temp, output);
   return summary;
 }
 
@@ -395,36 +760,39 @@ Summary List(const fs::path& dist) { return ReadInstaller(dist); }
 
 Summary Verify(const fs::path& dist, const fs::path& product) {
   Summary summary = ReadInstaller(dist);
+  if (summary.block.state == DistBlockState::Damaged) {
+    throw PackError("the installer " + Quoted(InstallerPath(dist)) + " is damaged: " + summary.block.reason);
+  }
+  if (summary.block.state == DistBlockState::Present) CheckVolumes(dist, summary);
   CheckLayout(summary);
-  Bytes archive;
-  for (const fs::path& volume : summary.volumes) {
-    const Bytes part = ReadAll(dist / volume);
-    archive.insert(archive.end(), part.begin(), part.end());
-  }
-  const Bytes stream = DecodeArchive(archive, summary.total);
-  if (product.empty()) return summary;
 
-  const Product files = ScanProduct(product);
-  summary.mainExe = files.mainName;
-  const auto compare = [&stream](const std::string& name, const fs::path& path, uint32_t offset, uint32_t size) {
-    const Bytes expected = ReadAll(path);
-    if (expected.size() != size || !std::equal(expected.begin(), expected.end(), stream.begin() + offset)) {
-      throw PackError(name + " differs from " + Quoted(path));
+  std::unique_ptr<ProductStream> expected;
+  if (!product.empty()) {
+    const Product files = ScanProduct(product);
+    summary.mainExe = files.mainName;
+    if (files.files.size() != summary.files.size()) {
+      throw PackError("the catalogue holds " + std::to_string(summary.files.size()) + " files, the product folder " +
+                      std::to_string(files.files.size()));
     }
-  };
-  compare(files.mainName, files.mainPath, 0, summary.mainSize);
-  if (files.files.size() != summary.files.size()) {
-    throw PackError("the catalogue holds " + std::to_string(summary.files.size()) + " files, the product folder " +
-                    std::to_string(files.files.size()));
-  }
-  for (size_t k = 0; k < files.files.size(); ++k) {
-    const FileInfo& entry = summary.files[k];
-    if (entry.name != files.files[k].first) {
-      throw PackError("the catalogue names " + Quoted(entry.name) + " where the product folder has " +
-                      Quoted(files.files[k].first));
+    std::vector<ProductStream::Part> parts;
+    const auto add = [&parts](const std::string& name, const fs::path& path, uint32_t size) {
+      if (SizeOf(path) != size) throw PackError(EscapedText(name) + " differs from " + Quoted(path));
+      parts.push_back({name, path, size});
+    };
+    add(files.mainName, files.mainPath, summary.mainSize);
+    for (size_t k = 0; k < files.files.size(); ++k) {
+      const FileInfo& entry = summary.files[k];
+      if (entry.name != files.files[k].first) {
+        throw PackError("the catalogue names '" + EscapedText(entry.name) + "' where the product folder has '" +
+                        EscapedText(files.files[k].first) + "'");
+      }
+      add(entry.name, files.files[k].second, entry.size);
     }
-    compare(entry.name, files.files[k].second, entry.offset, entry.size);
+    expected = std::make_unique<ProductStream>(std::move(parts));
   }
+  DecodeVolumes(dist, summary, [&expected](uint64_t, const uint8_t* data, size_t size) {
+    if (expected) expected->Compare(data, size);
+  });
   return summary;
 }
 

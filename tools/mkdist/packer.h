@@ -2,11 +2,15 @@
 // of a product distribution.
 //
 // A distribution is a folder holding disk1/ .. diskN/ (N at most 6). disk1/
-// holds SETUP.EXE, the installer with the file catalogue appended, and the
+// holds SETUP.EXE, the installer followed by the distribution block and the
+// file catalogue (format/dist_block.h, format/catalog_format.h), and the
 // first archive volume Quelmr.001; diskK/ holds volume K (Quelmr.00K). The
 // volumes are consecutive slices of one bare LZHUF stream, the archive, whose
 // unpacked stream is the main executable followed by every other file of the
 // product folder in ascending order of their upper-cased names.
+//
+// Every name and path put into a message is escaped (EscapedText): a message
+// is always one line.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "format/catalog_format.h"
+#include "format/dist_block.h"
+
 namespace packer {
 
-constexpr int MaxVolumes = 6;
+constexpr int MaxVolumes = MaxDistVolumes;
 
 // Bad input or a failed step; what() is one line for the user.
 struct PackError : std::runtime_error {
@@ -31,26 +38,26 @@ struct BuildOptions {
   std::filesystem::path output;     // the distribution folder to make
   int disks = 0;                    // the number of volumes, or 0 when volumeSize decides
   uint64_t volumeSize = 0;          // the largest volume in bytes, when disks is 0
-  bool force = false;               // replace an output folder that is not empty
+  bool force = false;               // replace an output folder that holds an earlier distribution
   // Called now and then while the archive is coded, with bytes done and in all.
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
-struct FileInfo {
-  std::string name;
-  uint32_t offset = 0;
-  uint32_t size = 0;
-};
+using FileInfo = CatalogRecord;
 
 struct Summary {
   std::string mainExe;           // the main executable's name as found
   uint32_t mainSize = 0;         // its length: the first catalogued file's offset
   std::vector<FileInfo> files;   // the catalogue, in stream order
   uint32_t total = 0;            // length of the unpacked stream
-  uint64_t installerSize = 0;    // SETUP.EXE, catalogue included
+  uint64_t installerSize = 0;    // SETUP.EXE, block and catalogue included
   std::vector<std::filesystem::path> volumes;  // relative to the distribution folder
   std::vector<uint64_t> volumeSizes;
   uint64_t archiveSize = 0;
+  // The distribution block: Present (as written or read, its installer CRC
+  // compared), Absent (a distribution made before blocks) or Damaged (List
+  // only; Build and Verify throw).
+  DistBlockFound block;
 };
 
 // Makes the distribution. The main executable is found by name (the setup's
@@ -58,31 +65,47 @@ struct Summary {
 // must be a file with a plain Windows name of at most 49 ASCII characters,
 // and no two names may differ only in letter case. Throws PackError, before
 // anything is written, for a missing installer, product folder or main
-// executable, a bad name, more than 65,535 files, an unpacked stream or an
-// archive of 2 GiB or more, more than 6 volumes, or an output folder that
-// exists and is not empty (unless force). The distribution is written into
-// a temporary folder beside the output, checked, and renamed into place, so
-// a failure leaves no partial distribution behind.
+// executable, a file that cannot be read (named), a bad name, more than
+// 65,535 files, an unpacked stream or an archive of 2 GiB or more, more than
+// 6 volumes, and for an output that
+// - is or contains the current folder, or is or contains the installer;
+// - is, contains or lies inside the product folder;
+// - exists and is not a folder, or is a folder that is not empty, unless it
+//   holds a distribution and nothing else (disk1 .. disk6 with their
+//   volumes and SETUP.EXE) and force is set.
+// Trailing separators are ignored ("out/" is "out"). The distribution is
+// written into a new temporary folder beside the output, checked as Verify
+// checks it, and renamed into place; an earlier distribution is moved aside
+// first and removed only once the new one stands. A failure leaves every
+// file that existed before as it was.
 Summary Build(const BuildOptions& options);
 
-// Reads the catalogue from disk1/SETUP.EXE, joins and decodes the volumes,
-// and checks that the catalogue is sound (readable by the installer, files
-// back to back in ascending name order after the main executable, ending at
-// the total) and that the archive decodes to exactly the total with no
-// bytes missing or left over. With a product folder it also compares every
-// file, the main executable included, byte for byte. Throws PackError naming
-// the first fault.
+// Reads disk1/SETUP.EXE (catalogue, distribution block, installer CRC) and
+// checks the distribution: with a block, every volume's size and CRC (a
+// damaged or missing disk is named by its number); the catalogue as the
+// extraction pass expects it (readable by the installer, files back to back
+// in ascending name order after the main executable, ending at the total);
+// then the archive, decoded as a stream: it must yield exactly the total
+// with the block's CRC, and decoding stops with an error as soon as it asks
+// for more than LzhMaxReadAhead bytes past the archive's end. With a product
+// folder every file, the main executable included, is compared byte for
+// byte as it is decoded. Memory use does not grow with the total. Throws
+// PackError naming the first fault.
 Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& product = {});
 
-// Reads the catalogue and the volume sizes without decoding. Throws PackError
-// when the catalogue cannot be read.
+// Reads the catalogue, the block and the volume sizes without decoding.
+// Throws PackError when the catalogue cannot be read; a damaged block is
+// reported in the summary.
 Summary List(const std::filesystem::path& dist);
-
-// The catalogue bytes that follow the installer image: one 58-byte record per
-// file, then the count and the total.
-std::vector<uint8_t> CatalogBytes(const std::vector<FileInfo>& files, uint32_t total);
 
 // The name of volume k (1-based) made from the setup's FirstVolumeName.
 std::string VolumeName(int k);
+
+// A volume size as given on the command line: a whole number of bytes,
+// optionally followed by a unit (B; K, KB or KiB = 1024; M, MB or MiB =
+// 1024^2; G, GB or GiB = 1024^3; letter case ignored). Throws PackError for
+// anything else, for 0, and for a size of 2^31 bytes or more (no archive is
+// that large), the text quoted and escaped.
+uint64_t ParseVolumeSize(const std::string& text);
 
 }  // namespace packer

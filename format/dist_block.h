@@ -1,0 +1,103 @@
+// The distribution block: what a distribution says about itself, so that the
+// installer can take any number of disks and refuse damaged ones. Written by
+// mkdist between the installer's program image and the catalogue records
+// (see format/catalog_format.h for the whole file); catalogue readers find
+// the records from the trailer and never look at it, so a file with a block
+// is still a valid catalogue for every reader, and a file without one is a
+// distribution as it was before blocks existed.
+//
+// The block is found from the records' start: its last 12 bytes are its
+// length and its signature. All values are 32-bit little-endian.
+//
+//   | at | bytes | field          | meaning                                          |
+//   |----|-------|----------------|--------------------------------------------------|
+//   |  0 |   4   | version        | 1                                                |
+//   |  4 |   4   | volume count   | 1 to 6 (Quelmr.001 .. Quelmr.006)                |
+//   |  8 |   4   | archive size   | the sum of the volume sizes, 1 to 2^31 - 1       |
+//   | 12 |   4   | unpacked size  | equals the catalogue trailer's total             |
+//   | 16 |   4   | unpacked CRC   | CRC-32 of the unpacked stream (its first total   |
+//   |    |       |                | bytes)                                           |
+//   | 20 | 6 x 4 | volume sizes   | volume k at 20 + 4(k-1); below 2^31; 0 past the  |
+//   |    |       |                | volume count                                     |
+//   | 44 | 6 x 4 | volume CRCs    | CRC-32 of each volume; 0 past the volume count   |
+//   | 68 |   4   | installer CRC  | CRC-32 of the whole installer file (image, this  |
+//   |    |       |                | block, records, trailer) with these 4 bytes as 0 |
+//   | 72 |   4   | block length   | 84                                               |
+//   | 76 |   8   | signature      | "QMDISTBK"                                       |
+//
+// Limits: at most 6 volumes; every size below 2^31, as the installer counts
+// bytes in signed 32-bit values. A block that breaks a rule is damaged, and
+// so is a signature with one or two of its bytes changed: that is taken for
+// a damaged block, not for a distribution without one. Plain computation,
+// no platform.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "format/catalog_format.h"
+
+constexpr int MaxDistVolumes = 6;
+constexpr uint32_t DistBlockVersion = 1;
+constexpr uint32_t DistBlockSize = 84;
+constexpr uint32_t DistInstallerCrcAt = 68;  // position of the installer CRC in the block
+constexpr uint32_t DistBlockTailSize = 12;   // block length and signature
+constexpr char DistBlockSignature[8] = {'Q', 'M', 'D', 'I', 'S', 'T', 'B', 'K'};
+constexpr int64_t DistValueLimit = int64_t{1} << 31;
+static_assert(20 + 2 * 4 * MaxDistVolumes + 4 + DistBlockTailSize == DistBlockSize, "the fields fill the block");
+static_assert(DistInstallerCrcAt + 4 + DistBlockTailSize == DistBlockSize, "the installer CRC precedes the tail");
+static_assert(sizeof(DistBlockSignature) + 4 == DistBlockTailSize, "length and signature");
+
+struct DistBlock {
+  uint32_t volumeCount = 0;
+  uint32_t archiveSize = 0;
+  uint32_t unpackedSize = 0;
+  uint32_t unpackedCrc = 0;
+  uint32_t volumeSize[MaxDistVolumes] = {};
+  uint32_t volumeCrc[MaxDistVolumes] = {};
+  uint32_t installerCrc = 0;
+};
+
+// The block's 84 bytes, as the table above lays them out.
+std::array<uint8_t, DistBlockSize> EncodeDistBlock(const DistBlock& block);
+
+enum class DistBlockState {
+  Absent,   // no block: the distribution predates blocks (or has no catalogue at all)
+  Present,  // a sound block
+  Damaged,  // a block that breaks the rules above, or whose file fails its checksum
+};
+
+struct DistBlockFound {
+  DistBlockState state = DistBlockState::Absent;
+  DistBlock block;        // when Present
+  uint64_t position = 0;  // file position of the block's first byte, when Present
+  std::string reason;     // when Damaged: one line saying what is wrong
+};
+
+// Decodes and checks the 84 bytes of a block against the catalogue's total:
+// Present or Damaged (never Absent; the signature is taken as found).
+DistBlockFound DecodeDistBlock(const uint8_t* bytes, uint32_t catalogueTotal);
+
+// Looks for the block in front of the catalogue records of a file of
+// `fileSize` bytes. Absent when the catalogue cannot be located (its own
+// reader reports that), when the records start too early to leave room for a
+// block, or when the 8 bytes before the records are not the signature nor
+// within two bytes of it. Damaged when a read fails or the block breaks a
+// rule. The installer CRC is not compared here (see CheckDistBlock).
+DistBlockFound FindDistBlock(uint64_t fileSize, const FileReader& read);
+
+// The installer CRC of a file: the CRC-32 of its `fileSize` bytes with the
+// four bytes at `crcPosition` taken as zeros. Reads in blocks of 64 KB;
+// nullopt when a read fails.
+std::optional<uint32_t> InstallerCrc(uint64_t fileSize, const FileReader& read, uint64_t crcPosition);
+
+// FindDistBlock, then, for a block that is Present, the installer CRC
+// compared with the block's: a mismatch makes it Damaged.
+DistBlockFound CheckDistBlock(uint64_t fileSize, const FileReader& read);
+
+// Appends `block` and `catalogue` (CatalogBytes) to the installer image in
+// `file` and fills in the block's installer CRC over the result.
+void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint8_t>& catalogue);

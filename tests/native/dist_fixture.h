@@ -1,0 +1,104 @@
+// Distribution fixtures for the tests of mkdist and of the installer: an
+// installer file taken apart into image, block and catalogue and put
+// together again, with the block changed, sealed anew or left out.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "format/crc32.h"
+#include "format/dist_block.h"
+
+namespace distfix {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline FileReader Over(const Bytes& file) {
+  return [&file](uint64_t at, uint8_t* buffer, uint32_t count) {
+    if (at > file.size() || count > file.size() - at) return false;
+    std::copy(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + count),
+              buffer);
+    return true;
+  };
+}
+
+// disk<k>/Quelmr.00<k> of a distribution folder.
+inline fs::path Volume(const fs::path& dist, int k) {
+  return dist / ("disk" + std::to_string(k)) / ("Quelmr.00" + std::to_string(k));
+}
+
+inline fs::path Setup(const fs::path& dist) { return dist / "disk1" / "SETUP.EXE"; }
+
+// The installer file of a distribution split into the image, the block and
+// the catalogue, so that a test can change one and put them together again.
+struct InstallerParts {
+  Bytes image;
+  DistBlock block;
+  Bytes catalogue;
+};
+
+inline InstallerParts Split(const fs::path& dist) {
+  const Bytes setup = ReadAll(Setup(dist));
+  const DistBlockFound found = FindDistBlock(setup.size(), Over(setup));
+  EXPECT_EQ(found.state, DistBlockState::Present) << found.reason;
+  const auto at = static_cast<std::ptrdiff_t>(found.position);
+  return {Bytes(setup.begin(), setup.begin() + at), found.block,
+          Bytes(setup.begin() + at + DistBlockSize, setup.end())};
+}
+
+// Writes SETUP.EXE again from its parts: with the block sealed anew (its
+// installer CRC matching whatever it says), or without any block, as
+// distributions were made before blocks.
+inline void Rejoin(const fs::path& dist, const InstallerParts& parts, bool withBlock = true) {
+  Bytes setup = parts.image;
+  if (withBlock) {
+    AppendDistribution(setup, parts.block, parts.catalogue);
+  } else {
+    setup.insert(setup.end(), parts.catalogue.begin(), parts.catalogue.end());
+  }
+  WriteAll(Setup(dist), setup);
+}
+
+inline void StripBlock(const fs::path& dist) { Rejoin(dist, Split(dist), false); }
+
+// Cuts the last `cut` bytes off the archive (the last volume) and states the
+// shorter volume in a block sealed anew: every checksum matches, but the code
+// stream ends before the catalogue's total.
+inline void CutArchiveKeepingTheBlockSound(const fs::path& dist, uint32_t cut) {
+  InstallerParts parts = Split(dist);
+  const int last = static_cast<int>(parts.block.volumeCount);
+  Bytes bytes = ReadAll(Volume(dist, last));
+  bytes.resize(bytes.size() - cut);
+  WriteAll(Volume(dist, last), bytes);
+  parts.block.volumeSize[last - 1] = static_cast<uint32_t>(bytes.size());
+  parts.block.volumeCrc[last - 1] = Crc32Update(0, bytes.data(), bytes.size());
+  parts.block.archiveSize -= cut;
+  Rejoin(dist, parts);
+}
+
+// Flips one bit of a file's byte.
+inline void FlipByte(const fs::path& file, size_t at) {
+  Bytes bytes = ReadAll(file);
+  bytes.at(at) ^= 0x20;
+  WriteAll(file, bytes);
+}
+
+}  // namespace distfix
