@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "package/catalog.h"
+#include "package/distribution.h"
 #include "package/pump.h"
 #include "platform/rtl.h"
 #include "setup/state.h"
@@ -17,6 +18,7 @@ uint16_t SourcePos = 1;
 int32_t SourceCount = 0;
 uint16_t SinkPos = 1;
 int32_t SinkWritten = 0;
+StreamChecks ArchiveChecks;
 
 namespace {
 
@@ -26,11 +28,50 @@ uint8_t* SinkBuffer = nullptr;
 // Reads into `at` up to `room` bytes of the archive: the number read, 0 when
 // the read fails.
 int32_t ReadArchive(uint8_t* at, int32_t room) {
+  if (ArchiveChecks.active) {
+    room = static_cast<int32_t>(std::min<int64_t>(room, ArchiveChecks.archiveSize - ArchiveChecks.delivered));
+    if (room <= 0) return 0;
+  }
   const int n = FileRead(ArchiveHandle, at, static_cast<uint32_t>(room));
-  return n > 0 ? n : 0;
+  if (n <= 0) return 0;
+  ArchiveChecks.delivered += n;
+  return n;
+}
+
+// A request of which `missing` bytes could not be served: past the
+// archive's end that is the decoder reading ahead, up to its bound; before
+// the end, the file itself is short.
+void NoteShortfall(uint16_t missing) {
+  if (!ArchiveChecks.active || missing == 0) return;
+  ArchiveChecks.pastEnd += missing;
+  if (ArchiveChecks.delivered < ArchiveChecks.archiveSize || ArchiveChecks.pastEnd > LzhMaxReadAhead) {
+    ArchiveChecks.archiveShort = true;
+    ContinueFlag = 0;
+  }
+}
+
+// Counts staged bytes about to be written into the unpacked CRC, up to the
+// stream's total.
+void CountUnpacked(const uint8_t* bytes, uint32_t size) {
+  if (!ArchiveChecks.active) return;
+  const int64_t room = TotalUnpackedSize - ArchiveChecks.unpackedBytes;
+  const int64_t counted = std::min<int64_t>(size, room > 0 ? room : 0);
+  ArchiveChecks.unpacked.Add(bytes, static_cast<size_t>(counted));
+  ArchiveChecks.unpackedBytes += counted;
 }
 
 }  // namespace
+
+void StartStreamChecks() {
+  ArchiveChecks = StreamChecks{};
+  ArchiveChecks.active = HasDistributionBlock();
+  if (ArchiveChecks.active) ArchiveChecks.archiveSize = Distribution.block.archiveSize;
+}
+
+bool UnpackedStreamMatches() {
+  return !ArchiveChecks.active || (ArchiveChecks.unpackedBytes == TotalUnpackedSize &&
+                                   ArchiveChecks.unpacked.Value() == Distribution.block.unpackedCrc);
+}
 
 void SetByteStreamBuffers(uint8_t* sourceBuffer, uint8_t* sinkBuffer) {
   SourceBuffer = sourceBuffer;
@@ -53,6 +94,7 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
     }
     if (SourceCount == 0) {
       actual = 0;
+      NoteShortfall(count);
       return;
     }
     SourcePos = 1;
@@ -61,6 +103,7 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   std::memcpy(buffer, SourceBuffer + SourcePos - 1, delivered);
   SourcePos = static_cast<uint16_t>(SourcePos + delivered);
   actual = delivered;
+  NoteShortfall(static_cast<uint16_t>(count - delivered));
   PumpMessagesWhenDue();
 }
 
@@ -71,11 +114,13 @@ void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   }
   const uint32_t staged = SinkPos - 1u;
   if (count == 0) {
+    CountUnpacked(SinkBuffer, staged);
     FileWrite(ImageHandle, SinkBuffer, staged);
     return;
   }
   count = std::min<uint16_t>(count, ByteStreamBlock);
   if (staged + count > static_cast<uint32_t>(ByteStreamBlock)) {
+    CountUnpacked(SinkBuffer, staged);
     const int written = FileWrite(ImageHandle, SinkBuffer, staged);
     if (written > 0) SinkWritten += written;
     SinkPos = 1;

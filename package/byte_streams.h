@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "format/crc32.h"
 #include "package/lzh_unpack.h"
 #include "platform/win.h"
 
@@ -23,12 +24,40 @@ extern uint16_t SinkPos;      // 1-based index of the next free byte of the writ
 // Bytes written to the image so far; 0 at start, never reset by the streams.
 extern int32_t SinkWritten;
 
+// What a distribution block lets the streams check (package/distribution.h).
+// Inactive without a block: the streams then read and write exactly as if
+// these checks did not exist.
+struct StreamChecks {
+  bool active = false;
+  int64_t archiveSize = 0;   // the archive's length: nothing past it is read
+  int64_t delivered = 0;     // archive bytes read so far
+  int64_t pastEnd = 0;       // bytes the decoder asked for beyond archiveSize
+  bool archiveShort = false;  // the archive ran out: see ByteSource
+  Crc32 unpacked;            // CRC of the unpacked bytes written or flushed so far,
+  int64_t unpackedBytes = 0;  // up to TotalUnpackedSize of them
+};
+extern StreamChecks ArchiveChecks;
+
+// Arms the checks for one decoding: active with the block's archive size
+// when a block describes the distribution, inactive otherwise; the counts
+// start from 0.
+void StartStreamChecks();
+
+// True when the checks are inactive, or when exactly TotalUnpackedSize
+// bytes were counted and their CRC is the block's. Call after the flush.
+bool UnpackedStreamMatches();
+
 // Read side: copies up to `count` archive bytes into `buffer`; `actual` is
 // the number delivered. Refills the read buffer (at most 2048 bytes) when it
 // cannot serve the request, keeping what is still unread in front. `actual`
 // is 0 at the end of the archive, after a failed read, or while ContinueFlag
 // is 0; then no messages are pumped. After delivering it pumps the thread's
 // messages once they are due (PumpMessagesWhenDue).
+// With the checks active it reads no byte past the archive's size, and the
+// archive counts as cut short (archiveShort set, ContinueFlag 0, so the
+// decoder stops before its next symbol) when a request cannot be served in
+// full while the file has ended before that size, or when the requests reach
+// more than LzhMaxReadAhead bytes past it.
 void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
 // Write side: stages `count` bytes (1-2048) and sets `actual` to count. When
@@ -37,7 +66,8 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual);
 // updated with SinkWritten out of TotalUnpackedSize. A call with count 0 is
 // the flush: it writes what is staged and leaves everything else, `actual`
 // included, as it is. While ContinueFlag is 0 it stages and writes nothing
-// and sets `actual` to 0.
+// and sets `actual` to 0. With the checks active, every block it writes and
+// the flush are counted into the unpacked CRC first.
 void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
 // Hands the two start-up buffers (2064 bytes each) to the streams; nullptr

@@ -5,6 +5,7 @@
 #include "package/byte_streams.h"
 #include "package/catalog.h"
 #include "package/confirm_exit.h"
+#include "package/distribution.h"
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "package/split_image.h"
@@ -108,10 +109,18 @@ bool DecodeArchive() {
     return false;
   }
   StartPumpClock();
+  StartStreamChecks();
   LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite);
-  if (ContinueFlag != 0) {
+  if (ArchiveChecks.archiveShort) {
+    // The decoder stopped as soon as the archive ran out: no flush, no split.
+    ShowError(ShortArchiveText());
+  } else if (ContinueFlag != 0) {
     uint16_t unused = 0;
     ByteSink(nullptr, 0, unused);
+    if (!UnpackedStreamMatches()) {
+      ShowError(UnpackedMismatchText());
+      ContinueFlag = 0;
+    }
   }
   FileClose(ArchiveHandle);
   ArchiveHandle = INVALID_HANDLE_VALUE;

@@ -19,6 +19,11 @@
 //   the same box naming it, result 0, nothing split;
 // - the archive is decoded through DecoderRead/DecoderWrite (Cancel is heard
 //   meanwhile), flushed, closed and deleted, also after a Cancel;
+// - with a distribution block the streams check the decoding
+//   (StartStreamChecks): an archive that runs out stops the decoding at once
+//   and an unpacked stream that does not match its CRC is caught after the
+//   flush; either is reported in the "Error" box (ShortArchiveText,
+//   UnpackedMismatchText), result 0, nothing split;
 // - unless stopped, the image is split (SplitImage) and cut (CutImage) and
 //   the catalogue released; the default open mode is restored at the end.
 // Cancel (command 2) asks MsgConfirmExit, captioned "Exit <ProductName>", with

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "format/crc32.h"
 #include "package/catalog.h"
 #include "package/confirm_exit.h"
+#include "package/distribution.h"
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "platform/rtl.h"
@@ -26,13 +28,24 @@ void Report(HWND dialog, const std::string& text) {
 
 std::string VolumeExtension(int k) { return ".00" + std::to_string(k); }
 static_assert(MaxVolumes <= 9, "volume extensions have one digit after .00");
+static_assert(MaxVolumes == MaxDistVolumes, "the stage joins every volume a distribution block can state");
+
+// What one volume turned out to hold, for the distribution block's check.
+struct VolumeTally {
+  int64_t limit = -1;  // the size the block states; -1 without a block
+  int64_t bytes = 0;
+  Crc32 crc;
+  bool TooLong() const { return limit >= 0 && bytes > limit; }
+};
 
 // Copies the volume to the archive block by block while ContinueFlag is 1.
 // From volume 2 on the meter is not drawn above 100 %.
+// With a block, the bytes are counted into `tally` as well, and copying
+// stops once the volume holds more than the block states.
 void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDLE archive,
-                const std::string& archivePath, bool boundTo100) {
+                const std::string& archivePath, bool boundTo100, VolumeTally& tally) {
   uint8_t block[VolumeCopyBlock];
-  while (ContinueFlag == 1) {
+  while (ContinueFlag == 1 && !tally.TooLong()) {
     const int got = FileRead(volume, block, VolumeCopyBlock);
     if (got < 0) {
       Report(dialog, "The file " + volumePath + " cannot be read.");
@@ -43,8 +56,12 @@ void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDL
       Report(dialog, "The file " + archivePath + " cannot be written.");
       return;
     }
+    if (tally.limit >= 0) {
+      tally.bytes += got;
+      tally.crc.Add(block, static_cast<size_t>(got));
+    }
     BytesCopied += got;
-    MeterUpdate(BytesCopied, ExpectedArchiveSize, boundTo100);
+    MeterUpdate(BytesCopied, ArchiveSizeForMeter(), boundTo100);
     // One look into the queue per block costs little next to the block's
     // copy, and hears Cancel right after the block in hand.
     PumpMessages();
@@ -62,6 +79,53 @@ void WaitForDisk(HWND dialog, int k, const std::string& path) {
     } else {
       ContinueFlag = 0;
     }
+  }
+}
+
+// True when the volume just copied is what the block states (always true
+// without a block).
+bool VolumeIsSound(int k, const VolumeTally& tally) {
+  if (!HasDistributionBlock()) return true;
+  const DistBlock& block = Distribution.block;
+  return tally.bytes == block.volumeSize[k - 1] && tally.crc.Value() == block.volumeCrc[k - 1];
+}
+
+// Copies volume k (its disk asked for from volume 2 on) to the archive. With
+// a block, a volume that is not what the block states is reported by its disk
+// number: Yes cuts the archive back to where the volume began and reads the
+// disk again, anything else stops the stage. `volume` is volume 1, opened by
+// Work; further volumes, and volume 1 read again, are opened here.
+void JoinVolume(HWND dialog, int k, ScopedHandle volume, HANDLE archive, const std::string& archivePath) {
+  const int32_t start = BytesCopied;
+  const std::string path = JoinPath(SourceDir, SetupConfig.FirstVolumeName);
+  for (;;) {
+    if (!volume) {
+      if (k >= 2) WaitForDisk(dialog, k, path);
+      if (ContinueFlag != 1) return;
+      volume.reset(FileOpen(path, GENERIC_READ, FILE_SHARE_READ));
+      if (!volume) {
+        Report(dialog, "The file " + path + " cannot be opened.");
+        return;
+      }
+    }
+    VolumeTally tally;
+    if (HasDistributionBlock()) tally.limit = Distribution.block.volumeSize[k - 1];
+    CopyVolume(dialog, volume.get(), path, archive, archivePath, k >= 2, tally);
+    volume.reset();
+    if (ContinueFlag != 1 || VolumeIsSound(k, tally)) return;
+    const int answer = MessageBoxA(nullptr, DamagedDiskText(k, SetupConfig.FirstVolumeName).c_str(),
+                                   SetupConfig.ProductName.c_str(), MB_YESNO);
+    if (answer != IDYES) {
+      ContinueFlag = 0;
+      return;
+    }
+    // What was copied of the damaged volume goes; the disk is read again.
+    if (FileSeek(archive, start, FILE_BEGIN) != start || !SetEndOfFile(archive)) {
+      Report(dialog, "The file " + archivePath + " cannot be written.");
+      return;
+    }
+    BytesCopied = start;
+    MeterUpdate(BytesCopied, ArchiveSizeForMeter(), k >= 2);
   }
 }
 
@@ -88,20 +152,10 @@ void Work(HWND dialog) {
   }
   BytesCopied = 0;
   LastPercent = -1;
-  CopyVolume(dialog, volume.get(), firstPath, archive.get(), archivePath, false);
-  volume.reset();
-  for (int k = 2; k <= MaxVolumes && k <= SetupConfig.DiskCount && ContinueFlag == 1; ++k) {
+  JoinVolume(dialog, 1, std::move(volume), archive.get(), archivePath);
+  for (int k = 2; k <= MaxVolumes && k <= VolumesToJoin() && ContinueFlag == 1; ++k) {
     SetupConfig.FirstVolumeName = ChangeExtension(SetupConfig.FirstVolumeName, VolumeExtension(k));
-    const std::string path = JoinPath(SourceDir, SetupConfig.FirstVolumeName);
-    WaitForDisk(dialog, k, path);
-    if (ContinueFlag != 1) break;
-    volume.reset(FileOpen(path, GENERIC_READ, FILE_SHARE_READ));
-    if (!volume) {
-      Report(dialog, "The file " + path + " cannot be opened.");
-      break;
-    }
-    CopyVolume(dialog, volume.get(), path, archive.get(), archivePath, true);
-    volume.reset();
+    JoinVolume(dialog, k, ScopedHandle(), archive.get(), archivePath);
   }
 }
 

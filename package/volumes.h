@@ -8,8 +8,9 @@
 
 #include "platform/win.h"
 
-// What the copying progress is measured against: the size of all volumes
-// together, as built. The real volume sizes are never asked for.
+// What the copying progress is measured against when the installer's file
+// has no distribution block: the size of all volumes together, as built.
+// With a block, the block's archive size is taken (package/distribution.h).
 constexpr int32_t ExpectedArchiveSize = 6686000;
 
 // The most volumes the stage handles, whatever DiskCount says.
@@ -28,11 +29,17 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   emptied, also when volume 1 then cannot be opened); when either fails, a
 //   box names the file, result 0;
 // - each volume is copied in blocks of 2048 bytes; after each block the meter
-//   shows the bytes copied so far out of ExpectedArchiveSize (from volume 2
+//   shows the bytes copied so far out of ArchiveSizeForMeter() (from volume 2
 //   on never above 100 %) and the queue is pumped (PumpMessages); a failed
 //   read or write is reported naming the file, result 0, and a failed read
 //   writes nothing;
-// - for volume k = 2 .. min(DiskCount, 6), FirstVolumeName takes the
+// - with a distribution block, each volume's size and CRC are checked as it
+//   is copied; a volume that is not what the block states is reported by
+//   disk number (DamagedDiskText, captioned ProductName, Yes and No, no
+//   owner): Yes cuts the archive back to the volume's start and reads the
+//   disk again (asking for it if its file is gone), anything else sets
+//   ContinueFlag to 0;
+// - for volume k = 2 .. min(VolumesToJoin(), 6), FirstVolumeName takes the
 //   extension ".00k"; while that file is missing, the box "Please Insert Disk
 //   number k" (ProductName, OK and Cancel, owned by the dialog) asks for it;
 //   OK while it is still missing shows MsgWrongDisk (empty caption) and asks

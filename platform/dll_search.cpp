@@ -1,5 +1,7 @@
 #include "platform/dll_search.h"
 
+#include <string>
+
 #ifdef LOAD_LIBRARY_SEARCH_SYSTEM32
 static_assert(DllSearchSystemFolder == LOAD_LIBRARY_SEARCH_SYSTEM32, "the system's flag for its own folder");
 #endif
@@ -26,4 +28,15 @@ void RestrictDllSearch() {
   if (auto setDefault = KernelProc<SetDefaultDllDirectoriesProc>(kernel, "SetDefaultDllDirectories"))
     setDefault(DllSearchSystemFolder);
   if (auto setFolder = KernelProc<SetDllDirectoryAProc>(kernel, "SetDllDirectoryA")) setFolder("");
+}
+
+HMODULE LoadSystemLibrary(const char* fileName) {
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  std::string path(folder, length);
+  if (path.back() != '\\') path += '\\';
+  path += fileName;
+  if (path.size() >= MAX_PATH) return nullptr;
+  return LoadLibraryA(path.c_str());
 }

@@ -25,3 +25,11 @@ constexpr DWORD DllSearchSystemFolder = 0x00000800;
 // than run on). Call it as the program's first act, before any window, COM
 // or shell call can make the system load a library.
 void RestrictDllSearch();
+
+// Loads the system library `fileName` (a bare file name, "shell32.dll") from
+// the system folder by its full path (GetSystemDirectoryA), so that no folder
+// searched by name can supply it; libraries it needs in turn are found as
+// RestrictDllSearch left the search. Returns the module, or nullptr when the
+// system folder cannot be read, the full path would not fit MAX_PATH, or the
+// system cannot load it (GetLastError says why).
+HMODULE LoadSystemLibrary(const char* fileName);

@@ -6,6 +6,7 @@
 #include "integration/group.h"
 #include "integration/replace.h"
 #include "package/byte_streams.h"
+#include "package/distribution.h"
 #include "package/extract.h"
 #include "package/volumes.h"
 #include "platform/dll_search.h"
@@ -71,7 +72,9 @@ const Stage Stages[] = {
     {StageReplace, "REPLACE", MissingTemplate::StopRun, ResultRule::ChoosesPath, false},
 };
 
-void StartUp() {
+// False when the installer's own file is damaged: that has been reported,
+// and nothing has been written (the rename list is not opened).
+bool StartUp() {
   WNDCLASSA windowClass{};
   windowClass.style = CS_PARENTDC;
   windowClass.lpfnWndProc = BackgroundWndProc;
@@ -103,8 +106,13 @@ void StartUp() {
   if (!GetWindowsDirectoryA(windowsDir, WindowsDirBufferSize)) windowsDir[0] = 0;
   WindowsDir = windowsDir;
 
-  OpenRenameList();
   SetupTerminated = false;
+  if (!CheckOwnDistribution()) {
+    MessageBoxA(BackgroundWindow, DamagedInstallerText().c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+    return false;
+  }
+  OpenRenameList();
+  return true;
 }
 
 // Runs the stages; false when a missing MAIN template ends the run at once.
@@ -199,8 +207,11 @@ void SetupRun() {
   // library: none may come from the folder the installer was started from.
   RestrictDllSearch();
   EscapedError.reset();
-  StartUp();
-  if (RunStages()) {
+  if (!StartUp()) {
+    // A damaged installer ends as a damaged catalogue does, before any stage.
+    SetupTerminated = true;
+    TerminationCleanUp();
+  } else if (RunStages()) {
     if (SetupTerminated) {
       TerminationCleanUp();
     } else {

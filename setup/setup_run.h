@@ -9,9 +9,13 @@
 // search restricted to the system folder (RestrictDllSearch), then the
 // background window, the six stages in their fixed order, then the
 // completion branch or the termination clean-up, then the final clean-up.
-// Errors that escape a stage are reported in an "Application Error" box and
-// end the run through the termination and final clean-ups. The process exit
-// code is 0 afterwards.
+// When the installer's own file carries a distribution block that is damaged
+// or fails its checksum (CheckOwnDistribution), start-up reports it in a box
+// captioned ProductName (DamagedInstallerText) before the rename list is
+// opened, and the run ends through the termination message with nothing
+// written and no stage run. Errors that escape a stage are reported in an
+// "Application Error" box and end the run through the termination and final
+// clean-ups. The process exit code is 0 afterwards.
 void SetupRun();
 
 // The stages in the order they run.

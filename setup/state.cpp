@@ -1,6 +1,7 @@
 #include "setup/state.h"
 
 #include "package/byte_streams.h"
+#include "package/distribution.h"
 #include "setup/config.h"
 #include "ui/meter.h"
 
@@ -43,4 +44,6 @@ void ResetSetupState() {
   ContinueFlag = 1;
   SinkWritten = 0;
   LastPercent = -1;
+  Distribution = DistBlockFound{};
+  ArchiveChecks = StreamChecks{};
 }

@@ -988,6 +988,15 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
   return CopyString(dir, buffer, size);
 }
 
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
+  const sim::Config& config = sim::detail::TheWorld().config;
+  if (config.windowsDir.empty()) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  return CopyString(config.windowsDir + (config.ntFamily ? "\\SYSTEM32" : "\\SYSTEM"), buffer, size);
+}
+
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   return CopyString(sim::detail::TheWorld().config.currentDir, buffer, size);
 }

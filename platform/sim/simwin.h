@@ -469,6 +469,10 @@ int GetSystemMetrics(int index);
 // SetDllDirectoryA); they record what they are asked (sim::DllSearch).
 HMODULE GetModuleHandleA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// Logged as "LoadLibraryA <name>". Succeeds, with a module of its own per
+// library, only for a full path into the system folder (GetSystemDirectoryA):
+// the simulated system holds its libraries there and nowhere else.
+HMODULE LoadLibraryA(LPCSTR name);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC res);
@@ -514,6 +518,9 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES sa);
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+// The Windows directory's SYSTEM32 (NT family) or SYSTEM (95 family) folder;
+// fails as GetWindowsDirectoryA does.
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 DWORD GetLastError();
 void SetLastError(DWORD error);

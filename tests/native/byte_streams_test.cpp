@@ -1,6 +1,8 @@
 // The decoder's byte streams: the archive read in blocks with the queue
 // pumped at a bounded cost, the image written in blocks with the meter moved
-// per block, and both silenced by ContinueFlag.
+// per block, both silenced by ContinueFlag, and the checks a distribution
+// block arms: nothing read past the archive, a short archive caught, the
+// unpacked CRC.
 #include "package/byte_streams.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "format/crc32.h"
 #include "package/catalog.h"
+#include "package/distribution.h"
 #include "package/pump.h"
 #include "platform/rtl.h"
 #include "sim_fixture.h"
@@ -78,6 +82,33 @@ class ByteStreamsTest : public SimTest {
   }
 
   size_t ImageSize() { return sim::ReadFile(ImagePath).value_or("").size(); }
+
+  // Arms the checks of a block stating an archive of `archiveSize` bytes and
+  // an unpacked stream of `total` bytes with CRC `crc`.
+  void ArmChecks(uint32_t archiveSize, uint32_t total = 0, uint32_t crc = 0) {
+    Distribution = DistBlockFound{};
+    Distribution.state = DistBlockState::Present;
+    Distribution.block.archiveSize = archiveSize;
+    Distribution.block.unpackedSize = total;
+    Distribution.block.unpackedCrc = crc;
+    TotalUnpackedSize = static_cast<int32_t>(total);
+    StartStreamChecks();
+  }
+
+  // Asks for single bytes after the archive's end until the source gives up
+  // or `limit` requests were made: the number of requests answered with 0
+  // bytes while ContinueFlag stayed 1.
+  int RequestsPastTheEnd(int limit) {
+    int answered = 0;
+    for (int k = 0; k < limit && ContinueFlag == 1; ++k) {
+      uint8_t byte = 0;
+      uint16_t actual = 9;
+      ByteSource(&byte, 1, actual);
+      EXPECT_EQ(actual, 0);
+      if (ContinueFlag == 1) ++answered;
+    }
+    return answered;
+  }
 
   std::vector<uint8_t> source_, sink_;
 };
@@ -255,6 +286,90 @@ TEST_F(ByteStreamsTest, SinkCountsOnlyWhatAFailingImageTook) {
   }
   EXPECT_EQ(SinkWritten, 2048);
   EXPECT_EQ(ImageSize(), 2048u);
+}
+
+TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndAllowsOnlyTheReadAhead) {
+  const struct {
+    const char* what;
+    size_t fileSize;      // the archive file as it lies in the destination
+    uint32_t blockSize;   // the archive's size as the block states it
+    size_t served;        // bytes served before the end
+    int quietRequests;    // single-byte requests past the end still answered quietly
+  } cases[] = {
+      {"the file as the block states", 3000, 3000, 3000, LzhMaxReadAhead},
+      {"a file longer than the block states", 5000, 3000, 3000, LzhMaxReadAhead},
+      {"a file shorter than the block states", 2500, 3000, 2500, 0},
+      {"a file of one block shorter than stated", 2048, 4096, 2048, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({});
+    const std::string archive = Pattern(c.fileSize);
+    OpenArchive(archive);
+    ArmChecks(c.blockSize);
+    EXPECT_EQ(DrainOneByOne(), archive.substr(0, c.served)) << "nothing is read past the stated size";
+    EXPECT_EQ(ContinueFlag, c.quietRequests > 0 ? 1 : 0) << "a file cut short stops at the first missing byte";
+    EXPECT_EQ(RequestsPastTheEnd(20), c.quietRequests > 0 ? c.quietRequests - 1 : 0);
+    EXPECT_TRUE(ArchiveChecks.archiveShort);
+    EXPECT_EQ(ContinueFlag, 0) << "the decoder stops before its next symbol";
+    FileClose(ArchiveHandle);
+    ArchiveHandle = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST_F(ByteStreamsTest, WithABlockARequestForSeveralBytesCountsWhatIsMissing) {
+  OpenArchive(Pattern(100));
+  ArmChecks(100);
+  std::vector<uint8_t> got(100);
+  uint16_t actual = 0;
+  ByteSource(got.data(), 96, actual);
+  ByteSource(got.data(), 4 + LzhMaxReadAhead, actual);  // 4 left, the rest ahead of the decoder
+  EXPECT_EQ(actual, 4);
+  EXPECT_FALSE(ArchiveChecks.archiveShort);
+  ByteSource(got.data(), 1, actual);
+  EXPECT_TRUE(ArchiveChecks.archiveShort);
+}
+
+TEST_F(ByteStreamsTest, WithoutABlockTheSourceReadsTheWholeFileAndNeverStops) {
+  const std::string archive = Pattern(3000);
+  OpenArchive(archive);
+  StartStreamChecks();  // no block found at start-up
+  EXPECT_EQ(DrainOneByOne(), archive);
+  EXPECT_EQ(RequestsPastTheEnd(100), 100);
+  EXPECT_FALSE(ArchiveChecks.archiveShort);
+  EXPECT_TRUE(UnpackedStreamMatches());
+}
+
+TEST_F(ByteStreamsTest, WithABlockTheSinkCountsTheFirstTotalBytesIntoTheCrc) {
+  const std::string data = Pattern(5000);
+  const struct {
+    const char* what;
+    uint32_t total;
+    uint32_t crc;
+    bool matches;
+  } cases[] = {
+      {"the whole stream", 5000, Crc32Update(0, data.data(), 5000), true},
+      {"a match written past the total is not counted", 4990, Crc32Update(0, data.data(), 4990), true},
+      {"another CRC", 5000, Crc32Update(0, data.data(), 5000) ^ 1, false},
+      {"a total the stream does not reach", 5001, Crc32Update(0, data.data(), 5000), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({});
+    CreateImage();
+    ArmChecks(1, c.total, c.crc);
+    uint16_t actual = 0;
+    for (char ch : data) {
+      uint8_t byte = static_cast<uint8_t>(ch);
+      ByteSink(&byte, 1, actual);
+    }
+    EXPECT_EQ(ArchiveChecks.unpackedBytes, 4096) << "blocks are counted as they are written";
+    ByteSink(nullptr, 0, actual);
+    EXPECT_EQ(UnpackedStreamMatches(), c.matches);
+    EXPECT_EQ(sim::ReadFile(ImagePath), data) << "the image gets every byte, counted or not";
+    FileClose(ImageHandle);
+    ImageHandle = INVALID_HANDLE_VALUE;
+  }
 }
 
 }  // namespace

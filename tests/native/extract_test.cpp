@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "format/crc32.h"
 #include "lzh/lzh_encode.h"
 #include "package/byte_streams.h"
 #include "package/catalog.h"
+#include "package/distribution.h"
 #include "package/lzh_unpack.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
@@ -96,6 +98,19 @@ class ExtractTest : public SimTest {
     const auto packed = LzhPack(reinterpret_cast<const uint8_t*>(stream_.data()), stream_.size());
     sim::WriteFile(ArchivePath(), std::string(packed.begin(), packed.end()));
   }
+
+  // A distribution block for the packaged archive, as start-up found it:
+  // its archive size and unpacked CRC as given.
+  void StateInABlock(uint32_t archiveSize, uint32_t unpackedCrc) {
+    Distribution = DistBlockFound{};
+    Distribution.state = DistBlockState::Present;
+    Distribution.block.volumeCount = 1;
+    Distribution.block.archiveSize = archiveSize;
+    Distribution.block.unpackedSize = static_cast<uint32_t>(stream_.size());
+    Distribution.block.unpackedCrc = unpackedCrc;
+  }
+  uint32_t StreamCrc() const { return Crc32Update(0, stream_.data(), stream_.size()); }
+  uint32_t ArchiveSize() const { return static_cast<uint32_t>(sim::ReadFile(ArchivePath())->size()); }
 
   INT_PTR RunStage() {
     gdiObjects_ = sim::LiveGdiObjects();
@@ -337,6 +352,62 @@ TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) 
   EXPECT_EQ(sim::LiveDcs(), dcs);
   EXPECT_EQ(FileMode, FileModeReadWrite);
   EXPECT_TRUE(MainExeCreatedByRun) << "so the clean-up removes the new file";
+}
+
+TEST_F(ExtractTest, WithAMatchingBlockTheStageRunsAsWithout) {
+  const std::string exe = Bytes(30000, 1), viewer = Bytes(20000, 2);
+  Package(exe, {{"VIEWER.DLL", viewer}});
+  StateInABlock(ArchiveSize(), StreamCrc());
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), exe);
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
+  EXPECT_TRUE(ArchiveChecks.active);
+}
+
+// The archive runs out: the decoding stops at once with the error box, and
+// nothing is split; the archive is deleted and the image left to the
+// termination clean-up.
+TEST_F(ExtractTest, AnArchiveThatRunsOutStopsTheDecodingAtOnce) {
+  const struct {
+    const char* what;
+    bool cutTheFile;  // else the block states a shorter archive than the code needs
+  } cases[] = {{"the archive file is shorter than the block states", true},
+               {"the code stream needs more than the archive the block states", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    sim::WriteFile(InDest("VIEWER.DLL"), "installed before");
+    Package(Bytes(60000, 1), {{"VIEWER.DLL", Bytes(40000, 2)}});
+    const std::string archive = *sim::ReadFile(ArchivePath());
+    const uint32_t half = static_cast<uint32_t>(archive.size() / 2);
+    if (c.cutTheFile) {
+      sim::WriteFile(ArchivePath(), archive.substr(0, half));
+      StateInABlock(static_cast<uint32_t>(archive.size()), StreamCrc());
+    } else {
+      StateInABlock(half, StreamCrc());
+    }
+    sim::Script({sim::Answer("Error", ShortArchiveText(), IDOK)});
+    EXPECT_EQ(RunStage(), 0);
+    EXPECT_TRUE(ArchiveChecks.archiveShort);
+    EXPECT_EQ(ArchiveChecks.delivered, half);
+    EXPECT_EQ(ArchiveChecks.pastEnd, c.cutTheFile ? 1 : LzhMaxReadAhead + 1) << "stopped at the first byte too many";
+    EXPECT_LT(SinkWritten, TotalUnpackedSize) << "the decoder did not run on to the total";
+    EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "nothing split";
+    EXPECT_FALSE(sim::Exists(ArchivePath()));
+    EXPECT_TRUE(MainExeCreatedByRun);
+  }
+}
+
+TEST_F(ExtractTest, AnUnpackedStreamThatFailsItsCrcIsReportedAndNothingIsSplit) {
+  sim::WriteFile(InDest("VIEWER.DLL"), "installed before");
+  Package(Bytes(30000, 1), {{"VIEWER.DLL", Bytes(20000, 2)}});
+  StateInABlock(ArchiveSize(), StreamCrc() ^ 0x80000000u);
+  sim::Script({sim::Answer("Error", UnpackedMismatchText(), IDOK)});
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before");
+  EXPECT_FALSE(sim::Exists(ArchivePath()));
+  EXPECT_NE(FileCatalog.head, nullptr) << "the catalogue stays: nothing was split";
 }
 
 TEST_F(ExtractTest, DecoderTablesThatCannotBeObtainedRaiseAnElzhException) {

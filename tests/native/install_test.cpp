@@ -4,11 +4,16 @@
 #include <fstream>
 #include <map>
 
+#include "lzh/lzhuf.h"
+#include "package/byte_streams.h"
+#include "package/catalog.h"
+#include "package/distribution.h"
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/setup_run.h"
 #include "sim_fixture.h"
+#include "tests/native/dist_fixture.h"
 #include "tools/mkdist/packer.h"
 
 namespace {
@@ -47,9 +52,9 @@ class InstallTest : public SimTest {
     StartWith(config);
   }
 
-  // A fresh world of the given family with the distribution on D:\DIST and
-  // a machine as Windows leaves it.
-  void StartWith(const sim::Config& config) {
+  // A fresh world of the given family with a distribution of `disks`
+  // volumes on D:\DIST and a machine as Windows leaves it.
+  void StartWith(const sim::Config& config, int disks = 5) {
     StartWorld(config);
     const std::filesystem::path product = sandbox_ / "product";
     std::filesystem::create_directories(product);
@@ -61,7 +66,7 @@ class InstallTest : public SimTest {
     options.installer = sandbox_ / "installer.exe";
     options.product = product;
     options.output = sim::HostPath("D:\\DIST");
-    options.disks = 5;  // the installer's DiskCount
+    options.disks = disks;
     packer::Build(options);
     sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", "the system's task manager");
     sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=Explorer.exe\r\n");
@@ -82,11 +87,47 @@ class InstallTest : public SimTest {
     return step;
   }
 
-  // The stages up to REPLACE, accepting every default and inserting the disks.
-  static std::vector<sim::Step> ThroughGroup() {
-    return {sim::OnDialog("Destination Directory", {sim::Press(1)}),
-            sim::OnDialog("License Agreement", {sim::Press(1)}), InsertDisk(2), InsertDisk(3), InsertDisk(4), InsertDisk(5),
-            sim::OnDialog("Program Group", {sim::Press(1)})};
+  // The stages up to REPLACE, accepting every default and inserting disks 2
+  // to `disks`.
+  static std::vector<sim::Step> ThroughGroup(int disks = 5) {
+    std::vector<sim::Step> steps = {sim::OnDialog("Destination Directory", {sim::Press(1)}),
+                                    sim::OnDialog("License Agreement", {sim::Press(1)})};
+    for (int k = 2; k <= disks; ++k) steps.push_back(InsertDisk(k));
+    steps.push_back(sim::OnDialog("Program Group", {sim::Press(1)}));
+    return steps;
+  }
+
+  // The stages up to the extraction, inserting disks 2 to `disks`.
+  static std::vector<sim::Step> ThroughCopying(int disks) {
+    std::vector<sim::Step> steps = {sim::OnDialog("Destination Directory", {sim::Press(1)}),
+                                    sim::OnDialog("License Agreement", {sim::Press(1)})};
+    for (int k = 2; k <= disks; ++k) steps.push_back(InsertDisk(k));
+    return steps;
+  }
+
+  static std::filesystem::path Dist() { return sim::HostPath("D:\\DIST"); }
+
+  // Every product file where it belongs, byte for byte.
+  static void ExpectProductInstalled() {
+    for (const auto& [name, bytes] : Product()) {
+      if (name == "QUELMAR.HLP") {
+        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\QUELMAR.HLP"), bytes);
+      } else if (name == "QUELMAR!$$$.EXE") {
+        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMAR!$$$.EXE"), bytes);
+      } else {
+        EXPECT_EQ(Installed(name), bytes) << name;
+      }
+    }
+  }
+
+  // Nothing of the product in the destination and no line waiting for a
+  // restart: what a terminated run leaves.
+  static void ExpectNothingInstalled() {
+    for (const auto& [name, bytes] : Product()) {
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + name)) << name;
+    }
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
   }
 
   static std::string Installed(const std::string& name) {
@@ -206,6 +247,95 @@ TEST_F(InstallTest, CancelWhileCopyingRemovesThePartialArchiveAndKeepsNothing) {
   EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
   EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.Exe"));
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+}
+
+TEST_F(InstallTest, DistributionsOfOneThreeAndSixVolumesAskForEachFurtherDiskOnce) {
+  for (int disks : {1, 3, 6}) {
+    SCOPED_TRACE(std::to_string(disks) + " volumes");
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    StartWith(config, disks);
+    std::vector<sim::Step> script = ThroughGroup(disks);  // a prompt for disks 2 .. N, none beyond
+    script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+    script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    sim::Script(script);
+    SetupRun();
+    EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " step(s) never ran";
+    int prompts = 0;
+    for (const auto& e : sim::Events()) prompts += e.find("Please Insert Disk number") != std::string::npos;
+    EXPECT_EQ(prompts, disks - 1);
+    ExpectProductInstalled();
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+  }
+}
+
+TEST_F(InstallTest, AFlippedByteOnDiskThreeIsReportedByItsNumberAndAGoodCopyLetsTheInstallationFinish) {
+  const distfix::Bytes good = distfix::ReadAll(distfix::Volume(Dist(), 3));
+  distfix::FlipByte(distfix::Volume(Dist(), 3), good.size() / 2);
+  std::vector<sim::Step> script = ThroughCopying(3);  // disk 3 goes in damaged
+  sim::Step question = sim::Answer("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDYES);
+  question.type = MB_YESNO;
+  question.actions = {sim::Do([&good] {
+    sim::WriteFile("D:\\DIST\\DISK1\\Quelmr.003", std::string(good.begin(), good.end()));
+  })};
+  script.push_back(question);
+  script.push_back(InsertDisk(4));
+  script.push_back(InsertDisk(5));
+  script.push_back(sim::OnDialog("Program Group", {sim::Press(1)}));
+  script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+  script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  sim::Script(script);
+  SetupRun();
+  ExpectProductInstalled();
+}
+
+TEST_F(InstallTest, GivingUpOnADamagedDiskTerminatesTheInstallation) {
+  distfix::FlipByte(distfix::Volume(Dist(), 2), 10);
+  std::vector<sim::Step> script = ThroughCopying(2);
+  script.push_back(sim::Answer("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDNO));
+  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+  sim::Script(script);
+  SetupRun();
+  ExpectNothingInstalled();
+}
+
+TEST_F(InstallTest, AFlippedByteInTheProgramImageIsRefusedBeforeAnythingIsWritten) {
+  distfix::FlipByte(distfix::Setup(Dist()), 1000);
+  sim::Script({sim::Answer("Quelmar!", DamagedInstallerText(), IDOK),
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  for (const auto& e : sim::Events()) EXPECT_EQ(e.rfind("dialog ", 0), std::string::npos) << "no stage runs: " << e;
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI")) << "not even the rename list's header";
+  EXPECT_FALSE(sim::Exists(kDest));
+}
+
+TEST_F(InstallTest, ATruncatedArchiveStopsTheExtractionAtOnceAndTerminates) {
+  sim::Config config;
+  config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+  StartWith(config, 1);
+  // Every checksum matches the shorter volume: only the decoding can tell.
+  distfix::CutArchiveKeepingTheBlockSound(Dist(), static_cast<uint32_t>(std::filesystem::file_size(distfix::Volume(Dist(), 1)) / 2));
+  std::vector<sim::Step> script = ThroughCopying(1);
+  script.push_back(sim::Answer("Error", ShortArchiveText(), IDOK));
+  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+  sim::Script(script);
+  SetupRun();
+  EXPECT_TRUE(ArchiveChecks.archiveShort);
+  EXPECT_EQ(ArchiveChecks.pastEnd, LzhMaxReadAhead + 1) << "the decoder stopped at the first byte too many";
+  EXPECT_LT(SinkWritten, TotalUnpackedSize);
+  ExpectNothingInstalled();
+}
+
+TEST_F(InstallTest, ADistributionWithoutABlockInstallsAsBefore) {
+  distfix::StripBlock(Dist());
+  std::vector<sim::Step> script = ThroughGroup(5);  // the built-in five disks
+  script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+  script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  sim::Script(script);
+  SetupRun();
+  EXPECT_FALSE(HasDistributionBlock());
+  EXPECT_FALSE(ArchiveChecks.active);
+  ExpectProductInstalled();
 }
 
 }  // namespace

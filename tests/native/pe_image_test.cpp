@@ -206,6 +206,15 @@ TEST_P(PeImageTest, ImportsOnlyLibrariesTheSystemTakesFromItsOwnFolder) {
     EXPECT_TRUE(SystemLibraries.count(name) == 1) << "imports " << name << ", which may be found beside the program";
 }
 
+// The shell and COM bring further libraries with them when they load; bound
+// at start, those would be searched for beside the program before it can
+// restrict the search. They are bound on first use instead.
+TEST_P(PeImageTest, BindsTheShellAndComOnFirstUseNotAtStart) {
+  for (const std::string& name : image_.imports)
+    for (const char* late : {"shell32.dll", "ole32.dll"})
+      EXPECT_NE(Lower(name), late) << "imports " << name << " at start";
+}
+
 TEST_P(PeImageTest, ImportsNoRuntimeLibraryOfTheCompiler) {
   for (const std::string& name : AllImports())
     for (const char* runtime : RuntimeLibraries)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "platform/sim/sim.h"
 #include "setup/state.h"
@@ -19,7 +20,9 @@ class SimTest : public ::testing::Test {
     for (char& c : name) {
       if (c == '/' || c == '\\' || c == ':') c = '_';
     }
-    sandbox_ = std::filesystem::temp_directory_path() / "qm-sim" / name;
+    // One folder per process too: the same test may run in several builds
+    // of the machine at once.
+    sandbox_ = std::filesystem::temp_directory_path() / ("qm-sim-" + std::to_string(getpid())) / name;
     sim::Reset(sandbox_, config);
     ResetSetupState();
     // The screen size, as start-up reads it; dialogs centre themselves on it.
@@ -34,6 +37,12 @@ class SimTest : public ::testing::Test {
     if (!HasFatalFailure()) {
       EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " script step(s) never ran";
     }
+  }
+
+  // The process's sandboxes go with the test; a new world is made for the next.
+  ~SimTest() override {
+    std::error_code ignored;
+    if (!sandbox_.empty()) std::filesystem::remove_all(sandbox_.parent_path(), ignored);
   }
 
   std::filesystem::path sandbox_;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "format/crc32.h"
 #include "package/catalog.h"
+#include "package/distribution.h"
 #include "package/pump.h"
 #include "setup/config.h"
 #include "sim_fixture.h"
@@ -82,6 +84,20 @@ class VolumesTest : public SimTest {
   }
 
   void InsertDisk(int k) { sim::WriteFile(VolumePath(k), volumes_[static_cast<size_t>(k) - 1]); }
+
+  // A distribution block stating the volumes put, as start-up would have
+  // found it in the installer's file.
+  void StateVolumesInABlock() {
+    Distribution = DistBlockFound{};
+    Distribution.state = DistBlockState::Present;
+    DistBlock& block = Distribution.block;
+    block.volumeCount = static_cast<uint32_t>(volumes_.size());
+    for (size_t k = 0; k < volumes_.size(); ++k) {
+      block.volumeSize[k] = static_cast<uint32_t>(volumes_[k].size());
+      block.volumeCrc[k] = Crc32Update(0, volumes_[k].data(), volumes_[k].size());
+      block.archiveSize += block.volumeSize[k];
+    }
+  }
 
   // Makes the contents of volume k without putting it on a "disk".
   void KeepVolumeAside(int k) { DeleteFileA(VolumePath(k).c_str()); }
@@ -299,6 +315,114 @@ TEST_F(VolumesTest, DamagedCatalogueIsReportedAsDamagedInstallationFiles) {
   }
   EXPECT_TRUE(said);
   EXPECT_FALSE(sim::Exists(ArchivePath));
+}
+
+TEST_F(VolumesTest, WithABlockItsVolumeCountIsJoinedWhateverDiskCountSays) {
+  const struct {
+    int32_t diskCount;
+    size_t volumes;
+  } cases[] = {{5, 1}, {5, 3}, {1, 3}, {0, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.volumes) + " volumes in the block, DiskCount " + std::to_string(c.diskCount));
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    const std::string joined = PutVolumes(std::vector<size_t>(c.volumes, 2500));
+    StateVolumesInABlock();
+    SetupConfig.DiskCount = c.diskCount;
+    for (size_t k = 2; k <= c.volumes; ++k) KeepVolumeAside(static_cast<int>(k));
+    std::vector<sim::Step> prompts;
+    for (size_t k = 2; k <= c.volumes; ++k) {
+      const int disk = static_cast<int>(k);
+      prompts.push_back(AnswerWith("Quelmar!", "Please Insert Disk number " + std::to_string(disk), IDOK,
+                                   [this, disk] { InsertDisk(disk); }));
+    }
+    sim::Script(prompts);
+    EXPECT_EQ(RunStage(), 1);
+    EXPECT_EQ(Archive(), joined);
+  }
+}
+
+TEST_F(VolumesTest, ADamagedVolumeIsReportedByDiskNumberAndReadAgainOnYes) {
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string& good)> damage;
+  } cases[] = {
+      {"a flipped byte", [](std::string v) { v[1234] ^= 0x01; return v; }},
+      {"a byte missing", [](std::string v) { return v.substr(0, v.size() - 1); }},
+      {"a byte too many", [](std::string v) { return v + "x"; }},
+      {"twice as long", [](std::string v) { return v + v; }},
+      {"empty", [](std::string) { return std::string(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    const std::string joined = PutVolumes({3000, 5000, 4000});
+    StateVolumesInABlock();
+    sim::WriteFile(VolumePath(2), c.damage(volumes_[1]));
+    sim::Step question = AnswerWith("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDYES, [&] { InsertDisk(2); });
+    question.type = MB_YESNO;  // a question: no icon
+    sim::Script({question});
+    EXPECT_EQ(RunStage(), 1);
+    EXPECT_EQ(Archive(), joined) << "the damaged copy is gone from the archive";
+    for (const auto& e : sim::Events()) {
+      if (e.find("Disk number 2 is damaged") != std::string::npos) {
+        EXPECT_EQ(e.find("|owned"), std::string::npos) << "the question has no owner: " << e;
+      }
+    }
+  }
+}
+
+TEST_F(VolumesTest, ADamagedFirstVolumeIsReadAgainFromTheInstallersFolder) {
+  const std::string joined = PutVolumes({3000, 2000});
+  StateVolumesInABlock();
+  sim::WriteFile(VolumePath(1), volumes_[0].substr(0, 100));
+  sim::Script({AnswerWith("Quelmar!", DamagedDiskText(1, "Quelmr.001"), IDYES, [&] { InsertDisk(1); })});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(Archive(), joined);
+}
+
+TEST_F(VolumesTest, ADamagedVolumeStopsTheStageOnNoAndIsAskedForWhenGoneOnYes) {
+  {
+    SCOPED_TRACE("No");
+    const std::string joined = PutVolumes({3000, 5000, 4000});
+    StateVolumesInABlock();
+    const std::string damaged = volumes_[2].substr(0, 3999) + "?";
+    sim::WriteFile(VolumePath(3), damaged);
+    sim::Script({sim::Answer("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDNO)});
+    EXPECT_EQ(RunStage(), 0);
+    EXPECT_EQ(Archive(), joined.substr(0, 8000) + damaged) << "the termination clean-up removes the archive";
+  }
+  {
+    SCOPED_TRACE("Yes with the disk taken out");
+    TearDown();
+    SetUp();
+    volumes_.clear();
+    const std::string joined = PutVolumes({3000, 5000, 4000});
+    StateVolumesInABlock();
+    sim::WriteFile(VolumePath(3), "not the third volume");
+    sim::Script({AnswerWith("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDYES, [this] { KeepVolumeAside(3); }),
+                 AnswerWith("Quelmar!", "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); })});
+    EXPECT_EQ(RunStage(), 1);
+    EXPECT_EQ(Archive(), joined);
+  }
+}
+
+TEST_F(VolumesTest, WithABlockTheMeterMeasuresAgainstTheArchiveItStates) {
+  PutVolumes({4000, 4000, 2000});
+  StateVolumesInABlock();
+  SetupConfig.DiskCount = 5;
+  sim::ClearGdiCalls();
+  EXPECT_EQ(RunStage(), 1);
+  std::vector<std::string> texts;
+  for (const auto& call : sim::GdiCalls()) {
+    if (call.op == "TextOut") texts.push_back(call.text);
+  }
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "20%") << "the first block of 2048 bytes out of 10000";
+  EXPECT_EQ(texts.back(), "100%");
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   }
   for (const char* name : {"QM_WINE_ARCH", "WINEARCH", "WINELOADER", "WINESERVER"})
     env.push_back(std::string(name) + "=" + Choice().Get(name));
-  env.push_back("WINEDEBUG=-all");
+  env.push_back("WINEDEBUG=" + Setting("QM_WINE_DEBUG", "-all"));
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix.string());
   env.push_back("DISPLAY=" + Display.Get());
@@ -474,6 +474,7 @@ DriverRun WineTest::Drive(const std::string& script, int timeoutSeconds) {
       {Choice().Get("WINELOADER"), std::string(DriverFolder) + "\\qmdrive.exe", std::string(DriverFolder) + "\\" + name},
       Environment(), timeoutSeconds);
   if (result.timedOut) WineServer({"-k"});
+  KeepDebugOutput(result);
   DriverRun run;
   run.exitCode = result.exitCode;
   run.timedOut = result.timedOut;
@@ -501,7 +502,15 @@ CommandResult WineTest::Wine(const std::vector<std::string>& args, int timeoutSe
   argv.insert(argv.end(), args.begin(), args.end());
   CommandResult result = RunCommand(argv, Environment(), timeoutSeconds);
   if (result.timedOut) WineServer({"-k"});
+  KeepDebugOutput(result);
   return result;
+}
+
+void WineTest::KeepDebugOutput(const CommandResult& result) const {
+  if (Setting("QM_WINE_DEBUG", "").empty() || prefix_.empty()) return;
+  const fs::path folder = WorkDir() / "debug";
+  fs::create_directories(folder);
+  std::ofstream(folder / (prefix_.filename().string() + ".log"), std::ios::binary | std::ios::app) << result.err;
 }
 
 CommandResult WineTest::WineServer(const std::vector<std::string>& args, int timeoutSeconds) {

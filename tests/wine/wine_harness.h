@@ -17,8 +17,10 @@
 // or build/win64), QM_DEMO_DIST_DIR (disk1 .. diskN of the demo distribution
 // packed from that build), QM_WINE_WORK_DIR (pristine prefixes, one prefix
 // folder per test). Set QM_WINE_DISPLAY=inherit
-// to run on $DISPLAY instead of a private Xvfb (to watch a run), and
-// QM_WINE_VERBOSE=1 to print every driver transcript.
+// to run on $DISPLAY instead of a private Xvfb (to watch a run),
+// QM_WINE_VERBOSE=1 to print every driver transcript, and QM_WINE_DEBUG to
+// Wine debug channels (e.g. +loaddll) to have what Wine prints for them kept
+// in <QM_WINE_WORK_DIR>/debug/<test name>.log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -144,6 +146,9 @@ class WineTest : public ::testing::Test {
 
  private:
   std::vector<std::string> Environment() const;
+  // Appends a command's standard error to the test's debug log when
+  // QM_WINE_DEBUG is set.
+  void KeepDebugOutput(const CommandResult& result) const;
   std::string screen_ = "1024x768";
 };
 

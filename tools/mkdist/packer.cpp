@@ -473,7 +473,7 @@ void CheckVolumes(const fs::path& dist, const Summary& summary) {
 using StreamCheck = std::function<void(uint64_t offset, const uint8_t* data, size_t size)>;
 
 // One decoding: the volumes read in turn, the unpacked bytes handed on in
-// pieces. The decoder's callbacks reach it through Active.
+// pieces. The decoder's callbacks get it as their context.
 struct DecodeRun {
   std::vector<fs::path> volumes;
   size_t nextVolume = 0;
@@ -481,7 +481,6 @@ struct DecodeRun {
   Bytes in = Bytes(Chunk);
   size_t inPos = 0;
   size_t inEnd = 0;
-  uint64_t archiveSize = 0;
   uint64_t delivered = 0;  // archive bytes handed to the decoder
   uint64_t pastEnd = 0;    // bytes asked for beyond the archive's end
   Bytes out;
@@ -490,7 +489,6 @@ struct DecodeRun {
   Crc32 crc;               // of the first `total` unpacked bytes
   StreamCheck check;
 };
-DecodeRun* Active = nullptr;
 
 bool Refill(DecodeRun& run) {
   while (run.inPos == run.inEnd) {
@@ -505,8 +503,10 @@ bool Refill(DecodeRun& run) {
   return true;
 }
 
-void ReadArchive(uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  DecodeRun& run = *Active;
+// The archive ran out: more asked for past its end than the decoder ever
+// reads ahead, so it is decoding bytes that are not there.
+void ReadArchive(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  DecodeRun& run = *static_cast<DecodeRun*>(context);
   uint16_t done = 0;
   while (done < count && (run.inPos < run.inEnd || Refill(run))) {
     const size_t take = std::min<size_t>(count - done, run.inEnd - run.inPos);
@@ -537,39 +537,37 @@ void HandOn(DecodeRun& run) {
   run.out.clear();
 }
 
-void WriteStream(uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  DecodeRun& run = *Active;
+void WriteStream(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  DecodeRun& run = *static_cast<DecodeRun*>(context);
   run.out.insert(run.out.end(), buffer, buffer + count);
   if (run.out.size() >= Chunk) HandOn(run);
   actual = count;
 }
 
 // Decodes the volumes of `summary` as one stream, handing the unpacked bytes
-// to `check`, and checks that they are exactly the total, that the archive
-// has nothing left over, and, with a block, the unpacked CRC.
+// to `check`, and checks that they are exactly the total, that the code
+// stream uses the archive to its last byte and no further, and, with a
+// block, the unpacked CRC.
 void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamCheck& check) {
   DecodeRun run;
   for (const fs::path& volume : summary.volumes) run.volumes.push_back(dist / volume);
-  run.archiveSize = summary.archiveSize;
   run.total = summary.total;
   run.check = check;
   run.out.reserve(Chunk + 64);
-  Active = &run;
-  ContinueFlag = 1;
-  try {
-    LzhUnpack(static_cast<int32_t>(summary.total), ReadArchive, WriteStream);
-    HandOn(run);
-  } catch (...) {
-    Active = nullptr;
-    throw;
+  const LzhDecoded decoded =
+      LzhDecode(static_cast<int32_t>(summary.total), ReadArchive, &run, WriteStream, &run);
+  HandOn(run);
+  if (static_cast<uint64_t>(decoded.used) > summary.archiveSize) {
+    throw PackError("the archive ends early: decoding needed " +
+                    std::to_string(static_cast<uint64_t>(decoded.used) - summary.archiveSize) +
+                    " bytes more than the volumes hold");
   }
-  Active = nullptr;
   if (run.produced != summary.total) {
     throw PackError("the archive decodes to " + std::to_string(run.produced) + " bytes, not the catalogue's " +
                     std::to_string(summary.total));
   }
-  if (run.delivered < summary.archiveSize) {
-    throw PackError("the archive holds " + std::to_string(summary.archiveSize - run.delivered) +
+  if (static_cast<uint64_t>(decoded.used) < summary.archiveSize) {
+    throw PackError("the archive holds " + std::to_string(summary.archiveSize - static_cast<uint64_t>(decoded.used)) +
                     " bytes beyond the end of its code stream");
   }
   if (summary.block.state == DistBlockState::Present && run.crc.Value() != summary.block.block.unpackedCrc) {
