@@ -10,7 +10,7 @@ const char DriverFolder[] = "System32\\Drivers";
 
 void CopyNtDriver() {
   const std::string source = JoinPath(DestinationDir, DriverName);
-  const std::string shortSource = ShortPathOr(source, SystemPath(source));
-  const std::string target = SystemPath(JoinPath(JoinPath(WindowsDir, DriverFolder), DriverName));
+  const std::string shortSource = ShortPathOr(source, source);
+  const std::string target = JoinPath(JoinPath(WindowsDir, DriverFolder), DriverName);
   CopyFileA(shortSource.c_str(), target.c_str(), TRUE);
 }

@@ -8,7 +8,5 @@ std::string CommandLineNaming(const std::string& path) {
 }
 
 std::string ShortPathOr(const std::string& path, const std::string& fallback) {
-  // The fallback went through the same 255-character buffer, zero included.
-  constexpr size_t FallbackChars = 254;
-  return ShortPathName(path).value_or(fallback.substr(0, FallbackChars));
+  return ShortPathName(path).value_or(fallback);
 }

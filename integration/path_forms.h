@@ -9,7 +9,6 @@
 // command at the blank).
 std::string CommandLineNaming(const std::string& path);
 
-// The short (8.3) form of path (ShortPathName); fallback, cut to 254
-// characters, when the system gives none (path missing, or no 8.3 names on
-// its volume).
+// The short (8.3) form of path (ShortPathName); fallback, whole, when the
+// system gives none (path missing, or no 8.3 names on its volume).
 std::string ShortPathOr(const std::string& path, const std::string& fallback);

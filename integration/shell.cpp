@@ -21,8 +21,8 @@ void InstallNtShell() {
 
 // The 95 family reads the shell from SYSTEM.INI, by a path without blanks.
 void InstallIniShell() {
-  const std::string ini = SystemPath(JoinPath(WindowsDir, "SYSTEM.INI"));
-  const std::string exe = SystemPath(JoinPath(DestinationDir, IniShellExe));
+  const std::string ini = JoinPath(WindowsDir, "SYSTEM.INI");
+  const std::string exe = JoinPath(DestinationDir, IniShellExe);
   WritePrivateProfileStringA("Boot", "Shell", ShortPathOr(exe, exe).c_str(), ini.c_str());
 }
 

@@ -30,8 +30,8 @@ void CreateProductShortcut() {
       !link) {
     return;
   }
-  const std::string target = SystemPath(JoinPath(DestinationDir, ChangeExtension(SetupConfig.MainExeName, ".Exe")));
-  const std::string workingDir = SystemPath(DestinationDir);
+  const std::string target = JoinPath(DestinationDir, ChangeExtension(SetupConfig.MainExeName, ".Exe"));
+  const std::string& workingDir = DestinationDir;
   link->SetPath(target.c_str());
   link->SetWorkingDirectory(workingDir.c_str());
   link->SetShowCmd(ShowNormal);

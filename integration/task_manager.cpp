@@ -13,7 +13,7 @@ const char RegistryScriptName[] = "Quelmr.Reg";
 const char RegistryScriptCopyName[] = "Quelmr1.Reg";
 
 void Copy(const std::string& source, const std::string& target, bool failIfExists) {
-  CopyFileA(SystemPath(source).c_str(), SystemPath(target).c_str(), failIfExists ? TRUE : FALSE);
+  CopyFileA(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE);
 }
 
 }  // namespace
@@ -31,5 +31,5 @@ void ReplaceTaskManagerApplet() {
   const std::string script = JoinPath(DestinationDir, RegistryScriptName);
   const std::string scriptCopy = JoinPath(DestinationDir, RegistryScriptCopyName);
   Copy(script, scriptCopy, true);
-  AddRename(JoinPath(WindowsDir, RegistryScriptName), ShortPathOr(scriptCopy, SystemPath(script)));
+  AddRename(JoinPath(WindowsDir, RegistryScriptName), ShortPathOr(scriptCopy, script));
 }

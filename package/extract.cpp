@@ -13,6 +13,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/stand_ins.h"
 #include "setup/state.h"
 #include "ui/meter.h"
 
@@ -63,8 +64,9 @@ bool CreateImage() {
   std::string old;
   if (replacing) {
     old = ShortForm(path);
-    SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".$$$");
-    path = ImagePath();
+    // The run's first stand-in: the name with ".$$$".
+    path = ClaimStandIn(DestinationDir, SetupConfig.MainExeName);
+    SetupConfig.MainExeName = path.substr(ExtractFilePath(path).size());
   }
   ImageHandle = FileCreate(path);
   if (ImageHandle == INVALID_HANDLE_VALUE) {
@@ -124,7 +126,7 @@ bool DecodeArchive() {
   }
   FileClose(ArchiveHandle);
   ArchiveHandle = INVALID_HANDLE_VALUE;
-  DeleteFileA(SystemPath(archivePath).c_str());
+  DeleteFileA(archivePath.c_str());
   CloseHandles();
   return ContinueFlag != 0;
 }

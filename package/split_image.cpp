@@ -5,6 +5,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/stand_ins.h"
 #include "setup/state.h"
 
 namespace {
@@ -34,14 +35,13 @@ void CreateTarget(RecordFile& file, const std::string& name) {
   if (file.IsOpen()) return;
   IOResult();
   const std::string old = ShortForm(JoinPath(DestinationDir, name));
-  std::string standIn = ChangeExtension(name, ".$$$");
-  if (standIn.size() > MaxEntryNameChars) standIn.resize(MaxEntryNameChars);
-  const std::string standInPath = JoinPath(DestinationDir, standIn);
+  const std::string standInPath = ClaimStandIn(DestinationDir, name);
   Rewrite(file, standInPath);
   if (!file.IsOpen()) {
     IOResult();
     return;
   }
+  StandInWritten(standInPath);
   AddRename(old, ShortForm(standInPath));
 }
 
@@ -58,7 +58,7 @@ std::string EntryTargetPath(const std::string& name) {
   return JoinPath(DestinationDir, name);
 }
 
-std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(SystemPath(path)); }
+std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(path); }
 
 void SplitImage(const std::string& imagePath) {
   FileMode = FileModeReadOnly;

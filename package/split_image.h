@@ -6,10 +6,6 @@
 
 #include <string>
 
-// The longest entry name the catalogue can hold, also after its extension
-// was changed to ".$$$".
-constexpr size_t MaxEntryNameChars = 50;
-
 // Where the entry called `name` goes: a ".HLP" file (extension compared
 // upper-cased) to JoinPath(JoinPath(WindowsDir, "Help"), name); the file
 // whose upper-cased name is the upper-cased ProductName + "$$$.Exe" to
@@ -17,7 +13,7 @@ constexpr size_t MaxEntryNameChars = 50;
 std::string EntryTargetPath(const std::string& name);
 
 // The short (8.3) form of the existing file at `path` (ShortPathName);
-// `path` itself, cut to 255 characters, when the system gives none (for
+// `path` itself, whole, when the system gives none (for
 // instance when no such file exists).
 std::string ShortForm(const std::string& path);
 
@@ -25,10 +21,11 @@ std::string ShortForm(const std::string& path);
 // `imagePath` into its target, in blocks of 2048 bytes; a copy ends early
 // where the image ends. A ".LIB" or ".DTP" entry is skipped when
 // JoinPath(DestinationDir, name) already exists. A target that cannot be
-// created is replaced by JoinPath(DestinationDir, name with the extension
-// ".$$$", kept to 50 characters); when that file is created, the line
-// old=new (short forms, old being JoinPath(DestinationDir, name)) goes to the
-// rename list, unchecked. An entry neither of whose files can be created is
+// created is replaced by a stand-in in DestinationDir (ClaimStandIn: the name
+// with the extension ".$$$", or ".$01" and on when this run's stand-ins have
+// that name already); when that file is created, it counts as this run's
+// (StandInWritten) and the line old=new (short forms, old being
+// JoinPath(DestinationDir, name)) goes to the rename list, unchecked. An entry neither of whose files can be created is
 // left out silently. Sets FileMode to 0 and opens the image with it; that
 // opening is checked (EInOutError); nothing else is.
 void SplitImage(const std::string& imagePath);

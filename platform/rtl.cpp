@@ -8,8 +8,6 @@ namespace {
 
 int PendingIoError = 0;
 
-std::string SystemName(const std::string& path) { return path.substr(0, 255); }
-
 // Records the outcome of a record-file operation: nothing on success; on
 // failure the code is left pending, or raised when the operation is checked.
 void Outcome(int code, IoCheck check) {
@@ -39,7 +37,7 @@ DWORD AccessOfMode(int mode) {
 
 void Open(RecordFile& file, const std::string& path, DWORD access, DWORD disposition, IoCheck check) {
   if (file.IsOpen()) CloseHandle(file.handle);
-  file.name = SystemName(path);
+  file.name = path;
   file.handle = CreateFileA(file.name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   Outcome(file.IsOpen() ? 0 : SystemError(), check);
@@ -50,12 +48,12 @@ void Open(RecordFile& file, const std::string& path, DWORD access, DWORD disposi
 // ---- handle files ---------------------------------------------------------------
 
 HANDLE FileCreate(const std::string& path, DWORD share) {
-  return CreateFileA(SystemName(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 HANDLE FileOpen(const std::string& path, DWORD access, DWORD share) {
-  return CreateFileA(SystemName(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 int FileRead(HANDLE file, void* buffer, uint32_t count) {
@@ -80,20 +78,34 @@ void FileClose(HANDLE file) {
   if (file != INVALID_HANDLE_VALUE && file != nullptr) CloseHandle(file);
 }
 
+std::string ModuleFileName() {
+  // The system cuts the path to the buffer it is given (and says nothing on
+  // some systems): a result that fills the buffer is asked for again with a
+  // larger one.
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+    if (length == 0) return "";
+    if (length < buffer.size()) return buffer.substr(0, length);
+    if (buffer.size() >= 32768) return "";  // longer than any path the system makes
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+}
+
 bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(SystemName(path).c_str());
+  const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(SystemName(path).c_str());
+  const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::optional<std::string> ShortPathName(const std::string& path) {
   constexpr DWORD BufferSize = 255;
   char buffer[BufferSize + 1] = {};
-  const DWORD length = GetShortPathNameA(SystemName(path).c_str(), buffer, BufferSize);
+  const DWORD length = GetShortPathNameA(path.c_str(), buffer, BufferSize);
   if (length == 0 || length >= BufferSize) return std::nullopt;
   return std::string(buffer, length);
 }

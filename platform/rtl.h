@@ -7,8 +7,8 @@
 //   input/output error code (read and cleared by IOResult) when it fails, or,
 //   when made checked, raises EInOutError with the system's error code and
 //   the message "I/O error <code>".
-// Paths longer than 255 characters are cut to 255, as the runtime hands the
-// system a 256-byte buffer.
+// Paths are handed to the system whole, never cut: a path the system cannot
+// take is refused by it.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,9 @@ int FileWrite(HANDLE file, const void* buffer, uint32_t count);
 int32_t FileSeek(HANDLE file, int32_t offset, DWORD origin);
 // Closes the handle; INVALID_HANDLE_VALUE and nullptr are ignored.
 void FileClose(HANDLE file);
+
+// The full path of the running program's file, however long.
+std::string ModuleFileName();
 
 // True when `path` names an existing file (not a directory).
 bool FileExists(const std::string& path);

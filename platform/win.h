@@ -20,9 +20,16 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+// The simulation's test aborts (see below); never thrown on Windows.
+struct SimulationAbort {};
 #else
 #include "sim/simwin.h"
 #endif
+
+// The simulated backend throws an exception derived from SimulationAbort to
+// end a test at once when the installer does what the test's script does not
+// expect. The installer's guards at the system boundary, which catch
+// everything else, let it pass.
 
 // Private message with which each long stage starts its own work once its
 // dialog's message loop runs.

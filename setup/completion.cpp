@@ -54,7 +54,7 @@ void RebootSystem() {
 
 void RunProduct() {
   SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".Exe");
-  const std::string path = SystemPath(JoinPath(DestinationDir, SetupConfig.MainExeName));
-  const std::string dir = SystemPath(DestinationDir);
+  const std::string path = JoinPath(DestinationDir, SetupConfig.MainExeName);
+  const std::string& dir = DestinationDir;
   ShellExecuteA(BackgroundWindow, nullptr, path.c_str(), nullptr, dir.c_str(), SW_SHOW);
 }

@@ -35,5 +35,3 @@ std::string ExtractFilePath(const std::string& path) {
   const auto sep = path.find_last_of("\\:");
   return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
-
-std::string SystemPath(const std::string& text) { return text.substr(0, 255); }

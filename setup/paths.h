@@ -1,6 +1,7 @@
 // Path and name helpers shared by every stage.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // dir and name joined with one backslash: name alone when dir is empty; no
@@ -22,6 +23,9 @@ std::string UpperCase(const std::string& text);
 // it has neither.
 std::string ExtractFilePath(const std::string& path);
 
-// text cut to at most 255 characters, as when copied into a 256-byte buffer
-// for the system.
-std::string SystemPath(const std::string& text);
+// The longest path the installer hands to the system: the runtime's buffer
+// of 256 bytes holds 255 characters and the terminating zero. Paths are
+// never cut to it; the destination is refused when a path under it would be
+// longer (the MAIN stage), and elsewhere the system refuses what it cannot
+// take.
+constexpr size_t MaxSystemPathChars = 255;

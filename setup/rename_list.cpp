@@ -1,26 +1,146 @@
 #include "setup/rename_list.h"
 
-#include <utility>
+#include <functional>
 #include <vector>
 
+#include "platform/rtl.h"
 #include "platform/win.h"
 #include "setup/paths.h"
+#include "setup/stand_ins.h"
 #include "setup/state.h"
 
 namespace {
 
-struct RenameLine {
-  std::string target, source;
+// One line of the file as it stands, with its own line end ("" for a last
+// line without one), so that lines of other programs are written back as
+// they were read.
+struct Line {
+  std::string text;
+  std::string end;
+  bool ours = false;  // written by this run
 };
 
-HANDLE ListFile = INVALID_HANDLE_VALUE;
-DWORD SectionStart = 0;  // where this run's header begins in the file
-std::vector<RenameLine> Lines;
+const char Header[] = "[Rename]";
+const char LineEnd[] = "\r\n";
 
-bool WriteText(const std::string& text) {
+HANDLE ListFile = INVALID_HANDLE_VALUE;
+std::vector<Line> Lines;  // the whole file
+size_t InsertAt = 0;      // where this run's next line goes
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsSectionHeader(const Line& line) { return Trim(line.text).rfind('[', 0) == 0; }
+bool IsRenameHeader(const Line& line) { return UpperCase(Trim(line.text)) == UpperCase(Header); }
+
+// The target (left of the first "=") and the source of a line.
+std::string TargetOf(const Line& line) {
+  const auto eq = line.text.find('=');
+  return eq == std::string::npos ? std::string() : Trim(line.text.substr(0, eq));
+}
+std::string SourceOf(const Line& line) {
+  const auto eq = line.text.find('=');
+  return eq == std::string::npos ? std::string() : Trim(line.text.substr(eq + 1));
+}
+
+// Two names of one file: the same text without regard to case, or, where
+// both files exist, the same short form.
+bool SamePath(const std::string& a, const std::string& b) {
+  if (UpperCase(a) == UpperCase(b)) return true;
+  const auto shortA = ShortPathName(a);
+  const auto shortB = ShortPathName(b);
+  return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
+}
+
+// The drive a full path lies on: "C:" or "\\SERVER\SHARE", upper-cased; ""
+// when the path names none (then it is taken to be on every drive).
+std::string DriveOf(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return UpperCase(path.substr(0, 2));
+  if (path.rfind("\\\\", 0) == 0) {
+    const auto server = path.find('\\', 2);
+    const auto share = server == std::string::npos ? server : path.find('\\', server + 1);
+    return UpperCase(path.substr(0, share));
+  }
+  return "";
+}
+
+bool OnAnotherDrive(const std::string& a, const std::string& b) {
+  const std::string driveA = DriveOf(a), driveB = DriveOf(b);
+  return !driveA.empty() && !driveB.empty() && driveA != driveB;
+}
+
+std::vector<Line> SplitLines(const std::string& text) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const auto newline = text.find('\n', start);
+    if (newline == std::string::npos) {
+      lines.push_back({text.substr(start), "", false});
+      break;
+    }
+    const bool cr = newline > start && text[newline - 1] == '\r';
+    const size_t textEnd = cr ? newline - 1 : newline;
+    lines.push_back({text.substr(start, textEnd - start), cr ? "\r\n" : "\n", false});
+    start = newline + 1;
+  }
+  return lines;
+}
+
+std::string ReadWhole() {
+  std::string text;
+  SetFilePointer(ListFile, 0, nullptr, FILE_BEGIN);
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(ListFile, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  return text;
+}
+
+// Writes the whole list over the file.
+bool WriteWhole() {
+  std::string text;
+  for (const Line& line : Lines) text += line.text + line.end;
   DWORD written = 0;
-  return WriteFile(ListFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-         written == text.size();
+  if (SetFilePointer(ListFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  const bool ok = WriteFile(ListFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                  written == text.size();
+  return SetEndOfFile(ListFile) && ok;
+}
+
+// Removes every line of a [Rename] section for which `matches` holds; true
+// when one was removed.
+bool Withdraw(const std::function<bool(const Line&)>& matches) {
+  bool inRename = false, removed = false;
+  for (size_t i = 0; i < Lines.size();) {
+    if (IsSectionHeader(Lines[i])) {
+      inRename = IsRenameHeader(Lines[i]);
+    } else if (inRename && Lines[i].text.find('=') != std::string::npos && matches(Lines[i])) {
+      Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < InsertAt) --InsertAt;
+      removed = true;
+      continue;
+    }
+    ++i;
+  }
+  return removed;
+}
+
+// Where this run's lines go: after the last line that is not blank in the
+// first [Rename] section; with no such section, after a new header at the end.
+void FindOrAddSection() {
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    if (!IsRenameHeader(Lines[i])) continue;
+    InsertAt = i + 1;
+    for (size_t j = i + 1; j < Lines.size() && !IsSectionHeader(Lines[j]); ++j) {
+      if (!Trim(Lines[j].text).empty()) InsertAt = j + 1;
+    }
+    return;
+  }
+  if (!Lines.empty() && Lines.back().end.empty()) Lines.back().end = LineEnd;
+  Lines.push_back({Header, LineEnd, false});
+  InsertAt = Lines.size();
 }
 
 bool IsNtFamily() {
@@ -36,45 +156,36 @@ bool RenameListOpen() { return ListFile != INVALID_HANDLE_VALUE; }
 
 void OpenRenameList() {
   Lines.clear();
-  const std::string path = SystemPath(JoinPath(WindowsDir, "WinInit.Ini"));
+  InsertAt = 0;
+  const std::string path = JoinPath(WindowsDir, "WinInit.Ini");
   ListFile = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!RenameListOpen()) return;
-  // Another program's pending lines stay: our section is added after them,
-  // on a line of its own.
-  const DWORD size = GetFileSize(ListFile, nullptr);
-  std::string separator;
-  if (size != INVALID_FILE_SIZE && size > 0) {
-    char last = 0;
-    DWORD read = 0;
-    SetFilePointer(ListFile, -1, nullptr, FILE_END);
-    if (ReadFile(ListFile, &last, 1, &read, nullptr) && read == 1 && last != '\n') separator = "\r\n";
-  }
-  SetFilePointer(ListFile, 0, nullptr, FILE_END);
-  SectionStart = (size == INVALID_FILE_SIZE ? 0 : size) + static_cast<DWORD>(separator.size());
-  WriteText(separator + "[Rename]\r\n");
+  Lines = SplitLines(ReadWhole());
+  const size_t before = Lines.size();
+  FindOrAddSection();
+  if (Lines.size() != before) WriteWhole();
 }
 
 bool AddRename(const std::string& target, const std::string& source) {
-  if (!RenameListOpen()) return false;
-  Lines.push_back({target, source});
-  return WriteText(target + "=" + source + "\r\n");
+  if (!RenameListOpen() || !FileExists(source)) return false;
+  std::string from = source;
+  if (OnAnotherDrive(target, source)) {
+    const std::string copy = ClaimStandIn(ExtractFilePath(target), target.substr(ExtractFilePath(target).size()));
+    if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) return false;
+    StandInWritten(copy);
+    from = ShortPathName(copy).value_or(copy);
+  }
+  Withdraw([&](const Line& line) { return SamePath(TargetOf(line), target); });
+  if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
+  Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{target + "=" + from, LineEnd, true});
+  ++InsertAt;
+  return WriteWhole();
 }
 
 void WithdrawRename(const std::string& source) {
   const std::string key = UpperCase(source);
-  std::vector<RenameLine> kept;
-  for (const RenameLine& line : Lines) {
-    if (UpperCase(line.source) != key) kept.push_back(line);
-  }
-  if (kept.size() == Lines.size()) return;
-  Lines = std::move(kept);
-  if (!RenameListOpen()) return;
-  std::string section = "[Rename]\r\n";
-  for (const RenameLine& line : Lines) section += line.target + "=" + line.source + "\r\n";
-  SetFilePointer(ListFile, static_cast<LONG>(SectionStart), nullptr, FILE_BEGIN);
-  SetEndOfFile(ListFile);
-  WriteText(section);
+  if (Withdraw([&](const Line& line) { return UpperCase(SourceOf(line)) == key; }) && RenameListOpen()) WriteWhole();
 }
 
 void CloseRenameList() {
@@ -82,9 +193,12 @@ void CloseRenameList() {
   CloseHandle(ListFile);
   ListFile = INVALID_HANDLE_VALUE;
   if (IsNtFamily()) {
-    for (const RenameLine& line : Lines) {
-      MoveFileExA(line.source.c_str(), line.target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+    for (const Line& line : Lines) {
+      if (!line.ours) continue;
+      MoveFileExA(SourceOf(line).c_str(), TargetOf(line).c_str(),
+                  MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
     }
   }
   Lines.clear();
+  InsertAt = 0;
 }

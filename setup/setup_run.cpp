@@ -10,13 +10,14 @@
 #include "package/extract.h"
 #include "package/volumes.h"
 #include "platform/dll_search.h"
-#include "platform/exception.h"
 #include "platform/rtl.h"
 #include "platform/win.h"
+#include "setup/callback_guard.h"
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/stand_ins.h"
 #include "setup/state.h"
 #include "ui/background.h"
 #include "ui/destination.h"
@@ -30,11 +31,6 @@ enum class MissingTemplate { EndRun, SkipStage, StopRun };
 // only chooses the way forward.
 enum class ResultRule { OneGoesOn, ChoosesPath };
 
-// An installer exception caught inside a dialog procedure. It cannot travel
-// through the system's dialog loop, so it is held here, the dialog is ended,
-// and the run reports it once the stage has returned.
-std::optional<std::string> EscapedError;
-
 StageIndex CurrentStage = StageMain;
 
 // The window class of the full-screen background.
@@ -43,16 +39,14 @@ const char BackgroundClassName[] = "BVSetUp";
 constexpr UINT WindowsDirBufferSize = 256;
 
 // Every stage dialog runs through this procedure, which hands each message
-// to the stage's own procedure and catches what escapes it.
+// to the stage's own procedure inside the guard at the system boundary.
 INT_PTR CALLBACK GuardedStageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return StageProcedures[CurrentStage](dialog, message, wParam, lParam);
-  } catch (const Exception& e) {
-    if (!EscapedError) EscapedError = std::string(e.ClassName()) + ": " + e.Message();
-    ContinueFlag = 0;
-    EndDialog(dialog, 0);
-    return message == StartWork ? 1 : 0;
-  }
+  return GuardDialog(dialog, message, [&] { return StageProcedures[CurrentStage](dialog, message, wParam, lParam); });
+}
+
+// The runtime's standard report of an error that escaped.
+void ReportEscapedError() {
+  MessageBoxA(BackgroundWindow, (EscapedErrorText() + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
 }
 
 struct Stage {
@@ -80,9 +74,7 @@ bool StartUp() {
   windowClass.lpfnWndProc = BackgroundWndProc;
   windowClass.lpszClassName = BackgroundClassName;
 
-  char modulePath[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-  SourceDir = ExtractFilePath(modulePath);
+  SourceDir = ExtractFilePath(ModuleFileName());
 
   ByteSourceBuffer = new uint8_t[ByteStreamBufferSize];
   ByteSinkBuffer = new uint8_t[ByteStreamBufferSize];
@@ -130,8 +122,8 @@ bool RunStages() {
     StageResult = static_cast<int32_t>(
         DialogBoxParamA(Instance, stage.templateName, BackgroundWindow, GuardedStageProc, 0));
     FreeResource(loaded);
-    if (EscapedError) {
-      MessageBoxA(BackgroundWindow, (*EscapedError + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
+    if (ErrorEscaped()) {
+      ReportEscapedError();
       SetupTerminated = true;
       return true;
     }
@@ -170,7 +162,7 @@ void CompletionBranch() {
 // Deletes a file this run created and withdraws any rename line that names
 // it as its source (under its long or its short name).
 void DeleteCreatedFile(const std::string& path) {
-  const std::string longPath = SystemPath(path);
+  const std::string& longPath = path;
   if (GetFileAttributesA(longPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   const std::optional<std::string> shortPath = ShortPathName(longPath);
   DeleteFileA(longPath.c_str());
@@ -178,9 +170,13 @@ void DeleteCreatedFile(const std::string& path) {
   if (shortPath) WithdrawRename(*shortPath);
 }
 
+// The stand-ins this run wrote go as well, with their lines: a stopped run
+// schedules no replacement, and a stand-in an earlier run left and this run
+// overwrote holds this run's bytes now.
 void TerminationCleanUp() {
   if (ArchiveCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.ArchiveName));
   if (MainExeCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.MainExeName));
+  for (const std::string& standIn : StandInsWritten()) DeleteCreatedFile(standIn);
   MessageBoxA(BackgroundWindow, SetupConfig.MsgTerminated.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
 }
 
@@ -206,7 +202,7 @@ void SetupRun() {
   // First of all, before any window or COM call can make the system load a
   // library: none may come from the folder the installer was started from.
   RestrictDllSearch();
-  EscapedError.reset();
+  ForgetEscapedError();
   if (!StartUp()) {
     // A damaged installer ends as a damaged catalogue does, before any stage.
     SetupTerminated = true;
@@ -216,6 +212,10 @@ void SetupRun() {
       TerminationCleanUp();
     } else {
       CompletionBranch();
+      // An error in the background window while the final prompts were up:
+      // the installation itself is complete, so there is nothing to take
+      // back; the error is still reported.
+      if (ErrorEscaped()) ReportEscapedError();
     }
   }
   FinalCleanUp();

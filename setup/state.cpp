@@ -3,6 +3,7 @@
 #include "package/byte_streams.h"
 #include "package/distribution.h"
 #include "setup/config.h"
+#include "setup/stand_ins.h"
 #include "ui/meter.h"
 
 HINSTANCE Instance = nullptr;
@@ -41,6 +42,7 @@ void ResetSetupState() {
   SetupTerminated = false;
   ReplaceTaskManager = MakeActiveDesktop = false;
   ArchiveCreatedByRun = MainExeCreatedByRun = false;
+  ResetStandIns();
   ContinueFlag = 1;
   SinkWritten = 0;
   LastPercent = -1;

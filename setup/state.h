@@ -28,10 +28,11 @@ extern bool MakeActiveDesktop;
 
 // What this run created, so that the termination clean-up deletes nothing
 // that was there before: the archive (volume stage) and the main executable
-// under its current name (extraction pass).
+// under its current name (extraction pass). The stand-ins it wrote are kept
+// by setup/stand_ins.h.
 extern bool ArchiveCreatedByRun;
 extern bool MainExeCreatedByRun;
 
-// Puts every value above, and SetupConfig, back to its state at process
+// Puts every value above, the stand-ins and SetupConfig, back to its state at process
 // start (a test runs many installations in one process).
 void ResetSetupState();

@@ -5,6 +5,7 @@
 #include "ui/background.h"
 
 #include "platform/scoped.h"
+#include "setup/callback_guard.h"
 #include "setup/config.h"
 #include "setup/state.h"
 #include "ui/gradient.h"
@@ -77,7 +78,9 @@ void PaintBackground() {
 }
 
 LRESULT CALLBACK BackgroundWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) PaintBackground();
-  if (message == WM_CLOSE || message == WM_DESTROY) PostMessageA(window, WM_QUIT, 0, 0);
-  return DefWindowProcA(window, message, wParam, lParam);
+  return GuardWindow(window, message, wParam, lParam, [&] {
+    if (message == WM_PAINT) PaintBackground();
+    if (message == WM_CLOSE || message == WM_DESTROY) PostMessageA(window, WM_QUIT, 0, 0);
+    return DefWindowProcA(window, message, wParam, lParam);
+  });
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "package/destination_paths.h"
 #include "platform/regini.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
@@ -15,9 +16,7 @@
 namespace {
 
 void Initialise(HWND dialog) {
-  char modulePath[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-  DestinationDir = ExtractFilePath(modulePath);
+  DestinationDir = ExtractFilePath(ModuleFileName());
   SetWindowTextA(dialog, "Destination Directory");
   SetupConfig.DefaultDestination = ReadDefaultDestination();
   SetEntryText(dialog, IdDestinationEntry, SetupConfig.DefaultDestination);
@@ -28,6 +27,11 @@ void Initialise(HWND dialog) {
 void Accept(HWND dialog) {
   DestinationDir = ReadEntryText(dialog, IdDestinationEntry);
   if (!IsWellFormedDestination(DestinationDir)) return;
+  const std::string longest = LongestPathUnder(DestinationDir);
+  if (longest.size() > MaxSystemPathChars) {
+    MessageBoxA(dialog, DestinationTooLongText(longest).c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+    return;
+  }
   MakeDirectories(DestinationDir);
   EndDialog(dialog, 1);
 }
@@ -38,6 +42,12 @@ void Browse(HWND dialog) {
 }
 
 }  // namespace
+
+std::string DestinationTooLongText(const std::string& longest) {
+  return "The destination directory is too long.\r\n\r\nThe path " + longest + " would have " +
+         std::to_string(longest.size()) + " characters; at most " + std::to_string(MaxSystemPathChars) +
+         " can be used. Please choose a shorter directory.";
+}
 
 std::string ReadDefaultDestination() {
   std::string destination;
@@ -75,7 +85,7 @@ bool MakeDirectories(const std::string& path) {
   // as it is.
   const std::string parent = ExtractFilePath(dir);
   if (parent.size() < dir.size() || dir.back() == '\\') MakeDirectories(parent);
-  CreateDirectoryA(SystemPath(dir).c_str(), nullptr);
+  CreateDirectoryA(dir.c_str(), nullptr);
   return true;
 }
 

@@ -16,14 +16,22 @@ constexpr int IdDestinationBrowse = 106;
 // caption becomes "Destination Directory"; DefaultDestination is read afresh
 // (ReadDefaultDestination) and shown in the entry, which upper-cases it; the
 // dialog is centred and the entry takes the focus.
-// OK: the entry's text (at most 254 characters) goes to DestinationDir; a
-// well-formed one is created (MakeDirectories) and ends the dialog with 1,
-// any other is refused without a word and the dialog stays.
+// OK: the entry's whole text goes to DestinationDir; one that is not
+// well-formed is refused without a word and the dialog stays; one under
+// which the longest path of the installation (LongestPathUnder) would have
+// more than MaxSystemPathChars characters is refused with the box
+// DestinationTooLongText (captioned ProductName, OK, owned by the dialog)
+// and the dialog stays; any other is created (MakeDirectories) and ends the
+// dialog with 1.
 // Browse: the browser starts from the entry's text; a chosen directory
 // replaces the entry with BrowseJoin(chosen, DefaultDestination).
 // Cancel (also Esc and the close box): the exit confirmation; Yes ends the
 // dialog with 0. Destruction ends it with 0.
 INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The text of the box that refuses a destination too long: it names the
+// longest path and its length.
+std::string DestinationTooLongText(const std::string& longest);
 
 // The proposed destination: the string "RegDir" of the subkey "Quelmar" of
 // HKEY_CURRENT_USER\Software\Brevanto (which is created when missing; the

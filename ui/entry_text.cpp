@@ -1,9 +1,12 @@
 #include "ui/entry_text.h"
 
 std::string ReadEntryText(HWND dialog, int id) {
-  char buffer[EntryBufferSize] = {};
-  SendDlgItemMessageA(dialog, id, WM_GETTEXT, EntryBufferSize, reinterpret_cast<LPARAM>(buffer));
-  buffer[EntryBufferSize - 1] = 0;
+  const LRESULT length = SendDlgItemMessageA(dialog, id, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return "";
+  std::string buffer(static_cast<size_t>(length) + 1, '\0');
+  const LRESULT got =
+      SendDlgItemMessageA(dialog, id, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(&buffer[0]));
+  buffer.resize(got > 0 && static_cast<size_t>(got) < buffer.size() ? static_cast<size_t>(got) : 0);
   return buffer;
 }
 

@@ -5,11 +5,9 @@
 
 #include "platform/win.h"
 
-// Entry texts are read through a buffer of this size: at most 254 characters.
-constexpr int EntryBufferSize = 255;
-
-// The text of the control `id` of `dialog` (WM_GETTEXT), cut to 254
-// characters; "" when the control does not exist.
+// The whole text of the control `id` of `dialog` (WM_GETTEXTLENGTH, then
+// WM_GETTEXT into a buffer that holds it all: an entry is never cut); ""
+// when the control does not exist.
 std::string ReadEntryText(HWND dialog, int id);
 
 // Replaces the text of the control `id` of `dialog` (WM_SETTEXT).

@@ -5,6 +5,7 @@
 
 #include "platform/rtl.h"
 #include "platform/scoped.h"
+#include "setup/callback_guard.h"
 #include "setup/paths.h"
 #include "setup/state.h"
 #include "ui/browser_draw.h"
@@ -64,7 +65,7 @@ std::string ProcessDirectory() {
 std::optional<std::string> DiskName(const std::string& dir, const std::string& name) {
   if (name.find_first_of("*?") != std::string::npos) return std::nullopt;
   WIN32_FIND_DATAA found{};
-  if (!ScopedFindHandle(FindFirstFileA(SystemPath(JoinPath(dir, name)).c_str(), &found))) return std::nullopt;
+  if (!ScopedFindHandle(FindFirstFileA(JoinPath(dir, name).c_str(), &found))) return std::nullopt;
   if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
   return std::string(found.cFileName);
 }
@@ -73,7 +74,7 @@ std::optional<std::string> DiskName(const std::string& dir, const std::string& n
 std::vector<std::string> Subdirectories(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found{};
-  const ScopedFindHandle search(FindFirstFileA(SystemPath(JoinPath(dir, "*.*")).c_str(), &found));
+  const ScopedFindHandle search(FindFirstFileA(JoinPath(dir, "*.*").c_str(), &found));
   if (!search) return names;
   do {
     const std::string name = found.cFileName;
@@ -198,13 +199,15 @@ int TForm1::ShowModal() {
 // ---- the dialog ----------------------------------------------------------------------
 
 INT_PTR CALLBACK TForm1::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_MEASUREITEM) {
-    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    const bool field = item->CtlType == ODT_COMBOBOX && item->itemID == static_cast<UINT>(-1);
-    item->itemHeight = field ? ComboFieldHeight : ListItemHeight;
-    return TRUE;
-  }
-  return Shown ? Shown->Handle(dialog, message, wParam, lParam) : FALSE;
+  return GuardDialog(dialog, message, [&]() -> INT_PTR {
+    if (message == WM_MEASUREITEM) {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      const bool field = item->CtlType == ODT_COMBOBOX && item->itemID == static_cast<UINT>(-1);
+      item->itemHeight = field ? ComboFieldHeight : ListItemHeight;
+      return TRUE;
+    }
+    return Shown ? Shown->Handle(dialog, message, wParam, lParam) : FALSE;
+  });
 }
 
 INT_PTR TForm1::Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

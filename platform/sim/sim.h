@@ -21,9 +21,9 @@ namespace sim {
 
 // Raised by the simulation when the installer shows something no script
 // step expects, or a step cannot be carried out. Deliberately not derived
-// from the installer's own exception base, so that nothing in the installer
-// catches it: it ends the test at once with its message.
-struct ScriptError : std::runtime_error {
+// from the installer's own exception base, and a SimulationAbort, which the
+// installer's guards let through: it ends the test at once with its message.
+struct ScriptError : std::runtime_error, SimulationAbort {
   using std::runtime_error::runtime_error;
 };
 
@@ -69,6 +69,17 @@ void SetUncreatable(const std::string& winPath);
 // Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT).
 struct PendingMove { std::string source, target; DWORD flags; };
 const std::vector<PendingMove>& PendingMoves();
+// Starts Windows again, as far as the files are concerned: nothing is in use
+// any more, and what waits for the restart is carried out as the configured
+// family does it. The 95 family works through every line of every [Rename]
+// section of WININIT.INI in the Windows directory, in file order: it deletes
+// the target, then renames the source, if there is one, to the target's name
+// ("NUL" as target deletes the source); the file is then set aside as
+// WININIT.BAK. The NT family ignores WININIT.INI and carries out the delayed
+// moves in order: an empty target deletes the source; a move whose source is
+// missing, or that would cross drives (a rename cannot), is dropped without a
+// trace, the target untouched. The delayed moves are cleared.
+void Restart();
 
 // ---- registry ------------------------------------------------------------------
 void RegSetString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& value);

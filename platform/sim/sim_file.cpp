@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/sim/sim_kernel.h"
 
@@ -148,6 +149,8 @@ ParsedPath CurrentDirectory() {
 
 DWORD Parse(const std::string& input, ParsedPath& out) {
   if (input.empty()) return ERROR_PATH_NOT_FOUND;
+  // The ANSI file calls take paths of fewer than MAX_PATH characters.
+  if (input.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   const bool sep0 = input[0] == '\\' || input[0] == '/';
   if (input.size() >= 2 && sep0 && (input[1] == '\\' || input[1] == '/')) return kErrorBadNetPath;
   const ParsedPath cur = CurrentDirectory();
@@ -1160,5 +1163,75 @@ void SetDiskSpace(uint64_t bytes) {
 void SetUncreatable(const std::string& winPath) { Files().uncreatable.insert(KeyOf(winPath)); }
 
 const std::vector<PendingMove>& PendingMoves() { return Files().pendingMoves; }
+
+namespace {
+
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The start-up renamer's own rename: replaces the target, keeps the name it
+// is given. False when the source is missing or the two lie on other drives.
+bool RenameAtStart(const std::string& source, const std::string& target) {
+  const ResolvedPath from = Resolve(source);
+  const ResolvedPath to = Resolve(target);
+  if (from.error != ERROR_SUCCESS || to.error != ERROR_SUCCESS || !IsFile(from.host) || !to.parentExists) return false;
+  if (from.key.substr(0, 2) != to.key.substr(0, 2)) return false;
+  std::error_code ec;
+  if (from.key != to.key) fs::remove(to.host, ec);
+  fs::rename(from.host, to.hostParent / to.name, ec);
+  return !ec;
+}
+
+void DeleteAtStart(const std::string& path) {
+  const ResolvedPath p = Resolve(path);
+  std::error_code ec;
+  if (p.error == ERROR_SUCCESS && IsFile(p.host)) fs::remove(p.host, ec);
+}
+
+}  // namespace
+
+void Restart() {
+  auto& state = Files();
+  state.inUse.clear();
+  const std::vector<PendingMove> moves = std::exchange(state.pendingMoves, {});
+  const std::string& windows = sim::detail::TheWorld().config.windowsDir;
+  if (sim::detail::TheWorld().config.ntFamily) {
+    for (const PendingMove& move : moves) {
+      if (move.target.empty()) {
+        DeleteAtStart(move.source);
+      } else {
+        RenameAtStart(move.source, move.target);
+      }
+    }
+    return;
+  }
+  if (windows.empty()) return;
+  const std::string list = windows + "\\WININIT.INI";
+  const std::optional<std::string> text = ReadFile(list);
+  if (!text) return;
+  std::istringstream in(*text);
+  bool inRename = false;
+  for (std::string line; std::getline(in, line);) {
+    line = TrimBlanks(line);
+    if (!line.empty() && line[0] == '[') {
+      inRename = sim::detail::FoldCase(line) == "[RENAME]";
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (!inRename || eq == std::string::npos) continue;
+    const std::string target = TrimBlanks(line.substr(0, eq)), source = TrimBlanks(line.substr(eq + 1));
+    if (sim::detail::FoldCase(target) == "NUL") {
+      DeleteAtStart(source);
+      continue;
+    }
+    DeleteAtStart(target);
+    RenameAtStart(source, target);
+  }
+  DeleteAtStart(windows + "\\WININIT.BAK");
+  RenameAtStart(list, windows + "\\WININIT.BAK");
+}
 
 }  // namespace sim

@@ -7,6 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// Base of the simulation's test aborts (sim::ScriptError), which the
+// installer's guards let through.
+struct SimulationAbort {
+  virtual ~SimulationAbort() = default;
+};
+
 // ---- basic types -----------------------------------------------------------
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -296,6 +302,7 @@ constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_HANDLE_EOF = 38;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;

@@ -226,9 +226,9 @@ TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupDriverAndScriptCopyAn
   EXPECT_EQ(File("C:\\PROGRAM FILES\\QUELMAR\\Quelmr.$$$"), Content("Quelmr.Exe", 2));
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
   EXPECT_EQ(sim::ReadShortcut(kLink)->path, "C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe");
-  const std::string secondSection = std::string("[Rename]\r\n") + kDestShort + "\\Quelmr.Exe=" + kDestShort +
-                                    "\\Quelmr.$$$\r\n" + kScriptLine;
-  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + kScriptLine + secondSection);
+  // The second run's script line supersedes the first run's: one line per target.
+  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), std::string("[Rename]\r\n") + kDestShort + "\\Quelmr.Exe=" +
+                                                  kDestShort + "\\Quelmr.$$$\r\n" + kScriptLine);
 }
 
 TEST_F(CompletionBranchTest, ASecondInstallationOnThe95FamilyKeepsTheIniShellAndCopiesNoDriver) {
@@ -252,7 +252,7 @@ TEST_F(CompletionBranchTest, RefusedRegistryWritesAreDroppedAndTheRestIsDone) {
 
 TEST_F(CompletionBranchTest, MissingProductFilesAreSkippedSilently) {
   // An installation whose product lacks the driver, the Task Manager and the
-  // registry script: nothing is copied, the line still names the copy.
+  // registry script: nothing is copied.
   StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
       sim::WriteFile(JoinPath(DestinationDir, "Quelmr.Exe"), "exe");
@@ -265,9 +265,9 @@ TEST_F(CompletionBranchTest, MissingProductFilesAreSkippedSilently) {
   EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
   EXPECT_EQ(File(kBackup), kSystemTaskManager);
   EXPECT_FALSE(sim::Exists(kScriptCopy));
-  // No short form of a missing copy: the line names the script it was to be made from.
-  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"),
-            "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Reg\r\n");
+  // No line names a missing file: it would make Windows delete the script
+  // in the Windows directory and put nothing in its place.
+  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
 }
 
 TEST_F(CompletionBranchTest, AVersionRecordLeftEmptyByAFailedQueryCountsAsThe95Family) {

@@ -44,6 +44,7 @@ TEST_F(CompletionTest, RunProductStartsTheExeFormInTheDestination) {
 
 TEST_F(CompletionTest, RebootClosesTheListFirstThenAsksForARestart) {
   OpenRenameList();
+  sim::WriteFile("C:\\Q\\QUELMR.$$$", "new");
   AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$");
   RebootSystem();
   EXPECT_FALSE(RenameListOpen());

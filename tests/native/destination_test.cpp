@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "package/catalog.h"
 #include "setup/config.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
@@ -128,13 +129,36 @@ TEST_F(DestinationTest, OkRefusesABadlyFormedEntrySilentlyAndKeepsItsText) {
   }
 }
 
-TEST_F(DestinationTest, OkTakesAtMost254CharactersOfTheEntry) {
-  HWND dialog = Open();
-  const std::string longEntry = "D:\\" + std::string(300, 'X');
-  Enter(dialog, longEntry);
-  Command(dialog, 1);
-  EXPECT_TRUE(sim::DialogEnded(dialog));
-  EXPECT_EQ(DestinationDir, longEntry.substr(0, 254));
+// The installer carries a catalogue whose longest name has no extension, so
+// that its stand-in (the name with ".$$$") is the longest name of all: 25
+// characters. A destination of 229 characters gives paths of up to 255.
+TEST_F(DestinationTest, OkRefusesADestinationUnderWhichAPathWouldBeTooLongAndSaysSo) {
+  const std::string longest = "QUELMARVIEWERPLUGINS1";  // stand-in QUELMARVIEWERPLUGINS1.$$$
+  std::vector<uint8_t> installer(100, 'I');
+  const auto catalogue = CatalogBytes({{"Quelmr.Exe", 0, 10}, {longest, 10, 5}, {"README.TXT", 15, 5}}, 20);
+  installer.insert(installer.end(), catalogue.begin(), catalogue.end());
+  sim::WriteFile("A:\\SETUP.EXE", std::string(installer.begin(), installer.end()));
+  struct Case { size_t length; bool accepted; };
+  for (const Case& c : {Case{229, true}, Case{230, false}, Case{300, false}}) {
+    SCOPED_TRACE(c.length);
+    HWND dialog = Open();
+    const std::string entry = "D:\\" + std::string(c.length - 3, 'X');
+    Enter(dialog, entry);
+    if (!c.accepted) {
+      const std::string path = entry + "\\" + longest + ".$$$";
+      sim::Script({sim::Answer("Quelmar!",
+                               "The destination directory is too long.\r\n\r\nThe path " + path + " would have " +
+                                   std::to_string(path.size()) +
+                                   " characters; at most 255 can be used. Please choose a shorter directory.",
+                               IDOK)});
+    }
+    Command(dialog, 1);
+    EXPECT_EQ(sim::DialogEnded(dialog), c.accepted);
+    EXPECT_EQ(DestinationDir, entry) << "the entry is taken whole, never cut";
+    EXPECT_EQ(IsDir(entry), c.accepted);
+    EXPECT_EQ(FileCatalog.head, nullptr) << "the catalogue read for the names is released";
+    DestroyWindow(dialog);
+  }
 }
 
 TEST_F(DestinationTest, CancelAsksAndOnlyYesEnds) {

@@ -216,6 +216,22 @@ TEST_F(ExtractTest, TargetsThatCannotBeCreatedGetAStandInAndARenameLine) {
   }
 }
 
+TEST_F(ExtractTest, FilesInUseThatShareAStemGetAStandInEach) {
+  for (const char* name : {"README.TXT", "README.DOC", "README"}) {
+    sim::WriteFile(InDest(name), "old");
+    sim::SetInUse(InDest(name));
+  }
+  const std::string text = Bytes(300, 1), doc = Bytes(500, 2), plain = Bytes(70, 3);
+  Package(Bytes(50, 9), {{"README.TXT", text}, {"README.DOC", doc}, {"README", plain}});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest("README.$$$")), text);
+  EXPECT_EQ(sim::ReadFile(InDest("README.$01")), doc);
+  EXPECT_EQ(sim::ReadFile(InDest("README.$02")), plain);
+  EXPECT_EQ(RenameLines(), (std::vector<std::string>{ShortDest + "\\README.TXT=" + ShortDest + "\\README.$$$",
+                                                     ShortDest + "\\README.DOC=" + ShortDest + "\\README.$01",
+                                                     ShortDest + "\\README=" + ShortDest + "\\README.$02"}));
+}
+
 TEST_F(ExtractTest, NoRenameLineWhenTheStandInCannotBeCreatedEither) {
   sim::WriteFile(InDest("VIEWER.DLL"), "old");
   sim::SetInUse(InDest("VIEWER.DLL"));

@@ -127,11 +127,11 @@ TEST_F(GroupTest, BrowseTakesTheChosenDirectoryAsItIsAndCancelInTheBrowserKeepsT
   }
 }
 
-TEST_F(GroupTest, AnEntryIsTakenCutTo254Characters) {
+TEST_F(GroupTest, AnEntryIsTakenWholeNeverCut) {
   const std::string entry = "D:\\" + std::string(300, 'G');
   EXPECT_EQ(Run({sim::SetText(GroupEntry, entry), sim::Press(IDOK)}), 1);
-  EXPECT_EQ(LnkDir(), entry.substr(0, 254));
-  EXPECT_EQ(SetupConfig.ShortcutName, entry.substr(0, 254) + "\\Quelmar!");
+  EXPECT_EQ(LnkDir(), entry);
+  EXPECT_EQ(SetupConfig.ShortcutName, entry + "\\Quelmar!");
 }
 
 TEST_F(GroupTest, AnExistingFolderIsUsedAsItIs) {

@@ -1,6 +1,7 @@
 // Whole installations on the simulation: a distribution made by the packer,
 // every stage real, the user scripted from the first dialog to the last
 // prompt, and everything the run leaves on the machine checked afterwards.
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -213,9 +214,94 @@ TEST_F(InstallTest, ASecondInstallationWritesTheNewExecutableBesideTheOldAndAsks
   EXPECT_EQ(Installed("DESKTOP.DTP"), "the user's own layout");
   EXPECT_EQ(Installed("QMHOOK.DLL"), Product()["QMHOOK.DLL"]);
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
-            "[Rename]\r\n[Rename]\r\nC:\\PROGRA~1\\QUELMAR\\Quelmr.Exe=C:\\PROGRA~1\\QUELMAR\\Quelmr.$$$\r\n");
+            "[Rename]\r\nC:\\PROGRA~1\\QUELMAR\\Quelmr.Exe=C:\\PROGRA~1\\QUELMAR\\Quelmr.$$$\r\n");
   EXPECT_EQ(sim::RebootRequests(), 1);
   EXPECT_TRUE(sim::ShellExecutes().empty());
+}
+
+// Two runs over an earlier installation before Windows was restarted: the
+// second run's lines supersede the first run's, and a second run that is
+// cancelled while it decompresses takes back its stand-in with every line
+// naming it. Then the 95 family restarts, deleting each target and renaming
+// its source onto it, line by line.
+TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDeletedOnThe95Family) {
+  struct Case {
+    const char* name;
+    bool cancelSecond;
+    std::string exeAfterRestart;
+  };
+  const Case cases[] = {
+      {"second run to the end", false, Product()["Quelmr.Exe"]},
+      {"second run cancelled while uncompressing", true, "the old version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = false;
+    StartWith(config);
+    sim::WriteFile(std::string(kDest) + "\\Quelmr.Exe", "the old version");
+    sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
+
+    std::vector<sim::Step> first = ThroughGroup();
+    first.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
+    first.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
+    first.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+    sim::Script(first);
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\Quelmr.00" + std::to_string(k)).c_str());
+
+    ResetSetupState();
+    std::vector<sim::Step> second = ThroughGroup();
+    if (c.cancelSecond) {
+      second.pop_back();  // the program group is never reached
+      second.push_back(sim::AfterPumps("Please Stand By...", 100, {sim::Press(2)}));
+      second.push_back(sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES));
+      second.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+    } else {
+      second.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
+      second.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
+      second.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+    }
+    sim::Script(second);
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    if (c.cancelSecond) {
+      const auto& events = sim::Events();
+      EXPECT_NE(std::find(events.begin(), events.end(), "end PROGRESS 0"), events.end()) << "cancelled while uncompressing";
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$")) << "the run's stand-in is taken back";
+    }
+
+    sim::Restart();
+    EXPECT_EQ(Installed("Quelmr.Exe"), c.exeAfterRestart);
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$"));
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), Product()["Quelmr.Reg"]) << "the first run's line stands";
+  }
+}
+
+// Windows on C:, the product on D:: a rename cannot cross drives, so the
+// registry script is copied beside its target first and that copy is
+// scheduled.
+TEST_F(InstallTest, TheRegistryScriptReachesTheWindowsFolderFromAnotherDriveAtTheRestart) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = nt;
+    StartWith(config);
+    sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
+    std::vector<sim::Step> script = ThroughGroup();
+    script[0] = sim::OnDialog("Destination Directory", {sim::SetText(104, "D:\\QUELMAR"), sim::Press(1)});
+    script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
+    script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+    sim::Script(script);
+    SetupRun();
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\WINDOWS\\Quelmr.$$$\r\n");
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), Product()["Quelmr.Reg"]);
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Quelmr.$$$"));
+  }
 }
 
 TEST_F(InstallTest, OnThe95FamilyTheShellGoesToSystemIniByItsShortPathAndNoDriverIsCopied) {

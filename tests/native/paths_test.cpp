@@ -43,8 +43,3 @@ TEST(ExtractFilePath, KeepsEverythingUpToTheLastBackslashOrColon) {
   EXPECT_EQ(ExtractFilePath("D:SETUP.EXE"), "D:");
   EXPECT_EQ(ExtractFilePath("SETUP.EXE"), "");
 }
-
-TEST(SystemPath, CutsToTheSystemBufferOf255Characters) {
-  EXPECT_EQ(SystemPath(std::string(300, 'x')).size(), 255u);
-  EXPECT_EQ(SystemPath("C:\\A"), "C:\\A");
-}

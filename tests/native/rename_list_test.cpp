@@ -1,5 +1,6 @@
 #include "setup/rename_list.h"
 
+#include "setup/stand_ins.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -11,6 +12,7 @@ class RenameListTest : public SimTest {
   void SetUp() override {
     SimTest::SetUp();
     WindowsDir = "C:\\WINDOWS";
+    for (const char* source : {"C:\\Q\\QUELMR.$$$", "C:\\Q\\A.$$$", "C:\\B"}) sim::WriteFile(source, "new");
   }
   std::string WinInit() { return sim::ReadFile(kWinInit).value_or("<missing>"); }
 };
@@ -23,42 +25,110 @@ TEST_F(RenameListTest, ARunWithNothingToReplaceWritesTheHeaderAlone) {
 
 TEST_F(RenameListTest, LinesFollowTheHeaderInCallOrderWithCrLf) {
   OpenRenameList();
-  EXPECT_TRUE(AddRename("C:\\PROGRA~1\\QUELMAR\\QUELMR.EXE", "C:\\PROGRA~1\\QUELMAR\\QUELMR.$$$"));
-  EXPECT_TRUE(AddRename("C:\\WINDOWS\\Quelmr.Reg", "C:\\PROGRA~1\\QUELMAR\\QUELMR1.REG"));
+  EXPECT_TRUE(AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$"));
+  EXPECT_TRUE(AddRename("C:\\WINDOWS\\Quelmr.Reg", "C:\\Q\\A.$$$"));
   CloseRenameList();
   EXPECT_EQ(WinInit(),
             "[Rename]\r\n"
-            "C:\\PROGRA~1\\QUELMAR\\QUELMR.EXE=C:\\PROGRA~1\\QUELMAR\\QUELMR.$$$\r\n"
-            "C:\\WINDOWS\\Quelmr.Reg=C:\\PROGRA~1\\QUELMAR\\QUELMR1.REG\r\n");
+            "C:\\Q\\QUELMR.EXE=C:\\Q\\QUELMR.$$$\r\n"
+            "C:\\WINDOWS\\Quelmr.Reg=C:\\Q\\A.$$$\r\n");
 }
 
-TEST_F(RenameListTest, AnExistingListKeepsEveryLineAndGetsOurSectionAfterIt) {
+TEST_F(RenameListTest, AnExistingListKeepsEveryLineAndOurLinesEndItsFirstRenameSection) {
   struct Case { const char* before; const char* after; };
   const Case cases[] = {
-      {"[Rename]\r\nNUL=C:\\OLD.TMP\r\n", "[Rename]\r\nNUL=C:\\OLD.TMP\r\n[Rename]\r\nA=B\r\n"},
-      {"[Rename]\r\nNUL=C:\\OLD.TMP", "[Rename]\r\nNUL=C:\\OLD.TMP\r\n[Rename]\r\nA=B\r\n"},
-      {"", "[Rename]\r\nA=B\r\n"},
+      {"", "[Rename]\r\nC:\\A=C:\\B\r\n"},
+      {"[Rename]\r\nNUL=C:\\OLD.TMP\r\n", "[Rename]\r\nNUL=C:\\OLD.TMP\r\nC:\\A=C:\\B\r\n"},
+      {"[Rename]\r\nNUL=C:\\OLD.TMP", "[Rename]\r\nNUL=C:\\OLD.TMP\r\nC:\\A=C:\\B\r\n"},
+      {"[Rename]\nNUL=C:\\OLD.TMP\n", "[Rename]\nNUL=C:\\OLD.TMP\nC:\\A=C:\\B\r\n"},
+      {"[rename]\r\nNUL=C:\\OLD.TMP\r\n\r\n[CombineVxDs]\r\nx=y\r\n[Rename]\r\nNUL=C:\\T2\r\n",
+       "[rename]\r\nNUL=C:\\OLD.TMP\r\nC:\\A=C:\\B\r\n\r\n[CombineVxDs]\r\nx=y\r\n[Rename]\r\nNUL=C:\\T2\r\n"},
+      {"[CombineVxDs]\r\nx=y", "[CombineVxDs]\r\nx=y\r\n[Rename]\r\nC:\\A=C:\\B\r\n"},
   };
   for (const Case& c : cases) {
     sim::WriteFile(kWinInit, c.before);
     OpenRenameList();
-    AddRename("A", "B");
+    EXPECT_TRUE(AddRename("C:\\A", "C:\\B"));
     CloseRenameList();
     EXPECT_EQ(WinInit(), c.after) << "before: " << c.before;
   }
 }
 
-TEST_F(RenameListTest, WithdrawingASourceRemovesItsLinesOnly) {
-  sim::WriteFile(kWinInit, "[Rename]\r\nX=Y\r\n");
+TEST_F(RenameListTest, ALineForATargetWithdrawsEveryEarlierLineForThatTarget) {
+  // Two earlier runs that were never followed by a restart, one of which
+  // named the executable by its long path.
+  sim::WriteFile("C:\\Program Files\\Quelmar\\Quelmr.Exe", "old");
+  sim::WriteFile("C:\\Program Files\\Quelmar\\Quelmr.$$$", "new");
+  sim::WriteFile(kWinInit,
+                 "[Rename]\r\n"
+                 "C:\\PROGRA~1\\QUELMAR\\QUELMR.EXE=C:\\PROGRA~1\\QUELMAR\\QUELMR.$$$\r\n"
+                 "C:\\X.DLL=C:\\X.NEW\r\n"
+                 "[Rename]\r\n"
+                 "C:\\Program Files\\Quelmar\\Quelmr.Exe=C:\\PROGRA~1\\QUELMAR\\QUELMR.$$$\r\n");
   OpenRenameList();
-  AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$");
+  EXPECT_TRUE(AddRename("C:\\PROGRA~1\\QUELMAR\\Quelmr.Exe", "C:\\PROGRA~1\\QUELMAR\\Quelmr.$$$"));
+  CloseRenameList();
+  EXPECT_EQ(WinInit(),
+            "[Rename]\r\n"
+            "C:\\X.DLL=C:\\X.NEW\r\n"
+            "C:\\PROGRA~1\\QUELMAR\\Quelmr.Exe=C:\\PROGRA~1\\QUELMAR\\Quelmr.$$$\r\n"
+            "[Rename]\r\n");
+}
+
+TEST_F(RenameListTest, WithdrawingASourceRemovesEveryLineNamingItWhicheverRunWroteIt) {
+  sim::WriteFile(kWinInit, "[Rename]\r\nX=Y\r\nC:\\Q\\QUELMR.EXE=C:\\Q\\QUELMR.$$$\r\n");
+  OpenRenameList();
   AddRename("C:\\Q\\A.DLL", "C:\\Q\\A.$$$");
   WithdrawRename("c:\\q\\quelmr.$$$");
   CloseRenameList();
-  EXPECT_EQ(WinInit(), "[Rename]\r\nX=Y\r\n[Rename]\r\nC:\\Q\\A.DLL=C:\\Q\\A.$$$\r\n");
+  EXPECT_EQ(WinInit(), "[Rename]\r\nX=Y\r\nC:\\Q\\A.DLL=C:\\Q\\A.$$$\r\n");
 }
 
-TEST_F(RenameListTest, OnTheNtFamilyStandingLinesAreAlsoRegisteredAsDelayedMoves) {
+TEST_F(RenameListTest, ALineWhoseSourceIsMissingIsNotWritten) {
+  OpenRenameList();
+  EXPECT_FALSE(AddRename("C:\\Q\\GONE.DLL", "C:\\Q\\GONE.$$$"));
+  CloseRenameList();
+  EXPECT_EQ(WinInit(), "[Rename]\r\n");
+}
+
+TEST_F(RenameListTest, ASourceOnAnotherDriveIsCopiedBesideTheTargetAndTheCopyIsScheduled) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    sim::Config config;
+    config.ntFamily = nt;
+    StartWorld(config);
+    WindowsDir = "C:\\WINDOWS";
+    sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
+    sim::WriteFile("D:\\QUELMAR\\Quelmr1.Reg", "the new script");
+    OpenRenameList();
+    EXPECT_TRUE(AddRename("C:\\WINDOWS\\Quelmr.Reg", "D:\\QUELMAR\\QUELMR1.REG"));
+    CloseRenameList();
+    EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\WINDOWS\\Quelmr.$$$\r\n");
+    EXPECT_EQ(StandInsWritten(), std::vector<std::string>{"C:\\WINDOWS\\Quelmr.$$$"});
+    if (nt) {
+      ASSERT_EQ(sim::PendingMoves().size(), 1u);
+      EXPECT_EQ(sim::PendingMoves()[0].source, "C:\\WINDOWS\\Quelmr.$$$");
+    }
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), "the new script");
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Quelmr.$$$"));
+  }
+}
+
+TEST_F(RenameListTest, ACopyAcrossDrivesThatFailsSchedulesNothing) {
+  sim::WriteFile("D:\\QUELMAR\\Quelmr1.Reg", "the new script");
+  sim::WriteFile("C:\\WINDOWS\\Quelmr.$$$", "busy");
+  sim::SetInUse("C:\\WINDOWS\\Quelmr.$$$");
+  OpenRenameList();
+  EXPECT_FALSE(AddRename("C:\\WINDOWS\\Quelmr.Reg", "D:\\QUELMAR\\QUELMR1.REG"));
+  CloseRenameList();
+  EXPECT_EQ(WinInit(), "[Rename]\r\n");
+  EXPECT_TRUE(StandInsWritten().empty());
+  EXPECT_TRUE(sim::PendingMoves().empty());
+}
+
+TEST_F(RenameListTest, OnTheNtFamilyThisRunsStandingLinesAreAlsoRegisteredAsDelayedMoves) {
+  sim::WriteFile(kWinInit, "[Rename]\r\nC:\\OTHER.DLL=C:\\B\r\n");
   OpenRenameList();
   AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$");
   AddRename("C:\\Q\\A.DLL", "C:\\Q\\A.$$$");
@@ -76,6 +146,7 @@ TEST_F(RenameListTest, OnThe95FamilyOnlyTheListFileCarriesTheLines) {
   config.ntFamily = false;
   StartWorld(config);
   WindowsDir = "C:\\WINDOWS";
+  sim::WriteFile("C:\\Q\\QUELMR.$$$", "new");
   OpenRenameList();
   AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$");
   CloseRenameList();
@@ -85,18 +156,18 @@ TEST_F(RenameListTest, OnThe95FamilyOnlyTheListFileCarriesTheLines) {
 
 TEST_F(RenameListTest, ClosingTwiceChangesNothingAndLaterLinesAreRefused) {
   OpenRenameList();
-  AddRename("A", "B");
+  AddRename("C:\\A", "C:\\B");
   CloseRenameList();
   CloseRenameList();
-  EXPECT_FALSE(AddRename("C", "D"));
-  EXPECT_EQ(WinInit(), "[Rename]\r\nA=B\r\n");
+  EXPECT_FALSE(AddRename("C:\\C", "C:\\B"));
+  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\A=C:\\B\r\n");
 }
 
 TEST_F(RenameListTest, AListThatCannotBeCreatedRefusesLinesSilently) {
   sim::SetInUse(kWinInit);
   OpenRenameList();
   EXPECT_FALSE(RenameListOpen());
-  EXPECT_FALSE(AddRename("A", "B"));
+  EXPECT_FALSE(AddRename("C:\\A", "C:\\B"));
   CloseRenameList();
 }
 

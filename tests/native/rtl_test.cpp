@@ -187,3 +187,30 @@ TEST_F(RtlTest, ARecordFileClosesItselfWhenItGoesOutOfScope) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RtlTest, APathTooLongForTheSystemIsRefusedNeverCut) {
+  const std::string dir = "C:\\" + std::string(200, 'D');
+  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  const std::string path = dir + "\\" + std::string(100, 'F') + ".TXT";
+  EXPECT_EQ(FileCreate(path), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  RecordFile file;
+  Rewrite(file, path);
+  EXPECT_EQ(IOResult(), static_cast<int>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_FALSE(sim::Exists(path.substr(0, 255))) << "nothing made under a cut name";
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(ShortPathName(path).has_value());
+}
+
+TEST_F(RtlTest, TheProgramsOwnPathIsHadWholeHoweverLong) {
+  for (const size_t length : {std::size_t{20}, std::size_t{259}, std::size_t{300}}) {
+    sim::Config config;
+    config.modulePath = "A:\\" + std::string(length - 3 - 10, 'P') + "\\SETUP.EXE";
+    StartWorld(config);
+    EXPECT_EQ(ModuleFileName(), config.modulePath);
+  }
+}
+
+}  // namespace

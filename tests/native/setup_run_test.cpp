@@ -4,6 +4,7 @@
 #include "setup/setup_run.h"
 
 #include <functional>
+#include <new>
 
 #include "platform/dll_search.h"
 #include "platform/exception.h"
@@ -258,7 +259,7 @@ TEST_F(SetupRunTest, TerminationAfterADollarExtractionDeletesOnlyTheNewFileAndWi
   EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
   EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.$$$"));
   EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
-  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n[Rename]\r\n");
+  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n");
   EXPECT_TRUE(sim::PendingMoves().empty());
 }
 
@@ -289,18 +290,32 @@ TEST_F(SetupRunTest, TerminationKeepsFilesThisRunDidNotCreate) {
 }
 
 TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
-  OnOpen[StageExtract] = [] {
-    ExtractMainExe();
-    throw EInOutError(5, "I/O error 5");
+  struct Case {
+    const char* what;
+    std::function<void()> thrower;
+    const char* report;
   };
-  sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"),
-               sim::Answer("Application Error", "EInOutError: I/O error 5.", IDOK), Terminated()});
-  SetupRun();
-  EXPECT_TRUE(SetupTerminated);
-  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"));
-  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
-  EXPECT_EQ(WinInit(), "[Rename]\r\n");
-  EXPECT_FALSE(RenameListOpen());
+  const Case cases[] = {
+      {"the installer's own", [] { throw EInOutError(5, "I/O error 5"); }, "EInOutError: I/O error 5."},
+      {"a failed allocation", [] { throw std::bad_alloc(); }, "EOutOfMemory: Out of memory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    Prepare();
+    OnOpen[StageExtract] = [&] {
+      ExtractMainExe();
+      c.thrower();
+    };
+    sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), sim::Answer("Application Error", c.report, IDOK),
+                 Terminated()});
+    SetupRun();
+    EXPECT_TRUE(SetupTerminated);
+    EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"));
+    EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
+    EXPECT_EQ(WinInit(), "[Rename]\r\n");
+    EXPECT_FALSE(RenameListOpen());
+  }
 }
 
 TEST_F(SetupRunTest, StartUpReadsTheScreenTheInstallerFolderAndTheWindowsDirectory) {

@@ -1,0 +1,80 @@
+#include "setup/callback_guard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "lzh/lzhuf.h"
+#include "platform/exception.h"
+
+namespace {
+
+// The guarded dialogs now open, innermost last. Reserved once, so that
+// keeping track of a dialog never allocates while an error is handled.
+std::vector<HWND>& OpenDialogs() {
+  static std::vector<HWND> dialogs = [] {
+    std::vector<HWND> v;
+    v.reserve(16);
+    return v;
+  }();
+  return dialogs;
+}
+
+// The first escaped error, kept without allocating: the report must work
+// also when memory ran out.
+bool Escaped = false;
+char EscapedText[512] = {};
+
+void Keep(const char* className, const char* message) {
+  std::snprintf(EscapedText, sizeof EscapedText, "%s: %s", className, message);
+  Escaped = true;
+}
+
+}  // namespace
+
+namespace callback_guard {
+
+void DialogEntered(HWND dialog, UINT message) {
+  auto& open = OpenDialogs();
+  if (message == WM_INITDIALOG && std::find(open.begin(), open.end(), dialog) == open.end()) open.push_back(dialog);
+}
+
+INT_PTR DialogLeft(HWND dialog, UINT message, INT_PTR result) {
+  auto& open = OpenDialogs();
+  if (message == WM_DESTROY) open.erase(std::remove(open.begin(), open.end(), dialog), open.end());
+  if (!Escaped) return result;
+  // Ending a dialog whose loop is not the innermost takes effect when the
+  // loops inside it have ended.
+  for (HWND d : open) EndDialog(d, 0);
+  return message == StartWork ? 1 : 0;
+}
+
+void KeepEscapedError() noexcept {
+  ContinueFlag = 0;
+  if (Escaped) return;
+  try {
+    throw;
+  } catch (const Exception& e) {
+    Keep(e.ClassName(), e.Message().c_str());
+  } catch (const std::bad_alloc&) {
+    Keep("EOutOfMemory", "Out of memory");
+  } catch (const std::exception& e) {
+    Keep("Exception", e.what());
+  } catch (...) {
+    Keep("Exception", "Unknown error");
+  }
+}
+
+}  // namespace callback_guard
+
+bool ErrorEscaped() { return Escaped; }
+
+std::string EscapedErrorText() { return Escaped ? EscapedText : ""; }
+
+void ForgetEscapedError() {
+  Escaped = false;
+  EscapedText[0] = 0;
+  OpenDialogs().clear();
+}
