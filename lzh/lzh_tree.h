@@ -32,8 +32,8 @@ constexpr int FreqSentinels = 4;
 // entry 0 cannot be mistaken for a real parent.
 struct Tree {
   uint16_t freq[T + FreqSentinels];  // node frequencies; freq[T] on are 0xFFFF sentinels
-  uint16_t son[T];             // >= T: leaf holding symbol son - T; else first child
-  uint16_t prnt[T + N_CHAR];   // parent of node n; prnt[T + s] is the leaf of symbol s
+  uint16_t son[T];                   // >= T: leaf holding symbol son - T; else first child
+  uint16_t prnt[T + N_CHAR];         // parent of node n; prnt[T + s] is the leaf of symbol s
 };
 
 // Builds the starting tree: every symbol with frequency 1, symbols 0-115 with
