@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/rtl.h"
 #include "platform/scoped.h"
 
 CatalogList FileCatalog = {nullptr, nullptr};
@@ -86,15 +87,13 @@ CatalogStatus ParseCatalogBytes(const uint8_t* file, uint64_t fileSize) {
 
 OwnFile OpenOwnFile() {
   OwnFile own;
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
-  if (length == 0 || length >= sizeof(path)) {
+  own.path = ModuleFileName();
+  if (own.path.empty()) {
     own.fault = "the installer cannot find its own file";
     return own;
   }
-  own.path = path;
-  own.handle.reset(
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  own.handle.reset(CreateFileA(own.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!own.handle) {
     own.fault = "the installer cannot open its own file " + own.path;
     return own;

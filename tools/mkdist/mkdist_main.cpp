@@ -53,7 +53,7 @@ void PrintBlock(const packer::Summary& s) {
                   SetupConfig.DiskCount);
       return;
     case DistBlockState::Damaged:
-      std::printf("distribution block: %s\n", EscapedText(s.block.reason).c_str());
+      std::printf("distribution block: DAMAGED (%s)\n", EscapedText(s.block.reason).c_str());
       return;
     case DistBlockState::Present:
       break;
