@@ -32,7 +32,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-constexpr int DecodeRuns = 7;
+constexpr int DecodeRuns = 15;
 
 Bytes ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

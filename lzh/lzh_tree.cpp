@@ -15,7 +15,7 @@ void StartTree(Tree& tree) {
     tree.son[j] = static_cast<uint16_t>(i);
     tree.prnt[i] = tree.prnt[i + 1] = static_cast<uint16_t>(j);
   }
-  tree.freq[T] = 0xFFFF;
+  for (int k = T; k < T + FreqSentinels; ++k) tree.freq[k] = 0xFFFF;
   tree.prnt[R] = 0;
 }
 

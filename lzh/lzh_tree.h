@@ -22,18 +22,22 @@ static_assert(N == 4096 && (N & (N - 1)) == 0, "ring positions are masked with N
 static_assert(N_CHAR == 314 && T == 627 && R == 626, "tree shape");
 static_assert(StartPosition == 4036, "first ring position written");
 
+// The sentinels above the last node's frequency: an upward scan may read
+// this many frequencies at a time.
+constexpr int FreqSentinels = 4;
+
 // The adaptive tree. Frequencies never decrease with the node index; an inner
 // node's frequency is the sum of its two children's, which sit at son[n] and
 // son[n] + 1, both below n. Node 0 is always a leaf, so the root's parent
 // entry 0 cannot be mistaken for a real parent.
 struct Tree {
-  uint16_t freq[T + 1];        // node frequencies; freq[T] is the 0xFFFF sentinel
-  uint16_t son[T];             // >= T: leaf holding symbol son - T; else first child
-  uint16_t prnt[T + N_CHAR];   // parent of node n; prnt[T + s] is the leaf of symbol s
+  uint16_t freq[T + FreqSentinels];  // node frequencies; freq[T] on are 0xFFFF sentinels
+  uint16_t son[T];                   // >= T: leaf holding symbol son - T; else first child
+  uint16_t prnt[T + N_CHAR];         // parent of node n; prnt[T + s] is the leaf of symbol s
 };
 
 // Builds the starting tree: every symbol with frequency 1, symbols 0-115 with
-// 9-bit codes and 116-313 with 8-bit codes.
+// 9-bit codes and 116-313 with 8-bit codes; sets the sentinels.
 void StartTree(Tree& tree);
 
 // Halves every leaf frequency (rounding up) and rebuilds the inner nodes.

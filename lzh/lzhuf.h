@@ -14,7 +14,8 @@
 // how many it did. `context` is the pointer passed beside the callback.
 using LzhStreamProc = void (*)(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual);
 
-// The same callback without a context: the installer's form (LzhUnpack).
+// The same callback without a context: the installer's form (LzhUnpack in
+// package/lzh_unpack.h).
 using ByteStreamProc = void (*)(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
 // What a decoding did.
@@ -52,9 +53,10 @@ class LzhError : public std::runtime_error {
 // (a callback may clear it). Never asks for more than LzhMaxReadAhead bytes
 // beyond the last byte whose bits it uses.
 // Throws LzhError(NoMemory) before calling anything when its tables cannot
-// be obtained, LzhError(ReleaseFailed) when they cannot be given back;
-// exceptions from a callback pass through after the tables are given back.
-// Reentrant: each call has its own state.
+// be obtained, LzhError(ReleaseFailed) when they cannot be given back (also
+// in place of an exception from a callback, which otherwise passes through
+// after the tables are given back). Each call has its own state, so a
+// callback may run a decoding of its own.
 LzhDecoded LzhDecode(int32_t total, LzhStreamProc read, void* readContext, LzhStreamProc write, void* writeContext,
                      const int32_t* continueFlag = nullptr);
 
@@ -63,7 +65,7 @@ LzhDecoded LzhDecode(int32_t total, LzhStreamProc read, void* readContext, LzhSt
 // requests than this past the end as a stream that was cut short.
 constexpr int LzhMaxReadAhead = 8;
 
-// Where LzhDecode obtains its tables (one block of about 8.5 KB per call) and
+// Where LzhDecode obtains its tables (one block of about 16 KB per call) and
 // gives them back. obtain returns nullptr when it cannot; release returns
 // false when it fails. The defaults use the C heap; tests swap in failing
 // ones and must put LzhDefaultTableMemory back.
@@ -73,9 +75,3 @@ struct LzhTableMemory {
 };
 extern LzhTableMemory LzhMemory;
 extern const LzhTableMemory LzhDefaultTableMemory;
-
-// The installer's one-byte form and its continue flag live with the
-// installer (package/lzh_unpack.h, which declares ElzhException too). They
-// are declared here as well for callers that include only this header.
-extern int32_t ContinueFlag;
-void LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write);

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "platform/exception.h"
 
 namespace {

@@ -1022,7 +1022,9 @@ DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {
     return 0;
   }
   if (!ExistsHost(p.host)) {
-    Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    // The system looks the components up one after the other: the first one
+    // missing is "not found", be it the last or a folder before it.
+    Fail(ERROR_FILE_NOT_FOUND);
     return 0;
   }
   // The prefix stays as given; every named component is replaced by the

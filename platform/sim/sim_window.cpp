@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/sim/sim_internal.h"
 
@@ -39,6 +40,11 @@ namespace {
 constexpr int kBaseX = 6, kBaseY = 13;
 constexpr int kBorder = 1, kDlgFrame = 3, kCaption = 18;
 
+// Error codes used only here.
+constexpr DWORD kErrorInvalidWindowHandle = 1400;
+constexpr DWORD kErrorCannotFindWindowClass = 1407;
+constexpr DWORD kErrorControlIdNotFound = 1421;
+
 struct ScriptedStep {
   Step step;
   int queueChecks = 0;
@@ -48,6 +54,9 @@ struct WindowState {
   std::vector<std::unique_ptr<SimWnd_>> windows;
   std::map<std::string, WNDCLASSA> classes;  // upper-case names
   std::deque<MSG> queue;
+  // PostQuitMessage's code: the queue hands out WM_QUIT once no posted
+  // message is left.
+  std::optional<int> quit;
   std::deque<ScriptedStep> script;
   std::vector<HWND> modal;  // dialogs in their modal loops, innermost last
   HWND focus = nullptr;
@@ -226,8 +235,14 @@ LRESULT ControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if ((list && msg == LB_GETCOUNT) || (combo && msg == CB_GETCOUNT)) return count;
   if ((list && msg == LB_GETCURSEL) || (combo && msg == CB_GETCURSEL)) return h->cursel;
   if ((list && msg == LB_SETCURSEL) || (combo && msg == CB_SETCURSEL)) {
-    h->cursel = valid(w) ? static_cast<int>(w) : -1;
-    return valid(w) ? static_cast<LRESULT>(w) : -1;
+    if (valid(w)) {
+      h->cursel = static_cast<int>(w);
+      return static_cast<LRESULT>(w);
+    }
+    // -1 clears the selection, as does any index beyond a combo box's items;
+    // a list box keeps its selection then. The answer is an error all the same.
+    if (combo || static_cast<LRESULT>(w) == -1) h->cursel = -1;
+    return -1;
   }
   if ((list && msg == LB_GETTEXT) || (combo && msg == CB_GETLBTEXT)) {
     if (!valid(w)) return -1;
@@ -311,7 +326,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   static const char* builtin[] = {"EDIT", "BUTTON", "STATIC", "LISTBOX", "COMBOBOX"};
   const bool known = Win().classes.count(cls) ||
                      std::any_of(std::begin(builtin), std::end(builtin), [&](const char* b) { return cls == b; });
-  if (!known || ((style & WS_CHILD) && !Alive(parent))) return nullptr;
+  if (!known) {
+    SetLastError(kErrorCannotFindWindowClass);
+    return nullptr;
+  }
+  if ((style & WS_CHILD) && !Alive(parent)) return nullptr;
   HWND h = NewWindow(cls, windowName ? windowName : "", style, exStyle, RECT{x, y, x + width, y + height},
                      parent, static_cast<int>(reinterpret_cast<intptr_t>(menu)));
   LogEvent("window " + cls + " '" + h->text + "'");
@@ -348,7 +367,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  if (!Alive(hwnd)) return FALSE;
+  if (!Alive(hwnd)) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return FALSE;
+  }
   DestroyTree(hwnd);
   return TRUE;
 }
@@ -410,6 +432,11 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
       DispatchMessageA(&msg);
       continue;
     }
+    if (w.quit) {
+      // PostQuitMessage was called: the loop ends and leaves the quit pending.
+      LogEvent("quit ends " + t->name);
+      break;
+    }
     if (HWND unpainted = PaintPending()) {
       SendTo(unpainted, WM_PAINT, 0, 0);
       unpainted->needsPaint = false;
@@ -430,7 +457,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
   const INT_PTR result = dialog->result;
   w.modal.pop_back();
   if (Alive(owner)) owner->enabled = ownerWasEnabled;
-  DestroyWindow(dialog);
+  if (Alive(dialog)) DestroyWindow(dialog);
   LogEvent("end " + t->name + " " + std::to_string(result));
   return result;
 }
@@ -466,7 +493,11 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
   return static_cast<UINT>(GetWindowTextA(Child(dialog, id), buffer, size));
 }
 
-HWND GetDlgItem(HWND dialog, int id) { return Child(dialog, id); }
+HWND GetDlgItem(HWND dialog, int id) {
+  HWND control = Child(dialog, id);
+  if (control == nullptr) SetLastError(kErrorControlIdNotFound);
+  return control;
+}
 int GetDlgCtrlID(HWND hwnd) { return Alive(hwnd) ? hwnd->id : 0; }
 HWND GetParent(HWND hwnd) { return Alive(hwnd) ? (hwnd->parent ? hwnd->parent : hwnd->owner) : nullptr; }
 
@@ -553,12 +584,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !Alive(hwnd)) return FALSE;
+  if (hwnd && !Alive(hwnd)) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return FALSE;
+  }
   Post(hwnd, msg, wParam, lParam);
   return TRUE;
 }
 
-void PostQuitMessage(int code) { Post(nullptr, WM_QUIT, static_cast<WPARAM>(code), 0); }
+void PostQuitMessage(int code) { Win().quit = code; }
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT, UINT, UINT remove) {
   ++Win().peeks;
@@ -568,6 +602,11 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT, UINT, UINT remove) {
     if (hwnd && it->hwnd != hwnd) continue;
     *msg = *it;
     if (remove & PM_REMOVE) q.erase(it);
+    return TRUE;
+  }
+  if (Win().quit && hwnd == nullptr) {
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(*Win().quit), 0, 0, {0, 0}};
+    if (remove & PM_REMOVE) Win().quit.reset();
     return TRUE;
   }
   return FALSE;
@@ -582,13 +621,13 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max) {
 
 DWORD GetQueueStatus(UINT flags) {
   QueueCheck();
-  const DWORD present = Win().queue.empty() ? 0 : QS_POSTMESSAGE;
+  const DWORD present = Win().queue.empty() && !Win().quit ? 0 : QS_POSTMESSAGE;
   return (present & flags) << 16 | (present & flags);
 }
 
 BOOL GetInputState() {
   QueueCheck();
-  return !Win().queue.empty();
+  return !Win().queue.empty() || Win().quit.has_value();
 }
 
 BOOL TranslateMessage(const MSG*) { return TRUE; }

@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "lzh/lzhuf.h"
+#include "package/lzh_unpack.h"
 #include "platform/exception.h"
 #include "sim_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -144,6 +145,52 @@ Bytes EncodeLiterals(const Bytes& data) {
   return out;
 }
 
+// The method as it is described, one bit per level down the tree and
+// UpdateTree on the way back, for comparing the decoder against.
+Bytes ReferenceDecode(const Bytes& stream, int32_t total) {
+  auto tree = std::make_unique<lzhuf::Tree>();
+  lzhuf::StartTree(*tree);
+  Bytes ring(lzhuf::N, lzhuf::FillByte);
+  size_t at = 0;
+  unsigned buffer = 0;
+  int count = 0;
+  const auto bit = [&] {
+    if (count == 0) {
+      buffer = at < stream.size() ? stream[at] : 0;
+      ++at;
+      count = 8;
+    }
+    --count;
+    return (buffer >> count) & 1;
+  };
+  Bytes out;
+  unsigned r = lzhuf::StartPosition;
+  while (out.size() < static_cast<size_t>(total)) {
+    unsigned c = tree->son[lzhuf::R];
+    while (c < static_cast<unsigned>(lzhuf::T)) c = tree->son[c + bit()];
+    const int symbol = static_cast<int>(c) - lzhuf::T;
+    lzhuf::UpdateTree(*tree, symbol);
+    if (symbol < 256) {
+      out.push_back(static_cast<uint8_t>(symbol));
+      ring[r] = static_cast<uint8_t>(symbol);
+      r = (r + 1) % lzhuf::N;
+      continue;
+    }
+    unsigned b = 0;
+    for (int k = 0; k < 8; ++k) b = (b << 1) | bit();
+    const unsigned upper = lzhuf::Positions.d_code[b];
+    for (int k = lzhuf::Positions.d_len[b] - 2; k > 0; --k) b = (b << 1) | bit();
+    const unsigned start = r - ((upper << 6) | (b & 0x3F)) - 1;
+    for (int k = 0; k < symbol - 253; ++k) {
+      const uint8_t byte = ring[(start + k) % lzhuf::N];
+      out.push_back(byte);
+      ring[r] = byte;
+      r = (r + 1) % lzhuf::N;
+    }
+  }
+  return out;
+}
+
 class LzhDecodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -200,6 +247,47 @@ TEST_F(LzhDecodeTest, RoundTripsTheEncodersStreams) {
       EXPECT_TRUE(run.out == *data);
       EXPECT_EQ(run.decoded.used, static_cast<int64_t>(packed.size()));
     }
+  }
+}
+
+// Streams that move the tree in every way: literals whose favourites change
+// from segment to segment (deep codes, exchanges of leaves with inner nodes
+// at every depth, many rebuilds), the encoder's streams of mixed data, and
+// arbitrary bit strings (every bit string is a stream).
+TEST_F(LzhDecodeTest, DecodesAsTheMethodDescribesIt) {
+  std::mt19937 engine(2024);
+  std::vector<std::pair<Bytes, int32_t>> streams;
+  for (int round = 0; round < 4; ++round) {
+    Bytes data;
+    while (data.size() < 150000) {
+      // A segment over a few favourite bytes, each twice as likely as the next.
+      uint8_t favourites[12];
+      for (auto& f : favourites) f = static_cast<uint8_t>(engine());
+      const size_t length = 500 + engine() % 8000;
+      for (size_t k = 0; k < length; ++k) {
+        unsigned rank = 0;
+        while (rank < 11 && engine() % 2 == 0) ++rank;
+        data.push_back(engine() % 16 == 0 ? static_cast<uint8_t>(engine()) : favourites[rank]);
+      }
+    }
+    streams.push_back({EncodeLiterals(data), static_cast<int32_t>(data.size())});
+    Bytes mixed;
+    for (size_t k = 0; k < data.size(); k += 3000) {
+      const size_t end = std::min(data.size(), k + 3000);
+      if (k / 3000 % 3 == 0) mixed.insert(mixed.end(), data.begin() + static_cast<long>(k), data.begin() + static_cast<long>(end));
+      if (k / 3000 % 3 == 1) mixed.resize(mixed.size() + (end - k), static_cast<uint8_t>(k));
+      if (k / 3000 % 3 == 2) {
+        for (size_t m = k; m < end; ++m) mixed.push_back(static_cast<uint8_t>("installer "[m % 10] + m % 3));
+      }
+    }
+    streams.push_back({LzhPack(mixed.data(), mixed.size(), LzhParse::Greedy), static_cast<int32_t>(mixed.size())});
+    Bytes bits(1000 + engine() % 30000);
+    for (auto& byte : bits) byte = static_cast<uint8_t>(engine());
+    streams.push_back({bits, static_cast<int32_t>(engine() % 200000)});
+  }
+  for (size_t k = 0; k < streams.size(); ++k) {
+    const auto& [stream, total] = streams[k];
+    ASSERT_TRUE(Decode(stream, total).out == ReferenceDecode(stream, total)) << "stream " << k;
   }
 }
 

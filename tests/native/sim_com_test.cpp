@@ -1,4 +1,8 @@
-// Simulated COM: the shell link object and what its saved file holds.
+// Simulated COM's own side: what a saved link's file holds for the test, a
+// system without the shell link, and a link saved under a bare name (Wine
+// keeps the current folder open after that, so the tables cannot clean up
+// after it). The Win32 results of the calls are rows of
+// tests/tables/com_table.cpp, checked here and on the system (sim_tables_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,20 +35,7 @@ class SimComTest : public SimTest {
   }
 };
 
-TEST_F(SimComTest, TheClassAndInterfaceIdentifiersAreTheSystemsOwn) {
-  EXPECT_EQ(CLSID_ShellLink.Data1, 0x00021401u);
-  EXPECT_EQ(IID_IShellLinkA.Data1, 0x000214EEu);
-  EXPECT_EQ(IID_IPersistFile.Data1, 0x0000010Bu);
-  const GUID tail = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  for (const GUID* id : {&CLSID_ShellLink, &IID_IShellLinkA, &IID_IPersistFile}) {
-    GUID g = *id;
-    g.Data1 = 0;
-    EXPECT_TRUE(g == tail);
-  }
-  EXPECT_FALSE(CLSID_ShellLink == IID_IShellLinkA);
-}
-
-TEST_F(SimComTest, ASavedLinkHoldsItsTargetWorkingDirectoryAndShowCommand) {
+TEST_F(SimComTest, OnlyASavedLinkReadsBackAsAShortcut) {
   sim::WriteFile("C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!\\keep", "");
   EXPECT_EQ(CoInitialize(nullptr), S_OK);
   EXPECT_EQ(SaveLink(u"C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!\\Quelmar!.LNK"), S_OK);
@@ -57,36 +48,23 @@ TEST_F(SimComTest, ASavedLinkHoldsItsTargetWorkingDirectoryAndShowCommand) {
   EXPECT_FALSE(sim::ReadShortcut("C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!\\keep").has_value());
 }
 
-TEST_F(SimComTest, SavingFailsForAnEmptyNameOrAMissingFolder) {
+TEST_F(SimComTest, ABareNameLiesInTheCurrentDirectory) {
   CoInitialize(nullptr);
-  EXPECT_TRUE(FAILED(SaveLink(u"")));
-  EXPECT_TRUE(FAILED(SaveLink(u"C:\\NO\\SUCH\\FOLDER\\Quelmar!.LNK")));
-  EXPECT_FALSE(sim::Exists("C:\\NO"));
-  // A bare name lies in the current directory.
   EXPECT_EQ(SaveLink(u"Quelmar!.LNK"), S_OK);
   EXPECT_TRUE(sim::ReadShortcut("C:\\Quelmar!.LNK").has_value());
+  EXPECT_TRUE(FAILED(SaveLink(u"")));
   CoUninitialize();
 }
 
-TEST_F(SimComTest, CreationNeedsComInitialisedAndAvailable) {
-  void* object = nullptr;
-  EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &object)));
-  EXPECT_EQ(object, nullptr);
-  EXPECT_EQ(CoInitialize(nullptr), S_OK);
-  EXPECT_EQ(CoInitialize(nullptr), S_FALSE);  // again on the same thread
-  const GUID other = {0x12345678, 0, 0, {0}};
-  EXPECT_EQ(CoCreateInstance(other, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &object), REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, other, &object), E_NOINTERFACE);
-  EXPECT_EQ(object, nullptr);
-  CoUninitialize();
-  CoUninitialize();
-
+TEST_F(SimComTest, ASystemWithoutTheShellLinkRefusesToMakeOne) {
   sim::Config config;
   config.comAvailable = false;
   StartWorld(config);
   CoInitialize(nullptr);
+  void* object = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &object),
             REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
   CoUninitialize();
 }
 

@@ -1,5 +1,7 @@
-// The simulated system calls: version by OS family, the restart privilege,
-// the restart request, program start and the ANSI to UTF-16 conversion.
+// The simulated system's own side: the version numbers of each family, the
+// restart requests and program starts it records. The Win32 results of the
+// calls are rows of tests/tables/system_table.cpp, checked here and on the
+// system (sim_tables_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,20 +32,15 @@ class SimSystemTest : public SimTest {
   }
 };
 
-TEST_F(SimSystemTest, VersionReportsThePlatformOfTheConfiguredFamily) {
+TEST_F(SimSystemTest, VersionIsThatOfWindows2000OrWindows98) {
   for (bool nt : {true, false}) {
     StartFamily(nt);
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
     EXPECT_TRUE(GetVersionExA(&info));
-    EXPECT_EQ(info.dwPlatformId, nt ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS);
-    EXPECT_EQ(info.dwOSVersionInfoSize, 148u);
     EXPECT_EQ(info.dwMajorVersion, nt ? 5u : 4u);
+    EXPECT_EQ(info.dwMinorVersion, nt ? 0u : 10u);
   }
-  OSVERSIONINFOA wrong{};
-  wrong.dwOSVersionInfoSize = 100;
-  EXPECT_FALSE(GetVersionExA(&wrong));
-  EXPECT_EQ(wrong.dwPlatformId, 0u);
 }
 
 TEST_F(SimSystemTest, TheNtFamilyRestartsOnlyAfterTheShutdownPrivilegeIsEnabled) {
@@ -67,21 +64,6 @@ TEST_F(SimSystemTest, TheNinetyFiveFamilyHasNoTokensButRestartsWhenAsked) {
   EXPECT_EQ(sim::RebootRequests(), 1);
 }
 
-TEST_F(SimSystemTest, PrivilegesNeedATokenOpenedForAdjusting) {
-  HANDLE token = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-  TOKEN_PRIVILEGES privileges{};
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  ASSERT_TRUE(LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid));
-  EXPECT_FALSE(AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
-  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(sim::ShutdownPrivilegeEnabled());
-  CloseHandle(token);
-  LUID luid{};
-  EXPECT_FALSE(LookupPrivilegeValueA(nullptr, "SeNoSuchPrivilege", &luid));
-}
-
 TEST_F(SimSystemTest, ProgramStartsAreRecorded) {
   const HINSTANCE result = ShellExecuteA(nullptr, "open", "C:\\APP\\QUELMR.EXE", nullptr, "C:\\APP", SW_SHOWNORMAL);
   EXPECT_GT(reinterpret_cast<uintptr_t>(result), 32u);
@@ -92,18 +74,6 @@ TEST_F(SimSystemTest, ProgramStartsAreRecorded) {
   EXPECT_EQ(call.params, "");
   EXPECT_EQ(call.dir, "C:\\APP");
   EXPECT_EQ(call.show, SW_SHOWNORMAL);
-}
-
-TEST_F(SimSystemTest, AnsiTextBecomesUtf16WithinTheGivenLength) {
-  WCHAR wide[8] = {};
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "Qu\xE9!", -1, wide, 8), 5);  // the zero counts
-  EXPECT_EQ(std::u16string(wide), u"Qu\u00E9!");
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcdef", 6, nullptr, 0), 6);  // the length needed
-  WCHAR small[4] = {u'x', u'x', u'x', u'x'};
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcdef", 6, small, 4), 0);  // does not fit
-  EXPECT_EQ(GetLastError(), 122u);                                      // ERROR_INSUFFICIENT_BUFFER
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcd", 4, small, 4), 4);    // no zero added
-  EXPECT_EQ(std::u16string(small, 4), u"abcd");
 }
 
 }  // namespace
