@@ -5,7 +5,6 @@
 #include "setup/config.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
-#include "ui/gradient.h"
 
 namespace {
 
@@ -41,16 +40,19 @@ TEST_F(BackgroundTest, PaintsOneFillPerLineWithTheGradientColours) {
   OpenScreen(800, 600);
   PaintBackground();
   const auto fills = Calls("FillRect");
-  const auto expected = GradientFills(SetupConfig.GradientTopColor, SetupConfig.GradientBottomColor, 600);
   ASSERT_EQ(fills.size(), 600u);
   for (size_t y = 0; y < fills.size(); ++y) {
     const RECT r = fills[y].rect;
     EXPECT_TRUE(r.left == 0 && r.top == static_cast<LONG>(y) && r.right == 800 && r.bottom == r.top + 1) << y;
-    EXPECT_EQ(fills[y].color, expected[y].color) << y;
     EXPECT_EQ(fills[y].window, BackgroundWindow);
   }
-  EXPECT_EQ(fills[0].color, RGB(0, 0, 255));
-  EXPECT_EQ(fills[510].color, RGB(0, 0, 0));
+  // Blue to black over 600 lines: the blue steps down once every two lines.
+  const struct {
+    size_t line;
+    COLORREF color;
+  } cases[] = {{0, RGB(0, 0, 255)},   {1, RGB(0, 0, 255)}, {2, RGB(0, 0, 254)}, {300, RGB(0, 0, 105)},
+               {509, RGB(0, 0, 1)},   {510, RGB(0, 0, 0)}, {599, RGB(0, 0, 0)}};
+  for (const auto& c : cases) EXPECT_EQ(fills[c.line].color, c.color) << "line " << c.line;
 }
 
 TEST_F(BackgroundTest, EqualColoursPaintOneFillOfTheScreen) {

@@ -100,8 +100,11 @@ TEST_F(DestinationTest, InitialisationSetsCaptionOwnDirectoryCentringAndFocus) {
   EXPECT_EQ(sim::FindWindowByCaption("Destination Directory"), dialog);
   RECT r{};
   GetWindowRect(dialog, &r);
-  EXPECT_EQ(r.left, 800 / 2 - (r.right - r.left) / 2);
-  EXPECT_EQ(r.top, 600 / 2 - (r.bottom - r.top) / 2);
+  // 429 x 204 pixels, in the middle of the 800 x 600 screen.
+  EXPECT_EQ(r.left, 186);
+  EXPECT_EQ(r.top, 198);
+  EXPECT_EQ(r.right, 615);
+  EXPECT_EQ(r.bottom, 402);
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IdDestinationEntry));
   EXPECT_FALSE(sim::DialogEnded(dialog));
 }

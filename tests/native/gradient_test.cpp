@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 constexpr uint32_t Blue = 0x00FF0000;
@@ -57,10 +55,15 @@ TEST(GradientFills, EachChannelStopsAtItsOwnTarget) {
   // Black toward (32, 64, 128): steps 128, so 256 lines make bands of 2.
   const auto fills = GradientFills(Black, Rgb(32, 64, 128), 256);
   ASSERT_EQ(fills.size(), 256u);
-  for (int32_t y = 0; y < 256; ++y) {
-    const int band = y / 2;
-    EXPECT_EQ(fills[y].color, Rgb(std::min(band, 32), std::min(band, 64), std::min(band, 128))) << "line " << y;
-  }
+  const struct {
+    int32_t line;
+    uint32_t color;
+  } cases[] = {
+      {0, Rgb(0, 0, 0)},       {1, Rgb(0, 0, 0)},        {2, Rgb(1, 1, 1)},         {63, Rgb(31, 31, 31)},
+      {64, Rgb(32, 32, 32)},   {66, Rgb(32, 33, 33)},    {127, Rgb(32, 63, 63)},    {128, Rgb(32, 64, 64)},
+      {130, Rgb(32, 64, 65)},  {254, Rgb(32, 64, 127)},  {255, Rgb(32, 64, 127)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fills[c.line].color, c.color) << "line " << c.line;
 }
 
 TEST(GradientFills, ChannelsAlsoStepDownAndUpTogether) {

@@ -10,6 +10,11 @@
 
 namespace {
 
+// On the simulated display, control 101 of the stage dialogs covers 22,40 to
+// 268,59 of the dialog's client area; the bar lies just inside it, 243
+// pixels wide.
+constexpr RECT Bar = {24, 42, 266, 57};
+
 INT_PTR CALLBACK NoHandling(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 class MeterTest : public SimTest {
@@ -22,17 +27,6 @@ class MeterTest : public SimTest {
     dialog_ = sim::CreateDialogForTest("IPROGRESS", NoHandling);
     baseObjects_ = sim::LiveGdiObjects();
     baseDcs_ = sim::LiveDcs();
-  }
-
-  // The bar's rectangle as the meter works it out from the window rectangles
-  // of the frame and the dialog and the system's metrics.
-  RECT ExpectedBar() const {
-    RECT f{}, d{};
-    GetWindowRect(GetDlgItem(dialog_, MeterFrameId), &f);
-    GetWindowRect(dialog_, &d);
-    const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
-    const int c = GetSystemMetrics(SM_CYCAPTION);
-    return {f.left - d.left - bx, f.top - d.top - c - by, f.right - d.left - bx - 4, f.bottom - d.top - c - by - 4};
   }
 
   HWND dialog_ = nullptr;
@@ -61,9 +55,13 @@ TEST_F(MeterTest, AttachCentresTheDialogArmsTheFlagAndDetachLeavesNothingBehind)
   EXPECT_EQ(LastPercent, 37) << "attach does not reset LastPercent";
   RECT after{};
   GetWindowRect(dialog_, &after);
-  EXPECT_EQ(after.right - after.left, before.right - before.left);
-  EXPECT_EQ(after.left, 800 / 2 - (before.right - before.left) / 2);
-  EXPECT_EQ(after.top, 600 / 2 - (before.bottom - before.top) / 2);
+  // 297 x 150 pixels, in the middle of the 800 x 600 screen.
+  EXPECT_EQ(before.right - before.left, 297);
+  EXPECT_EQ(before.bottom - before.top, 150);
+  EXPECT_EQ(after.left, 252);
+  EXPECT_EQ(after.top, 225);
+  EXPECT_EQ(after.right, 549);
+  EXPECT_EQ(after.bottom, 375);
   EXPECT_EQ(sim::LiveGdiObjects(), baseObjects_ + 5) << "two pens, two brushes, one font";
   EXPECT_EQ(sim::LiveDcs(), baseDcs_ + 1);
   MeterUpdate(10, 20);
@@ -74,30 +72,28 @@ TEST_F(MeterTest, AttachCentresTheDialogArmsTheFlagAndDetachLeavesNothingBehind)
 
 TEST_F(MeterTest, FirstBlockOfTheVolumesDrawsZeroPercentWithAnEmptyRedPart) {
   MeterAttach(dialog_, MeterSlot::Volumes);
-  const RECT bar = ExpectedBar();
   sim::ClearGdiCalls();
   MeterUpdate(2048, 6686000);
   const auto& calls = sim::GdiCalls();
   ASSERT_EQ(calls.size(), 3u);
   // width x 2048 / 6686000 is far below a half: the fill edge stays at left.
   EXPECT_EQ(calls[0].op, "Rectangle");
-  EXPECT_EQ(calls[0].rect.left, bar.left);
-  EXPECT_EQ(calls[0].rect.top, bar.top);
-  EXPECT_EQ(calls[0].rect.right, bar.left);
-  EXPECT_EQ(calls[0].rect.bottom, bar.bottom);
+  EXPECT_EQ(calls[0].rect.left, Bar.left);
+  EXPECT_EQ(calls[0].rect.top, Bar.top);
+  EXPECT_EQ(calls[0].rect.right, Bar.left);
+  EXPECT_EQ(calls[0].rect.bottom, Bar.bottom);
   EXPECT_EQ(calls[0].color, RGB(255, 0, 0));
   EXPECT_EQ(calls[0].color2, RGB(255, 0, 0));
   EXPECT_EQ(calls[1].op, "Rectangle");
-  EXPECT_EQ(calls[1].rect.left, bar.left);
-  EXPECT_EQ(calls[1].rect.right, bar.right);
+  EXPECT_EQ(calls[1].rect.left, Bar.left);
+  EXPECT_EQ(calls[1].rect.right, Bar.right);
   EXPECT_EQ(calls[1].color, RGB(255, 255, 255));
   EXPECT_EQ(calls[1].color2, RGB(255, 255, 255));
   EXPECT_EQ(calls[2].op, "TextOut");
   EXPECT_EQ(calls[2].text, "0%");
-  const int textX = (bar.right - bar.left) / 2 + bar.left - 10;
-  const int textY = (bar.bottom - bar.top) / 2 + bar.top - 8;
-  EXPECT_EQ(calls[2].rect.left, textX);
-  EXPECT_EQ(calls[2].rect.top, bar.bottom - bar.top + textY + 8);
+  // Below the middle of the bar.
+  EXPECT_EQ(calls[2].rect.left, 135);
+  EXPECT_EQ(calls[2].rect.top, 64);
   EXPECT_EQ(calls[2].color, RGB(0, 0, 0));
   EXPECT_EQ(calls[2].color2, RGB(192, 192, 192));
   EXPECT_EQ(calls[2].bkMode, OPAQUE);
@@ -108,39 +104,38 @@ TEST_F(MeterTest, FirstBlockOfTheVolumesDrawsZeroPercentWithAnEmptyRedPart) {
   MeterDetach(dialog_, MeterSlot::Volumes);
 }
 
-TEST_F(MeterTest, BarLiesInsideTheFrameControl) {
+TEST_F(MeterTest, TheBarIsDrawnJustInsideTheFrameControl) {
   MeterAttach(dialog_, MeterSlot::Extract);
-  const RECT bar = ExpectedBar();
-  RECT frame{}, window{};
-  GetWindowRect(GetDlgItem(dialog_, MeterFrameId), &frame);
-  GetWindowRect(dialog_, &window);
-  // The frame in client coordinates: the dialog's frame and caption come off.
-  const int fx = GetSystemMetrics(SM_CXDLGFRAME), fy = GetSystemMetrics(SM_CYDLGFRAME);
-  const int c = GetSystemMetrics(SM_CYCAPTION);
-  const RECT client{frame.left - window.left - fx, frame.top - window.top - fy - c, frame.right - window.left - fx,
-                    frame.bottom - window.top - fy - c};
-  EXPECT_GT(bar.left, client.left);
-  EXPECT_GT(bar.top, client.top);
-  EXPECT_LT(bar.right, client.right);
-  EXPECT_LT(bar.bottom, client.bottom);
+  sim::ClearGdiCalls();
+  MeterUpdate(500, 1000);
+  const auto& calls = sim::GdiCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  const RECT red = calls[0].rect, white = calls[1].rect;
+  EXPECT_EQ(red.left, 24);
+  EXPECT_EQ(red.top, 42);
+  EXPECT_EQ(red.right, 146);
+  EXPECT_EQ(red.bottom, 57);
+  EXPECT_EQ(white.left, 146);
+  EXPECT_EQ(white.top, 42);
+  EXPECT_EQ(white.right, 266);
+  EXPECT_EQ(white.bottom, 57);
   MeterDetach(dialog_, MeterSlot::Extract);
 }
 
 TEST_F(MeterTest, FillEdgeAndTextFollowTheShareDone) {
   MeterAttach(dialog_, MeterSlot::Extract);
-  const RECT bar = ExpectedBar();
-  const int width = bar.right - bar.left + 1;
+  // The bar is 243 pixels wide from x = 24.
   const struct {
     int32_t done, total;
     int32_t fill;
     const char* text;
   } cases[] = {
-      {0, 1000, bar.left, "0%"},
-      {1000, 1000, bar.right + 1, "100%"},
-      {500, 1000, bar.left + RoundHalfEven(width * 0.5), "50%"},
-      {1, 40, bar.left + RoundHalfEven(width / 40.0), "2%"},  // 2.5 % goes to the even 2
-      {3, 40, bar.left + RoundHalfEven(width * 3 / 40.0), "8%"},  // 7.5 % goes to 8
-      {1500, 1000, bar.left + RoundHalfEven(width * 1.5), "150%"},
+      {0, 1000, 24, "0%"},
+      {1000, 1000, 267, "100%"},
+      {500, 1000, 146, "50%"},   // 121.5 pixels go to the even 122
+      {1, 40, 30, "2%"},         // 6.075 pixels; 2.5 % goes to the even 2
+      {3, 40, 42, "8%"},         // 18.225 pixels; 7.5 % goes to 8
+      {1500, 1000, 388, "150%"},  // 364.5 pixels go to the even 364
   };
   for (const auto& c : cases) {
     LastPercent = -1;
