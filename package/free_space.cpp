@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "package/catalog.h"
 #include "package/distribution.h"
+#include "package/lzh_unpack.h"
 #include "package/split_image.h"
 #include "package/volumes.h"
 #include "platform/disk_space.h"
@@ -123,6 +125,8 @@ std::string FreeSpaceText(const DriveNeed& need) {
 bool EnsureFreeSpace() {
   const uint64_t archiveBytes = ExpectedArchiveBytes();
   for (;;) {
+    // The question has no owner: Cancel on the stage may be confirmed meanwhile.
+    if (ContinueFlag != 1) return false;
     const std::vector<DriveNeed> needs = DriveNeeds(archiveBytes);
     const auto shortOne =
         std::find_if(needs.begin(), needs.end(), [](const DriveNeed& n) { return n.needed > n.free; });

@@ -39,6 +39,7 @@ std::string FreeSpaceText(const DriveNeed& need);
 
 // While some drive of DriveNeeds(ExpectedArchiveBytes()) has less free than
 // needed, asks FreeSpaceText for the first such drive (a Yes/No box without
-// owner, captioned ProductName): Yes looks again, No gives false. True once
+// owner, captioned ProductName): Yes looks again, No gives false, and so
+// does a Cancel of the stage confirmed meanwhile (ContinueFlag 0). True once
 // every drive has room.
 bool EnsureFreeSpace();

@@ -11,6 +11,7 @@
 #include "format/catalog_format.h"
 #include "package/catalog.h"
 #include "package/distribution.h"
+#include "package/lzh_unpack.h"
 #include "setup/config.h"
 #include "sim_fixture.h"
 
@@ -137,6 +138,10 @@ TEST_F(FreeSpaceTest, AShortDriveIsAskedAboutUntilThereIsRoomOrTheUserSaysNo) {
   sim::SetFreeSpace('D', 10 * KB);
   sim::Script({sim::Answer("Quelmar!", question, IDNO)});
   EXPECT_FALSE(EnsureFreeSpace());
+
+  ContinueFlag = 0;  // Cancel on the stage, confirmed while the question was up
+  EXPECT_FALSE(EnsureFreeSpace()) << "no further question";
+  ContinueFlag = 1;
 }
 
 TEST_F(FreeSpaceTest, DrivesOfMoreThan2GbAreReadRightWhereTheSystemHasTheLargeDiskCall) {
