@@ -18,6 +18,7 @@ uint16_t SourcePos = 1;
 int32_t SourceCount = 0;
 uint16_t SinkPos = 1;
 int32_t SinkWritten = 0;
+bool ImageWriteFailed = false;
 StreamChecks ArchiveChecks;
 
 namespace {
@@ -58,6 +59,17 @@ void CountUnpacked(const uint8_t* bytes, uint32_t size) {
   const int64_t counted = std::min<int64_t>(size, room > 0 ? room : 0);
   ArchiveChecks.unpacked.Add(bytes, static_cast<size_t>(counted));
   ArchiveChecks.unpackedBytes += counted;
+}
+
+// Writes the first `staged` bytes of the write buffer to the image: the
+// count written, or -1. One that falls short stops the decoding.
+int WriteImage(uint32_t staged) {
+  const int written = FileWrite(ImageHandle, SinkBuffer, staged);
+  if (written != static_cast<int>(staged)) {
+    ImageWriteFailed = true;
+    ContinueFlag = 0;
+  }
+  return written;
 }
 
 }  // namespace
@@ -115,13 +127,13 @@ void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   const uint32_t staged = SinkPos - 1u;
   if (count == 0) {
     CountUnpacked(SinkBuffer, staged);
-    FileWrite(ImageHandle, SinkBuffer, staged);
+    WriteImage(staged);
     return;
   }
   count = std::min<uint16_t>(count, ByteStreamBlock);
   if (staged + count > static_cast<uint32_t>(ByteStreamBlock)) {
     CountUnpacked(SinkBuffer, staged);
-    const int written = FileWrite(ImageHandle, SinkBuffer, staged);
+    const int written = WriteImage(staged);
     if (written > 0) SinkWritten += written;
     SinkPos = 1;
     MeterUpdate(SinkWritten, TotalUnpackedSize);

@@ -23,6 +23,10 @@ extern int32_t SourceCount;   // valid bytes in the read buffer
 extern uint16_t SinkPos;      // 1-based index of the next free byte of the write buffer; 1 = empty
 // Bytes written to the image so far; 0 at start, never reset by the streams.
 extern int32_t SinkWritten;
+// Set by ByteSink when a write of the image failed or came back short (the
+// disk is full): it also sets ContinueFlag to 0, so the decoder stops before
+// its next symbol. Cleared by the extraction pass before it decodes.
+extern bool ImageWriteFailed;
 
 // What a distribution block lets the streams check (package/distribution.h).
 // Inactive without a block: the streams then read and write exactly as if
@@ -66,7 +70,7 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual);
 // updated with SinkWritten out of TotalUnpackedSize. A call with count 0 is
 // the flush: it writes what is staged and leaves everything else, `actual`
 // included, as it is. While ContinueFlag is 0 it stages and writes nothing
-// and sets `actual` to 0. With the checks active, every block it writes and
+// and sets `actual` to 0. Every write is checked (ImageWriteFailed). With the checks active, every block it writes and
 // the flush are counted into the unpacked CRC first.
 void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual);
 

@@ -87,6 +87,12 @@ bool CreateImage() {
 
 void ShowError(const std::string& text) { MessageBoxA(nullptr, text.c_str(), "Error", MB_OK); }
 
+std::string UnableToInstall() { return SetupConfig.ProductName + " was unable to install its files."; }
+
+std::string CannotWrite(const std::string& path) {
+  return UnableToInstall() + "\r\nThe file " + path + " cannot be written.";
+}
+
 // Decodes the archive into the image, then closes both and deletes the
 // archive. False when nothing is to be split: the archive is missing or
 // cannot be opened (both reported), or the decoding was cancelled.
@@ -94,8 +100,9 @@ bool DecodeArchive() {
   SourcePos = 1;
   SourceCount = 0;
   SinkPos = 1;
+  ImageWriteFailed = false;
   const std::string archivePath = JoinPath(DestinationDir, SetupConfig.ArchiveName);
-  const std::string failure = SetupConfig.ProductName + " was unable to install its files.";
+  const std::string failure = UnableToInstall();
   if (!FileExists(archivePath)) {
     ShowError(failure);
     ContinueFlag = 0;
@@ -119,11 +126,12 @@ bool DecodeArchive() {
   } else if (ContinueFlag != 0) {
     uint16_t unused = 0;
     ByteSink(nullptr, 0, unused);
-    if (!UnpackedStreamMatches()) {
+    if (!ImageWriteFailed && !UnpackedStreamMatches()) {
       ShowError(UnpackedMismatchText());
       ContinueFlag = 0;
     }
   }
+  if (ImageWriteFailed) ShowError(CannotWrite(ImagePath()));
   FileClose(ArchiveHandle);
   ArchiveHandle = INVALID_HANDLE_VALUE;
   DeleteFileA(archivePath.c_str());
@@ -135,9 +143,14 @@ void Work(HWND dialog) {
   {
     WorkScope scope(dialog);
     if (CreateImage() && DecodeArchive()) {
-      SplitImage(ImagePath());
-      CutImage(ImagePath());
-      ReleaseCatalog();
+      const std::string failed = SplitImage(ImagePath());
+      if (failed.empty()) {
+        CutImage(ImagePath());
+        ReleaseCatalog();
+      } else {
+        ShowError(CannotWrite(failed));
+        ContinueFlag = 0;
+      }
     }
   }
   EndDialog(dialog, ContinueFlag);

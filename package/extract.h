@@ -24,6 +24,11 @@
 //   and an unpacked stream that does not match its CRC is caught after the
 //   flush; either is reported in the "Error" box (ShortArchiveText,
 //   UnpackedMismatchText), result 0, nothing split;
+// - every write of the image and of a split file is checked: one that fails
+//   or comes back short (a full disk) stops the stage with the "Error" box
+//   "<ProductName> was unable to install its files." and "The file <path>
+//   cannot be written.", result 0; nothing more is split and the image is
+//   not cut;
 // - unless stopped, the image is split (SplitImage) and cut (CutImage) and
 //   the catalogue released; the default open mode is restored at the end.
 // Cancel (command 2) asks MsgConfirmExit, captioned "Exit <ProductName>", with

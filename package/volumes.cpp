@@ -5,6 +5,7 @@
 #include "format/crc32.h"
 #include "package/catalog.h"
 #include "package/confirm_exit.h"
+#include "package/free_space.h"
 #include "package/distribution.h"
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
@@ -133,6 +134,12 @@ void Work(HWND dialog) {
   const CatalogStatus catalog = ReadCatalog();
   if (!catalog.Ok()) {
     Report(dialog, "The installation files are damaged and cannot be installed.\r\n" + catalog.reason);
+    return;
+  }
+  // Before anything is written: a disk that fills up half way would leave
+  // the product's files cut short.
+  if (!EnsureFreeSpace()) {
+    ContinueFlag = 0;
     return;
   }
   const std::string firstPath = JoinPath(SourceDir, SetupConfig.FirstVolumeName);

@@ -25,6 +25,8 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 // work and ends the dialog with ContinueFlag (1 = go on):
 // - ReadCatalog; a damaged catalogue is reported in a box captioned
 //   ProductName before any volume is touched, result 0;
+// - the free-space check (EnsureFreeSpace), before anything is written: No
+//   to its question ends the stage with 0;
 // - volume 1 is opened without a prompt and the archive created (an old one
 //   emptied, also when volume 1 then cannot be opened); when either fails, a
 //   box names the file, result 0;

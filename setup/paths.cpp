@@ -31,6 +31,16 @@ std::string UpperCase(const std::string& text) {
   return out;
 }
 
+std::string DriveOf(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return UpperCase(path.substr(0, 2));
+  if (path.rfind("\\\\", 0) == 0) {
+    const auto server = path.find('\\', 2);
+    const auto share = server == std::string::npos ? server : path.find('\\', server + 1);
+    return UpperCase(path.substr(0, share));
+  }
+  return "";
+}
+
 std::string ExtractFilePath(const std::string& path) {
   const auto sep = path.find_last_of("\\:");
   return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);

@@ -23,6 +23,10 @@ std::string UpperCase(const std::string& text);
 // it has neither.
 std::string ExtractFilePath(const std::string& path);
 
+// The drive a full path lies on: "C:" for "c:\dir", "\\SERVER\SHARE" for
+// "\\server\share\dir", upper-cased; "" when the path names no drive.
+std::string DriveOf(const std::string& path);
+
 // The longest path the installer hands to the system: the runtime's buffer
 // of 256 bytes holds 255 characters and the terminating zero. Paths are
 // never cut to it; the destination is refused when a path under it would be

@@ -55,18 +55,7 @@ bool SamePath(const std::string& a, const std::string& b) {
   return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
 }
 
-// The drive a full path lies on: "C:" or "\\SERVER\SHARE", upper-cased; ""
-// when the path names none (then it is taken to be on every drive).
-std::string DriveOf(const std::string& path) {
-  if (path.size() >= 2 && path[1] == ':') return UpperCase(path.substr(0, 2));
-  if (path.rfind("\\\\", 0) == 0) {
-    const auto server = path.find('\\', 2);
-    const auto share = server == std::string::npos ? server : path.find('\\', server + 1);
-    return UpperCase(path.substr(0, share));
-  }
-  return "";
-}
-
+// A path that names no drive is taken to be on every drive.
 bool OnAnotherDrive(const std::string& a, const std::string& b) {
   const std::string driveA = DriveOf(a), driveB = DriveOf(b);
   return !driveA.empty() && !driveB.empty() && driveA != driveB;

@@ -42,6 +42,9 @@ struct Config {
   // update only SetDllDirectoryA.
   bool hasSetDefaultDllDirectories = true;
   bool hasSetDllDirectory = true;
+  // kernel32 exports GetDiskFreeSpaceExA (every system but the first of the
+  // 95 family).
+  bool hasGetDiskFreeSpaceEx = true;
 };
 
 // Starts a fresh world: empties `sandbox` (created when missing), the
@@ -64,6 +67,14 @@ void FailReadsAfter(const std::string& winPath, uint64_t afterBytes);
 void FailWritesAfter(const std::string& winPath, uint64_t afterBytes);
 // Every write beyond `bytes` in total (all files) fails with ERROR_DISK_FULL.
 void SetDiskSpace(uint64_t bytes);
+// From now on drive `drive` has `bytes` free: a write that would make the
+// files on it take more stores what fits and fails with ERROR_DISK_FULL, a
+// copy that does not fit fails whole, and deleting or emptying a file frees
+// its bytes again. The free-space calls report what is left. A drive never
+// set has plenty (PlentyOfSpace). Space is counted in bytes, the clusters
+// the free-space calls report being of 4096 bytes.
+void SetFreeSpace(char drive, uint64_t bytes);
+constexpr uint64_t PlentyOfSpace = uint64_t{64} << 30;
 // A directory that cannot be created (CreateDirectoryA fails).
 void SetUncreatable(const std::string& winPath);
 // Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT).

@@ -60,6 +60,7 @@ struct FileState {
   bool diskLimited = false;
   ByteLimit disk;
   std::vector<sim::PendingMove> pendingMoves;
+  std::map<char, uint64_t> capacity;  // drives given a size by SetFreeSpace
   std::vector<SimFile*> open;
   UINT errorMode = 0;
 };
@@ -261,6 +262,39 @@ void ChargeWrite(const std::string& key, uint64_t bytes) {
   auto& state = Files();
   if (auto it = state.writeLimits.find(key); it != state.writeLimits.end()) it->second.count += bytes;
   if (state.diskLimited) state.disk.count += bytes;
+}
+
+fs::path DriveFolder(char drive);
+
+// The bytes the files on a drive take now.
+uint64_t UsedBytes(char drive) {
+  uint64_t used = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(DriveFolder(drive), ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) used += it->file_size(ec);
+  }
+  return used;
+}
+
+uint64_t FreeBytes(char drive) {
+  const auto& capacity = Files().capacity;
+  const auto it = capacity.find(drive);
+  if (it == capacity.end()) return sim::PlentyOfSpace;
+  const uint64_t used = UsedBytes(drive);
+  return it->second > used ? it->second - used : 0;
+}
+
+// How many of the `want` bytes of a write that makes the file `key` (now
+// `size` bytes) reach `end` bytes its drive has room for.
+uint64_t RoomOnDrive(const std::string& key, uint64_t size, uint64_t end, uint64_t want, DWORD& error) {
+  if (key.empty() || !Files().capacity.count(key[0]) || end <= size) return want;
+  const uint64_t growth = end - size;
+  const uint64_t room = FreeBytes(key[0]);
+  if (growth <= room) return want;
+  error = ERROR_DISK_FULL;
+  const uint64_t cut = growth - room;
+  return want > cut ? want - cut : 0;
 }
 
 uint64_t AllowedRead(const std::string& key, uint64_t want, DWORD& error) {
@@ -677,7 +711,10 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
   SimFile* const f = FileForCall(handle, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
   DWORD error = ERROR_SUCCESS;
-  const uint64_t allowed = AllowedWrite(f->key, toWrite, error);
+  uint64_t allowed = AllowedWrite(f->key, toWrite, error);
+  struct stat st {};
+  fstat(f->fd, &st);
+  allowed = RoomOnDrive(f->key, static_cast<uint64_t>(st.st_size), f->pos + allowed, allowed, error);
   if (allowed > 0 && !WriteAllAt(f->fd, static_cast<const char*>(buffer), allowed, f->pos)) {
     Fail(ERROR_DISK_FULL);
     return FALSE;
@@ -820,7 +857,10 @@ BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
   std::ifstream in(from.host, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   DWORD error = ERROR_SUCCESS;
-  const uint64_t allowed = AllowedWrite(to.key, bytes.size(), error);
+  uint64_t allowed = AllowedWrite(to.key, bytes.size(), error);
+  std::error_code sizeError;
+  const uint64_t oldSize = IsFile(to.host) ? fs::file_size(to.host, sizeError) : 0;
+  allowed = RoomOnDrive(to.key, oldSize, allowed, allowed, error);
   ChargeWrite(to.key, allowed);
   std::error_code ec;
   if (error != ERROR_SUCCESS) {
@@ -899,6 +939,50 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
   for (SimFile* f : Files().open) {
     if (f->key == from.key) f->key = to.key;
   }
+  return TRUE;
+}
+
+// The drive of a free-space call's path, which must name an existing
+// directory; 0, with the call's last error set, otherwise.
+static char DriveOfDirectory(LPCSTR path) {
+  if (path == nullptr) return CurrentDirectory().drive;
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return 0;
+  if (!IsDir(resolved->host)) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  return resolved->key[0];
+}
+
+constexpr DWORD kSimBytesPerSector = 512;
+constexpr DWORD kSimSectorsPerCluster = 8;
+constexpr uint64_t kSimClusterBytes = kSimBytesPerSector * kSimSectorsPerCluster;
+// What the 95 family reports at most for a larger drive: 2 GB less a cluster.
+constexpr uint64_t kOldCallLimit = (uint64_t{1} << 31) - kSimClusterBytes;
+
+BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                       LPDWORD totalClusters) {
+  const char drive = DriveOfDirectory(root);
+  if (drive == 0) return FALSE;
+  const auto& capacity = Files().capacity;
+  const uint64_t total = capacity.count(drive) ? capacity.at(drive) : sim::PlentyOfSpace;
+  if (sectorsPerCluster) *sectorsPerCluster = kSimSectorsPerCluster;
+  if (bytesPerSector) *bytesPerSector = kSimBytesPerSector;
+  if (freeClusters) *freeClusters = static_cast<DWORD>(std::min(FreeBytes(drive), kOldCallLimit) / kSimClusterBytes);
+  if (totalClusters) *totalClusters = static_cast<DWORD>(std::min(total, kOldCallLimit) / kSimClusterBytes);
+  return TRUE;
+}
+
+BOOL WINAPI sim::detail::GetDiskFreeSpaceExSim(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                                               PULARGE_INTEGER totalFree) {
+  const char drive = DriveOfDirectory(directory);
+  if (drive == 0) return FALSE;
+  const auto& capacity = Files().capacity;
+  const uint64_t free = FreeBytes(drive);
+  if (freeToCaller) freeToCaller->QuadPart = free;
+  if (totalFree) totalFree->QuadPart = free;
+  if (total) total->QuadPart = capacity.count(drive) ? capacity.at(drive) : sim::PlentyOfSpace;
   return TRUE;
 }
 
@@ -1160,6 +1244,11 @@ void FailWritesAfter(const std::string& winPath, uint64_t afterBytes) {
 void SetDiskSpace(uint64_t bytes) {
   Files().diskLimited = true;
   Files().disk = ByteLimit{bytes, 0};
+}
+
+void SetFreeSpace(char drive, uint64_t bytes) {
+  const char d = UpperChar(drive);
+  Files().capacity[d] = UsedBytes(d) + bytes;
 }
 
 void SetUncreatable(const std::string& winPath) { Files().uncreatable.insert(KeyOf(winPath)); }

@@ -56,6 +56,12 @@ DWORD ReadWholeFile(const std::string& winPath, std::string& bytes);
 // Case folding of the ANSI code page for comparisons of names.
 std::string FoldCase(const std::string& text);
 
+// kernel32's GetDiskFreeSpaceExA, which GetProcAddress hands out when the
+// world's Config says the system has it: the exact free space of the drive
+// of the existing directory `directory`.
+BOOL WINAPI GetDiskFreeSpaceExSim(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                                  PULARGE_INTEGER totalFree);
+
 // How many registry keys are open (returned by RegCreateKeyExA or
 // RegOpenKeyExA and not yet closed).
 int OpenKeyCount();

@@ -93,6 +93,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
       return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&SimSetDefaultDllDirectories));
     if (config.hasSetDllDirectory && std::strcmp(name, "SetDllDirectoryA") == 0)
       return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&SimSetDllDirectoryA));
+    if (config.hasGetDiskFreeSpaceEx && std::strcmp(name, "GetDiskFreeSpaceExA") == 0)
+      return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&sim::detail::GetDiskFreeSpaceExSim));
   }
   SetLastError(module == KernelModule() || module == ProgramModule() ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
   return nullptr;

@@ -44,6 +44,15 @@ typedef LONG* PLONG;
 typedef BYTE* LPBYTE;
 typedef const BYTE* LPCBYTE;
 typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+typedef ULARGE_INTEGER* PULARGE_INTEGER;
 
 #define WINAPI
 #define CALLBACK
@@ -522,6 +531,13 @@ DWORD GetFileAttributesA(LPCSTR path);
 BOOL DeleteFileA(LPCSTR path);
 BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists);
 BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags);
+// The free space of the drive of `root` (a root or, as the NT family
+// accepts, any existing directory; nullptr for the current drive) in
+// clusters. Reports at most 2 GB, as the 95 family does for larger drives.
+// GetDiskFreeSpaceExA, which reports every byte, is reached only through
+// GetProcAddress, as on the first systems of the 95 family it is missing.
+BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                       LPDWORD totalClusters);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES sa);
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);

@@ -273,19 +273,39 @@ TEST_F(ByteStreamsTest, SinkStagesAndWritesNothingOnceTheFlagIsDown) {
   EXPECT_EQ(SinkPos, 2100 - 2048 + 1);
 }
 
-TEST_F(ByteStreamsTest, SinkCountsOnlyWhatAFailingImageTook) {
+TEST_F(ByteStreamsTest, AnImageWriteThatFailsStopsTheDecodingAndIsNoted) {
   CreateImage();
   TotalUnpackedSize = 10000;
+  ImageWriteFailed = false;
   sim::FailWritesAfter(ImagePath, 2048);
   const std::string data = Pattern(6145);
-  uint16_t actual = 0;
+  size_t accepted = 0;
   for (char c : data) {
     uint8_t byte = static_cast<uint8_t>(c);
+    uint16_t actual = 0;
     ByteSink(&byte, 1, actual);
-    ASSERT_EQ(actual, 1) << "decoding goes on";
+    if (actual == 0) break;
+    ++accepted;
   }
+  // The byte that made the second block go out was still taken; nothing after.
+  EXPECT_EQ(accepted, 4097u);
+  EXPECT_TRUE(ImageWriteFailed);
+  EXPECT_EQ(ContinueFlag, 0);
   EXPECT_EQ(SinkWritten, 2048);
   EXPECT_EQ(ImageSize(), 2048u);
+}
+
+TEST_F(ByteStreamsTest, AFlushThatFallsShortIsNotedToo) {
+  CreateImage();
+  TotalUnpackedSize = 100;
+  ImageWriteFailed = false;
+  sim::FailWritesAfter(ImagePath, 10);
+  uint8_t bytes[100] = {};
+  uint16_t actual = 0;
+  ByteSink(bytes, sizeof bytes, actual);
+  ByteSink(nullptr, 0, actual);
+  EXPECT_TRUE(ImageWriteFailed);
+  EXPECT_EQ(ContinueFlag, 0);
 }
 
 TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndAllowsOnlyTheReadAhead) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,14 +281,47 @@ TEST_F(ExtractTest, EntriesAroundTheBlockSizeAreCopiedWhole) {
   EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe"))->size(), 3000u);
 }
 
-TEST_F(ExtractTest, ImageShorterThanAnEntryEndsThatCopyWhereTheImageEnds) {
-  const std::string exe = Bytes(100, 1), first = Bytes(3000, 2), second = Bytes(5000, 3);
-  Package(exe, {{"FIRST.BIN", first}, {"SECOND.BIN", second}});
-  // The disk fills up while decoding: the image keeps its first 4096 bytes.
-  sim::FailWritesAfter(InDest("Quelmr.Exe"), 4096);
-  EXPECT_EQ(RunStage(), 1);
-  EXPECT_EQ(sim::ReadFile(InDest("FIRST.BIN")), first);
-  EXPECT_EQ(sim::ReadFile(InDest("SECOND.BIN")), second.substr(0, 4096 - 3100));
+// The disk fills up: the stage says which file could not be written and
+// ends with 0; nothing after it is split and the image is not cut.
+TEST_F(ExtractTest, AFullDiskStopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    std::string file;       // named in the box
+    bool firstSplit;        // FIRST.BIN was written
+    bool fileStays;         // the file cut short is still there
+  };
+  const Case cases[] = {
+      {"the image", [] { sim::FailWritesAfter(InDest("Quelmr.Exe"), 4096); }, InDest("Quelmr.Exe"), false, true},
+      {"a split file", [] { sim::FailWritesAfter(InDest("SECOND.BIN"), 1000); }, InDest("SECOND.BIN"), true, false},
+      {"a stand-in",
+       [] {
+         sim::WriteFile(InDest("SECOND.BIN"), "old");
+         sim::SetInUse(InDest("SECOND.BIN"));
+         sim::FailWritesAfter(InDest("SECOND.$$$"), 1000);
+       },
+       InDest("SECOND.$$$"), true, true},
+      // Room for the image and 1000 bytes; the archive's space comes free
+      // when it is deleted after decoding: enough for FIRST.BIN, not for both.
+      {"the drive", [this] { sim::SetFreeSpace('C', stream_.size() + 1000); }, InDest("SECOND.BIN"), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const std::string exe = Bytes(100, 1), first = Bytes(3000, 2), second = Bytes(5000, 3);
+    Package(exe, {{"FIRST.BIN", first}, {"SECOND.BIN", second}});
+    c.fault();
+    sim::Script({sim::Answer("Error",
+                             "Quelmar! was unable to install its files.\r\nThe file " + c.file + " cannot be written.",
+                             IDOK)});
+    EXPECT_EQ(RunStage(), 0);
+    EXPECT_FALSE(sim::Exists(ArchivePath()));
+    EXPECT_EQ(sim::ReadFile(InDest("FIRST.BIN")).has_value(), c.firstSplit);
+    EXPECT_EQ(sim::Exists(c.file), c.fileStays);
+    EXPECT_NE(sim::ReadFile(InDest("Quelmr.Exe")), exe) << "the image is not cut";
+    EXPECT_TRUE(MainExeCreatedByRun) << "so the termination clean-up removes it";
+  }
 }
 
 TEST_F(ExtractTest, CancelWhileDecodingStopsBeforeTheSplit) {

@@ -324,6 +324,23 @@ TEST_F(InstallTest, OnThe95FamilyTheShellGoesToSystemIniByItsShortPathAndNoDrive
   EXPECT_EQ(sim::RebootRequests(), 1);
 }
 
+TEST_F(InstallTest, ADriveTooSmallIsRefusedBeforeAnythingIsWritten) {
+  sim::SetFreeSpace('C', 16 * 1024);
+  sim::Step full = sim::AnswerAny("Quelmar!", IDNO);
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+               sim::OnDialog("License Agreement", {sim::Press(1)}), full,
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  const auto& events = sim::Events();
+  const auto box = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+    return e.find("There is not enough free space on drive C: to install Quelmar!.") != std::string::npos;
+  });
+  EXPECT_NE(box, events.end());
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.Exe"));
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+}
+
 TEST_F(InstallTest, CancelWhileCopyingRemovesThePartialArchiveAndKeepsNothing) {
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
                sim::OnDialog("License Agreement", {sim::Press(1)}),

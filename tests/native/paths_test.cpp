@@ -43,3 +43,13 @@ TEST(ExtractFilePath, KeepsEverythingUpToTheLastBackslashOrColon) {
   EXPECT_EQ(ExtractFilePath("D:SETUP.EXE"), "D:");
   EXPECT_EQ(ExtractFilePath("SETUP.EXE"), "");
 }
+
+TEST(DriveOf, IsTheLetterWithItsColonOrTheServerAndShare) {
+  struct Case { const char* path; const char* drive; };
+  const Case cases[] = {
+      {"c:\\Program Files\\Quelmar", "C:"}, {"D:", "D:"}, {"e:relative", "E:"},
+      {"\\\\server\\Share\\dir\\file", "\\\\SERVER\\SHARE"}, {"\\\\server\\share", "\\\\SERVER\\SHARE"},
+      {"\\dir", ""}, {"WinInit.Ini", ""}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DriveOf(c.path), c.drive) << c.path;
+}

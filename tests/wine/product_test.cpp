@@ -4,7 +4,9 @@
 // lnkcheck.exe), the uninstall entry, the shell, the Task Manager, the NT
 // driver, the rename list, and the product started at the end. Also a
 // second installation over the first, a run with GROUP and REPLACE
-// cancelled, and a run on a system that reports the 95 family.
+// cancelled, and a run on a system that reports the 95 family. Also two
+// installations before one restart, and a destination drive too small for
+// the product.
 //
 // A restart of Windows is Wine's: when a new wineserver starts, it works
 // through the pending renames (the NT family's delayed moves and
@@ -334,6 +336,91 @@ TEST_F(ProductWine, OnThe95FamilySystemIniNamesTheProductByItsShortPathAndNoDriv
   // The 95 family works through WININIT.INI at its next start.
   RestartSystem();
   EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+}
+
+TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewMainExecutable) {
+  StageInstaller(Layout::AllVolumes);
+  PretendWindows98();
+  KeepSystemUp();
+  WriteInPrefix(Dest + "\\Quelmr.Exe", "the earlier installation's executable");
+  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  // Twice over the earlier installation, the restart declined both times.
+  for (int run = 1; run <= 2; ++run) {
+    const DriverRun installation = Drive(FirstStages() + BothOptions(group, false));
+    ASSERT_EQ(installation.exitCode, 0) << "run " << run << "\n" << installation.Transcript();
+  }
+  // One line per target: the second run's lines took the place of the first's.
+  const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$$$") + "\r\n";
+  const std::string scriptLine = "C:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n";
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + exeLine + scriptLine);
+
+  RestartSystem();
+  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == Product("Quelmr.Exe")) << "the new main executable is in place";
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
+  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+}
+
+// A small drive of its own: a 4 MB memory file system mounted for the test
+// and mapped to Q: in the prefix, far less than the demo product needs.
+class SmallDrive {
+ public:
+  explicit SmallDrive(const fs::path& where) : where_(where) {
+    fs::create_directories(where_);
+    const CommandResult mounted =
+        RunCommand({"mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", where_.string()}, SystemPath(), 30);
+    mounted_ = mounted.exitCode == 0;
+    error_ = mounted.err;
+  }
+  ~SmallDrive() {
+    if (mounted_) RunCommand({"umount", where_.string()}, SystemPath(), 30);
+    std::error_code ec;
+    fs::remove(where_, ec);
+  }
+  SmallDrive(const SmallDrive&) = delete;
+  SmallDrive& operator=(const SmallDrive&) = delete;
+  bool Mounted() const { return mounted_; }
+  static std::vector<std::string> SystemPath() { return {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}; }
+  const std::string& Error() const { return error_; }
+  // Every file on the drive (folders are not counted).
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(where_)) {
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    return files;
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothingIsWrittenThere) {
+  StageInstaller(Layout::AllVolumes);
+  const SmallDrive drive(prefix_.parent_path() / (prefix_.filename().string() + "-q"));
+  ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
+  fs::create_directory_symlink(prefix_.parent_path() / (prefix_.filename().string() + "-q"),
+                               prefix_ / "dosdevices" / "q:");
+  KeepSystemUp();
+  const DriverRun run = Drive(
+      "timeout 60000\n"
+      "start ${SETUP}\n"
+      "settext \"Destination Directory\" 104 'Q:\\QUELMAR'\n"
+      "click \"Destination Directory\" 1\n"
+      "click \"License Agreement\" 1\n"
+      "box \"Quelmar!\" IDNO\n"
+      "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
+      "waitexit 30000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  const std::string question = "box 'Quelmar!' 'There is not enough free space on drive Q: to install Quelmar!.";
+  EXPECT_TRUE(SawInOrder(run, {question + "*", "box 'Quelmar!' 'The Installation process has been terminated.' -> IDOK"}));
+  for (const std::string& line : run.lines) {
+    if (line.rfind(question, 0) == 0) {
+      EXPECT_NE(line.find("\\r\\nSpace free: 4096 KB\\r\\n"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(drive.Files().empty()) << "written on the small drive: " << drive.Files().front();
 }
 
 }  // namespace
