@@ -377,30 +377,6 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) { return Alive(hwnd); }
 
-BOOL ShowWindow(HWND hwnd, int cmd) {
-  if (!Alive(hwnd)) return FALSE;
-  const bool was = (hwnd->style & WS_VISIBLE) != 0;
-  if (cmd == SW_HIDE) {
-    hwnd->style &= ~WS_VISIBLE;
-  } else {
-    hwnd->style |= WS_VISIBLE;
-    hwnd->needsPaint = !hwnd->parent;
-  }
-  return was;
-}
-
-BOOL UpdateWindow(HWND hwnd) {
-  if (!Alive(hwnd)) return FALSE;
-  if (hwnd->needsPaint) SendTo(hwnd, WM_PAINT, 0, 0);
-  return TRUE;
-}
-
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-  if (!Alive(hwnd)) return FALSE;
-  hwnd->needsPaint = !hwnd->parent;
-  return TRUE;
-}
-
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
   const DialogTemplate* t = templateName ? FindDialogTemplate(templateName) : nullptr;
   if (!t || !proc) return -1;
@@ -479,8 +455,6 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   return static_cast<int>(SendTo(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int GetWindowTextLengthA(HWND hwnd) { return static_cast<int>(SendTo(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
-
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendTo(hwnd, msg, wParam, lParam); }
 
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -489,17 +463,11 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) { return SetWindowTextA(Child(dialog, id), text); }
 
-UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
-  return static_cast<UINT>(GetWindowTextA(Child(dialog, id), buffer, size));
-}
-
 HWND GetDlgItem(HWND dialog, int id) {
   HWND control = Child(dialog, id);
   if (control == nullptr) SetLastError(kErrorControlIdNotFound);
   return control;
 }
-int GetDlgCtrlID(HWND hwnd) { return Alive(hwnd) ? hwnd->id : 0; }
-HWND GetParent(HWND hwnd) { return Alive(hwnd) ? (hwnd->parent ? hwnd->parent : hwnd->owner) : nullptr; }
 
 HWND SetFocus(HWND hwnd) {
   HWND previous = Win().focus;
@@ -508,13 +476,6 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() { return Win().focus; }
-
-BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  if (!Alive(hwnd)) return FALSE;
-  const bool wasDisabled = !hwnd->enabled;
-  hwnd->enabled = enable != 0;
-  return wasDisabled;
-}
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   if (!Alive(hwnd) || !rect) return FALSE;
@@ -553,13 +514,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL) { return SetWindo
 UINT IsDlgButtonChecked(HWND dialog, int id) {
   HWND c = Child(dialog, id);
   return Alive(c) ? c->checked : 0;
-}
-
-BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
-  HWND c = Child(dialog, id);
-  if (!Alive(c)) return FALSE;
-  c->checked = check;
-  return TRUE;
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
@@ -612,24 +566,6 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT, UINT, UINT remove) {
   return FALSE;
 }
 
-BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max) {
-  if (!PeekMessageA(msg, hwnd, min, max, PM_REMOVE)) {
-    throw sim::ScriptError("GetMessageA would wait for ever: the queue is empty");
-  }
-  return msg->message != WM_QUIT;
-}
-
-DWORD GetQueueStatus(UINT flags) {
-  QueueCheck();
-  const DWORD present = Win().queue.empty() && !Win().quit ? 0 : QS_POSTMESSAGE;
-  return (present & flags) << 16 | (present & flags);
-}
-
-BOOL GetInputState() {
-  QueueCheck();
-  return !Win().queue.empty() || Win().quit.has_value();
-}
-
 BOOL TranslateMessage(const MSG*) { return TRUE; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
@@ -637,8 +573,6 @@ LRESULT DispatchMessageA(const MSG* msg) {
   ++Win().dispatches;
   return SendTo(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
-
-BOOL IsDialogMessageA(HWND, LPMSG) { return FALSE; }
 
 HWND GetActiveWindow() { return InnermostDialog(); }
 
@@ -684,8 +618,6 @@ DWORD GetTickCount() {
   w.tick += w.config.msPerTickQuery;
   return static_cast<DWORD>(w.tick);
 }
-
-void Sleep(DWORD ms) { TheWorld().tick += ms; }
 
 // ---- the test side ---------------------------------------------------------------
 
