@@ -12,8 +12,8 @@
 
 static_assert(ByteStreamBlock <= ByteStreamBufferSize, "a block fits in a stream buffer");
 
-HANDLE ArchiveHandle = INVALID_HANDLE_VALUE;
-HANDLE ImageHandle = INVALID_HANDLE_VALUE;
+ScopedHandle ArchiveHandle;
+ScopedHandle ImageHandle;
 uint16_t SourcePos = 1;
 int32_t SourceCount = 0;
 uint16_t SinkPos = 1;
@@ -32,7 +32,7 @@ int32_t ReadArchive(uint8_t* at, int32_t room) {
     room = static_cast<int32_t>(std::min<int64_t>(room, ArchiveChecks.archiveSize - ArchiveChecks.delivered));
     if (room <= 0) return 0;
   }
-  const int n = FileRead(ArchiveHandle, at, static_cast<uint32_t>(room));
+  const int n = FileRead(ArchiveHandle.get(), at, static_cast<uint32_t>(room));
   if (n <= 0) return 0;
   ArchiveChecks.delivered += n;
   return n;
@@ -115,13 +115,13 @@ void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   const uint32_t staged = SinkPos - 1u;
   if (count == 0) {
     CountUnpacked(SinkBuffer, staged);
-    FileWrite(ImageHandle, SinkBuffer, staged);
+    FileWrite(ImageHandle.get(), SinkBuffer, staged);
     return;
   }
   count = std::min<uint16_t>(count, ByteStreamBlock);
   if (staged + count > static_cast<uint32_t>(ByteStreamBlock)) {
     CountUnpacked(SinkBuffer, staged);
-    const int written = FileWrite(ImageHandle, SinkBuffer, staged);
+    const int written = FileWrite(ImageHandle.get(), SinkBuffer, staged);
     if (written > 0) SinkWritten += written;
     SinkPos = 1;
     MeterUpdate(SinkWritten, TotalUnpackedSize);
