@@ -22,7 +22,8 @@ static_assert(ShowNormal == SW_SHOWNORMAL, "the link opens the product in a norm
 }  // namespace
 
 void CreateProductShortcut() {
-  ScopedCoInit com;  // its result is not looked at; a failure shows in CoCreateInstance
+  // Its result is not looked at: a failure shows in CoCreateInstance.
+  const ScopedCoInit com(CoInitialize(nullptr));
 
   ComPtr<IShellLinkA> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,

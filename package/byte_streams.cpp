@@ -12,8 +12,8 @@
 
 static_assert(ByteStreamBlock <= ByteStreamBufferSize, "a block fits in a stream buffer");
 
-HANDLE ArchiveHandle = INVALID_HANDLE_VALUE;
-HANDLE ImageHandle = INVALID_HANDLE_VALUE;
+ScopedHandle ArchiveHandle;
+ScopedHandle ImageHandle;
 uint16_t SourcePos = 1;
 int32_t SourceCount = 0;
 uint16_t SinkPos = 1;
@@ -33,7 +33,7 @@ int32_t ReadArchive(uint8_t* at, int32_t room) {
     room = static_cast<int32_t>(std::min<int64_t>(room, ArchiveChecks.archiveSize - ArchiveChecks.delivered));
     if (room <= 0) return 0;
   }
-  const int n = FileRead(ArchiveHandle, at, static_cast<uint32_t>(room));
+  const int n = FileRead(ArchiveHandle.get(), at, static_cast<uint32_t>(room));
   if (n <= 0) return 0;
   ArchiveChecks.delivered += n;
   return n;
@@ -64,7 +64,7 @@ void CountUnpacked(const uint8_t* bytes, uint32_t size) {
 // Writes the first `staged` bytes of the write buffer to the image: the
 // count written, or -1. One that falls short stops the decoding.
 int WriteImage(uint32_t staged) {
-  const int written = FileWrite(ImageHandle, SinkBuffer, staged);
+  const int written = FileWrite(ImageHandle.get(), SinkBuffer, staged);
   if (written != static_cast<int>(staged)) {
     ImageWriteFailed = true;
     ContinueFlag = 0;

@@ -10,14 +10,15 @@
 
 #include "format/crc32.h"
 #include "package/lzh_unpack.h"
+#include "platform/scoped.h"
 #include "platform/win.h"
 
 // The part of each 2064-byte buffer that is used.
 constexpr int ByteStreamBlock = 2048;
 
 // Set by the extraction pass around its single decoding.
-extern HANDLE ArchiveHandle;  // the compressed archive, open for reading
-extern HANDLE ImageHandle;    // the unpacked image, open for writing
+extern ScopedHandle ArchiveHandle;  // the compressed archive, open for reading
+extern ScopedHandle ImageHandle;    // the unpacked image, open for writing
 extern uint16_t SourcePos;    // 1-based index of the next unread byte of the read buffer
 extern int32_t SourceCount;   // valid bytes in the read buffer
 extern uint16_t SinkPos;      // 1-based index of the next free byte of the write buffer; 1 = empty

@@ -25,10 +25,8 @@ constexpr int IoDiskWriteError = 101;
 std::string ImagePath() { return JoinPath(DestinationDir, SetupConfig.MainExeName); }
 
 void CloseHandles() {
-  FileClose(ArchiveHandle);
-  ArchiveHandle = INVALID_HANDLE_VALUE;
-  FileClose(ImageHandle);
-  ImageHandle = INVALID_HANDLE_VALUE;
+  ArchiveHandle.reset();
+  ImageHandle.reset();
 }
 
 // The stage's preparation and its finish, which runs on every way out of the
@@ -38,8 +36,8 @@ class WorkScope {
  public:
   explicit WorkScope(HWND dialog) : dialog_(dialog), savedMode_(FileMode) {
     FileMode = FileModeReadOnly;
-    ArchiveHandle = INVALID_HANDLE_VALUE;
-    ImageHandle = INVALID_HANDLE_VALUE;
+    ArchiveHandle.reset();
+    ImageHandle.reset();
   }
   ~WorkScope() {
     CloseHandles();
@@ -68,11 +66,9 @@ bool CreateImage() {
     path = ClaimStandIn(DestinationDir, SetupConfig.MainExeName);
     SetupConfig.MainExeName = path.substr(ExtractFilePath(path).size());
   }
-  ImageHandle = FileCreate(path);
-  if (ImageHandle == INVALID_HANDLE_VALUE) {
-    ImageHandle = FileOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  }
-  if (ImageHandle == INVALID_HANDLE_VALUE) {
+  ImageHandle.reset(FileCreate(path));
+  if (!ImageHandle) ImageHandle.reset(FileOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  if (!ImageHandle) {
     ContinueFlag = 0;
     return false;
   }
@@ -109,8 +105,8 @@ bool DecodeArchive() {
     CloseHandles();
     return false;
   }
-  ArchiveHandle = FileOpen(archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  if (ArchiveHandle == INVALID_HANDLE_VALUE) {
+  ArchiveHandle.reset(FileOpen(archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  if (!ArchiveHandle) {
     // Splitting an image that holds nothing would empty the product's files.
     ShowError(failure + "\r\nThe file " + archivePath + " cannot be opened.");
     ContinueFlag = 0;
@@ -132,8 +128,7 @@ bool DecodeArchive() {
     }
   }
   if (ImageWriteFailed) ShowError(CannotWrite(ImagePath()));
-  FileClose(ArchiveHandle);
-  ArchiveHandle = INVALID_HANDLE_VALUE;
+  ArchiveHandle.reset();
   DeleteFileA(archivePath.c_str());
   CloseHandles();
   return ContinueFlag != 0;

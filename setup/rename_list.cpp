@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/rtl.h"
+#include "platform/scoped.h"
 #include "platform/win.h"
 #include "setup/paths.h"
 #include "setup/stand_ins.h"
@@ -23,7 +24,7 @@ struct Line {
 const char Header[] = "[Rename]";
 const char LineEnd[] = "\r\n";
 
-HANDLE ListFile = INVALID_HANDLE_VALUE;
+ScopedHandle ListFile;
 std::vector<Line> Lines;  // the whole file
 size_t InsertAt = 0;      // where this run's next line goes
 
@@ -80,10 +81,10 @@ std::vector<Line> SplitLines(const std::string& text) {
 
 std::string ReadWhole() {
   std::string text;
-  SetFilePointer(ListFile, 0, nullptr, FILE_BEGIN);
+  SetFilePointer(ListFile.get(), 0, nullptr, FILE_BEGIN);
   char block[4096];
   DWORD got = 0;
-  while (ReadFile(ListFile, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  while (ReadFile(ListFile.get(), block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
   return text;
 }
 
@@ -92,10 +93,10 @@ bool WriteWhole() {
   std::string text;
   for (const Line& line : Lines) text += line.text + line.end;
   DWORD written = 0;
-  if (SetFilePointer(ListFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-  const bool ok = WriteFile(ListFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+  if (SetFilePointer(ListFile.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  const bool ok = WriteFile(ListFile.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                   written == text.size();
-  return SetEndOfFile(ListFile) && ok;
+  return SetEndOfFile(ListFile.get()) && ok;
 }
 
 // Removes every line of a [Rename] section for which `matches` holds; true
@@ -141,14 +142,14 @@ bool IsNtFamily() {
 
 }  // namespace
 
-bool RenameListOpen() { return ListFile != INVALID_HANDLE_VALUE; }
+bool RenameListOpen() { return ListFile.valid(); }
 
 void OpenRenameList() {
   Lines.clear();
   InsertAt = 0;
   const std::string path = JoinPath(WindowsDir, "WinInit.Ini");
-  ListFile = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ListFile.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!RenameListOpen()) return;
   Lines = SplitLines(ReadWhole());
   const size_t before = Lines.size();
@@ -179,8 +180,7 @@ void WithdrawRename(const std::string& source) {
 
 void CloseRenameList() {
   if (!RenameListOpen()) return;
-  CloseHandle(ListFile);
-  ListFile = INVALID_HANDLE_VALUE;
+  ListFile.reset();
   if (IsNtFamily()) {
     for (const Line& line : Lines) {
       if (!line.ours) continue;

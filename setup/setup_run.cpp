@@ -76,11 +76,11 @@ bool StartUp() {
 
   SourceDir = ExtractFilePath(ModuleFileName());
 
-  ByteSourceBuffer = new uint8_t[ByteStreamBufferSize];
-  ByteSinkBuffer = new uint8_t[ByteStreamBufferSize];
+  ByteSourceBuffer.reset(new uint8_t[ByteStreamBufferSize]);
+  ByteSinkBuffer.reset(new uint8_t[ByteStreamBufferSize]);
   ReplaceTaskManager = false;
   MakeActiveDesktop = false;
-  SetByteStreamBuffers(ByteSourceBuffer, ByteSinkBuffer);
+  SetByteStreamBuffers(ByteSourceBuffer.get(), ByteSinkBuffer.get());
   DecoderRead = ByteSource;
   DecoderWrite = ByteSink;
 
@@ -182,10 +182,8 @@ void TerminationCleanUp() {
 
 void FinalCleanUp() {
   CloseRenameList();
-  delete[] ByteSourceBuffer;
-  ByteSourceBuffer = nullptr;
-  delete[] ByteSinkBuffer;
-  ByteSinkBuffer = nullptr;
+  ByteSourceBuffer.reset();
+  ByteSinkBuffer.reset();
   SetByteStreamBuffers(nullptr, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "package/lzh_unpack.h"
@@ -16,8 +17,9 @@ extern int32_t ScreenWidth;        // primary screen size in pixels (start-up)
 extern int32_t ScreenHeight;
 extern HWND BackgroundWindow;      // the full-screen owner of every stage dialog (start-up)
 extern HBITMAP LogoBitmap;         // the "logo" bitmap resource (start-up)
-extern uint8_t* ByteSourceBuffer;  // 2064 bytes each, allocated at start-up, freed at the end
-extern uint8_t* ByteSinkBuffer;
+// 2064 bytes each, allocated at start-up, freed at the end.
+extern std::unique_ptr<uint8_t[]> ByteSourceBuffer;
+extern std::unique_ptr<uint8_t[]> ByteSinkBuffer;
 constexpr int ByteStreamBufferSize = 2064;
 extern ByteStreamProc DecoderRead;   // ByteSource (start-up)
 extern ByteStreamProc DecoderWrite;  // ByteSink (start-up)

@@ -43,7 +43,7 @@ void PutText(HDC dc, int x, int y, const std::string& text) {
 
 void PaintTitle(HDC dc) {
   ScopedGdiObject<HFONT> font(MakeFont(TitleHeight, TitleWeight, true, "Times New Roman"));
-  ScopedSelect selected(dc, font.get());
+  const ScopedSelection selected = ScopedSelect(dc, font.get());
   SetTextColor(dc, ShadowColor(SetupConfig.TitleColor));
   PutText(dc, ShadowX, ShadowY, SetupConfig.TitleText);
   SetTextColor(dc, SetupConfig.TitleColor);
@@ -53,8 +53,8 @@ void PaintTitle(HDC dc) {
 // Without a loaded logo its place keeps the gradient.
 void PaintLogo(HDC dc) {
   if (LogoBitmap == nullptr) return;
-  ScopedMemDc memory(dc);
-  ScopedSelect selected(memory.get(), LogoBitmap);
+  const ScopedMemDc memory(CreateCompatibleDC(dc));
+  const ScopedSelection selected = ScopedSelect(memory.get(), LogoBitmap);
   BitBlt(dc, ScreenWidth / 2 - LogoWidth / 2, ScreenHeight - LogoBottomOffset, LogoWidth, LogoHeight, memory.get(),
          0, 0, SRCCOPY);
 }
@@ -62,14 +62,14 @@ void PaintLogo(HDC dc) {
 // Drawn in the text colour the title left behind.
 void PaintNotice(HDC dc) {
   ScopedGdiObject<HFONT> font(MakeFont(NoticeHeight, NoticeWeight, false, "Small"));
-  ScopedSelect selected(dc, font.get());
+  const ScopedSelection selected = ScopedSelect(dc, font.get());
   PutText(dc, ScreenWidth - NoticeRightOffset, ScreenHeight - NoticeBottomOffset, SetupConfig.FooterText);
 }
 
 }  // namespace
 
 void PaintBackground() {
-  ScopedDc dc(BackgroundWindow);
+  const ScopedDc dc = ScopedDcOf(BackgroundWindow);
   PaintGradient(dc.get());
   SetBkMode(dc.get(), TRANSPARENT);
   PaintTitle(dc.get());

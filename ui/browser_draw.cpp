@@ -206,7 +206,7 @@ void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, c
     ScopedGdiObject<HBRUSH> highlight(CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT)));
     FillRect(dc, &label, highlight.get());
   }
-  ScopedSelect selectedFont(dc, font);
+  const ScopedSelection selectedFont = ScopedSelect(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   TextOutA(dc, iconX + RowIconSize + TextGap, row.top + (height - TextHeight) / 2, text.c_str(),

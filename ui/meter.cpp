@@ -4,6 +4,7 @@
 #include <string>
 
 #include "package/lzh_unpack.h"
+#include "platform/scoped.h"
 #include "ui/centre.h"
 
 int32_t LastPercent = -1;
@@ -19,15 +20,16 @@ constexpr int SlotCount = 2;
 static_assert(static_cast<int>(MeterSlot::Extract) < SlotCount, "one drawing-context slot per stage");
 
 struct ProgressMeter {
-  HDC dc[SlotCount] = {};
+  ScopedDc dc[SlotCount];
   int slot = -1;  // the slot of the stage that is attached, -1 when none
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int32_t width = 0;
   int32_t textX = 0, textY = 0;
-  HPEN redPen = nullptr, whitePen = nullptr;
-  HBRUSH redBrush = nullptr, whiteBrush = nullptr;
-  HFONT font = nullptr;
-  HGDIOBJ savedPen = nullptr, savedBrush = nullptr, savedFont = nullptr;
+  ScopedGdiObject<HPEN> redPen, whitePen;
+  ScopedGdiObject<HBRUSH> redBrush, whiteBrush;
+  ScopedGdiObject<HFONT> font;
+  // What was selected before the meter's pen, brush and font.
+  ScopedSelection savedPen, savedBrush, savedFont;
   int32_t percentage = 0;
 };
 
@@ -46,8 +48,8 @@ int32_t RoundHalfEven(double value) {
 }
 
 void MeterAttach(HWND dialog, MeterSlot slot) {
-  HDC dc = GetDC(dialog);
-  Meter.dc[SlotIndex(slot)] = dc;
+  Meter.dc[SlotIndex(slot)] = ScopedDcOf(dialog);
+  HDC dc = Meter.dc[SlotIndex(slot)].get();
   Meter.slot = SlotIndex(slot);
 
   RECT frame{}, window{};
@@ -64,26 +66,26 @@ void MeterAttach(HWND dialog, MeterSlot slot) {
   Meter.textY = (Meter.bottom - Meter.top) / 2 + Meter.top - 8;
   Meter.width = Meter.right - Meter.left + 1;
 
-  Meter.redPen = CreatePen(PS_SOLID, 1, Red);
-  Meter.whitePen = CreatePen(PS_SOLID, 1, White);
-  Meter.savedPen = SelectObject(dc, Meter.redPen);
-  Meter.redBrush = CreateSolidBrush(Red);
-  Meter.whiteBrush = CreateSolidBrush(White);
-  Meter.savedBrush = SelectObject(dc, Meter.redBrush);
+  Meter.redPen.reset(CreatePen(PS_SOLID, 1, Red));
+  Meter.whitePen.reset(CreatePen(PS_SOLID, 1, White));
+  Meter.savedPen = ScopedSelect(dc, Meter.redPen.get());
+  Meter.redBrush.reset(CreateSolidBrush(Red));
+  Meter.whiteBrush.reset(CreateSolidBrush(White));
+  Meter.savedBrush = ScopedSelect(dc, Meter.redBrush.get());
 
   CentreOnScreen(dialog);
   ContinueFlag = 1;
 
-  Meter.font = CreateFontA(FontHeight, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
-  Meter.savedFont = SelectObject(dc, Meter.font);
+  Meter.font.reset(CreateFontA(FontHeight, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial"));
+  Meter.savedFont = ScopedSelect(dc, Meter.font.get());
   SetTextColor(dc, Black);
   SetBkColor(dc, LightGrey);
 }
 
 void MeterUpdate(int32_t done, int32_t total, bool atMost100) {
   if (Meter.slot < 0 || total <= 0) return;
-  HDC dc = Meter.dc[Meter.slot];
+  HDC dc = Meter.dc[Meter.slot].get();
   // Each step is stored as a double, so that the x87 unit of the i686 build
   // rounds exactly as a plain double machine does (no excess precision).
   volatile double share = static_cast<double>(done) / static_cast<double>(total);
@@ -93,32 +95,28 @@ void MeterUpdate(int32_t done, int32_t total, bool atMost100) {
   Meter.percentage = RoundHalfEven(percent);
   if (Meter.percentage == LastPercent || (atMost100 && Meter.percentage > 100)) return;
 
-  SelectObject(dc, Meter.redBrush);
-  SelectObject(dc, Meter.redPen);
+  SelectObject(dc, Meter.redBrush.get());
+  SelectObject(dc, Meter.redPen.get());
   Rectangle(dc, Meter.left, Meter.top, fill, Meter.bottom);
   LastPercent = Meter.percentage;
-  SelectObject(dc, Meter.whiteBrush);
-  SelectObject(dc, Meter.whitePen);
+  SelectObject(dc, Meter.whiteBrush.get());
+  SelectObject(dc, Meter.whitePen.get());
   Rectangle(dc, fill, Meter.top, Meter.right, Meter.bottom);
   const std::string text = std::to_string(Meter.percentage) + "%";
   TextOutA(dc, Meter.textX, Meter.bottom - Meter.top + Meter.textY + 8, text.c_str(), static_cast<int>(text.size()));
 }
 
-void MeterDetach(HWND dialog, MeterSlot slot) {
-  HDC dc = Meter.dc[SlotIndex(slot)];
-  SelectObject(dc, Meter.savedFont);
-  DeleteObject(Meter.font);
-  SelectObject(dc, Meter.savedPen);
-  SelectObject(dc, Meter.savedBrush);
-  DeleteObject(Meter.redPen);
-  DeleteObject(Meter.whitePen);
-  DeleteObject(Meter.redBrush);
-  DeleteObject(Meter.whiteBrush);
-  ReleaseDC(dialog, dc);
-  Meter.dc[SlotIndex(slot)] = nullptr;
-  Meter.font = nullptr;
-  Meter.redPen = Meter.whitePen = nullptr;
-  Meter.redBrush = Meter.whiteBrush = nullptr;
-  Meter.savedPen = Meter.savedBrush = Meter.savedFont = nullptr;
+void MeterDetach(HWND, MeterSlot slot) {
+  // In this order: each object is selected out before it is deleted, and the
+  // drawing context goes last (to the dialog it was taken from).
+  Meter.savedFont.reset();
+  Meter.font.reset();
+  Meter.savedPen.reset();
+  Meter.savedBrush.reset();
+  Meter.redPen.reset();
+  Meter.whitePen.reset();
+  Meter.redBrush.reset();
+  Meter.whiteBrush.reset();
+  Meter.dc[SlotIndex(slot)].reset();
   if (Meter.slot == SlotIndex(slot)) Meter.slot = -1;
 }

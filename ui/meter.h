@@ -41,7 +41,8 @@ void MeterUpdate(int32_t done, int32_t total, bool atMost100 = false);
 
 // Ends the meter at the end of the stage's work: selects back the font, pen
 // and brush that were selected before, deletes the meter's font, pens and
-// brushes, and releases the drawing context of `slot` to `dialog`.
+// brushes, and releases the drawing context of `slot` to `dialog`, the
+// dialog it was attached to.
 void MeterDetach(HWND dialog, MeterSlot slot);
 
 // The rounding of MeterUpdate: nearest integer, an exact half to the even

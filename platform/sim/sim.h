@@ -131,9 +131,9 @@ void RemoveTemplate(const std::string& name);
 // A step is matched against what the installer puts up. Dialog steps run when
 // the named dialog's message loop has nothing else to do. Box steps answer the
 // next message box; the Do actions of a box step (set on Step::actions) run
-// while the box is up, before it is answered. Pump steps fire from inside PeekMessageA once the given
-// number of queue checks (PeekMessageA, GetQueueStatus or GetInputState calls)
-// have been made while the dialog captioned so is the innermost one up.
+// while the box is up, before it is answered. Pump steps fire from inside
+// PeekMessageA once it has been called the given number of times while the
+// dialog captioned so is the innermost one up.
 struct Action {
   enum Kind { SetText, Check, Press, SelectItem, DoubleClickItem, Close, Call } kind;
   int id = 0;

@@ -37,9 +37,8 @@ struct GdiState {
   SimGdi_ stockBrush{SimGdi_::Brush, RGB(255, 255, 255)};
   SimGdi_ stockFont{SimGdi_::Font};
   SimGdi_ stockBitmap{SimGdi_::Bitmap};
-  SimGdi_ stockBlackBrush{SimGdi_::Brush, RGB(0, 0, 0)};
   GdiState() {
-    stockPen.stock = stockBrush.stock = stockFont.stock = stockBitmap.stock = stockBlackBrush.stock = true;
+    stockPen.stock = stockBrush.stock = stockFont.stock = stockBitmap.stock = true;
     stockFont.face = "System";
     stockFont.height = 16;
   }
@@ -121,15 +120,6 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DW
   font.italic = italic != 0;
   font.face = face ? face : "";
   return sim::detail::Make(font);
-}
-
-HGDIOBJ GetStockObject(int index) {
-  switch (index) {
-    case BLACK_BRUSH: return &Gdi().stockBlackBrush;
-    case WHITE_BRUSH: return &Gdi().stockBrush;
-    case DEFAULT_GUI_FONT: return &Gdi().stockFont;
-    default: return nullptr;
-  }
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {

@@ -1,10 +1,13 @@
 // Internals shared by the simulated kernel objects, files, INI files, registry,
-// system, COM and module parts: the table of live handles, the mapping of Windows paths to
-// the sandbox (not for tests or logic).
+// system, COM and module parts: the table of live handles (sim_handles.cpp),
+// the mapping of Windows paths to the sandbox and the short names
+// (sim_paths.cpp), the drives (sim_drives.cpp) and the files (sim_file.cpp).
+// Not for tests or logic.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/sim/sim_internal.h"
 
@@ -28,6 +31,32 @@ size_t LiveHandleCount();
 // The pseudo-handle of the current process: never in the table, and closing
 // it succeeds without effect.
 HANDLE ProcessPseudoHandle();
+
+// ---- paths (sim_paths.cpp) ----
+// The upper case of a character of the ANSI code page (a-z and the Latin-1
+// letters); others stay as they are.
+char UpperChar(char c);
+bool IsDriveLetter(char c);
+// True when the upper-case letter `drive` is one of the configured drives.
+bool DriveAvailable(char drive);
+// A path taken apart: its drive (upper case) and its components, "." and
+// ".." folded.
+struct ParsedPath {
+  char drive = 'C';
+  std::vector<std::string> parts;
+};
+// The configured current directory, which is an absolute path.
+ParsedPath CurrentDirectory();
+// The sandbox folder of the upper-case letter `drive`.
+std::filesystem::path DriveFolder(char drive);
+// Tests of host paths that never throw.
+bool IsFile(const std::filesystem::path& p);
+bool IsDir(const std::filesystem::path& p);
+bool ExistsHost(const std::filesystem::path& p);
+// The short form of the entry `name` stored in `folder`: the name itself when
+// it is a valid 8.3 name, else the first six characters and "~N", numbered
+// among the entries that share those characters and extension.
+std::string ShortNameOf(const std::filesystem::path& folder, const std::string& name);
 
 // A Windows path mapped into the sandbox.
 struct ResolvedPath {
@@ -61,6 +90,9 @@ std::string FoldCase(const std::string& text);
 // of the existing directory `directory`.
 BOOL WINAPI GetDiskFreeSpaceExSim(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                   PULARGE_INTEGER totalFree);
+
+// Forgets the error mode (sim_drives.cpp); called by ResetFiles.
+void ResetDrives();
 
 // How many registry keys are open (returned by RegCreateKeyExA or
 // RegOpenKeyExA and not yet closed).

@@ -229,24 +229,11 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 #define HWND_TOP (static_cast<HWND>(nullptr))
 
-constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
-constexpr UINT QS_KEY = 0x0001;
-constexpr UINT QS_MOUSEMOVE = 0x0002;
-constexpr UINT QS_MOUSEBUTTON = 0x0004;
-constexpr UINT QS_POSTMESSAGE = 0x0008;
-constexpr UINT QS_TIMER = 0x0010;
-constexpr UINT QS_PAINT = 0x0020;
-constexpr UINT QS_SENDMESSAGE = 0x0040;
-constexpr UINT QS_HOTKEY = 0x0080;
-constexpr UINT QS_ALLPOSTMESSAGE = 0x0100;
-constexpr UINT QS_MOUSE = QS_MOUSEMOVE | QS_MOUSEBUTTON;
-constexpr UINT QS_INPUT = QS_MOUSE | QS_KEY;
-constexpr UINT QS_ALLINPUT = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY | QS_SENDMESSAGE;
 
 // ---- message boxes -----------------------------------------------------------
 constexpr UINT MB_OK = 0x0;
@@ -277,9 +264,6 @@ constexpr DWORD CLIP_DEFAULT_PRECIS = 0;
 constexpr DWORD DEFAULT_QUALITY = 0;
 constexpr DWORD DEFAULT_PITCH = 0;
 constexpr DWORD FF_DONTCARE = 0;
-constexpr int WHITE_BRUSH = 0;
-constexpr int BLACK_BRUSH = 4;
-constexpr int DEFAULT_GUI_FONT = 17;
 
 // ---- files -------------------------------------------------------------------
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -443,40 +427,27 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
-BOOL ShowWindow(HWND hwnd, int cmd);
-BOOL UpdateWindow(HWND hwnd);
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size);
-int GetWindowTextLengthA(HWND hwnd);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
-UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
 HWND GetDlgItem(HWND dialog, int id);
-int GetDlgCtrlID(HWND hwnd);
-HWND GetParent(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
-BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint);
 UINT IsDlgButtonChecked(HWND dialog, int id);
-BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int code);
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
-BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
-DWORD GetQueueStatus(UINT flags);
-BOOL GetInputState();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
-BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
 int GetSystemMetrics(int index);
 // nullptr: the program's own module; "kernel32.dll" (any case, the ".dll"
 // optional): the system's kernel module; any other name: nullptr with
@@ -494,7 +465,6 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC res);
 BOOL FreeResource(HGLOBAL data);
 DWORD GetTickCount();
-void Sleep(DWORD ms);
 
 // GDI
 HDC GetDC(HWND hwnd);
@@ -504,7 +474,6 @@ HPEN CreatePen(int style, int width, COLORREF color);
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
-HGDIOBJ GetStockObject(int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
 BOOL DeleteObject(HGDIOBJ obj);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);

@@ -44,28 +44,28 @@ class ByteStreamsTest : public SimTest {
     SourceCount = 0;
     SinkPos = 1;
     SinkWritten = 0;
-    ArchiveHandle = ImageHandle = INVALID_HANDLE_VALUE;
+    ArchiveHandle.reset();
+    ImageHandle.reset();
   }
 
   void TearDown() override {
-    FileClose(ArchiveHandle);
-    FileClose(ImageHandle);
-    ArchiveHandle = ImageHandle = INVALID_HANDLE_VALUE;
+    ArchiveHandle.reset();
+    ImageHandle.reset();
     SetByteStreamBuffers(nullptr, nullptr);
     SimTest::TearDown();
   }
 
   void OpenArchive(const std::string& bytes) {
     sim::WriteFile(ArchivePath, bytes);
-    ArchiveHandle = FileOpen(ArchivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    ASSERT_NE(ArchiveHandle, INVALID_HANDLE_VALUE);
+    ArchiveHandle.reset(FileOpen(ArchivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    ASSERT_TRUE(ArchiveHandle.valid());
     StartPumpClock();
   }
 
   void CreateImage() {
     sim::WriteFile("C:\\Q\\placeholder", "");
-    ImageHandle = FileCreate(ImagePath);
-    ASSERT_NE(ImageHandle, INVALID_HANDLE_VALUE);
+    ImageHandle.reset(FileCreate(ImagePath));
+    ASSERT_TRUE(ImageHandle.valid());
   }
 
   // Reads the archive byte by byte as the decoder does, until it reports 0.
@@ -160,8 +160,7 @@ TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPu
     ByteSource(&byte, 1, actual);
     EXPECT_EQ(actual, 0) << c.name;
     EXPECT_EQ(sim::PeekCount(), peeks) << c.name << ": nothing is pumped once the archive gives nothing";
-    FileClose(ArchiveHandle);
-    ArchiveHandle = INVALID_HANDLE_VALUE;
+    ArchiveHandle.reset();
   }
 }
 
@@ -178,8 +177,7 @@ TEST_F(ByteStreamsTest, SourcePumpsOnceTheIntervalHasPassedNotForEveryByte) {
     const uint64_t before = sim::PeekCount();
     EXPECT_EQ(DrainOneByOne().size(), 100u);
     EXPECT_EQ(sim::PeekCount() - before, c.peeksFor100Bytes) << c.msPerTick << " ms per clock reading";
-    FileClose(ArchiveHandle);
-    ArchiveHandle = INVALID_HANDLE_VALUE;
+    ArchiveHandle.reset();
   }
 }
 
@@ -332,8 +330,7 @@ TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndAllowsOnlyTh
     EXPECT_EQ(RequestsPastTheEnd(20), c.quietRequests > 0 ? c.quietRequests - 1 : 0);
     EXPECT_TRUE(ArchiveChecks.archiveShort);
     EXPECT_EQ(ContinueFlag, 0) << "the decoder stops before its next symbol";
-    FileClose(ArchiveHandle);
-    ArchiveHandle = INVALID_HANDLE_VALUE;
+    ArchiveHandle.reset();
   }
 }
 
@@ -387,8 +384,7 @@ TEST_F(ByteStreamsTest, WithABlockTheSinkCountsTheFirstTotalBytesIntoTheCrc) {
     ByteSink(nullptr, 0, actual);
     EXPECT_EQ(UnpackedStreamMatches(), c.matches);
     EXPECT_EQ(sim::ReadFile(ImagePath), data) << "the image gets every byte, counted or not";
-    FileClose(ImageHandle);
-    ImageHandle = INVALID_HANDLE_VALUE;
+    ImageHandle.reset();
   }
 }
 

@@ -59,9 +59,9 @@ class ExtractTest : public SimTest {
     CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
     CreateDirectoryA("C:\\Program Files", nullptr);
     CreateDirectoryA(Dest.c_str(), nullptr);
-    ByteSourceBuffer = new uint8_t[ByteStreamBufferSize];
-    ByteSinkBuffer = new uint8_t[ByteStreamBufferSize];
-    SetByteStreamBuffers(ByteSourceBuffer, ByteSinkBuffer);
+    ByteSourceBuffer.reset(new uint8_t[ByteStreamBufferSize]);
+    ByteSinkBuffer.reset(new uint8_t[ByteStreamBufferSize]);
+    SetByteStreamBuffers(ByteSourceBuffer.get(), ByteSinkBuffer.get());
     DecoderRead = ByteSource;
     DecoderWrite = ByteSink;
     LastPercent = 100;

@@ -87,16 +87,16 @@ TEST_F(ScopedTest, DrawingOwnersReleaseTheirDcsAndObjectsAndRestoreTheSelection)
   const int dcs = sim::LiveDcs();
   const int objects = sim::LiveGdiObjects();
   {
-    ScopedDc dc(nullptr);
+    const ScopedDc dc = ScopedDcOf(nullptr);
     ASSERT_TRUE(dc);
-    ScopedMemDc memory(dc.get());
+    const ScopedMemDc memory(CreateCompatibleDC(dc.get()));
     EXPECT_EQ(sim::LiveDcs(), dcs + 2);
     ScopedGdiObject<HBRUSH> red(CreateSolidBrush(RGB(255, 0, 0)));
     EXPECT_EQ(sim::LiveGdiObjects(), objects + 1);
     sim::ClearGdiCalls();
     Rectangle(dc.get(), 0, 0, 1, 1);
     {
-      ScopedSelect select(dc.get(), red.get());
+      const ScopedSelection select = ScopedSelect(dc.get(), red.get());
       Rectangle(dc.get(), 0, 0, 2, 2);
     }
     Rectangle(dc.get(), 0, 0, 3, 3);
@@ -132,8 +132,8 @@ TEST_F(ScopedTest, ComPtrReleasesOnceAndPutReleasesWhatItHeld) {
 TEST_F(ScopedTest, ScopedCoInitPairsASuccessfulInitialisation) {
   void* object = nullptr;
   {
-    ScopedCoInit com;
-    EXPECT_EQ(com.result(), S_OK);
+    const ScopedCoInit com(CoInitialize(nullptr));
+    EXPECT_EQ(com.get(), S_OK);
     ComPtr<IShellLinkA> link;
     EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put_void()),
               S_OK);

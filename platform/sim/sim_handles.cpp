@@ -1,0 +1,53 @@
+// Simulated kernel handles: the table of live handles behind HANDLE, the
+// process pseudo-handle, CloseHandle, and the last error of the calls.
+#include <set>
+
+#include "platform/sim/sim_kernel.h"
+
+namespace {
+
+std::set<SimObject*>& LiveHandles() {
+  static std::set<SimObject*> handles;
+  return handles;
+}
+
+void Fail(DWORD error) { SetLastError(error); }
+
+}  // namespace
+
+namespace sim::detail {
+
+HANDLE AddHandle(SimObject* object) {
+  LiveHandles().insert(object);
+  return object;
+}
+
+bool IsLiveHandle(HANDLE handle) { return handle != nullptr && LiveHandles().count(handle) != 0; }
+
+size_t LiveHandleCount() { return LiveHandles().size(); }
+
+bool DeleteHandle(HANDLE handle) {
+  if (!IsLiveHandle(handle)) return false;
+  LiveHandles().erase(handle);
+  delete handle;
+  return true;
+}
+
+HANDLE ProcessPseudoHandle() {
+  static SimObject process;
+  return &process;
+}
+
+}  // namespace sim::detail
+
+DWORD GetLastError() { return sim::detail::TheWorld().lastError; }
+void SetLastError(DWORD error) { sim::detail::TheWorld().lastError = error; }
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle == sim::detail::ProcessPseudoHandle()) return TRUE;
+  if (!sim::detail::DeleteHandle(handle)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
