@@ -3,7 +3,8 @@
 # Wine on the demo distribution, against decoding the same archive natively
 # with "lzh x"; what the distribution block's checks cost (the same disks
 # installed with the block and with it taken out of SETUP.EXE, runs taken in
-# turn); and how fast a Cancel during the decoding takes effect.
+# turn, and the processor time of the CRC itself); and how fast a Cancel
+# during the decoding takes effect.
 # Prints the figures; a benchmark, not a test: it fails only when it cannot
 # measure.
 #
@@ -93,6 +94,9 @@ fi
   head -c "$block" "$dist/disk1/SETUP.EXE"
   tail -c +$((block + 84 + 1)) "$dist/disk1/SETUP.EXE"
 } > "$drive_c/QMPLAIN/SETUP.EXE"
+# The unpacked image, for timing the CRC of the extraction's check.
+cp "$work/archive" "$drive_c/QMTEST/archive"
+cp "$work/unpacked" "$drive_c/QMTEST/unpacked"
 # One warm-up run, so that the first measured one does not pay for Wine's start.
 timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' 'C:\QMWARM' > "$work/warm" 2>/dev/null || true
 
@@ -104,24 +108,28 @@ timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' '
 : > "$work/plain-extraction"
 : > "$work/box"
 : > "$work/end"
+# One timed installation: run_timed SETUP-FOLDER DESTINATION PREFIX-OF-THE-FIGURES.
+run_timed() {
+  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run "C:\\$1\\SETUP.EXE" "C:\\$2" > "$work/run" 2>/dev/null || {
+    echo "bench: the timed installation from $1 failed:" >&2
+    cat "$work/run" >&2
+    exit 1
+  }
+  awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/$3stages"
+  awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/$3volumes"
+  awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/$3extraction"
+}
 i=0
 while [ $i -lt "$runs" ]; do
-  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' "C:\\QMRUN$i" > "$work/run" 2>/dev/null || {
-    echo "bench: the timed installation failed:" >&2
-    cat "$work/run" >&2
-    exit 1
-  }
-  awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/stages"
-  awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/volumes"
-  awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/extraction"
-  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMPLAIN\SETUP.EXE' "C:\\QMBARE$i" > "$work/run" 2>/dev/null || {
-    echo "bench: the timed installation without a block failed:" >&2
-    cat "$work/run" >&2
-    exit 1
-  }
-  awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/plain-stages"
-  awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/plain-volumes"
-  awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/plain-extraction"
+  # The two kinds take turns at going first, so that whatever the run before
+  # leaves behind (caches, Wine's server) weighs on both alike.
+  if [ $((i % 2)) -eq 0 ]; then
+    run_timed QMSETUP "QMRUN$i" ""
+    run_timed QMPLAIN "QMBARE$i" plain-
+  else
+    run_timed QMPLAIN "QMBARE$i" plain-
+    run_timed QMSETUP "QMRUN$i" ""
+  fi
   timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' cancel 'C:\QMSETUP\SETUP.EXE' "C:\\QMCANCEL$i" 150 > "$work/cancel" 2>/dev/null || {
     echo "bench: the cancelled installation failed:" >&2
     cat "$work/cancel" >&2
@@ -131,6 +139,12 @@ while [ $i -lt "$runs" ]; do
   awk '$1 == "cancel-end" { print $2 }' "$work/cancel" >> "$work/end"
   i=$((i + 1))
 done
+timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' crc 'C:\QMTEST\archive' 'C:\QMTEST\unpacked' > "$work/crc" 2>/dev/null || {
+  echo "bench: timing the CRC failed:" >&2
+  cat "$work/crc" >&2
+  exit 1
+}
+crc_ms=$(awk '$1 == "crc" { print $2 }' "$work/crc")
 stages=$(median < "$work/stages")
 volumes=$(median < "$work/volumes")
 extraction=$(median < "$work/extraction")
@@ -139,6 +153,7 @@ plain_volumes=$(median < "$work/plain-volumes")
 plain_extraction=$(median < "$work/plain-extraction")
 box=$(median < "$work/box")
 end=$(median < "$work/end")
+best() { sort -n "$1" | head -1; }
 worst_box=$(sort -n "$work/box" | tail -1)
 worst_end=$(sort -n "$work/end" | tail -1)
 ratio=$(echo "$stages $native" | awk '{ printf "%.2f", $1 / $2 }')
@@ -150,5 +165,7 @@ echo "both long stages under Wine:            $stages ms (volumes $volumes ms, e
 echo "ratio:                                  $ratio (target: at most 3)"
 echo "without the distribution block:         $plain_stages ms (volumes $plain_volumes ms, extraction $plain_extraction ms)"
 echo "cost of the block's checks:             $(cost "$stages" "$plain_stages") (volumes $(cost "$volumes" "$plain_volumes"), extraction $(cost "$extraction" "$plain_extraction"); target: at most +5 %)"
+echo "  the same from the best runs:          $(cost "$(best "$work/stages")" "$(best "$work/plain-stages")") (volumes $(cost "$(best "$work/volumes")" "$(best "$work/plain-volumes")"), extraction $(cost "$(best "$work/extraction")" "$(best "$work/plain-extraction")"))"
+echo "  the CRC's own work, in the Windows build: $crc_ms ms over the archive and the unpacked image ($(echo "$crc_ms $stages" | awk '{ printf "%.1f", $1 * 100 / $2 }') % of the two stages)"
 echo "Cancel while decoding, box shown after: $box ms (worst $worst_box ms; target: at most 100)"
 echo "stage ended after Yes:                  $end ms (worst $worst_end ms; target: at most 100)"

@@ -16,6 +16,12 @@
 //       dialog being gone). Then prints the termination message
 //       ("box '<text>'"), answers it and prints the installer's "exit <code>".
 //
+//   stagetime.exe crc <file>...
+//       prints "crc <ms> <bytes>": the best of ten passes of the CRC-32 the
+//       installer computes, over the files' bytes in 2048-byte pieces as the
+//       two long stages take them. What the distribution block's checks cost
+//       in processor time, without the noise of whole installations.
+//
 // Every wait gives up after 120 s with "FAIL <why>" and exit code 1. Times
 // come from QueryPerformanceCounter; windows are polled every millisecond.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -28,6 +34,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "format/crc32.h"
 
 namespace {
 
@@ -146,9 +155,37 @@ void Stop() {
 
 }  // namespace
 
+// Times the CRC of the files named by argv[2..argc-1].
+int TimeCrc(int argc, char** argv) {
+  std::vector<unsigned char> bytes;
+  for (int k = 2; k < argc; ++k) {
+    FILE* file = fopen(argv[k], "rb");
+    if (file == nullptr) Fail(std::string("cannot read ") + argv[k]);
+    unsigned char piece[65536];
+    size_t got;
+    while ((got = fread(piece, 1, sizeof piece, file)) > 0) bytes.insert(bytes.end(), piece, piece + got);
+    fclose(file);
+  }
+  constexpr size_t Piece = 2048;
+  double best = 1e30;
+  uint32_t crc = 0;
+  for (int pass = 0; pass < 10; ++pass) {
+    const double start = NowMs();
+    crc = 0;
+    for (size_t at = 0; at < bytes.size(); at += Piece) {
+      crc = Crc32Update(crc, bytes.data() + at, bytes.size() - at < Piece ? bytes.size() - at : Piece);
+    }
+    const double took = NowMs() - start;
+    if (took < best) best = took;
+  }
+  printf("crc %.2f %zu %08lx\n", best, bytes.size(), static_cast<unsigned long>(crc));
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && strcmp(argv[1], "crc") == 0) return TimeCrc(argc, argv);
   if (argc < 4 || (strcmp(argv[1], "run") != 0 && strcmp(argv[1], "cancel") != 0)) {
-    fprintf(stderr, "usage: stagetime run|cancel <setup.exe> <destination> [delay-ms]\n");
+    fprintf(stderr, "usage: stagetime run|cancel <setup.exe> <destination> [delay-ms] | crc <file>...\n");
     return 2;
   }
   Start(argv[2]);
