@@ -13,23 +13,6 @@ namespace {
 
 const std::string Dest = "C:\\QUELMAR";
 
-std::string TargetOf(const std::string& name) {
-  const std::string upper = Upper(name);
-  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
-  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
-  return Dest + "\\" + name;
-}
-
-std::string FirstStages() {
-  return "timeout 60000\n"
-         "start ${SETUP}\n"
-         "settext \"Destination Directory\" 104 \"" +
-         Dest +
-         "\"\n"
-         "click \"Destination Directory\" 1\n"
-         "click \"License Agreement\" 1\n";
-}
-
 const char* const LastStages = R"(wait "Program Group" 180000
 click "Program Group" 2
 click "Windows Interface" 2
@@ -103,25 +86,13 @@ class DistributionWine : public WineTest {
     }
   }
 
-  void ExpectProductInstalled() {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
-      const std::string name = entry.path().filename().string();
-      ++files;
-      const std::optional<std::string> installed = ReadFile(TargetOf(name));
-      ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
-      EXPECT_TRUE(*installed == ReadAll(entry.path())) << TargetOf(name) << " differs from the demo product";
-    }
-    EXPECT_GT(files, 5);
-  }
-
   fs::path dist_;
 };
 
 TEST_F(DistributionWine, ThreeVolumesMadeWithVolumeSizeInstallWithAPromptForEachFurtherDisk) {
   PackIntoThreeVolumes();
   StageDistribution();
-  const DriverRun run = Drive(FirstStages() + InsertDisk(2) + InsertDisk(3) + LastStages);
+  const DriverRun run = Drive(EnterDestinationAndAgree(Dest) + InsertDisk(2) + InsertDisk(3) + LastStages);
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
                                "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK",
@@ -129,7 +100,7 @@ TEST_F(DistributionWine, ThreeVolumesMadeWithVolumeSizeInstallWithAPromptForEach
   for (const std::string& line : run.lines) {
     EXPECT_EQ(line.find("Please Insert Disk number 4"), std::string::npos) << line;
   }
-  ExpectProductInstalled();
+  ExpectDemoProductInstalled(Dest);
   EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted after the extraction";
 }
 
@@ -143,7 +114,7 @@ TEST_F(DistributionWine, ADamagedVolumeIsNamedByItsDiskAndAGoodCopyLetsTheInstal
   bytes[bytes.size() / 2] ^= 0x10;
   std::ofstream(waiting, std::ios::binary | std::ios::trunc) << bytes;
 
-  const DriverRun run = Drive(FirstStages() + InsertDisk(2) +
+  const DriverRun run = Drive(EnterDestinationAndAgree(Dest) + InsertDisk(2) +
                               "wait \"Quelmar!\"\n"
                               "copy ${DISKS}\\GOOD.002 ${SRC}\\Quelmr.002\n"
                               "box \"Quelmar!\" IDYES \"" + DamagedDisk(2) + "\"\n" +
@@ -153,7 +124,7 @@ TEST_F(DistributionWine, ADamagedVolumeIsNamedByItsDiskAndAGoodCopyLetsTheInstal
                                "owner of 'Quelmar!': none",
                                "box 'Quelmar!' '" + DamagedDisk(2) + "' -> IDYES",
                                "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK", "exit 0"}));
-  ExpectProductInstalled();
+  ExpectDemoProductInstalled(Dest);
 }
 
 }  // namespace

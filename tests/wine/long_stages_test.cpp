@@ -2,7 +2,6 @@
 // distribution: the volumes joined from five disks (a wrong disk first), the
 // product installed byte for byte, Cancel while decoding, and a reinstall
 // with a product file in use whose replacements happen at the next start.
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -14,25 +13,6 @@ namespace {
 
 const std::string Dest = "C:\\QUELMAR";
 const char* const WrongDisk = "This is not the appropriate disk.\\r\\nPlease insert the correct disk and Press Enter";
-
-// Where the installer puts a product file.
-std::string TargetOf(const std::string& name) {
-  const std::string upper = Upper(name);
-  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
-  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
-  return Dest + "\\" + name;
-}
-
-// The driver's commands through the destination and licence dialogs.
-std::string FirstStages() {
-  return "timeout 60000\n"
-         "start ${SETUP}\n"
-         "settext \"Destination Directory\" 104 \"" +
-         Dest +
-         "\"\n"
-         "click \"Destination Directory\" 1\n"
-         "click \"License Agreement\" 1\n";
-}
 
 // From the program group dialog to the installer's end: no shortcut, no
 // desktop options, the product not started.
@@ -51,20 +31,6 @@ class LongStagesWine : public WineTest {
     ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
   }
 
-  // Every file of the demo product at its target, byte for byte.
-  void ExpectProductInstalled(const std::vector<std::string>& except = {}) {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(except.begin(), except.end(), name) != except.end()) continue;
-      ++files;
-      const std::optional<std::string> installed = ReadFile(TargetOf(name));
-      ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
-      EXPECT_TRUE(*installed == ReadAll(entry.path())) << TargetOf(name) << " differs from the demo product";
-    }
-    EXPECT_GT(files, 5);
-  }
-
   void WriteInPrefix(const std::string& windowsPath, const std::string& bytes) {
     std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
   }
@@ -72,7 +38,7 @@ class LongStagesWine : public WineTest {
 
 TEST_F(LongStagesWine, FiveDisksWithAWrongDiskFirstInstallTheDemoProduct) {
   StageInstaller(Layout::Disks);
-  std::string script = FirstStages() +
+  std::string script = EnterDestinationAndAgree(Dest) +
                        "box \"Quelmar!\" IDOK \"Please Insert Disk number 2\"\n"
                        "box \"\" IDOK \"" +
                        WrongDisk + "\"\n";
@@ -99,7 +65,7 @@ TEST_F(LongStagesWine, FiveDisksWithAWrongDiskFirstInstallTheDemoProduct) {
                                   "wait 'Program Group' -> shown [#32770]",
                                   "exit 0",
                               }));
-  ExpectProductInstalled();
+  ExpectDemoProductInstalled(Dest);
   EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted after the extraction";
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n") << "nothing waits for a restart";
 }
@@ -116,8 +82,8 @@ TEST_F(LongStagesWine, CancelWhileDecodingLeavesNothingBehind) {
   EXPECT_NE(result.out.find("box 'The Installation process has been terminated.'"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("exit 0"), std::string::npos) << result.out;
   for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_FALSE(ReadFile(TargetOf(name))) << TargetOf(name) << " was split out after the Cancel";
+    const std::string target = DemoTargetOf(entry.path().filename().string(), Dest);
+    EXPECT_FALSE(ReadFile(target)) << target << " was split out after the Cancel";
   }
   EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted";
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
@@ -125,15 +91,15 @@ TEST_F(LongStagesWine, CancelWhileDecodingLeavesNothingBehind) {
 
 TEST_F(LongStagesWine, ReinstallWithAFileInUseIsCompletedAtTheNextStart) {
   StageInstaller(Layout::AllVolumes);
-  const DriverRun first = Drive(FirstStages() + LastStages + "waitexit 30000 0\n");
+  const DriverRun first = Drive(EnterDestinationAndAgree(Dest) + LastStages + "waitexit 30000 0\n");
   ASSERT_EQ(first.exitCode, 0) << first.Transcript();
-  ExpectProductInstalled();
+  ExpectDemoProductInstalled(Dest);
 
   // Mark the first installation's files, so that their replacement shows.
   WriteInPrefix(Dest + "\\Quelmr.Exe", "the first installation's executable");
   WriteInPrefix(Dest + "\\QMHOOK.DLL", "the first installation's hook");
   WriteInPrefix(Dest + "\\DESKTOP.DTP", "the user's own desktop");
-  const DriverRun second = Drive("hold " + Dest + "\\QMHOOK.DLL\n" + FirstStages() + LastStages +
+  const DriverRun second = Drive("hold " + Dest + "\\QMHOOK.DLL\n" + EnterDestinationAndAgree(Dest) + LastStages +
                                  "waitexit 30000 0\n"
                                  "release " + Dest + "\\QMHOOK.DLL\n");
   ASSERT_EQ(second.exitCode, 0) << second.Transcript();
@@ -149,7 +115,7 @@ TEST_F(LongStagesWine, ReinstallWithAFileInUseIsCompletedAtTheNextStart) {
 
   const CommandResult restart = Wine({"wineboot", "--restart"}, 300);
   ASSERT_EQ(restart.exitCode, 0) << restart.err;
-  ExpectProductInstalled({"DESKTOP.DTP"});
+  ExpectDemoProductInstalled(Dest, {"DESKTOP.DTP"});
   EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$")) << "renamed onto Quelmr.Exe";
   EXPECT_FALSE(ReadFile(Dest + "\\QMHOOK.$$$")) << "renamed onto QMHOOK.DLL";
 }

@@ -39,14 +39,6 @@ const char* const RestartText =
 const char* const RunText = "Do you wish to run Quelmar!?";
 const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
 
-// Where the installer puts a product file.
-std::string TargetOf(const std::string& name) {
-  const std::string upper = Upper(name);
-  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
-  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
-  return Dest + "\\" + name;
-}
-
 // "key=value" lines of one section of an INI text (names without regard to
 // case), as the system's profile reader sees them.
 std::map<std::string, std::string> IniSection(const std::string& text, const std::string& section) {
@@ -140,19 +132,6 @@ class ProductWine : public WineTest {
     std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
   }
 
-  // Every file of the demo product at its target, byte for byte.
-  void ExpectProductInstalled() {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
-      const std::string name = entry.path().filename().string();
-      ++files;
-      const std::optional<std::string> installed = ReadFile(TargetOf(name));
-      ASSERT_TRUE(installed.has_value()) << TargetOf(name) << " was not installed";
-      EXPECT_TRUE(*installed == ReadAll(entry.path())) << TargetOf(name) << " differs from the demo product";
-    }
-    EXPECT_GT(files, 5);
-  }
-
   std::string Product(const std::string& name) const { return ReadAll(DemoProductDir() / name); }
 
   // The short (8.3) path that the system gives for an existing path.
@@ -208,7 +187,7 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
                                "box 'Quelmar!' '" + std::string(RunText) + "' -> IDYES", "exit 0"}));
 
   // The product's files, the help file in the Windows Help folder included.
-  ExpectProductInstalled();
+  ExpectDemoProductInstalled(Dest);
   EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted";
 
   // The uninstall entry and the shell, quoted for the blank in the path.
@@ -297,7 +276,7 @@ TEST_F(ProductWine, GroupAndReplaceCancelledStillRegisterTheUninstallerAndTheDri
                               "box \"Quelmar!\" IDNO \"" + std::string(ShortText) + "\"\n"
                               "waitexit 30000 0\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  ExpectProductInstalled();
+  ExpectDemoProductInstalled(Dest);
   EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
   EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS"));
@@ -319,7 +298,7 @@ TEST_F(ProductWine, OnThe95FamilySystemIniNamesTheProductByItsShortPathAndNoDriv
   const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
   const DriverRun run = Drive(FirstStages() + BothOptions(group, false));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  ExpectProductInstalled();
+  ExpectDemoProductInstalled(Dest);
 
   const auto boot = IniSection(ReadFile("C:\\windows\\system.ini").value_or(""), "boot");
   ASSERT_EQ(boot.count("SHELL"), 1u) << "no shell= in [boot]";

@@ -91,6 +91,23 @@ std::string Upper(std::string text) {
   return text;
 }
 
+std::string DemoTargetOf(const std::string& name, const std::string& destination) {
+  const std::string upper = Upper(name);
+  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
+  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
+  return destination + "\\" + name;
+}
+
+std::string EnterDestinationAndAgree(const std::string& destination) {
+  return "timeout 60000\n"
+         "start ${SETUP}\n"
+         "settext \"Destination Directory\" 104 \"" +
+         destination +
+         "\"\n"
+         "click \"Destination Directory\" 1\n"
+         "click \"License Agreement\" 1\n";
+}
+
 std::string Trim(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string::npos) return "";
@@ -573,6 +590,21 @@ std::optional<std::string> WineTest::ReadFile(const std::string& windowsPath) co
   const fs::path host = HostPath(windowsPath);
   if (!fs::is_regular_file(host)) return std::nullopt;
   return ReadAll(host);
+}
+
+void WineTest::ExpectDemoProductInstalled(const std::string& destination,
+                                          const std::vector<std::string>& except) const {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(except.begin(), except.end(), name) != except.end()) continue;
+    const std::string target = DemoTargetOf(name, destination);
+    ++files;
+    const std::optional<std::string> installed = ReadFile(target);
+    ASSERT_TRUE(installed.has_value()) << target << " was not installed";
+    EXPECT_TRUE(*installed == ReadAll(entry.path())) << target << " differs from the demo product";
+  }
+  EXPECT_GT(files, 5);
 }
 
 bool WineTest::SaveScreenshot(const std::string& windowsBmp, const fs::path& png) {

@@ -46,6 +46,14 @@ std::string Upper(std::string text);
 // text without leading and trailing blanks and line ends.
 std::string Trim(const std::string& text);
 
+// Where the installer puts the demo product's file `name` when installing
+// into `destination`: help files in the Windows help folder, the replacement
+// of the system's shell in the Windows folder, the rest in `destination`.
+std::string DemoTargetOf(const std::string& name, const std::string& destination);
+// Driver commands that start the installer, type `destination` into the
+// destination dialog, take it and agree to the licence.
+std::string EnterDestinationAndAgree(const std::string& destination);
+
 // What a finished command left: its exit code (-1 when it had to be killed
 // after its time ran out) and its output.
 struct CommandResult {
@@ -137,6 +145,9 @@ class WineTest : public ::testing::Test {
   fs::path HostPath(const std::string& windowsPath) const;
   // A file's bytes, nullopt when it does not exist.
   std::optional<std::string> ReadFile(const std::string& windowsPath) const;
+  // Expects every file of the demo product but those named in `except` at
+  // its target (DemoTargetOf) under `destination`, byte for byte.
+  void ExpectDemoProductInstalled(const std::string& destination, const std::vector<std::string>& except = {}) const;
 
   // Converts a screenshot the driver wrote (Windows path of a .bmp) into a
   // PNG at the host path given; true on success.
