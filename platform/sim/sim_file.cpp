@@ -50,7 +50,6 @@ struct FileState {
   bool diskLimited = false;
   ByteLimit disk;
   std::vector<sim::PendingMove> pendingMoves;
-  std::map<char, uint64_t> capacity;  // drives given a size by SetFreeSpace
   std::vector<SimFile*> open;
 };
 
@@ -119,37 +118,6 @@ void ChargeWrite(const std::string& key, uint64_t bytes) {
   auto& state = Files();
   if (auto it = state.writeLimits.find(key); it != state.writeLimits.end()) it->second.count += bytes;
   if (state.diskLimited) state.disk.count += bytes;
-}
-
-// The bytes the files on a drive take now.
-uint64_t UsedBytes(char drive) {
-  uint64_t used = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(DriveFolder(drive), ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec)) used += it->file_size(ec);
-  }
-  return used;
-}
-
-uint64_t FreeBytes(char drive) {
-  const auto& capacity = Files().capacity;
-  const auto it = capacity.find(drive);
-  if (it == capacity.end()) return sim::PlentyOfSpace;
-  const uint64_t used = UsedBytes(drive);
-  return it->second > used ? it->second - used : 0;
-}
-
-// How many of the `want` bytes of a write that makes the file `key` (now
-// `size` bytes) reach `end` bytes its drive has room for.
-uint64_t RoomOnDrive(const std::string& key, uint64_t size, uint64_t end, uint64_t want, DWORD& error) {
-  if (key.empty() || !Files().capacity.count(key[0]) || end <= size) return want;
-  const uint64_t growth = end - size;
-  const uint64_t room = FreeBytes(key[0]);
-  if (growth <= room) return want;
-  error = ERROR_DISK_FULL;
-  const uint64_t cut = growth - room;
-  return want > cut ? want - cut : 0;
 }
 
 uint64_t AllowedRead(const std::string& key, uint64_t want, DWORD& error) {
@@ -606,50 +574,6 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
   return TRUE;
 }
 
-// The drive of a free-space call's path, which must name an existing
-// directory; 0, with the call's last error set, otherwise.
-static char DriveOfDirectory(LPCSTR path) {
-  if (path == nullptr) return CurrentDirectory().drive;
-  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
-  if (!resolved) return 0;
-  if (!IsDir(resolved->host)) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return 0;
-  }
-  return resolved->key[0];
-}
-
-constexpr DWORD kSimBytesPerSector = 512;
-constexpr DWORD kSimSectorsPerCluster = 8;
-constexpr uint64_t kSimClusterBytes = kSimBytesPerSector * kSimSectorsPerCluster;
-// What the 95 family reports at most for a larger drive: 2 GB less a cluster.
-constexpr uint64_t kOldCallLimit = (uint64_t{1} << 31) - kSimClusterBytes;
-
-BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
-                       LPDWORD totalClusters) {
-  const char drive = DriveOfDirectory(root);
-  if (drive == 0) return FALSE;
-  const auto& capacity = Files().capacity;
-  const uint64_t total = capacity.count(drive) ? capacity.at(drive) : sim::PlentyOfSpace;
-  if (sectorsPerCluster) *sectorsPerCluster = kSimSectorsPerCluster;
-  if (bytesPerSector) *bytesPerSector = kSimBytesPerSector;
-  if (freeClusters) *freeClusters = static_cast<DWORD>(std::min(FreeBytes(drive), kOldCallLimit) / kSimClusterBytes);
-  if (totalClusters) *totalClusters = static_cast<DWORD>(std::min(total, kOldCallLimit) / kSimClusterBytes);
-  return TRUE;
-}
-
-BOOL WINAPI sim::detail::GetDiskFreeSpaceExSim(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
-                                               PULARGE_INTEGER totalFree) {
-  const char drive = DriveOfDirectory(directory);
-  if (drive == 0) return FALSE;
-  const auto& capacity = Files().capacity;
-  const uint64_t free = FreeBytes(drive);
-  if (freeToCaller) freeToCaller->QuadPart = free;
-  if (totalFree) totalFree->QuadPart = free;
-  if (total) total->QuadPart = capacity.count(drive) ? capacity.at(drive) : sim::PlentyOfSpace;
-  return TRUE;
-}
-
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
@@ -720,11 +644,6 @@ void FailWritesAfter(const std::string& winPath, uint64_t afterBytes) {
 void SetDiskSpace(uint64_t bytes) {
   Files().diskLimited = true;
   Files().disk = ByteLimit{bytes, 0};
-}
-
-void SetFreeSpace(char drive, uint64_t bytes) {
-  const char d = UpperChar(drive);
-  Files().capacity[d] = UsedBytes(d) + bytes;
 }
 
 void SetUncreatable(const std::string& winPath) { Files().uncreatable.insert(KeyOf(winPath)); }

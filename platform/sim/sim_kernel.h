@@ -91,8 +91,16 @@ std::string FoldCase(const std::string& text);
 BOOL WINAPI GetDiskFreeSpaceExSim(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                   PULARGE_INTEGER totalFree);
 
-// Forgets the error mode (sim_drives.cpp); called by ResetFiles.
+// ---- drives (sim_drives.cpp) ----
+// Forgets the error mode and the drives' sizes; called by ResetFiles.
 void ResetDrives();
+// The bytes free on the upper-case letter `drive`: its size (SetFreeSpace)
+// less what its files take, or PlentyOfSpace for a drive given no size.
+uint64_t FreeBytes(char drive);
+// How many of the `want` bytes of a write that makes the file `key` (now
+// `size` bytes) reach `end` bytes its drive has room for; sets `error` to
+// ERROR_DISK_FULL when that is fewer than `want`.
+uint64_t RoomOnDrive(const std::string& key, uint64_t size, uint64_t end, uint64_t want, DWORD& error);
 
 // How many registry keys are open (returned by RegCreateKeyExA or
 // RegOpenKeyExA and not yet closed).
