@@ -6,10 +6,14 @@
 // beside them move with the machine. Targets: optimal at least 3% smaller
 // than greedy, encode at least 4 MB/s of input, decoding through the one-byte
 // callbacks at most 2.5 times zlib's inflate time over the corpus (goal 2.0).
-// Times are processor time, best of several runs.
+// Times are processor time, best of several runs, with the process held on
+// the processor it started on so that both decoders run on the same one (the
+// processors of a shared virtual machine can differ by a factor of two on
+// this branch-heavy code; pin with taskset to compare runs).
 //
 //   lzh_bench [FILE...]     extra files are measured as further corpus entries
 //   lzh_bench --corpus DIR  writes the corpus files to DIR and exits
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -183,8 +187,21 @@ int WriteCorpus(const fs::path& dir) {
 
 }  // namespace
 
+// Holds the process on the processor it runs on now; returns that processor.
+int StayOnThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return cpu;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+  return cpu;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--corpus") == 0) return WriteCorpus(argv[2]);
+
+  std::printf("processor %d\n", StayOnThisProcessor());
 
   std::printf("%-12s %9s %9s %9s %7s %8s %8s %9s %9s %8s %8s %6s\n", "corpus", "bytes", "greedy", "optimal", "smaller",
               "grdMB/s", "encMB/s", "lzh ms", "zlib ms", "lzhMB/s", "zlibMB/s", "ratio");
