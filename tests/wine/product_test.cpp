@@ -5,8 +5,8 @@
 // driver, the rename list, and the product started at the end. Also a
 // second installation over the first, a run with GROUP and REPLACE
 // cancelled, and a run on a system that reports the 95 family. Also two
-// installations before one restart, and a destination drive too small for
-// the product.
+// installations before one restart, a destination drive too small for the
+// product, and a destination on another drive than Windows.
 //
 // A restart of Windows is Wine's: when a new wineserver starts, it works
 // through the pending renames (the NT family's delayed moves and
@@ -339,14 +339,16 @@ TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewM
   EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
 }
 
-// A small drive of its own: a 4 MB memory file system mounted for the test
-// and mapped to Q: in the prefix, far less than the demo product needs.
+// A drive of its own: a memory file system of `megabytes` mounted for the
+// test, which the test maps to a drive letter of the prefix. Being another
+// file system, nothing is renamed onto it from the prefix's C: or back.
 class SmallDrive {
  public:
-  explicit SmallDrive(const fs::path& where) : where_(where) {
+  SmallDrive(const fs::path& where, int megabytes) : where_(where) {
     fs::create_directories(where_);
-    const CommandResult mounted =
-        RunCommand({"mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", where_.string()}, SystemPath(), 30);
+    const CommandResult mounted = RunCommand(
+        {"mount", "-t", "tmpfs", "-o", "size=" + std::to_string(megabytes) + "m", "tmpfs", where_.string()},
+        SystemPath(), 30);
     mounted_ = mounted.exitCode == 0;
     error_ = mounted.err;
   }
@@ -377,7 +379,8 @@ class SmallDrive {
 
 TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothingIsWrittenThere) {
   StageInstaller(Layout::AllVolumes);
-  const SmallDrive drive(prefix_.parent_path() / (prefix_.filename().string() + "-q"));
+  // 4 MB: far less than the demo product needs.
+  const SmallDrive drive(prefix_.parent_path() / (prefix_.filename().string() + "-q"), 4);
   ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
   fs::create_directory_symlink(prefix_.parent_path() / (prefix_.filename().string() + "-q"),
                                prefix_ / "dosdevices" / "q:");
@@ -400,6 +403,33 @@ TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothing
     }
   }
   EXPECT_TRUE(drive.Files().empty()) << "written on the small drive: " << drive.Files().front();
+}
+
+TEST_F(ProductWine, ADestinationOnAnotherDriveHasTheRegistryScriptCopiedBesideItsTargetForTheRestart) {
+  StageInstaller(Layout::AllVolumes);
+  const SmallDrive drive(prefix_.parent_path() / (prefix_.filename().string() + "-d"), 64);
+  ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
+  fs::create_directory_symlink(prefix_.parent_path() / (prefix_.filename().string() + "-d"),
+                               prefix_ / "dosdevices" / "d:");
+  KeepSystemUp();
+  const std::string dest = "D:\\QUELMAR";
+  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const DriverRun run = Drive(EnterDestinationAndAgree(dest) + BothOptions(group, false));
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectDemoProductInstalled(dest);
+
+  // The script waits on C:, beside its target: a rename from D: would be dropped.
+  const std::optional<std::string> list = ReadFile("C:\\windows\\WININIT.INI");
+  ASSERT_TRUE(list.has_value());
+  const std::string head = "[Rename]\r\nC:\\windows\\Quelmr.Reg=C:\\windows\\";
+  ASSERT_EQ(list->rfind(head, 0), 0u) << *list;
+  const size_t from = list->find('=') + 1;
+  const std::string standIn = list->substr(from, list->find("\r\n", from) - from);
+  EXPECT_TRUE(ReadFile(standIn) == Product("Quelmr.Reg")) << standIn;
+
+  RestartSystem();
+  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+  EXPECT_FALSE(ReadFile(standIn)) << standIn << " was renamed into place";
 }
 
 }  // namespace
