@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/native/codec_support.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace codec_support;
 
 Bytes Input;
 size_t InputPos = 0;
@@ -40,30 +41,6 @@ void MemoryWrite(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   actual = count;
   if (Output.size() == ClearFlagAtWrite) ContinueFlag = 0;
   if (Output.size() == ThrowAtWrite) throw std::runtime_error("sink failed");
-}
-
-int Obtained = 0;
-int Released = 0;
-void* CountingObtain(size_t size) {
-  ++Obtained;
-  return LzhDefaultTableMemory.obtain(size);
-}
-bool CountingRelease(void* block) {
-  ++Released;
-  return LzhDefaultTableMemory.release(block);
-}
-void* FailingObtain(size_t) { return nullptr; }
-bool FailingRelease(void* block) {
-  LzhDefaultTableMemory.release(block);
-  return false;
-}
-
-Bytes Hex(const std::string& text) {
-  Bytes bytes;
-  std::istringstream in(text);
-  unsigned value;
-  while (in >> std::hex >> value) bytes.push_back(static_cast<uint8_t>(value));
-  return bytes;
 }
 
 class LzhUnpackTest : public ::testing::Test {

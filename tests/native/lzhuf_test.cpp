@@ -9,17 +9,18 @@
 #include <iterator>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "lzh/lzh_encode.h"
 #include "lzh/lzh_tree.h"
+#include "tests/native/codec_support.h"
+
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace codec_support;
 
 // A compressed stream in memory. Past the end it reports a failed read and
 // leaves junk in the buffer; it counts every request.
@@ -72,30 +73,6 @@ Decoding Decode(const Bytes& stream, int32_t total, Sink sink = {}, const int32_
   run.out = sink.bytes;
   run.requests = source.requests;
   return run;
-}
-
-int Obtained = 0;
-int Released = 0;
-void* CountingObtain(size_t size) {
-  ++Obtained;
-  return LzhDefaultTableMemory.obtain(size);
-}
-bool CountingRelease(void* block) {
-  ++Released;
-  return LzhDefaultTableMemory.release(block);
-}
-void* FailingObtain(size_t) { return nullptr; }
-bool FailingRelease(void* block) {
-  LzhDefaultTableMemory.release(block);
-  return false;
-}
-
-Bytes Hex(const std::string& text) {
-  Bytes bytes;
-  std::istringstream in(text);
-  unsigned value;
-  while (in >> std::hex >> value) bytes.push_back(static_cast<uint8_t>(value));
-  return bytes;
 }
 
 Bytes ReadFile(const std::string& path) {
