@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace lzhuf {
 
@@ -43,35 +44,60 @@ void StartTree(Tree& tree);
 // Halves every leaf frequency (rounding up) and rebuilds the inner nodes.
 void RebuildTree(Tree& tree);
 
+// The highest node whose frequency is below k, given that node c + 1's is
+// k - 1: the last of the run of k - 1 that starts there. Reads four
+// frequencies at a time; the sentinels end the run.
+inline unsigned HighestBelow(const uint16_t* freq, unsigned c, unsigned k) {
+  static_assert(FreqSentinels >= 4, "four frequencies at a time");
+  const uint64_t run = static_cast<uint64_t>(k - 1) * 0x0001000100010001u;
+  for (unsigned l = c + 1;; l += 4) {
+    uint64_t next;
+    std::memcpy(&next, freq + l + 1, sizeof next);
+    // Lanes that differ from k - 1 are not zero; the lowest lane is the
+    // frequency at the lowest address on a little-endian machine.
+    const uint64_t differ = next ^ run;
+    if (differ != 0) return l + (static_cast<unsigned>(__builtin_ctzll(differ)) >> 4);
+  }
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "HighestBelow reads the frequencies as little-endian lanes"
+#endif
+
+// Exchanges node c, whose frequency has just become k, with node l, the
+// highest node below k (HighestBelow): l takes frequency k and c's subtree,
+// c takes l's old frequency and subtree, and the children's parents follow.
+inline void SwapNodes(Tree& tree, unsigned c, unsigned l, unsigned k) {
+  uint16_t* const freq = tree.freq;
+  uint16_t* const son = tree.son;
+  uint16_t* const prnt = tree.prnt;
+  freq[c] = freq[l];
+  freq[l] = static_cast<uint16_t>(k);
+  const unsigned i = son[c];
+  prnt[i] = static_cast<uint16_t>(l);
+  if (i < static_cast<unsigned>(T)) prnt[i + 1] = static_cast<uint16_t>(l);
+  const unsigned j = son[l];
+  son[l] = static_cast<uint16_t>(i);
+  prnt[j] = static_cast<uint16_t>(c);
+  if (j < static_cast<unsigned>(T)) prnt[j + 1] = static_cast<uint16_t>(c);
+  son[c] = static_cast<uint16_t>(j);
+}
+
 // Counts one more occurrence of symbol s (0 .. N_CHAR-1), rebuilding the tree
 // first when the root's frequency has reached MAX_FREQ, and swaps nodes so
 // that frequencies stay ordered by node index. Runs once per coded symbol,
 // so it is inline.
 inline void UpdateTree(Tree& tree, int s) {
   if (tree.freq[R] == MAX_FREQ) RebuildTree(tree);
-  uint16_t* const freq = tree.freq;
-  uint16_t* const son = tree.son;
-  uint16_t* const prnt = tree.prnt;
-  unsigned c = prnt[s + T];
+  unsigned c = tree.prnt[s + T];
   do {
-    const unsigned k = ++freq[c];
-    if (k > freq[c + 1]) {
-      // The highest node whose frequency is below k; the sentinel ends the scan.
-      unsigned l = c + 1;
-      while (k > freq[l + 1]) ++l;
-      freq[c] = freq[l];
-      freq[l] = static_cast<uint16_t>(k);
-      const unsigned i = son[c];
-      prnt[i] = static_cast<uint16_t>(l);
-      if (i < static_cast<unsigned>(T)) prnt[i + 1] = static_cast<uint16_t>(l);
-      const unsigned j = son[l];
-      son[l] = static_cast<uint16_t>(i);
-      prnt[j] = static_cast<uint16_t>(c);
-      if (j < static_cast<unsigned>(T)) prnt[j + 1] = static_cast<uint16_t>(c);
-      son[c] = static_cast<uint16_t>(j);
+    const unsigned k = ++tree.freq[c];
+    if (k > tree.freq[c + 1]) {
+      const unsigned l = HighestBelow(tree.freq, c, k);
+      SwapNodes(tree, c, l, k);
       c = l;
     }
-    c = prnt[c];
+    c = tree.prnt[c];
   } while (c != 0);
 }
 

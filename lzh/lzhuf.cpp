@@ -117,42 +117,12 @@ int FindPath(DecoderTables& t, unsigned n, const uint16_t*& top) {
   return depth;
 }
 
-// The highest node whose frequency is below k, given that node c + 1's is
-// k - 1: the last of the run of k - 1 that starts there. Reads four
-// frequencies at a time; the sentinels end the run.
-inline unsigned HighestBelow(const uint16_t* freq, unsigned c, unsigned k) {
-  static_assert(FreqSentinels >= 4, "four frequencies at a time");
-  const uint64_t run = static_cast<uint64_t>(k - 1) * 0x0001000100010001u;
-  for (unsigned l = c + 1;; l += 4) {
-    uint64_t next;
-    std::memcpy(&next, freq + l + 1, sizeof next);
-    // Lanes that differ from k - 1 are not zero; the lowest lane is the
-    // frequency at the lowest address on a little-endian machine.
-    const uint64_t differ = next ^ run;
-    if (differ != 0) return l + (static_cast<unsigned>(__builtin_ctzll(differ)) >> 4);
-  }
-}
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "HighestBelow reads the frequencies as little-endian lanes"
-#endif
-
 // Exchanges nodes c and l (c below l) after c's count has become k, keeping
 // the depths and the table in step.
 void Exchange(DecoderTables& t, unsigned c, unsigned l, unsigned k) {
-  uint16_t* const freq = t.tree.freq;
-  uint16_t* const son = t.tree.son;
-  uint16_t* const prnt = t.tree.prnt;
-  freq[c] = freq[l];
-  freq[l] = static_cast<uint16_t>(k);
-  const unsigned i = son[c];
-  prnt[i] = static_cast<uint16_t>(l);
-  if (i < static_cast<unsigned>(T)) prnt[i + 1] = static_cast<uint16_t>(l);
-  const unsigned j = son[l];
-  son[l] = static_cast<uint16_t>(i);
-  prnt[j] = static_cast<uint16_t>(c);
-  if (j < static_cast<unsigned>(T)) prnt[j + 1] = static_cast<uint16_t>(c);
-  son[c] = static_cast<uint16_t>(j);
+  const unsigned i = t.tree.son[c];
+  const unsigned j = t.tree.son[l];
+  SwapNodes(t.tree, c, l, k);
   if (t.depth[c] != t.depth[l]) {
     SetDepthsBelow(t, c);
     SetDepthsBelow(t, l);
