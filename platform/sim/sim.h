@@ -202,6 +202,8 @@ struct GdiCall {
 };
 const std::vector<GdiCall>& GdiCalls();
 void ClearGdiCalls();
+// The texts of the TextOut calls among GdiCalls, in order.
+std::vector<std::string> GdiTexts();
 // GDI objects and DCs that were made and not yet deleted or released.
 int LiveGdiObjects();
 int LiveDcs();

@@ -245,6 +245,13 @@ namespace sim {
 
 const std::vector<GdiCall>& GdiCalls() { return detail::Gdi().calls; }
 void ClearGdiCalls() { detail::Gdi().calls.clear(); }
+std::vector<std::string> GdiTexts() {
+  std::vector<std::string> texts;
+  for (const GdiCall& call : GdiCalls()) {
+    if (call.op == "TextOut") texts.push_back(call.text);
+  }
+  return texts;
+}
 
 int LiveGdiObjects() {
   int n = 0;

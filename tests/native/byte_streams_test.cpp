@@ -237,10 +237,7 @@ TEST_F(ByteStreamsTest, SinkWritesFullBlocksAsTheNextByteArrivesAndTheRestOnFlus
   EXPECT_EQ(SinkWritten, 4096) << "the flush does not count";
   EXPECT_EQ(SinkPos, 904 + 1);
   // The meter was considered at 2048 and 4096 only: 41 % and 82 %.
-  std::vector<std::string> texts;
-  for (const auto& call : sim::GdiCalls()) {
-    if (call.op == "TextOut") texts.push_back(call.text);
-  }
+  const std::vector<std::string> texts = sim::GdiTexts();
   EXPECT_EQ(texts, (std::vector<std::string>{"41%", "82%"}));
   MeterDetach(dialog, MeterSlot::Extract);
 }

@@ -249,10 +249,7 @@ TEST_F(VolumesTest, MeterCountsAgainstTheExpectedSizeAndStopsAt100FromVolumeTwo)
     LastPercent = 55;  // whatever an earlier stage left: copying starts from -1
     sim::ClearGdiCalls();
     EXPECT_EQ(RunStage(), 1);
-    std::vector<std::string> texts;
-    for (const auto& call : sim::GdiCalls()) {
-      if (call.op == "TextOut") texts.push_back(call.text);
-    }
+    const std::vector<std::string> texts = sim::GdiTexts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), "0%");
     EXPECT_EQ(texts.back(), c.lastText);
@@ -416,10 +413,7 @@ TEST_F(VolumesTest, WithABlockTheMeterMeasuresAgainstTheArchiveItStates) {
   SetupConfig.DiskCount = 5;
   sim::ClearGdiCalls();
   EXPECT_EQ(RunStage(), 1);
-  std::vector<std::string> texts;
-  for (const auto& call : sim::GdiCalls()) {
-    if (call.op == "TextOut") texts.push_back(call.text);
-  }
+  const std::vector<std::string> texts = sim::GdiTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), "20%") << "the first block of 2048 bytes out of 10000";
   EXPECT_EQ(texts.back(), "100%");
