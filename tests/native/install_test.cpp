@@ -88,21 +88,19 @@ class InstallTest : public SimTest {
     return step;
   }
 
-  // The stages up to REPLACE, accepting every default and inserting disks 2
-  // to `disks`.
-  static std::vector<sim::Step> ThroughGroup(int disks = 5) {
-    std::vector<sim::Step> steps = {sim::OnDialog("Destination Directory", {sim::Press(1)}),
-                                    sim::OnDialog("License Agreement", {sim::Press(1)})};
-    for (int k = 2; k <= disks; ++k) steps.push_back(InsertDisk(k));
-    steps.push_back(sim::OnDialog("Program Group", {sim::Press(1)}));
-    return steps;
-  }
-
-  // The stages up to the extraction, inserting disks 2 to `disks`.
+  // The stages up to the extraction, accepting every default and inserting
+  // disks 2 to `disks`.
   static std::vector<sim::Step> ThroughCopying(int disks) {
     std::vector<sim::Step> steps = {sim::OnDialog("Destination Directory", {sim::Press(1)}),
                                     sim::OnDialog("License Agreement", {sim::Press(1)})};
     for (int k = 2; k <= disks; ++k) steps.push_back(InsertDisk(k));
+    return steps;
+  }
+
+  // The stages up to REPLACE: ThroughCopying, then the program group taken.
+  static std::vector<sim::Step> ThroughGroup(int disks = 5) {
+    std::vector<sim::Step> steps = ThroughCopying(disks);
+    steps.push_back(sim::OnDialog("Program Group", {sim::Press(1)}));
     return steps;
   }
 
