@@ -339,18 +339,20 @@ TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewM
   EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
 }
 
-// A drive of its own: a memory file system of `megabytes` mounted for the
-// test, which the test maps to a drive letter of the prefix. Being another
-// file system, nothing is renamed onto it from the prefix's C: or back.
+// A drive of its own: a memory file system of `megabytes` mounted beside the
+// prefix for the test and mapped to the drive `letter` of the prefix. Being
+// another file system, nothing is renamed onto it from the prefix's C: or back.
 class SmallDrive {
  public:
-  SmallDrive(const fs::path& where, int megabytes) : where_(where) {
+  SmallDrive(const fs::path& prefix, char letter, int megabytes)
+      : where_(prefix.parent_path() / (prefix.filename().string() + "-" + letter)) {
     fs::create_directories(where_);
     const CommandResult mounted = RunCommand(
         {"mount", "-t", "tmpfs", "-o", "size=" + std::to_string(megabytes) + "m", "tmpfs", where_.string()},
         SystemPath(), 30);
     mounted_ = mounted.exitCode == 0;
     error_ = mounted.err;
+    if (mounted_) fs::create_directory_symlink(where_, prefix / "dosdevices" / (std::string(1, letter) + ":"));
   }
   ~SmallDrive() {
     if (mounted_) RunCommand({"umount", where_.string()}, SystemPath(), 30);
@@ -380,10 +382,8 @@ class SmallDrive {
 TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothingIsWrittenThere) {
   StageInstaller(Layout::AllVolumes);
   // 4 MB: far less than the demo product needs.
-  const SmallDrive drive(prefix_.parent_path() / (prefix_.filename().string() + "-q"), 4);
+  const SmallDrive drive(prefix_, 'q', 4);
   ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
-  fs::create_directory_symlink(prefix_.parent_path() / (prefix_.filename().string() + "-q"),
-                               prefix_ / "dosdevices" / "q:");
   KeepSystemUp();
   const DriverRun run = Drive(
       "timeout 60000\n"
@@ -407,10 +407,8 @@ TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothing
 
 TEST_F(ProductWine, ADestinationOnAnotherDriveHasTheRegistryScriptCopiedBesideItsTargetForTheRestart) {
   StageInstaller(Layout::AllVolumes);
-  const SmallDrive drive(prefix_.parent_path() / (prefix_.filename().string() + "-d"), 64);
+  const SmallDrive drive(prefix_, 'd', 64);
   ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
-  fs::create_directory_symlink(prefix_.parent_path() / (prefix_.filename().string() + "-d"),
-                               prefix_ / "dosdevices" / "d:");
   KeepSystemUp();
   const std::string dest = "D:\\QUELMAR";
   const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
