@@ -71,8 +71,9 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual);
 // updated with SinkWritten out of TotalUnpackedSize. A call with count 0 is
 // the flush: it writes what is staged and leaves everything else, `actual`
 // included, as it is. While ContinueFlag is 0 it stages and writes nothing
-// and sets `actual` to 0. Every write is checked (ImageWriteFailed). With the checks active, every block it writes and
-// the flush are counted into the unpacked CRC first.
+// and sets `actual` to 0. Every write is checked (ImageWriteFailed). With
+// the checks active, every block it writes and the flush are counted into
+// the unpacked CRC first.
 void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
 // Hands the two start-up buffers (2064 bytes each) to the streams; nullptr

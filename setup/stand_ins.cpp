@@ -14,7 +14,9 @@ std::vector<std::string> Written;
 // and on: an extension of at most four characters in every case.
 std::string StandInExtension(int attempt) {
   if (attempt == 0) return ".$$$";
-  if (attempt < 100) return std::string(".$") + static_cast<char>('0' + attempt / 10) + static_cast<char>('0' + attempt % 10);
+  if (attempt < 100) {
+    return std::string(".$") + static_cast<char>('0' + attempt / 10) + static_cast<char>('0' + attempt % 10);
+  }
   return "." + std::to_string(attempt);
 }
 constexpr int MaxAttempts = 1000;

@@ -62,7 +62,9 @@ void FillFindData(const fs::path& folder, const std::string& name, WIN32_FIND_DA
   std::snprintf(data.cFileName, sizeof data.cFileName, "%s", name.c_str());
   if (name != "." && name != "..") {
     const std::string shortName = ShortNameOf(folder, name);
-    if (shortName != name) std::snprintf(data.cAlternateFileName, sizeof data.cAlternateFileName, "%s", shortName.c_str());
+    if (shortName != name) {
+      std::snprintf(data.cAlternateFileName, sizeof data.cAlternateFileName, "%s", shortName.c_str());
+    }
   }
 }
 

@@ -99,7 +99,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   auto& script = Win().script;
   if (script.empty()) throw sim::ScriptError("unexpected " + seen + ": the script has no step left");
   const sim::Step step = script.front().step;
-  if (step.kind != sim::Step::Box) throw sim::ScriptError("unexpected " + seen + ": the next step expects " + StepText(step));
+  if (step.kind != sim::Step::Box) {
+    throw sim::ScriptError("unexpected " + seen + ": the next step expects " + StepText(step));
+  }
   if (step.caption != c || (step.text && *step.text != t) || (step.type && *step.type != type)) {
     throw sim::ScriptError(seen + " does not match the expected " + StepText(step) +
                            (step.type ? " of type " + std::to_string(*step.type) : ""));

@@ -6,9 +6,10 @@
 // QM_WINE_ARCH=32 or 64 forces it). Every test gets its own prefix, copied
 // from a prepared pristine prefix (made once per build folder and
 // architecture by make-prefix.sh, remade when Wine or the recipe changes),
-// and its own X server (Xvfb, started once per test process). The test driver qmdrive.exe plays the user: the test hands it a
-// script (see qmdrive.cpp for the commands), the driver starts the
-// installer, and the test asserts on the driver's lines and on the prefix's
+// and its own X server (Xvfb, started once per test process). The test
+// driver qmdrive.exe plays the user: the test hands it a script (see
+// qmdrive.cpp for the commands), the driver starts the installer, and the
+// test asserts on the driver's lines and on the prefix's
 // files and registry afterwards. Every command has a time limit; on expiry
 // the prefix's wineserver is killed, so nothing hangs.
 //
