@@ -162,11 +162,10 @@ void CompletionBranch() {
 // Deletes a file this run created and withdraws any rename line that names
 // it as its source (under its long or its short name).
 void DeleteCreatedFile(const std::string& path) {
-  const std::string& longPath = path;
-  if (GetFileAttributesA(longPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  const std::optional<std::string> shortPath = ShortPathName(longPath);
-  DeleteFileA(longPath.c_str());
-  WithdrawRename(longPath);
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const std::optional<std::string> shortPath = ShortPathName(path);
+  DeleteFileA(path.c_str());
+  WithdrawRename(path);
   if (shortPath) WithdrawRename(*shortPath);
 }
 
