@@ -32,10 +32,14 @@ void CopyNtDriver();
 
 // Keeps the system's Task Manager as TaskMang.Exe in WindowsDir (only when no
 // such backup exists yet, so a second installation keeps the first backup),
-// copies the product's TaskMan.Exe over the system's, copies Quelmr.Reg to
-// Quelmr1.Reg in DestinationDir (never overwriting) and schedules that copy
-// to become JoinPath(WindowsDir, "Quelmr.Reg") at the next start of Windows
-// through the rename list. Copy results are ignored.
+// copies the product's TaskMan.Exe over the system's, and schedules this
+// run's Quelmr.Reg to become JoinPath(WindowsDir, "Quelmr.Reg") at the next
+// start of Windows through the rename list: on the Windows directory's
+// drive through the copy Quelmr1.Reg in DestinationDir (renewed on every
+// run), from another drive through the copy that the rename list makes
+// beside the target (no Quelmr1.Reg then). Every copy goes through a
+// temporary (CopyInPlace), so a file is either as it was or whole; copy
+// results are ignored.
 void ReplaceTaskManagerApplet();
 
 // Makes the product the Windows shell from the next start on. NT family: the

@@ -2,6 +2,7 @@
 #include "integration/path_forms.h"
 #include "platform/rtl.h"
 #include "setup/paths.h"
+#include "setup/place_file.h"
 #include "setup/rename_list.h"
 #include "setup/state.h"
 
@@ -12,24 +13,28 @@ const char BackupName[] = "TaskMang.Exe";
 const char RegistryScriptName[] = "Quelmr.Reg";
 const char RegistryScriptCopyName[] = "Quelmr1.Reg";
 
-void Copy(const std::string& source, const std::string& target, bool failIfExists) {
-  CopyFileA(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE);
-}
-
 }  // namespace
 
 void ReplaceTaskManagerApplet() {
   const std::string systemTaskManager = JoinPath(WindowsDir, TaskManagerName);
   const std::string backup = JoinPath(WindowsDir, BackupName);
-  if (!FileExists(backup)) Copy(systemTaskManager, backup, false);
+  if (!FileExists(backup)) CopyInPlace(systemTaskManager, backup);
 
-  Copy(JoinPath(DestinationDir, TaskManagerName), systemTaskManager, false);
+  CopyInPlace(JoinPath(DestinationDir, TaskManagerName), systemTaskManager);
 
-  // The registry script cannot be put into the Windows directory now; a copy
-  // waits at the destination and the rename list moves it there at the next
-  // start of Windows.
+  // The registry script cannot be put into the Windows directory now; this
+  // run's script waits for the next start of Windows. On the drive of the
+  // Windows directory a copy at the destination is renamed there; from
+  // another drive, where no rename reaches, the rename list copies it beside
+  // its target itself, and a copy at the destination would serve nothing.
   const std::string script = JoinPath(DestinationDir, RegistryScriptName);
+  const std::string target = JoinPath(WindowsDir, RegistryScriptName);
+  const std::string destinationDrive = DriveOf(DestinationDir), windowsDrive = DriveOf(WindowsDir);
+  if (!destinationDrive.empty() && !windowsDrive.empty() && destinationDrive != windowsDrive) {
+    AddRename(target, ShortPathOr(script, script));
+    return;
+  }
   const std::string scriptCopy = JoinPath(DestinationDir, RegistryScriptCopyName);
-  Copy(script, scriptCopy, true);
-  AddRename(JoinPath(WindowsDir, RegistryScriptName), ShortPathOr(scriptCopy, script));
+  CopyInPlace(script, scriptCopy);
+  AddRename(target, ShortPathOr(scriptCopy, script));
 }

@@ -12,8 +12,8 @@
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/paths.h"
-#include "setup/rename_list.h"
-#include "setup/stand_ins.h"
+#include "setup/place_file.h"
+#include "setup/run_files.h"
 #include "setup/state.h"
 #include "ui/meter.h"
 
@@ -22,7 +22,12 @@ namespace {
 // The runtime's code for a write that did not go through.
 constexpr int IoDiskWriteError = 101;
 
-std::string ImagePath() { return JoinPath(DestinationDir, SetupConfig.MainExeName); }
+// The unpacked image is written under a temporary name in the destination
+// and takes the main executable's name only once it is complete.
+std::string ImageTemporary;
+
+// Where the main executable goes, under its current name.
+std::string MainExePath() { return JoinPath(DestinationDir, SetupConfig.MainExeName); }
 
 void CloseHandles() {
   ArchiveHandle.reset();
@@ -52,31 +57,21 @@ class WorkScope {
   int savedMode_;
 };
 
-// Creates the unpacked image; an earlier main executable is never
-// overwritten: the new one goes beside it under the ".$$$" name, to replace
-// it at the next start of Windows. False (and ContinueFlag 0) when the image
-// can be neither created nor opened.
-bool CreateImage() {
-  std::string path = ImagePath();
-  const bool replacing = FileExists(path);
-  std::string old;
-  if (replacing) {
-    old = ShortForm(path);
-    // The run's first stand-in: the name with ".$$$".
-    path = ClaimStandIn(DestinationDir, SetupConfig.MainExeName);
-    SetupConfig.MainExeName = path.substr(ExtractFilePath(path).size());
+// What an interrupted run left in the folders this stage writes to.
+void RemoveEarlierTemporaries() {
+  for (const std::string& dir : {DestinationDir, WindowsDir, JoinPath(WindowsDir, "Help")}) {
+    RemoveLeftTemporaries(dir);
   }
-  ImageHandle.reset(FileCreate(path));
-  if (!ImageHandle) ImageHandle.reset(FileOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
+}
+
+// Creates the unpacked image under a temporary name. False (and
+// ContinueFlag 0) when it cannot be created.
+bool CreateImage() {
+  ImageTemporary = ClaimTemporary(DestinationDir);
+  if (!ImageTemporary.empty()) ImageHandle.reset(FileCreate(ImageTemporary));
   if (!ImageHandle) {
     ContinueFlag = 0;
     return false;
-  }
-  MainExeCreatedByRun = true;
-  // Only now that the new file exists: a line naming a missing source would
-  // make Windows delete the old executable and put nothing in its place.
-  if (replacing && !AddRename(old, ShortForm(path))) {
-    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError));
   }
   return true;
 }
@@ -127,21 +122,40 @@ bool DecodeArchive() {
       ContinueFlag = 0;
     }
   }
-  if (ImageWriteFailed) ShowError(CannotWrite(ImagePath()));
+  if (ImageWriteFailed) ShowError(CannotWrite(MainExePath()));
   ArchiveHandle.reset();
   DeleteFileA(archivePath.c_str());
   CloseHandles();
   return ContinueFlag != 0;
 }
 
+// Gives the complete image the main executable's name. An earlier main
+// executable is never overwritten: the new one goes beside it under the
+// ".$$$" name (MainExeName changes to it), to replace it at the next start
+// of Windows; its rename line is a checked write.
+void PlaceImage() {
+  const Placed placed = PlaceFile(ImageTemporary, MainExePath(), true);
+  if (placed.how == Placed::Failed) {
+    ShowError(CannotWrite(MainExePath()));
+    ContinueFlag = 0;
+    return;
+  }
+  SetupConfig.MainExeName = placed.path.substr(ExtractFilePath(placed.path).size());
+  if (placed.how == Placed::StandIn && !placed.scheduled) {
+    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError));
+  }
+}
+
 void Work(HWND dialog) {
   {
     WorkScope scope(dialog);
+    RemoveEarlierTemporaries();
     if (CreateImage() && DecodeArchive()) {
-      const std::string failed = SplitImage(ImagePath());
+      const std::string failed = SplitImage(ImageTemporary);
       if (failed.empty()) {
-        CutImage(ImagePath());
+        CutImage(ImageTemporary);
         ReleaseCatalog();
+        PlaceImage();
       } else {
         ShowError(CannotWrite(failed));
         ContinueFlag = 0;

@@ -10,10 +10,10 @@
 // Stand By...", attaches the meter (which centres the dialog and sets
 // ContinueFlag), focuses Cancel and posts StartWork. StartWork does the whole
 // work and ends the dialog with ContinueFlag (1 = go on):
-// - the image is created as JoinPath(DestinationDir, MainExeName); when a
-//   main executable is already there, MainExeName becomes its ".$$$" form and
-//   the line old=new (short forms) is added to the rename list once the new
-//   file exists, a checked write (EInOutError);
+// - temporaries that an interrupted run left in the destination, the Windows
+//   folder and its Help folder are removed (RemoveLeftTemporaries);
+// - the image is created under a temporary name in DestinationDir
+//   (ClaimTemporary); when it cannot be, result 0;
 // - a missing archive: box "<ProductName> was unable to install its files."
 //   captioned "Error", result 0; an archive that exists but cannot be opened:
 //   the same box naming it, result 0, nothing split;
@@ -29,8 +29,13 @@
 //   "<ProductName> was unable to install its files." and "The file <path>
 //   cannot be written.", result 0; nothing more is split and the image is
 //   not cut;
-// - unless stopped, the image is split (SplitImage) and cut (CutImage) and
-//   the catalogue released; the default open mode is restored at the end.
+// - unless stopped, the image is split (SplitImage) and cut (CutImage), the
+//   catalogue released, and the complete image takes the main executable's
+//   name (PlaceFile): JoinPath(DestinationDir, MainExeName) when no file is
+//   there; beside an earlier main executable, which is never overwritten, as
+//   its stand-in (MainExeName becomes that name, normally "Quelmr.$$$") with
+//   the line old=new (short forms), a checked write (EInOutError); the
+//   default open mode is restored at the end.
 // Cancel (command 2) asks MsgConfirmExit, captioned "Exit <ProductName>", with
 // no owner; Yes sets ContinueFlag to 0. WM_DESTROY sets it to 0.
 // Returns 1 for StartWork, 0 otherwise.

@@ -14,7 +14,6 @@
 #include "platform/scoped.h"
 #include "setup/config.h"
 #include "setup/paths.h"
-#include "setup/stand_ins.h"
 #include "setup/state.h"
 
 namespace {
@@ -36,7 +35,8 @@ struct Account {
   std::string directory;  // an existing directory on it
   DiskSpace space;
   int64_t decoding = 0;
-  int64_t splitting = 0;
+  int64_t splitting = 0;  // after the files split so far
+  int64_t splitPeak = 0;  // the most while splitting
 };
 
 class Ledger {
@@ -66,7 +66,7 @@ class Ledger {
     std::vector<DriveNeed> needs;
     for (const auto& [drive, account] : accounts_) {
       if (!account) continue;
-      const int64_t most = std::max<int64_t>({account->decoding, account->splitting, 0});
+      const int64_t most = std::max<int64_t>({account->decoding, account->splitPeak, account->splitting, 0});
       needs.push_back({drive, static_cast<uint64_t>(most), account->space.freeBytes});
     }
     return needs;
@@ -96,11 +96,10 @@ std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes) {
   // the image and the files split out of it (the archive is gone by then).
   if (Account* dest = ledger.Of(DestinationDir, DestinationDir)) {
     const std::string archive = JoinPath(DestinationDir, SetupConfig.ArchiveName);
-    std::string image = JoinPath(DestinationDir, SetupConfig.MainExeName);
-    if (FileExists(image)) image = JoinPath(DestinationDir, StandInName(SetupConfig.MainExeName));
-    const int64_t imageNet = Ledger::Net(*dest, static_cast<uint64_t>(TotalUnpackedSize), SizeOf(image));
+    // The image is a new file under a temporary name.
+    const int64_t imageNet = Ledger::Net(*dest, static_cast<uint64_t>(TotalUnpackedSize), 0);
     dest->decoding = Ledger::Net(*dest, archiveBytes, SizeOf(archive)) + imageNet;
-    dest->splitting = imageNet;
+    dest->splitting = dest->splitPeak = imageNet;
   }
   for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
     const std::string name = EntryName(*entry);
@@ -108,7 +107,11 @@ std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes) {
     const std::string target = EntryTargetPath(name);
     const bool inDestination = DriveOf(target) == DriveOf(DestinationDir);
     if (Account* account = ledger.Of(target, inDestination ? DestinationDir : WindowsDir)) {
-      account->splitting += Ledger::Net(*account, static_cast<uint64_t>(entry->size), SizeOf(target));
+      // Each file is written whole beside the one it replaces, which goes
+      // only then.
+      const uint64_t size = static_cast<uint64_t>(entry->size);
+      account->splitPeak = std::max(account->splitPeak, account->splitting + Ledger::Net(*account, size, 0));
+      account->splitting += Ledger::Net(*account, size, SizeOf(target));
     }
   }
   return ledger.Needs();

@@ -25,9 +25,10 @@ uint64_t ExpectedArchiveBytes();
 // unpacked image together while decoding, then the image and the files split
 // out of it; on the Windows directory's drive, the files whose target lies
 // there (help files, the Windows folder's own file); one drive when both are
-// one. Each file is counted in whole clusters of its drive, less what the
-// file it empties or replaces at the same path takes now; entries the split
-// keeps (IsKeptEntry) count nothing. Reads FileCatalog, TotalUnpackedSize,
+// one. Each file is counted in whole clusters of its drive; a split file is
+// written whole beside the file it replaces at its target, whose space comes
+// free only after that (the image, under a temporary name, replaces
+// nothing); entries the split keeps (IsKeptEntry) count nothing. Reads FileCatalog, TotalUnpackedSize,
 // DestinationDir, WindowsDir and MainExeName. A drive whose free space cannot
 // be had, or a path that names no drive, is left out.
 std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes);

@@ -4,8 +4,8 @@
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/paths.h"
-#include "setup/rename_list.h"
-#include "setup/stand_ins.h"
+#include "setup/place_file.h"
+#include "setup/run_files.h"
 #include "setup/state.h"
 
 namespace {
@@ -32,22 +32,15 @@ bool CopyEntry(RecordFile& image, RecordFile& target, int32_t size) {
   return true;
 }
 
-// Creates the target of the entry `name`, or its ".$$$" stand-in in the
-// destination with a rename line. Leaves `file` closed when neither can be
-// created.
-void CreateTarget(RecordFile& file, const std::string& name) {
-  Rewrite(file, EntryTargetPath(name));
-  if (file.IsOpen()) return;
-  IOResult();
-  const std::string old = ShortForm(JoinPath(DestinationDir, name));
-  const std::string standInPath = ClaimStandIn(DestinationDir, name);
-  Rewrite(file, standInPath);
-  if (!file.IsOpen()) {
-    IOResult();
-    return;
-  }
-  StandInWritten(standInPath);
-  AddRename(old, ShortForm(standInPath));
+// Creates a temporary file in the folder of `target`, making that folder
+// when it is missing (a Windows folder without its Help folder).
+void CreateTemporary(RecordFile& file, const std::string& target) {
+  const std::string dir = ExtractFilePath(target);
+  if (!dir.empty() && !DirectoryExists(dir) && CreateDirectoryA(dir.c_str(), nullptr)) NoteFolderCreated(dir);
+  const std::string temporary = ClaimTemporary(dir);
+  if (temporary.empty()) return;
+  Rewrite(file, temporary);
+  if (!file.IsOpen()) IOResult();
 }
 
 }  // namespace
@@ -63,8 +56,6 @@ std::string EntryTargetPath(const std::string& name) {
   return JoinPath(DestinationDir, name);
 }
 
-std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(path); }
-
 std::string SplitImage(const std::string& imagePath) {
   FileMode = FileModeReadOnly;
   RecordFile image;
@@ -74,17 +65,20 @@ std::string SplitImage(const std::string& imagePath) {
     Seek(image, static_cast<uint32_t>(entry->offset));
     const std::string name = EntryName(*entry);
     if (IsKeptEntry(name)) continue;
-    RecordFile target;
-    CreateTarget(target, name);
-    if (!target.IsOpen()) continue;
-    const bool copied = CopyEntry(image, target, entry->size);
-    CloseFile(target);
+    const std::string target = EntryTargetPath(name);
+    RecordFile temporary;
+    CreateTemporary(temporary, target);
+    if (!temporary.IsOpen()) continue;
+    const bool copied = CopyEntry(image, temporary, entry->size);
+    CloseFile(temporary);
+    IOResult();
     if (!copied) {
-      failed = target.name;
-      // A file cut short is no use to anyone. A stand-in stays for the
-      // termination clean-up, which withdraws its lines with it.
-      if (UpperCase(failed) == UpperCase(EntryTargetPath(name))) DeleteFileA(failed.c_str());
+      // A file cut short is no use to anyone: it never takes its name.
+      DeleteFileA(temporary.name.c_str());
+      failed = target;
+      break;
     }
+    PlaceFile(temporary.name, target);
   }
   CloseFile(image);
   IOResult();

@@ -7,6 +7,7 @@
 #include "platform/scoped.h"
 #include "platform/win.h"
 #include "setup/paths.h"
+#include "setup/run_files.h"
 #include "setup/stand_ins.h"
 #include "setup/state.h"
 
@@ -18,7 +19,6 @@ namespace {
 struct Line {
   std::string text;
   std::string end;
-  bool ours = false;  // written by this run
 };
 
 const char Header[] = "[Rename]";
@@ -56,6 +56,50 @@ bool SamePath(const std::string& a, const std::string& b) {
   return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
 }
 
+// Two names of one place, where the file itself may be gone: the same name
+// (without regard to case) in the same folder, the folders compared as
+// SamePath compares files.
+bool SamePlace(const std::string& a, const std::string& b) {
+  if (SamePath(a, b)) return true;
+  const std::string folderA = ExtractFilePath(a), folderB = ExtractFilePath(b);
+  if (UpperCase(a.substr(folderA.size())) != UpperCase(b.substr(folderB.size()))) return false;
+  return !folderA.empty() && !folderB.empty() && SamePath(folderA, folderB);
+}
+
+// The files named by the NT family's delayed moves that wait for the next
+// start, sources and targets, as the system keeps them: a list of strings
+// (pairs of source and target) in the registry, each path after "\\??\\",
+// a target that may be replaced after "!".
+std::vector<std::string> PendingMovePaths() {
+  std::vector<std::string> paths;
+  ScopedKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                    key.put()) != ERROR_SUCCESS) {
+    return paths;
+  }
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_MULTI_SZ || size == 0) {
+    return paths;
+  }
+  std::string data(size, '\0');
+  if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type,
+                       reinterpret_cast<LPBYTE>(&data[0]), &size) != ERROR_SUCCESS) {
+    return paths;
+  }
+  data.resize(size);
+  for (size_t start = 0; start < data.size();) {
+    size_t end = data.find('\0', start);
+    if (end == std::string::npos) end = data.size();
+    std::string path = data.substr(start, end - start);
+    if (!path.empty() && path[0] == '!') path.erase(0, 1);
+    if (path.rfind("\\??\\", 0) == 0) path.erase(0, 4);
+    if (!path.empty()) paths.push_back(path);
+    start = end + 1;
+  }
+  return paths;
+}
+
 // A path that names no drive is taken to be on every drive.
 bool OnAnotherDrive(const std::string& a, const std::string& b) {
   const std::string driveA = DriveOf(a), driveB = DriveOf(b);
@@ -68,12 +112,12 @@ std::vector<Line> SplitLines(const std::string& text) {
   while (start < text.size()) {
     const auto newline = text.find('\n', start);
     if (newline == std::string::npos) {
-      lines.push_back({text.substr(start), "", false});
+      lines.push_back({text.substr(start), ""});
       break;
     }
     const bool cr = newline > start && text[newline - 1] == '\r';
     const size_t textEnd = cr ? newline - 1 : newline;
-    lines.push_back({text.substr(start, textEnd - start), cr ? "\r\n" : "\n", false});
+    lines.push_back({text.substr(start, textEnd - start), cr ? "\r\n" : "\n"});
     start = newline + 1;
   }
   return lines;
@@ -129,7 +173,7 @@ void FindOrAddSection() {
     return;
   }
   if (!Lines.empty() && Lines.back().end.empty()) Lines.back().end = LineEnd;
-  Lines.push_back({Header, LineEnd, false});
+  Lines.push_back({Header, LineEnd});
   InsertAt = Lines.size();
 }
 
@@ -157,20 +201,70 @@ void OpenRenameList() {
   if (Lines.size() != before) WriteWhole();
 }
 
+namespace {
+
+// Copies `source` to a new stand-in beside `target`, through a temporary
+// file, so that the stand-in is complete whenever it exists: its path, or ""
+// when the copy failed.
+std::string CopyBesideTarget(const std::string& target, const std::string& source) {
+  const std::string dir = ExtractFilePath(target);
+  const std::string temporary = ClaimTemporary(dir);
+  if (temporary.empty() || !CopyFileA(source.c_str(), temporary.c_str(), FALSE)) {
+    if (!temporary.empty()) DeleteFileA(temporary.c_str());
+    return "";
+  }
+  const std::string copy = ClaimStandIn(dir, target.substr(dir.size()));
+  if (!MoveFileA(temporary.c_str(), copy.c_str())) {
+    DeleteFileA(temporary.c_str());
+    return "";
+  }
+  StandInWritten(copy);
+  return copy;
+}
+
+// `path` with the long name of the file it names in place of its last part,
+// when the file exists: the name a delayed move gives its source, which the
+// system takes as written (a short name would become the file's only name).
+std::string WithLongName(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  const ScopedFindHandle search(FindFirstFileA(path.c_str(), &found));
+  if (!search) return path;
+  return ExtractFilePath(path) + found.cFileName;
+}
+
+// Withdraws every line for `target` and deletes the source of each unless it
+// is `keep`; true when a line was withdrawn.
+bool WithdrawTarget(const std::string& target, const std::string& keep) {
+  std::vector<std::string> sources;
+  const bool removed = Withdraw([&](const Line& line) {
+    if (!SamePath(TargetOf(line), target)) return false;
+    sources.push_back(SourceOf(line));
+    return true;
+  });
+  for (const std::string& source : sources) {
+    if (keep.empty() || !SamePath(source, keep)) DeleteFileA(source.c_str());
+  }
+  return removed;
+}
+
+}  // namespace
+
 bool AddRename(const std::string& target, const std::string& source) {
   if (!RenameListOpen() || !FileExists(source)) return false;
   std::string from = source;
   if (OnAnotherDrive(target, source)) {
-    const std::string copy = ClaimStandIn(ExtractFilePath(target), target.substr(ExtractFilePath(target).size()));
-    if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) return false;
-    StandInWritten(copy);
+    const std::string copy = CopyBesideTarget(target, source);
+    if (copy.empty()) return false;
     from = ShortPathName(copy).value_or(copy);
   }
-  Withdraw([&](const Line& line) { return SamePath(TargetOf(line), target); });
+  WithdrawTarget(target, from);
   if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
-  Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{target + "=" + from, LineEnd, true});
+  Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{target + "=" + from, LineEnd});
   ++InsertAt;
-  return WriteWhole();
+  const bool written = WriteWhole();
+  const bool moved = !IsNtFamily() || MoveFileExA(from.c_str(), WithLongName(target).c_str(),
+                                                  MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+  return written && moved;
 }
 
 void WithdrawRename(const std::string& source) {
@@ -178,16 +272,24 @@ void WithdrawRename(const std::string& source) {
   if (Withdraw([&](const Line& line) { return UpperCase(SourceOf(line)) == key; }) && RenameListOpen()) WriteWhole();
 }
 
+void WithdrawRenamesFor(const std::string& target) {
+  if (WithdrawTarget(target, "") && RenameListOpen()) WriteWhole();
+}
+
+bool NamedByPendingRename(const std::string& path) {
+  for (const Line& line : Lines) {
+    if (line.text.find('=') == std::string::npos) continue;
+    if (SamePlace(TargetOf(line), path) || SamePlace(SourceOf(line), path)) return true;
+  }
+  for (const std::string& pending : PendingMovePaths()) {
+    if (SamePlace(pending, path)) return true;
+  }
+  return false;
+}
+
 void CloseRenameList() {
   if (!RenameListOpen()) return;
   ListFile.reset();
-  if (IsNtFamily()) {
-    for (const Line& line : Lines) {
-      if (!line.ours) continue;
-      MoveFileExA(SourceOf(line).c_str(), TargetOf(line).c_str(),
-                  MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
-    }
-  }
   Lines.clear();
   InsertAt = 0;
 }

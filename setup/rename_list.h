@@ -4,7 +4,15 @@
 // start: it deletes the target, then renames the source onto it, so a line
 // whose source is gone deletes its target and puts nothing in its place.
 // The list therefore never holds two lines for one target, nor a line whose
-// source this run deleted again, whichever run wrote it.
+// source this run deleted again, whichever run wrote it. The NT family
+// carries out the same replacements as the system's delayed moves, which
+// are registered with each line and cannot be taken back: a move is voided
+// by deleting its source, and no new file is ever given a name that a
+// pending line or move names (NamedByPendingRename).
+//
+// Withdrawing what waits for the restart (an uninstaller, say):
+// WithdrawRenamesFor(target) for each file, or WithdrawRename(source) and
+// deleting the source.
 #pragma once
 
 #include <string>
@@ -16,28 +24,46 @@
 // of its own). Failures are silent; later lines are then lost.
 void OpenRenameList();
 
-// Schedules the replacement of `target` by `source`: appends the line
-// target + "=" + source to this run's lines, after withdrawing every line of
-// the file's [Rename] sections whose target is the same file (compared
-// without regard to case, and by short forms where the files exist): the new
-// source supersedes what an earlier run scheduled. When `source` lies on
-// another drive than `target` (a rename cannot cross drives, so Windows would
-// drop the line), the source is first copied to a stand-in beside the
-// target (ClaimStandIn, StandInWritten), and the line names that copy by its
-// short form. Returns false, writing nothing, when the list is not open, the
-// source does not exist, the copy fails, or the file cannot be written; the
-// callers whose write is checked turn that into an EInOutError.
+// Schedules the replacement of `target` by `source`, in both of the forms
+// Windows knows, at once: the line target + "=" + source in this run's part
+// of the file (written out before it returns), and, on the NT family, which
+// never reads WININIT.INI, the system's delayed move of source onto target
+// (replace-existing; an existing target named by its long name, which the
+// file keeps). Callers hand over only a source that is complete and
+// closed. Every earlier line for the same target (compared without regard
+// to case, and by short forms where the files exist), this run's or an
+// earlier run's, is withdrawn first and its source deleted, unless it is
+// this source: a delayed move registered for it earlier then finds no
+// source and does nothing. When `source` lies on another drive than
+// `target` (a rename cannot cross drives, so Windows would drop the line),
+// the source is first copied to a stand-in beside the target (through a
+// temporary, ClaimStandIn, StandInWritten), and the line names that copy by
+// its short form. Returns false when the list is not open, the source does
+// not exist or the copy fails (nothing written then), or when the file
+// cannot be written or the delayed move is refused; the callers whose write
+// is checked turn that into an EInOutError.
 bool AddRename(const std::string& target, const std::string& source);
 
 // Withdraws every line of the file's [Rename] sections whose source is
 // `source` (compared without regard to case), this run's or an earlier
-// run's, so that no line is left naming a file that was deleted again.
+// run's, so that no line is left naming a file that was deleted again. The
+// caller deletes the source itself, which also voids its delayed move.
 void WithdrawRename(const std::string& source);
 
-// Writes out the list and closes it. On the NT family, which never reads
-// WININIT.INI, each of this run's lines still standing is also registered
-// with the system's delayed move (replace-existing). A second call does
-// nothing.
+// Withdraws every line whose target is `target` (as AddRename compares
+// targets), this run's or an earlier run's, and deletes the source of each:
+// for a file that is now written in place directly, or taken away, so that
+// nothing replaces it at the next start (the delayed moves of those sources
+// find none).
+void WithdrawRenamesFor(const std::string& target);
+
+// True when `path` is named, as source or target, by a line of the open
+// list or by a delayed move that waits for the next start of the NT family
+// (the system's list in the registry), whether or not the file exists. Names
+// are compared without regard to case, and by the short form of their folder.
+bool NamedByPendingRename(const std::string& path);
+
+// Writes out the list and closes it. A second call does nothing.
 void CloseRenameList();
 
 // True between OpenRenameList and CloseRenameList.

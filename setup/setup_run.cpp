@@ -17,7 +17,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
-#include "setup/stand_ins.h"
+#include "setup/run_files.h"
 #include "setup/state.h"
 #include "ui/background.h"
 #include "ui/destination.h"
@@ -159,23 +159,16 @@ void CompletionBranch() {
   RestartPrompt();
 }
 
-// Deletes a file this run created and withdraws any rename line that names
-// it as its source (under its long or its short name).
-void DeleteCreatedFile(const std::string& path) {
-  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  const std::optional<std::string> shortPath = ShortPathName(path);
-  DeleteFileA(path.c_str());
-  WithdrawRename(path);
-  if (shortPath) WithdrawRename(*shortPath);
-}
-
-// The stand-ins this run wrote go as well, with their lines: a stopped run
-// schedules no replacement, and a stand-in an earlier run left and this run
-// overwrote holds this run's bytes now.
+// A stopped run schedules no replacement and leaves nothing it created:
+// the archive, its temporaries, the files it put where none were, its
+// stand-ins with their lines, and the folders it made, when empty. A file
+// that was there before stays as it was, or whole in its new version.
 void TerminationCleanUp() {
-  if (ArchiveCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.ArchiveName));
-  if (MainExeCreatedByRun) DeleteCreatedFile(JoinPath(DestinationDir, SetupConfig.MainExeName));
-  for (const std::string& standIn : StandInsWritten()) DeleteCreatedFile(standIn);
+  if (ArchiveCreatedByRun) {
+    const std::string archive = JoinPath(DestinationDir, SetupConfig.ArchiveName);
+    if (FileExists(archive)) DeleteFileA(archive.c_str());
+  }
+  TakeBackRunFiles();
   MessageBoxA(BackgroundWindow, SetupConfig.MsgTerminated.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/win.h"
 #include "setup/paths.h"
+#include "setup/rename_list.h"
 
 namespace {
 
@@ -40,7 +42,12 @@ std::string ClaimStandIn(const std::string& dir, const std::string& name) {
   std::string path;
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
     path = JoinPath(dir, NameWith(name, StandInExtension(attempt)));
-    if (Claimed.insert(UpperCase(path)).second) return path;
+    if (Claimed.count(UpperCase(path)) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+        NamedByPendingRename(path)) {
+      continue;
+    }
+    Claimed.insert(UpperCase(path));
+    return path;
   }
   return path;  // every name taken: the last one is shared rather than none given
 }

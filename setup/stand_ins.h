@@ -1,8 +1,9 @@
 // Stand-ins: new files written beside the files they are to replace at the
 // next start of Windows (a main executable from an earlier installation, a
-// product file in use, a file whose target lies on another drive). Each
-// stand-in of a run has a name of its own, and the run remembers which
-// stand-ins it wrote so that its termination clean-up can take them back.
+// product file in use, a file whose target lies on another drive), always in
+// the folder of that file. Each stand-in has a name of its own, and the run
+// remembers which stand-ins it wrote so that its termination clean-up can
+// take them back.
 #pragma once
 
 #include <string>
@@ -14,10 +15,14 @@ constexpr size_t MaxStandInNameChars = 50;
 
 // Claims, and returns, the path in `dir` of a stand-in for the file called
 // `name`: `name` with the extension ".$$$" (appended when it has none), or,
-// when this run has claimed that path already (compared without regard to
-// case), ".$01", ".$02" ... in its place. A name that would be longer than
-// MaxStandInNameChars loses characters at the end of its stem, never its
-// extension. The first claim for a name always gets ".$$$".
+// when that path is taken, ".$01", ".$02" ... in its place. A path is taken
+// when this run has claimed it (compared without regard to case), when a
+// file or folder of that name exists, or when a rename line or a delayed
+// move that waits for the restart names it (NamedByPendingRename), whichever
+// run wrote it: a stand-in never overwrites a file, and no pending
+// replacement ever picks up a later stand-in. A name that would be longer
+// than MaxStandInNameChars loses characters at the end of its stem, never
+// its extension.
 std::string ClaimStandIn(const std::string& dir, const std::string& name);
 
 // The name the first stand-in for `name` gets (`name` with ".$$$", kept to

@@ -3,6 +3,7 @@
 #include "package/byte_streams.h"
 #include "package/distribution.h"
 #include "setup/config.h"
+#include "setup/run_files.h"
 #include "setup/stand_ins.h"
 #include "ui/meter.h"
 
@@ -23,7 +24,6 @@ bool SetupTerminated = false;
 bool ReplaceTaskManager = false;
 bool MakeActiveDesktop = false;
 bool ArchiveCreatedByRun = false;
-bool MainExeCreatedByRun = false;
 
 void ResetSetupState() {
   SetupConfig = InitialSetupConfig();
@@ -40,7 +40,8 @@ void ResetSetupState() {
   StageResult = 0;
   SetupTerminated = false;
   ReplaceTaskManager = MakeActiveDesktop = false;
-  ArchiveCreatedByRun = MainExeCreatedByRun = false;
+  ArchiveCreatedByRun = false;
+  ResetRunFiles();
   ResetStandIns();
   ContinueFlag = 1;
   SinkWritten = 0;

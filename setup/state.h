@@ -28,13 +28,12 @@ extern bool SetupTerminated;       // the run was stopped (stage sequence)
 extern bool ReplaceTaskManager;    // REPLACE options (cleared at start-up, set by REPLACE)
 extern bool MakeActiveDesktop;
 
-// What this run created, so that the termination clean-up deletes nothing
-// that was there before: the archive (volume stage) and the main executable
-// under its current name (extraction pass). The stand-ins it wrote are kept
-// by setup/stand_ins.h.
+// The volume stage created the archive (so that the termination clean-up
+// deletes nothing that was there before). Every other file and folder the
+// run creates is recorded by setup/run_files.h and setup/stand_ins.h.
 extern bool ArchiveCreatedByRun;
-extern bool MainExeCreatedByRun;
 
-// Puts every value above, the stand-ins and SetupConfig, back to its state at process
-// start (a test runs many installations in one process).
+// Puts every value above, the records of setup/run_files.h, the stand-ins
+// and SetupConfig back to their state at process start (a test runs many
+// installations in one process).
 void ResetSetupState();

@@ -7,6 +7,7 @@
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/paths.h"
+#include "setup/run_files.h"
 #include "setup/state.h"
 #include "ui/centre.h"
 #include "ui/entry_text.h"
@@ -85,7 +86,7 @@ bool MakeDirectories(const std::string& path) {
   // as it is.
   const std::string parent = ExtractFilePath(dir);
   if (parent.size() < dir.size() || dir.back() == '\\') MakeDirectories(parent);
-  CreateDirectoryA(dir.c_str(), nullptr);
+  if (CreateDirectoryA(dir.c_str(), nullptr)) NoteFolderCreated(dir);
   return true;
 }
 

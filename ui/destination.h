@@ -55,5 +55,6 @@ std::string BrowseJoin(const std::string& chosen, const std::string& defaultDest
 // Creates the directory `path` and every missing parent, parents first. One
 // trailing backslash is ignored; a path of fewer than 3 characters (a drive
 // such as "D:") or one that already is a directory creates nothing. Failed
-// creations are not reported. Always returns true.
+// creations are not reported; each folder made counts as this run's
+// (NoteFolderCreated). Always returns true.
 bool MakeDirectories(const std::string& path);

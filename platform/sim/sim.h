@@ -77,6 +77,18 @@ void SetFreeSpace(char drive, uint64_t bytes);
 constexpr uint64_t PlentyOfSpace = uint64_t{64} << 30;
 // A directory that cannot be created (CreateDirectoryA fails).
 void SetUncreatable(const std::string& winPath);
+// The end of the installer's process at a chosen moment, as when it is
+// killed: after every write, `when` is asked with the file's canonical path
+// (upper case, "C:\\DIR\\FILE.TXT") and its size now; on true the write
+// stands and ProcessKilled is thrown (once). The test catches it and calls
+// EndProcess before it runs the installer again.
+struct ProcessKilled : std::runtime_error, SimulationAbort {
+  ProcessKilled() : std::runtime_error("the installer's process was killed") {}
+};
+void KillWhen(std::function<bool(const std::string& key, uint64_t size)> when);
+// What the system does when a process ends: its handles are closed and its
+// windows go; the disks, the registry and what waits for the restart stay.
+void EndProcess();
 // Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT).
 struct PendingMove { std::string source, target; DWORD flags; };
 const std::vector<PendingMove>& PendingMoves();

@@ -51,6 +51,7 @@ struct FileState {
   ByteLimit disk;
   std::vector<sim::PendingMove> pendingMoves;
   std::vector<SimFile*> open;
+  std::function<bool(const std::string&, uint64_t)> killWhen;
 };
 
 FileState& Files() {
@@ -65,6 +66,26 @@ SimFile::~SimFile() {
 }
 
 void Fail(DWORD error) { SetLastError(error); }
+
+// Where the NT family keeps the delayed moves until its next start, as the
+// system writes them: pairs of strings, the source and the target, each path
+// after "\\??\\", the target after "!" when it may be replaced, an empty
+// target for a deletion; the list ends with an empty string.
+const char SessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const char PendingRenamesValue[] = "PendingFileRenameOperations";
+
+void StorePendingMoves() {
+  std::string data;
+  for (const sim::PendingMove& move : Files().pendingMoves) {
+    data += "\\??\\" + move.source + '\0';
+    if (!move.target.empty()) {
+      data += std::string(move.flags & MOVEFILE_REPLACE_EXISTING ? "!" : "") + "\\??\\" + move.target;
+    }
+    data += '\0';
+  }
+  data += '\0';
+  sim::detail::RegSetSystemValue(HKEY_LOCAL_MACHINE, SessionManagerKey, PendingRenamesValue, REG_MULTI_SZ, data);
+}
 
 // Windows' rule for two opens of one file: each must allow what the other does.
 bool SharesWith(DWORD access, DWORD share, const SimFile& other) {
@@ -190,14 +211,20 @@ DWORD ReadWholeFile(const std::string& winPath, std::string& bytes) {
   return error;
 }
 
-void ResetFiles() {
-  auto& state = Files();
-  // Handles still open from an earlier world stay closable but reach nothing.
-  for (SimFile* f : state.open) {
+void CloseOpenFiles() {
+  // Handles still open stay closable but reach nothing.
+  for (SimFile* f : Files().open) {
     if (f->fd >= 0) close(f->fd);
     f->fd = -1;
     f->key.clear();
   }
+  Files().open.clear();
+  Files().killWhen = nullptr;
+}
+
+void ResetFiles() {
+  auto& state = Files();
+  CloseOpenFiles();
   state = FileState{};
   ResetDrives();
   const Config& config = TheWorld().config;
@@ -363,6 +390,14 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
   f->pos += allowed;
   ChargeWrite(f->key, allowed);
   if (written) *written = static_cast<DWORD>(allowed);
+  if (Files().killWhen) {
+    struct stat after {};
+    fstat(f->fd, &after);
+    if (Files().killWhen(f->key, static_cast<uint64_t>(after.st_size))) {
+      Files().killWhen = nullptr;
+      throw sim::ProcessKilled();
+    }
+  }
   if (error != ERROR_SUCCESS) {
     Fail(error);
     return FALSE;
@@ -509,6 +544,8 @@ BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
   return TRUE;
 }
 
+static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags);
+
 BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
   if (source == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
@@ -521,8 +558,42 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
   }
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
     Files().pendingMoves.push_back({source, target ? target : "", flags});
+    StorePendingMoves();
     return TRUE;
   }
+  return RenameNow(source, target, flags);
+}
+
+BOOL MoveFileA(LPCSTR source, LPCSTR target) {
+  if (source == nullptr) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  return RenameNow(source, target, 0);
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return FALSE;
+  const ResolvedPath& p = *resolved;
+  if (p.isRoot || !IsDir(p.host)) {
+    Fail(p.isRoot ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::error_code ec;
+  if (!fs::is_empty(p.host, ec)) {
+    Fail(ERROR_DIR_NOT_EMPTY);
+    return FALSE;
+  }
+  if (!fs::remove(p.host, ec)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The rename of MoveFileExA and MoveFileA, done at once.
+static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags) {
   if (target == nullptr) {
     Fail(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -648,6 +719,8 @@ void SetDiskSpace(uint64_t bytes) {
 
 void SetUncreatable(const std::string& winPath) { Files().uncreatable.insert(KeyOf(winPath)); }
 
+void KillWhen(std::function<bool(const std::string& key, uint64_t size)> when) { Files().killWhen = std::move(when); }
+
 const std::vector<PendingMove>& PendingMoves() { return Files().pendingMoves; }
 
 namespace {
@@ -683,6 +756,7 @@ void Restart() {
   auto& state = Files();
   state.inUse.clear();
   const std::vector<PendingMove> moves = std::exchange(state.pendingMoves, {});
+  if (!moves.empty()) StorePendingMoves();
   const std::string& windows = sim::detail::TheWorld().config.windowsDir;
   if (sim::detail::TheWorld().config.ntFamily) {
     for (const PendingMove& move : moves) {

@@ -97,7 +97,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (!folder.isRoot) names.insert(names.begin(), {".", ".."});
   auto* find = new SimFind;
   for (const auto& name : names) {
-    if (!NameMatches(namePart, name)) continue;
+    // As on Windows, an entry's short name matches as well as its name.
+    const bool dots = name == "." || name == "..";
+    if (!NameMatches(namePart, name) && (dots || !NameMatches(namePart, ShortNameOf(folder.host, name)))) continue;
     find->entries.emplace_back();
     FillFindData(folder.host, name, find->entries.back());
   }

@@ -59,6 +59,8 @@ HBITMAP MakeBitmap(int width, int height);
 void ResetWindows();
 void ResetGdi();
 void ResetFiles();
+// Closes every open file handle (a process ends) and forgets KillWhen.
+void CloseOpenFiles();
 void ResetRegistry();
 void ResetSystem();
 

@@ -198,6 +198,11 @@ LONG RegCloseKey(HKEY key) {
 namespace sim {
 
 void RegSetString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& value) {
+  detail::RegSetSystemValue(root, keyPath, name, REG_SZ, value + '\0');
+}
+
+void detail::RegSetSystemValue(HKEY root, const std::string& keyPath, const std::string& name, DWORD type,
+                               const std::string& data) {
   Node* node = RootNode(root);
   if (node == nullptr) throw ScriptError("not a registry root");
   for (const auto& part : SplitKeyPath(keyPath.c_str())) {
@@ -210,8 +215,8 @@ void RegSetString(HKEY root, const std::string& keyPath, const std::string& name
   }
   Value& v = node->values[detail::FoldCase(name)];
   if (v.name.empty()) v.name = name;
-  v.type = REG_SZ;
-  v.data = value + '\0';
+  v.type = type;
+  v.data = data;
 }
 
 static const Node* FindNode(HKEY root, const std::string& keyPath) {

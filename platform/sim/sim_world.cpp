@@ -31,6 +31,12 @@ void Reset(const std::filesystem::path& sandbox, const Config& config) {
   detail::ResetSystem();
 }
 
+void EndProcess() {
+  detail::ResetWindows();
+  detail::ResetGdi();
+  detail::CloseOpenFiles();
+}
+
 const Config& CurrentConfig() { return detail::TheWorld().config; }
 
 const std::vector<std::string>& Events() { return detail::TheWorld().events; }

@@ -302,6 +302,7 @@ constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
@@ -337,6 +338,7 @@ constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_EXPAND_SZ = 2;
 constexpr DWORD REG_BINARY = 3;
 constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_MULTI_SZ = 7;
 constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 constexpr REGSAM KEY_SET_VALUE = 0x0002;
@@ -500,6 +502,10 @@ DWORD GetFileAttributesA(LPCSTR path);
 BOOL DeleteFileA(LPCSTR path);
 BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists);
 BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags);
+// Renames a file or folder on both families; an existing target is refused.
+BOOL MoveFileA(LPCSTR source, LPCSTR target);
+// Removes an empty folder.
+BOOL RemoveDirectoryA(LPCSTR path);
 // The free space of the drive of `root` (a root or, as the NT family
 // accepts, any existing directory; nullptr for the current drive) in
 // clusters. Reports at most 2 GB, as the 95 family does for larger drives.

@@ -69,7 +69,6 @@ INT_PTR CALLBACK Extract(HWND dialog, UINT message, WPARAM, LPARAM) {
     }
     sim::WriteFile(path, Content(name, ProductVersion));
   }
-  MainExeCreatedByRun = true;
   EndDialog(dialog, 1);
   return 0;
 }
@@ -212,7 +211,7 @@ TEST_F(CompletionBranchTest, CancelledGroupMakesNoShortcutButTheBranchGoesOn) {
   EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
 }
 
-TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupDriverAndScriptCopyAndReplacesTheTaskManagerAgain) {
+TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupAndDriverAndRenewsScriptCopyAndTaskManager) {
   Install({true, true, true, true});
   ProductVersion = 2;
   Install({true, true, true, true});
@@ -220,7 +219,7 @@ TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupDriverAndScriptCopyAn
   EXPECT_EQ(File(kBackup), kSystemTaskManager);
   EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 2));
   EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
-  EXPECT_EQ(File(kScriptCopy), Content("Quelmr.Reg", 1));
+  EXPECT_EQ(File(kScriptCopy), Content("Quelmr.Reg", 2)) << "the script the restart puts in place is this run's";
   // The new main executable waits under the ".$$$" name; the shell entries
   // and the shortcut name the ".Exe" name it will have after the restart.
   EXPECT_EQ(File("C:\\PROGRAM FILES\\QUELMAR\\Quelmr.$$$"), Content("Quelmr.Exe", 2));

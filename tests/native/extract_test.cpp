@@ -18,6 +18,7 @@
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/rename_list.h"
+#include "setup/stand_ins.h"
 #include "sim_fixture.h"
 #include "ui/meter.h"
 
@@ -137,6 +138,22 @@ class ExtractTest : public SimTest {
     return lines;
   }
 
+  // The temporary files in `dir`.
+  static std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((dir + "\\~QM*.TMP").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+  }
+
+  // The image under its temporary name: the run's first temporary in the
+  // destination.
+  static std::string ImageTemporary() { return InDest("~QM00000.TMP"); }
+
   static std::string ArchivePath() { return Dest + "\\Quelmar._BV"; }
   static std::string InDest(const std::string& name) { return Dest + "\\" + name; }
 
@@ -161,7 +178,8 @@ TEST_F(ExtractTest, WorkedExampleSplitsTheImageAndCutsItToTheMainExecutable) {
   EXPECT_TRUE(sim::GdiCalls().empty()) << "the meter does not move during decoding";
   EXPECT_EQ(FileCatalog.head, nullptr) << "the catalogue is released";
   EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
-  EXPECT_TRUE(MainExeCreatedByRun);
+  EXPECT_TRUE(Temporaries(Dest).empty()) << "every file took its name";
+  EXPECT_TRUE(Temporaries("C:\\WINDOWS\\Help").empty());
   EXPECT_TRUE(RenameLines().empty());
 }
 
@@ -183,23 +201,27 @@ TEST_F(ExtractTest, ReinstallWritesTheNewExecutableBesideTheOldOneWithARenameLin
   EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), "old executable");
   EXPECT_EQ(sim::ReadFile(InDest("Quelmr.$$$")), exe) << "the cut is applied to the new file";
   EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.$$$");
-  EXPECT_TRUE(MainExeCreatedByRun);
+  EXPECT_TRUE(Temporaries(Dest).empty());
   EXPECT_EQ(RenameLines(),
             (std::vector<std::string>{ShortDest + "\\Quelmr.Exe=" + ShortDest + "\\Quelmr.$$$"}));
 }
 
-TEST_F(ExtractTest, TargetsThatCannotBeCreatedGetAStandInAndARenameLine) {
+// A file in use is replaced at the next start of Windows in the folder it
+// belongs to: its stand-in lies beside it and the line names it.
+TEST_F(ExtractTest, FilesInUseGetAStandInBesideThemAndARenameLineNamingThem) {
   const struct {
     const char* what;
     std::string busyPath;  // the old file, held in use
     std::string name;
+    std::string standIn;
     std::string expectedLine;
   } cases[] = {
-      {"a product file in use", InDest("VIEWER.DLL"), "VIEWER.DLL",
+      {"a product file in use", InDest("VIEWER.DLL"), "VIEWER.DLL", InDest("VIEWER.$$$"),
        ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$$$"},
-      // No HELP.HLP in the destination: the left side stays the long path.
-      {"a help file in use", "C:\\WINDOWS\\Help\\HELP.HLP", "HELP.HLP",
-       InDest("HELP.HLP") + "=" + ShortDest + "\\HELP.$$$"},
+      {"a help file in use", "C:\\WINDOWS\\Help\\HELP.HLP", "HELP.HLP", "C:\\WINDOWS\\Help\\HELP.$$$",
+       "C:\\WINDOWS\\Help\\HELP.HLP=C:\\WINDOWS\\Help\\HELP.$$$"},
+      {"the helper of the Windows folder in use", "C:\\WINDOWS\\QUELMAR!$$$.EXE", "QUELMAR!$$$.EXE",
+       "C:\\WINDOWS\\QUELMAR!$$$.$$$", "C:\\WINDOWS\\QUELMA~1.EXE=C:\\WINDOWS\\QUELMA~1.$$$"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,9 +233,14 @@ TEST_F(ExtractTest, TargetsThatCannotBeCreatedGetAStandInAndARenameLine) {
     Package(Bytes(50, 9), {{c.name, fresh}, {"README.TXT", "read me"}});
     EXPECT_EQ(RunStage(), 1);
     EXPECT_EQ(sim::ReadFile(c.busyPath), "old version");
-    EXPECT_EQ(sim::ReadFile(InDest(c.name.substr(0, c.name.find('.')) + ".$$$")), fresh);
+    EXPECT_EQ(sim::ReadFile(c.standIn), fresh);
     EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), "read me");
+    if (c.busyPath != InDest(c.name)) {
+      EXPECT_FALSE(sim::Exists(InDest(c.name))) << "nothing lands in the destination";
+    }
     EXPECT_EQ(RenameLines(), std::vector<std::string>{c.expectedLine});
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile(c.busyPath), fresh) << "replaced where it belongs";
   }
 }
 
@@ -233,16 +260,17 @@ TEST_F(ExtractTest, FilesInUseThatShareAStemGetAStandInEach) {
                                                      ShortDest + "\\README=" + ShortDest + "\\README.$02"}));
 }
 
-TEST_F(ExtractTest, NoRenameLineWhenTheStandInCannotBeCreatedEither) {
+TEST_F(ExtractTest, AStandInNeverTakesTheNameOfAFileThatIsThere) {
   sim::WriteFile(InDest("VIEWER.DLL"), "old");
   sim::SetInUse(InDest("VIEWER.DLL"));
-  sim::WriteFile(InDest("VIEWER.$$$"), "leftover");
-  sim::SetInUse(InDest("VIEWER.$$$"));
-  Package(Bytes(50, 9), {{"VIEWER.DLL", Bytes(10, 1)}, {"README.TXT", "read me"}});
+  sim::WriteFile(InDest("VIEWER.$$$"), "somebody's file");
+  const std::string fresh = Bytes(10, 1);
+  Package(Bytes(50, 9), {{"VIEWER.DLL", fresh}, {"README.TXT", "read me"}});
   EXPECT_EQ(RunStage(), 1);
-  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "old");
-  EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), "read me") << "the next entry is still copied";
-  EXPECT_TRUE(RenameLines().empty());
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.$$$")), "somebody's file");
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.$01")), fresh);
+  EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), "read me");
+  EXPECT_EQ(RenameLines(), std::vector<std::string>{ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$01"});
 }
 
 TEST_F(ExtractTest, ExistingLibAndDtpFilesAreKeptAndMissingOnesExtracted) {
@@ -282,28 +310,31 @@ TEST_F(ExtractTest, EntriesAroundTheBlockSizeAreCopiedWhole) {
 }
 
 // The disk fills up: the stage says which file could not be written and
-// ends with 0; nothing after it is split and the image is not cut.
+// ends with 0; nothing after it is split and the image is not cut. No file
+// is ever left cut short under its name: the one that failed is deleted,
+// and the image keeps its temporary name for the termination clean-up.
 TEST_F(ExtractTest, AFullDiskStopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
   struct Case {
     const char* what;
     std::function<void()> fault;
     std::string file;       // named in the box
     bool firstSplit;        // FIRST.BIN was written
-    bool fileStays;         // the file cut short is still there
   };
+  // The run's temporaries in the destination: the image, FIRST.BIN's, SECOND.BIN's.
+  const std::string secondTemporary = InDest("~QM00002.TMP");
   const Case cases[] = {
-      {"the image", [] { sim::FailWritesAfter(InDest("Quelmr.Exe"), 4096); }, InDest("Quelmr.Exe"), false, true},
-      {"a split file", [] { sim::FailWritesAfter(InDest("SECOND.BIN"), 1000); }, InDest("SECOND.BIN"), true, false},
-      {"a stand-in",
-       [] {
+      {"the image", [] { sim::FailWritesAfter(ImageTemporary(), 4096); }, InDest("Quelmr.Exe"), false},
+      {"a split file", [&] { sim::FailWritesAfter(secondTemporary, 1000); }, InDest("SECOND.BIN"), true},
+      {"a file in use",
+       [&] {
          sim::WriteFile(InDest("SECOND.BIN"), "old");
          sim::SetInUse(InDest("SECOND.BIN"));
-         sim::FailWritesAfter(InDest("SECOND.$$$"), 1000);
+         sim::FailWritesAfter(secondTemporary, 1000);
        },
-       InDest("SECOND.$$$"), true, true},
+       InDest("SECOND.BIN"), true},
       // Room for the image and 1000 bytes; the archive's space comes free
       // when it is deleted after decoding: enough for FIRST.BIN, not for both.
-      {"the drive", [this] { sim::SetFreeSpace('C', stream_.size() + 1000); }, InDest("SECOND.BIN"), true, false},
+      {"the drive", [this] { sim::SetFreeSpace('C', stream_.size() + 1000); }, InDest("SECOND.BIN"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,9 +349,12 @@ TEST_F(ExtractTest, AFullDiskStopsTheStageAndNamesTheFileThatCouldNotBeWritten) 
     EXPECT_EQ(RunStage(), 0);
     EXPECT_FALSE(sim::Exists(ArchivePath()));
     EXPECT_EQ(sim::ReadFile(InDest("FIRST.BIN")).has_value(), c.firstSplit);
-    EXPECT_EQ(sim::Exists(c.file), c.fileStays);
-    EXPECT_NE(sim::ReadFile(InDest("Quelmr.Exe")), exe) << "the image is not cut";
-    EXPECT_TRUE(MainExeCreatedByRun) << "so the termination clean-up removes it";
+    EXPECT_NE(sim::ReadFile(InDest("SECOND.BIN")), second.substr(0, 1000));
+    EXPECT_FALSE(sim::Exists(secondTemporary));
+    EXPECT_FALSE(sim::Exists(InDest("SECOND.$$$")));
+    EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe")));
+    EXPECT_NE(sim::ReadFile(ImageTemporary()), exe) << "the image is not cut";
+    EXPECT_TRUE(RenameLines().empty());
   }
 }
 
@@ -340,7 +374,8 @@ TEST_F(ExtractTest, CancelWhileDecodingStopsBeforeTheSplit) {
     EXPECT_EQ(RunStage(), c.result);
     EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive goes also after a Cancel";
     EXPECT_EQ(sim::Exists(InDest("VIEWER.DLL")), c.answer == IDNO);
-    const std::string image = sim::ReadFile(InDest("Quelmr.Exe")).value_or("");
+    const std::string image = sim::ReadFile(InDest(c.answer == IDYES ? "~QM00000.TMP" : "Quelmr.Exe")).value_or("");
+    EXPECT_EQ(sim::Exists(InDest("Quelmr.Exe")), c.answer == IDNO) << "a cut image never has the name";
     if (c.answer == IDYES) {
       EXPECT_LT(image.size(), stream_.size()) << "the decoder stopped";
       EXPECT_EQ(image.size() % 2048, 0u) << "no flush after a Cancel";
@@ -359,8 +394,8 @@ TEST_F(ExtractTest, MissingArchiveIsReportedAndNothingIsSplit) {
   sim::Script({sim::Answer("Error", "Quelmar! was unable to install its files.", IDOK)});
   EXPECT_EQ(RunStage(), 0);
   EXPECT_FALSE(sim::Exists(InDest("VIEWER.DLL")));
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), "") << "the image was created and stays for the clean-up";
-  EXPECT_TRUE(MainExeCreatedByRun);
+  EXPECT_EQ(sim::ReadFile(ImageTemporary()), "") << "the image was created and stays for the clean-up";
+  EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe")));
 }
 
 TEST_F(ExtractTest, ArchiveThatCannotBeOpenedIsReportedAndNothingIsSplit) {
@@ -382,12 +417,10 @@ TEST_F(ExtractTest, ArchiveThatCannotBeOpenedIsReportedAndNothingIsSplit) {
 TEST_F(ExtractTest, ImageThatCannotBeCreatedEndsTheStageSilently) {
   Package(Bytes(400, 1), {{"VIEWER.DLL", Bytes(10, 2)}});
   sim::WriteFile(InDest("Quelmr.Exe"), "old");
-  sim::WriteFile(InDest("Quelmr.$$$"), "busy");
-  sim::SetInUse(InDest("Quelmr.$$$"));
+  sim::SetInUse(ImageTemporary());  // cannot be created
   EXPECT_EQ(RunStage(), 0);
   EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded";
-  EXPECT_FALSE(MainExeCreatedByRun);
-  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.$$$");
+  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
   EXPECT_TRUE(RenameLines().empty()) << "no line names a file that was not written";
 }
 
@@ -401,7 +434,7 @@ TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) 
   EXPECT_EQ(sim::LiveGdiObjects(), objects);
   EXPECT_EQ(sim::LiveDcs(), dcs);
   EXPECT_EQ(FileMode, FileModeReadWrite);
-  EXPECT_TRUE(MainExeCreatedByRun) << "so the clean-up removes the new file";
+  EXPECT_EQ(StandInsWritten(), std::vector<std::string>{InDest("Quelmr.$$$")}) << "so the clean-up removes it";
 }
 
 TEST_F(ExtractTest, WithAMatchingBlockTheStageRunsAsWithout) {
@@ -445,7 +478,7 @@ TEST_F(ExtractTest, AnArchiveThatRunsOutStopsTheDecodingAtOnce) {
     EXPECT_LT(SinkWritten, TotalUnpackedSize) << "the decoder did not run on to the total";
     EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "nothing split";
     EXPECT_FALSE(sim::Exists(ArchivePath()));
-    EXPECT_TRUE(MainExeCreatedByRun);
+    EXPECT_TRUE(sim::Exists(ImageTemporary()));
   }
 }
 

@@ -93,22 +93,28 @@ TEST_F(FreeSpaceTest, TheMostHeldAtOnceOnEachDriveInWholeClusters) {
   }
 }
 
-TEST_F(FreeSpaceTest, WhatTheRunEmptiesOrReplacesCountsForItAndKeptFilesCountNothing) {
-  Catalogue(10000, {{"VIEWER.DLL", 5000}, {"DESKTOP.DTP", 9000}});
-  sim::WriteFile("D:\\QUELMAR\\Quelmar._BV", std::string(4000, 'a'));  // a leftover archive, emptied
+// A file the split replaces makes room only once the new one is written
+// whole beside it.
+TEST_F(FreeSpaceTest, WhatTheRunEmptiesCountsForItWhatItReplacesOnlyAfterwardsAndKeptFilesNothing) {
+  Catalogue(10000, {{"VIEWER.DLL", 5000}, {"DESKTOP.DTP", 9000}, {"README.TXT", 4000}});
+  sim::WriteFile("D:\\QUELMAR\\Quelmar._BV", std::string(8000, 'a'));  // a leftover archive, emptied
   sim::WriteFile("D:\\QUELMAR\\VIEWER.DLL", std::string(5000, 'v'));   // replaced by the new one
   sim::WriteFile("D:\\QUELMAR\\DESKTOP.DTP", "the user's own");         // kept
-  const uint64_t image = Clusters(24000);
+  const uint64_t image = Clusters(28000);
   const auto needs = DriveNeeds(9000);
   ASSERT_EQ(needs.size(), 1u);
-  EXPECT_EQ(needs[0].needed, Clusters(9000) - Clusters(4000) + image);
+  const uint64_t decoding = Clusters(9000) - Clusters(8000) + image;
+  const uint64_t splitting = image + Clusters(5000) - Clusters(5000) + Clusters(4000);
+  const uint64_t whileViewerIsWritten = image + Clusters(5000);
+  EXPECT_EQ(needs[0].needed, std::max({decoding, splitting, whileViewerIsWritten}));
+  EXPECT_EQ(needs[0].needed, whileViewerIsWritten);
 }
 
-TEST_F(FreeSpaceTest, AnEarlierMainExecutableSendsTheImageToItsStandIn) {
+// The image is a new file under a temporary name, whatever name it takes.
+TEST_F(FreeSpaceTest, TheImageIsANewFileBesideAnEarlierMainExecutable) {
   Catalogue(10000, {});
   sim::WriteFile("D:\\QUELMAR\\Quelmr.Exe", std::string(10000, 'o'));  // stays: the image goes beside it
-  sim::WriteFile("D:\\QUELMAR\\Quelmr.$$$", std::string(10000, 'n'));  // an earlier run's, overwritten
-  EXPECT_EQ(DriveNeeds(0)[0].needed, 0u);
+  EXPECT_EQ(DriveNeeds(0)[0].needed, Clusters(10000));
 }
 
 TEST_F(FreeSpaceTest, TheArchiveIsTheBlocksOrTheVolumesWithVolumeOnesSizeForThoseNotInsertedYet) {

@@ -42,6 +42,7 @@ std::map<std::string, std::string> Product() {
       {"CTRLQM.SYS", "driver"},
       {"UnInstal.Exe", "uninstaller"},
       {"README.TXT", ""},
+      {"README.DOC", "the document"},
   };
 }
 
@@ -127,6 +128,54 @@ class InstallTest : public SimTest {
     }
     EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
     EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+  }
+
+  // Where the product file `name` belongs.
+  static std::string TargetOf(const std::string& name) {
+    if (name == "QUELMAR.HLP") return "C:\\WINDOWS\\Help\\" + name;
+    if (name == "QUELMAR!$$$.EXE") return "C:\\WINDOWS\\" + name;
+    return std::string(kDest) + "\\" + name;
+  }
+
+  // The temporary files left in the folders an installation writes to.
+  static std::vector<std::string> Temporaries() {
+    std::vector<std::string> left;
+    for (const std::string& dir : {std::string(kDest), std::string("C:\\WINDOWS"), std::string("C:\\WINDOWS\\Help")}) {
+      WIN32_FIND_DATAA found{};
+      HANDLE search = FindFirstFileA((dir + "\\~QM*.TMP").c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) continue;
+      do left.push_back(dir + "\\" + found.cFileName);
+      while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    return left;
+  }
+
+  // The disks a run inserted are taken out again for the next run.
+  static void TakeDisksOut() {
+    for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\Quelmr.00" + std::to_string(k)).c_str());
+  }
+
+  // After a run that was killed: every product file under its own name is
+  // whole (the product's or `earlier`'s bytes, or absent), and every
+  // replacement waiting for the restart has a whole source.
+  static void ExpectNothingCutShort(const std::map<std::string, std::string>& earlier) {
+    for (const auto& [name, bytes] : Product()) {
+      const auto now = sim::ReadFile(TargetOf(name));
+      const auto before = earlier.find(name);
+      if (now && *now != bytes) {
+        EXPECT_TRUE(before != earlier.end() && *now == before->second) << name << " is cut short";
+      }
+    }
+    const std::string list = sim::ReadFile("C:\\WINDOWS\\WININIT.INI").value_or("");
+    for (size_t eq = list.find('='); eq != std::string::npos; eq = list.find('=', eq + 1)) {
+      const size_t end = list.find("\r\n", eq);
+      const std::string source = list.substr(eq + 1, end - eq - 1);
+      EXPECT_TRUE(sim::Exists(source)) << "a line names " << source << ", which is not there";
+    }
+    for (const sim::PendingMove& move : sim::PendingMoves()) {
+      EXPECT_TRUE(sim::Exists(move.source)) << "a delayed move names " << move.source;
+    }
   }
 
   static std::string Installed(const std::string& name) {
@@ -219,9 +268,10 @@ TEST_F(InstallTest, ASecondInstallationWritesTheNewExecutableBesideTheOldAndAsks
 
 // Two runs over an earlier installation before Windows was restarted: the
 // second run's lines supersede the first run's, and a second run that is
-// cancelled while it decompresses takes back its stand-in with every line
-// naming it. Then the 95 family restarts, deleting each target and renaming
-// its source onto it, line by line.
+// cancelled while it decompresses leaves the first run's stand-in and line
+// as they were (its own image never had a name). Then the 95 family
+// restarts, deleting each target and renaming its source onto it, line by
+// line.
 TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDeletedOnThe95Family) {
   struct Case {
     const char* name;
@@ -230,7 +280,7 @@ TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDelete
   };
   const Case cases[] = {
       {"second run to the end", false, Product()["Quelmr.Exe"]},
-      {"second run cancelled while uncompressing", true, "the old version"},
+      {"second run cancelled while uncompressing", true, Product()["Quelmr.Exe"]},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,7 +318,8 @@ TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDelete
     if (c.cancelSecond) {
       const auto& events = sim::Events();
       EXPECT_NE(std::find(events.begin(), events.end(), "end PROGRESS 0"), events.end()) << "cancelled while uncompressing";
-      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$")) << "the run's stand-in is taken back";
+      EXPECT_EQ(Installed("Quelmr.$$$"), Product()["Quelmr.Exe"]) << "the first run's stand-in stays";
+      EXPECT_EQ(Temporaries(), std::vector<std::string>{});
     }
 
     sim::Restart();
@@ -299,6 +350,7 @@ TEST_F(InstallTest, TheRegistryScriptReachesTheWindowsFolderFromAnotherDriveAtTh
     sim::Restart();
     EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), Product()["Quelmr.Reg"]);
     EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Quelmr.$$$"));
+    EXPECT_FALSE(sim::Exists("D:\\QUELMAR\\Quelmr1.Reg")) << "no copy where no rename reaches";
   }
 }
 
@@ -437,6 +489,206 @@ TEST_F(InstallTest, ADistributionWithoutABlockInstallsAsBefore) {
   EXPECT_FALSE(HasDistributionBlock());
   EXPECT_FALSE(ArchiveChecks.active);
   ExpectProductInstalled();
+}
+
+// Killed at a chosen moment, then (where the kill left something to finish)
+// installed again to the end before the restart: no file is ever left cut
+// short under its own name, no replacement names a source that is not
+// whole, and after the restart every file is the product's.
+TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMendIt) {
+  const auto tmpStartingWith = [](const std::string& head, uint64_t at) {
+    return [head, at](const std::string& key, uint64_t size) {
+      if (size < at || key.size() < 4 || key.substr(key.size() - 4) != ".TMP") return false;
+      return sim::ReadFile(key).value_or("").rfind(head, 0) == 0;
+    };
+  };
+  struct Case {
+    const char* what;
+    bool nt;
+    bool upgrade;  // an earlier main executable is there
+    std::function<bool(const std::string&, uint64_t)> kill;
+    bool atLastPrompt;  // killed while the restart prompt is up instead
+  };
+  const Case cases[] = {
+      {"while QUELMAR.LIB is written", true, false, tmpStartingWith("LL", 2048), false},
+      {"while QUELMAR.LIB is written, 95 family", false, false, tmpStartingWith("LL", 2048), false},
+      {"while the new main executable is written in an upgrade", true, true, tmpStartingWith("MZ", 4096), false},
+      {"while the new main executable is written in an upgrade, 95 family", false, true, tmpStartingWith("MZ", 4096),
+       false},
+      {"at the restart prompt of an upgrade", true, true, nullptr, true},
+      {"at the restart prompt of an upgrade, 95 family", false, true, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = c.nt;
+    StartWith(config);
+    std::map<std::string, std::string> earlier;
+    if (c.upgrade) earlier["Quelmr.Exe"] = "the old version";
+    for (const auto& [name, bytes] : earlier) sim::WriteFile(TargetOf(name), bytes);
+
+    std::vector<sim::Step> first = ThroughGroup();
+    first.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+    sim::Step prompt = sim::Answer("Quelmar!", RestartPromptText(), IDNO);
+    prompt.actions = {sim::Do([] { throw sim::ProcessKilled(); })};
+    if (c.atLastPrompt) first.push_back(prompt);
+    sim::Script(first);
+    if (c.kill) sim::KillWhen(c.kill);
+    EXPECT_THROW(SetupRun(), sim::ProcessKilled);
+    sim::EndProcess();
+    ExpectNothingCutShort(earlier);
+
+    if (c.atLastPrompt) {
+      // Both forms of the replacement were there before the last prompt.
+      sim::Restart();
+      EXPECT_EQ(Installed("Quelmr.Exe"), Product()["Quelmr.Exe"]);
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$"));
+      continue;
+    }
+    ResetSetupState();
+    TakeDisksOut();
+    std::vector<sim::Step> second = ThroughGroup();
+    second.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+    second.push_back(c.upgrade ? sim::Answer("Quelmar!", RestartPromptText(), IDNO)
+                               : sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    if (c.upgrade) second.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+    sim::Script(second);
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << "the killed run's temporaries are gone";
+    sim::Restart();
+    ExpectProductInstalled();
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$"));
+  }
+}
+
+// An older help file and the Windows folder's helper, held open during the
+// installation: each new version waits beside its old one, and the restart
+// puts it in place there; nothing lands in the destination. (The 95 family's
+// start-up renamer knows only 8.3 names: the helper, whose name is longer,
+// keeps only its short name there.)
+TEST_F(InstallTest, FilesInUseOutsideTheDestinationAreReplacedWhereTheyBelongAtTheRestart) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = nt;
+    StartWith(config);
+    for (const char* name : {"QUELMAR.HLP", "QUELMAR!$$$.EXE"}) {
+      sim::WriteFile(TargetOf(name), "an older version");
+      sim::SetInUse(TargetOf(name));
+    }
+    std::vector<sim::Step> script = ThroughGroup();
+    script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+    script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    sim::Script(script);
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(sim::ReadFile(TargetOf("QUELMAR.HLP")), "an older version");
+    for (const char* name : {"QUELMAR.HLP", "QUELMAR!$$$.EXE", "QUELMAR.$$$", "QUELMAR!$$$.$$$"}) {
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + name)) << name;
+    }
+    EXPECT_TRUE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.$$$"));
+    sim::Restart();
+    if (nt) {
+      ExpectProductInstalled();
+    } else {
+      EXPECT_EQ(sim::ReadFile(TargetOf("QUELMAR.HLP")), Product()["QUELMAR.HLP"]);
+      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMA~1.EXE"), Product()["QUELMAR!$$$.EXE"]);
+    }
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.$$$"));
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\QUELMAR!$$$.$$$"));
+  }
+}
+
+// Two runs before one restart. The first, with README.TXT and QMHOOK.DLL in
+// use, leaves a stand-in and a line for each; the second, with only
+// README.DOC in use, writes the first two directly (which withdraws their
+// lines and stand-ins) and gives README.DOC a stand-in whose name no earlier
+// line or delayed move names.
+TEST_F(InstallTest, StandInsOfTwoRunsBeforeOneRestartNeverMeetAndTheLaterRunWins) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = nt;
+    StartWith(config);
+    for (const char* name : {"README.TXT", "README.DOC", "QMHOOK.DLL"}) {
+      sim::WriteFile(TargetOf(name), std::string("an older ") + name);
+    }
+    const std::vector<std::vector<const char*>> inUse = {{"README.TXT", "QMHOOK.DLL"}, {"README.DOC"}};
+    for (const auto& files : inUse) {
+      const bool second = &files == &inUse.back();  // over the first run's main executable
+      ResetSetupState();
+      TakeDisksOut();
+      for (const char* name : {"README.TXT", "README.DOC", "QMHOOK.DLL"}) sim::SetInUse(TargetOf(name), false);
+      for (const char* name : files) sim::SetInUse(TargetOf(name));
+      std::vector<sim::Step> script = ThroughGroup();
+      script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+      script.push_back(sim::Answer("Quelmar!", second ? RestartPromptText() : ShortCompletionText(), IDNO));
+      if (second) script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+      sim::Script(script);
+      SetupRun();
+      ASSERT_TRUE(sim::ScriptDone());
+    }
+    EXPECT_EQ(Installed("README.TXT"), Product()["README.TXT"]) << "written directly by the second run";
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\QMHOOK.$$$")) << "the first run's stand-in went";
+    sim::Restart();
+    ExpectProductInstalled();
+    for (const char* left : {"README.$$$", "README.$01", "QMHOOK.$$$"}) {
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + left)) << left;
+    }
+  }
+}
+
+// The copy of the registry script that waits for the restart is the latest
+// run's, also where an earlier copy is left at the destination.
+TEST_F(InstallTest, TheRegistryScriptThatTheRestartPutsInPlaceIsTheLatestRuns) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = nt;
+    StartWith(config);
+    sim::WriteFile(std::string(kDest) + "\\Quelmr1.Reg", "an earlier run's script");
+    std::vector<sim::Step> script = ThroughGroup();
+    script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
+    script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+    sim::Script(script);
+    SetupRun();
+    EXPECT_EQ(Installed("Quelmr1.Reg"), Product()["Quelmr.Reg"]);
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), Product()["Quelmr.Reg"]);
+  }
+}
+
+// The disk fills up while the files are split: the run is terminated and
+// takes back everything it created, wherever it wrote it, with the folders
+// it made; a file that was there before is as it was or whole.
+TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
+  sim::WriteFile(TargetOf("QUELMAR.HLP"), "the help of an earlier version");
+  uint64_t archive = 0, stream = 0;
+  for (int k = 1; k <= 5; ++k) {
+    archive += std::filesystem::file_size(distfix::Volume(Dist(), k));
+  }
+  for (const auto& [name, bytes] : Product()) stream += bytes.size();
+  // The archive, the image, the list's header and 3000 bytes of the split.
+  sim::SetDiskSpace(archive + stream + 10 + 3000);
+  std::vector<sim::Step> script = ThroughCopying(5);
+  script.push_back(sim::AnswerAny("Error", IDOK));
+  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+  sim::Script(script);
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  const auto help = sim::ReadFile(TargetOf("QUELMAR.HLP"));
+  EXPECT_TRUE(help == "the help of an earlier version" || help == Product()["QUELMAR.HLP"]) << help.value_or("");
+  EXPECT_FALSE(sim::Exists(TargetOf("QUELMAR!$$$.EXE")));
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_FALSE(sim::Exists(kDest)) << "the folder the run made is gone";
+  EXPECT_FALSE(sim::Exists("C:\\PROGRAM FILES")) << "and its parent, which it made too";
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
 }  // namespace

@@ -54,6 +54,18 @@ TEST_F(RenameListTest, AnExistingListKeepsEveryLineAndOurLinesEndItsFirstRenameS
   }
 }
 
+TEST_F(RenameListTest, ALineForATargetWithdrawsEveryEarlierLineForThatTargetAndItsStandIn) {
+  sim::WriteFile("C:\\Q\\A.$01", "an earlier run's stand-in");
+  sim::WriteFile("C:\\Q\\A.$02", "this run's stand-in");
+  sim::WriteFile(kWinInit, "[Rename]\r\nC:\\Q\\A.DLL=C:\\Q\\A.$01\r\n");
+  OpenRenameList();
+  EXPECT_TRUE(AddRename("C:\\Q\\A.DLL", "C:\\Q\\A.$02"));
+  CloseRenameList();
+  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\Q\\A.DLL=C:\\Q\\A.$02\r\n");
+  EXPECT_FALSE(sim::Exists("C:\\Q\\A.$01"));
+  EXPECT_TRUE(sim::Exists("C:\\Q\\A.$02"));
+}
+
 TEST_F(RenameListTest, ALineForATargetWithdrawsEveryEarlierLineForThatTarget) {
   // Two earlier runs that were never followed by a restart, one of which
   // named the executable by its long path.
@@ -117,28 +129,57 @@ TEST_F(RenameListTest, ASourceOnAnotherDriveIsCopiedBesideTheTargetAndTheCopyIsS
 
 TEST_F(RenameListTest, ACopyAcrossDrivesThatFailsSchedulesNothing) {
   sim::WriteFile("D:\\QUELMAR\\Quelmr1.Reg", "the new script");
-  sim::WriteFile("C:\\WINDOWS\\Quelmr.$$$", "busy");
-  sim::SetInUse("C:\\WINDOWS\\Quelmr.$$$");
   OpenRenameList();
+  sim::SetFreeSpace('C', 3);
   EXPECT_FALSE(AddRename("C:\\WINDOWS\\Quelmr.Reg", "D:\\QUELMAR\\QUELMR1.REG"));
   CloseRenameList();
   EXPECT_EQ(WinInit(), "[Rename]\r\n");
   EXPECT_TRUE(StandInsWritten().empty());
   EXPECT_TRUE(sim::PendingMoves().empty());
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\~QM00000.TMP")) << "no temporary is left";
 }
 
-TEST_F(RenameListTest, OnTheNtFamilyThisRunsStandingLinesAreAlsoRegisteredAsDelayedMoves) {
+// Both forms of a replacement exist from the moment its line is added: a
+// run that never reaches its end (killed at the last prompt, or Windows
+// restarted meanwhile) leaves nothing that only one family would carry out.
+TEST_F(RenameListTest, OnTheNtFamilyEachLineIsRegisteredAsADelayedMoveAsItIsAdded) {
   sim::WriteFile(kWinInit, "[Rename]\r\nC:\\OTHER.DLL=C:\\B\r\n");
   OpenRenameList();
   AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$");
-  AddRename("C:\\Q\\A.DLL", "C:\\Q\\A.$$$");
-  WithdrawRename("C:\\Q\\A.$$$");
-  EXPECT_TRUE(sim::PendingMoves().empty()) << "nothing is registered before the list is closed";
-  CloseRenameList();
-  ASSERT_EQ(sim::PendingMoves().size(), 1u);
+  ASSERT_EQ(sim::PendingMoves().size(), 1u) << "registered before the list is closed";
   EXPECT_EQ(sim::PendingMoves()[0].source, "C:\\Q\\QUELMR.$$$");
   EXPECT_EQ(sim::PendingMoves()[0].target, "C:\\Q\\QUELMR.EXE");
   EXPECT_EQ(sim::PendingMoves()[0].flags, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\B\r\nC:\\Q\\QUELMR.EXE=C:\\Q\\QUELMR.$$$\r\n")
+      << "the line is on disk as well";
+  CloseRenameList();
+  EXPECT_EQ(sim::PendingMoves().size(), 1u) << "closing adds nothing";
+}
+
+// A target written in place directly: every line for it goes, and so does
+// each line's stand-in, so that a delayed move registered for it finds no
+// source at the restart. Both families end with the direct version.
+TEST_F(RenameListTest, WithdrawingATargetRemovesItsLinesAndTheirStandIns) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    sim::Config config;
+    config.ntFamily = nt;
+    StartWorld(config);
+    WindowsDir = "C:\\WINDOWS";
+    sim::WriteFile("C:\\Q\\README.TXT", "in use at the first run");
+    sim::WriteFile("C:\\Q\\README.$$$", "the first run's version");
+    OpenRenameList();
+    AddRename("C:\\Q\\README.TXT", "C:\\Q\\README.$$$");
+    CloseRenameList();
+    sim::WriteFile("C:\\Q\\README.TXT", "written directly by the second run");
+    OpenRenameList();
+    WithdrawRenamesFor("c:\\q\\readme.txt");
+    CloseRenameList();
+    EXPECT_EQ(WinInit(), "[Rename]\r\n");
+    EXPECT_FALSE(sim::Exists("C:\\Q\\README.$$$"));
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile("C:\\Q\\README.TXT"), "written directly by the second run");
+  }
 }
 
 TEST_F(RenameListTest, OnThe95FamilyOnlyTheListFileCarriesTheLines) {

@@ -12,6 +12,8 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/run_files.h"
+#include "setup/stand_ins.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -51,11 +53,12 @@ void ExtractMainExe() {
     SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".$$$");
     const std::string newPath = JoinPath(DestinationDir, SetupConfig.MainExeName);
     sim::WriteFile(newPath, "new exe");
+    StandInWritten(newPath);
     AddRename(path, newPath);
   } else {
     sim::WriteFile(path, "new exe");
+    NoteFileCreated(path);
   }
-  MainExeCreatedByRun = true;
 }
 
 class SetupRunTest : public SimTest {
@@ -260,7 +263,10 @@ TEST_F(SetupRunTest, TerminationAfterADollarExtractionDeletesOnlyTheNewFileAndWi
   EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.$$$"));
   EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
   EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n");
-  EXPECT_TRUE(sim::PendingMoves().empty());
+  // The delayed move registered with the line finds no source any more.
+  for (const sim::PendingMove& move : sim::PendingMoves()) EXPECT_FALSE(sim::Exists(move.source)) << move.source;
+  sim::Restart();
+  EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
 }
 
 TEST_F(SetupRunTest, TerminationKeepsFilesThisRunDidNotCreate) {

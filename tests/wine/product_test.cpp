@@ -6,7 +6,9 @@
 // second installation over the first, a run with GROUP and REPLACE
 // cancelled, and a run on a system that reports the 95 family. Also two
 // installations before one restart, a destination drive too small for the
-// product, and a destination on another drive than Windows.
+// product, and a destination on another drive than Windows. Also runs
+// killed while they write, files held open outside the destination, and a
+// drive that fills up while the files are split.
 //
 // A restart of Windows is Wine's: when a new wineserver starts, it works
 // through the pending renames (the NT family's delayed moves and
@@ -247,7 +249,7 @@ TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWha
   EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager) << "the first backup stays";
   EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe")) << "replaced again";
   EXPECT_EQ(ReadFile(Driver), "the driver the first installation put there") << "never overwritten";
-  EXPECT_EQ(ReadFile(Dest + "\\Quelmr1.Reg"), "a registry script copy left behind") << "never overwritten";
+  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr1.Reg") == Product("Quelmr.Reg")) << "this run's script";
   const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$$$") + "\r\n";
   const std::string scriptLine = "C:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n";
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + exeLine + scriptLine);
@@ -259,7 +261,7 @@ TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWha
   RestartSystem();
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == Product("Quelmr.Exe")) << "renamed from Quelmr.$$$";
   EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
-  EXPECT_EQ(ReadFile("C:\\windows\\Quelmr.Reg"), "a registry script copy left behind");
+  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg")) << "the latest run's script";
 }
 
 TEST_F(ProductWine, GroupAndReplaceCancelledStillRegisterTheUninstallerAndTheDriver) {
@@ -328,15 +330,100 @@ TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewM
     const DriverRun installation = Drive(FirstStages() + BothOptions(group, false));
     ASSERT_EQ(installation.exitCode, 0) << "run " << run << "\n" << installation.Transcript();
   }
-  // One line per target: the second run's lines took the place of the first's.
-  const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$$$") + "\r\n";
+  // One line per target: the second run's lines took the place of the
+  // first's, and its stand-in has a name that no earlier line named; the
+  // first run's stand-in is gone.
+  const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$01") + "\r\n";
   const std::string scriptLine = "C:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n";
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + exeLine + scriptLine);
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
 
   RestartSystem();
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == Product("Quelmr.Exe")) << "the new main executable is in place";
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$01"));
   EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+}
+
+// The installer killed while it writes a file, chosen by the file's size:
+// first while the new main executable of an upgrade is written, then while
+// QUELMAR.LIB is; then a run to the end and the restart. Nothing is ever
+// under its own name cut short, nothing waits for the restart that is not
+// whole, and in the end every file is the product's.
+TEST_F(ProductWine, KilledTwiceWhileWritingThenInstalledAndRestartedEveryFileIsTheProducts) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  WriteInPrefix(Dest + "\\Quelmr.Exe", "the earlier installation's executable");
+  WriteInPrefix("C:\\QMTEST\\LIKE.EXE", Product("Quelmr.Exe"));
+  WriteInPrefix("C:\\QMTEST\\LIKE.LIB", Product("QUELMAR.LIB"));
+  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const std::string pendingKey = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager";
+  struct Kill {
+    const char* what;
+    const char* like;
+    int bytes;
+  };
+  const Kill kills[] = {{"the new main executable", "C:\\QMTEST\\LIKE.EXE", 300000},
+                        {"QUELMAR.LIB", "C:\\QMTEST\\LIKE.LIB", 3000000}};
+  for (const Kill& kill : kills) {
+    SCOPED_TRACE(std::string("killed while writing ") + kill.what);
+    const DriverRun run = Drive(FirstStages() + "waitfile '" + Dest + "\\*' " + std::to_string(kill.bytes) + " " +
+                                kill.like + " 600000\nkill\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+    EXPECT_TRUE(SawInOrder(run, {"waitfile '~QM*", "kill"}));
+    for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
+      const std::string name = entry.path().filename().string();
+      const std::optional<std::string> now = ReadFile(DemoTargetOf(name, Dest));
+      if (!now || *now == ReadAll(entry.path())) continue;
+      EXPECT_TRUE(name == "Quelmr.Exe" && *now == "the earlier installation's executable") << name << " is cut";
+    }
+    EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI").value_or("[Rename]\r\n"), "[Rename]\r\n");
+    const std::string pending = RegQuery(pendingKey, "PendingFileRenameOperations").value_or("");
+    EXPECT_EQ(Upper(pending).find("QUELMR"), std::string::npos) << pending;
+  }
+
+  const DriverRun last = Drive(FirstStages() + BothOptions(group, false));
+  ASSERT_EQ(last.exitCode, 0) << last.Transcript();
+  for (const auto& entry : fs::directory_iterator(HostPath(Dest))) {
+    EXPECT_NE(Upper(entry.path().filename().string()).rfind("~QM", 0), 0u)
+        << entry.path() << ": the killed runs' temporaries are gone";
+  }
+  EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the earlier installation's executable");
+  RestartSystem();
+  ExpectDemoProductInstalled(Dest);
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
+}
+
+// An older help file and the Windows folder's helper held open while the
+// product is installed: each new version waits beside its old one and takes
+// its place at the restart; nothing of them lands in the destination.
+TEST_F(ProductWine, FilesHeldOpenOutsideTheDestinationAreReplacedWhereTheyBelongAtTheRestart) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const std::string help = "C:\\windows\\Help\\QUELMAR.HLP", helper = "C:\\windows\\QUELMAR!$$$.EXE";
+  WriteInPrefix(help, "an older help file");
+  WriteInPrefix(helper, "an older helper");
+  const DriverRun run = Drive("hold " + help + "\nhold " + helper + "\n" + FirstStages() +
+                              "wait \"Program Group\" 600000\n"
+                              "click \"Program Group\" 1\n"
+                              "wait \"Windows Interface\"\n"
+                              "click \"Windows Interface\" 1\n"
+                              "box \"Quelmar!\" IDNO \"" + std::string(ShortText) + "\"\n"
+                              "waitexit 30000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_EQ(ReadFile(help), "an older help file");
+  EXPECT_EQ(ReadFile(helper), "an older helper");
+  EXPECT_FALSE(ReadFile(Dest + "\\QUELMAR.HLP"));
+  EXPECT_FALSE(ReadFile(Dest + "\\QUELMAR.$$$"));
+  EXPECT_FALSE(ReadFile(Dest + "\\QUELMAR!$$$.EXE"));
+  EXPECT_TRUE(ReadFile("C:\\windows\\Help\\QUELMAR.$$$") == Product("QUELMAR.HLP"));
+  const std::string list = ReadFile("C:\\windows\\WININIT.INI").value_or("");
+  EXPECT_NE(list.find(ShortPath(help) + "=" + ShortPath("C:\\windows\\Help\\QUELMAR.$$$") + "\r\n"),
+            std::string::npos)
+      << list;
+
+  RestartSystem();
+  ExpectDemoProductInstalled(Dest);
+  EXPECT_FALSE(ReadFile("C:\\windows\\Help\\QUELMAR.$$$"));
 }
 
 // A drive of its own: a memory file system of `megabytes` mounted beside the
@@ -405,6 +492,45 @@ TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothing
   EXPECT_TRUE(drive.Files().empty()) << "written on the small drive: " << drive.Files().front();
 }
 
+// The destination's drive fills up while the files are split (another
+// program takes the space left once QUELMAR.LIB is begun): the run says which
+// file could not be written, is terminated, and takes back every file it
+// created, on that drive and in the Windows folder, and the folder it made.
+TEST_F(ProductWine, ADriveThatFillsWhileSplittingIsLeftAsItWasAndSoIsTheWindowsFolder) {
+  StageInstaller(Layout::AllVolumes);
+  uint64_t archive = 0, unpacked = 0;
+  for (const auto& disk : fs::directory_iterator(DemoDistDir())) {
+    for (const auto& file : fs::directory_iterator(disk.path())) {
+      if (Upper(file.path().extension().string()).rfind(".00", 0) == 0) archive += fs::file_size(file.path());
+    }
+  }
+  for (const auto& file : fs::directory_iterator(DemoProductDir())) unpacked += fs::file_size(file.path());
+  // More than the free-space check asks for: the archive and the image, and
+  // the image and the files split out of it.
+  const int megabytes = static_cast<int>((archive + 2 * unpacked) >> 20) + 2;
+  const SmallDrive drive(prefix_, 'q', megabytes);
+  ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
+  KeepSystemUp();
+  WriteInPrefix("C:\\QMTEST\\LIKE.LIB", Product("QUELMAR.LIB"));
+  const DriverRun run = Drive(EnterDestinationAndAgree("Q:\\QUELMAR") +
+                              "waitfile 'Q:\\QUELMAR\\*' 64 C:\\QMTEST\\LIKE.LIB 600000\n"
+                              "suspend\n"
+                              "fill Q:\\FILLER.BIN\n"
+                              "resume\n"
+                              "box \"Error\" IDOK\n"
+                              "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
+                              "waitexit 30000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Error' 'Quelmar! was unable to install its files.\\r\\nThe file "
+                               "Q:\\QUELMAR\\QUELMAR.LIB cannot be written.' -> IDOK"}));
+  EXPECT_EQ(drive.Files().size(), 1u) << "only the filler is left on the drive";
+  EXPECT_FALSE(fs::exists(HostPath("Q:\\QUELMAR"))) << "the folder the run made is gone";
+  EXPECT_FALSE(ReadFile("C:\\windows\\Help\\QUELMAR.HLP"));
+  EXPECT_FALSE(ReadFile("C:\\windows\\QUELMAR!$$$.EXE"));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
+  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), std::nullopt);
+}
+
 TEST_F(ProductWine, ADestinationOnAnotherDriveHasTheRegistryScriptCopiedBesideItsTargetForTheRestart) {
   StageInstaller(Layout::AllVolumes);
   const SmallDrive drive(prefix_, 'd', 64);
@@ -424,6 +550,8 @@ TEST_F(ProductWine, ADestinationOnAnotherDriveHasTheRegistryScriptCopiedBesideIt
   const size_t from = list->find('=') + 1;
   const std::string standIn = list->substr(from, list->find("\r\n", from) - from);
   EXPECT_TRUE(ReadFile(standIn) == Product("Quelmr.Reg")) << standIn;
+
+  EXPECT_FALSE(ReadFile(dest + "\\Quelmr1.Reg")) << "no copy where no rename reaches";
 
   RestartSystem();
   EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));

@@ -26,6 +26,14 @@
 //   copy <src> <dst>               copy a file (insert a disk)
 //   delete <path>                  delete a file (take a disk out)
 //   hold <path> / release <path>   keep a file open without sharing ("in use")
+//   waitfile <pattern> <bytes> <like> [ms]
+//                                  wait until a file that matches the pattern (wildcards
+//                                  in the name only) is at least that long and begins
+//                                  with the first 64 bytes of the file <like>; print its
+//                                  name and size (the file being written is caught)
+//   kill                           end the started program at once, as a crash would
+//   suspend / resume               stop and restart the started program's main thread
+//   fill <path>                    write a new file until its drive is full
 //   shot <file.bmp> [caption]      let the windows finish painting, then capture the
 //                                  whole screen as a 24-bit BMP; with a caption, only
 //                                  while that window is shown (else "skipped")
@@ -68,6 +76,7 @@ constexpr DWORD SettleTime = 1000;
 
 DWORD DefaultTimeout = 20000;
 HANDLE Program = nullptr;
+HANDLE ProgramThread = nullptr;  // the started program's main thread
 std::set<HWND> AnsweredBoxes;
 std::map<std::string, HANDLE> HeldFiles;
 std::string CurrentLine;
@@ -288,7 +297,8 @@ void Start(const std::vector<std::string>& args) {
   if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                       workdir.empty() ? nullptr : workdir.c_str(), &startup, &info))
     Fail("cannot start %s (error %lu)", Quote(exe).c_str(), GetLastError());
-  CloseHandle(info.hThread);
+  if (ProgramThread) CloseHandle(ProgramThread);
+  ProgramThread = info.hThread;
   if (Program) CloseHandle(Program);
   Program = info.hProcess;
   Say("start %s -> pid %lu", Quote(exe).c_str(), info.dwProcessId);
@@ -516,6 +526,79 @@ void Hold(const std::vector<std::string>& args) {
   Say("hold %s%s", Quote(args[1]).c_str(), created ? " (created empty)" : "");
 }
 
+// The first `count` bytes of a file ("" when it cannot be read).
+std::string FileHead(const std::string& path, DWORD count) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string head(count, '\0');
+  DWORD got = 0;
+  if (!ReadFile(file, &head[0], count, &got, nullptr)) got = 0;
+  CloseHandle(file);
+  head.resize(got);
+  return head;
+}
+
+void WaitFile(const std::vector<std::string>& args) {
+  RequireArgs(args, 4, 5, "waitfile <pattern> <bytes> <like> [ms]");
+  const std::string& pattern = args[1];
+  const DWORD bytes = ParseNumber(args[2], "size");
+  const std::string like = FileHead(args[3], 64);
+  if (like.empty()) Fail("cannot read %s", Quote(args[3]).c_str());
+  const size_t slash = pattern.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+  const DWORD time = OptionalTime(args, 4);
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < time) {
+    WIN32_FIND_DATAA found = {};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (found.nFileSizeLow < bytes || FileHead(folder + found.cFileName, 64) != like) continue;
+        FindClose(search);
+        Say("waitfile %s %lu bytes", Quote(found.cFileName).c_str(), static_cast<unsigned long>(found.nFileSizeLow));
+        return;
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    if (Program && WaitForSingleObject(Program, 0) == WAIT_OBJECT_0) {
+      Fail("the program ended before a file %s grew", Quote(pattern).c_str());
+    }
+  }
+  Fail("no file %s reached %lu bytes in %lu ms; on screen: %s", Quote(pattern).c_str(),
+       static_cast<unsigned long>(bytes), static_cast<unsigned long>(time), ScreenSummary().c_str());
+}
+
+void Kill(const std::vector<std::string>& args) {
+  RequireArgs(args, 1, 1, "kill");
+  if (!Program) Fail("no program was started");
+  if (!TerminateProcess(Program, 1)) Fail("cannot kill the program (error %lu)", GetLastError());
+  WaitForSingleObject(Program, SendTimeout);
+  Say("kill");
+}
+
+void Suspend(const std::vector<std::string>& args, bool suspend) {
+  RequireArgs(args, 1, 1, suspend ? "suspend" : "resume");
+  if (!ProgramThread) Fail("no program was started");
+  const DWORD result = suspend ? SuspendThread(ProgramThread) : ResumeThread(ProgramThread);
+  if (result == static_cast<DWORD>(-1)) Fail("cannot %s the program (error %lu)", args[0].c_str(), GetLastError());
+  Say("%s", args[0].c_str());
+}
+
+void Fill(const std::vector<std::string>& args) {
+  RequireArgs(args, 2, 2, "fill <path>");
+  HANDLE file = CreateFileA(args[1].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail("cannot create %s (error %lu)", Quote(args[1]).c_str(), GetLastError());
+  const std::string block(4096, 'F');
+  unsigned long total = 0;
+  for (DWORD written = 0; WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) &&
+                          written == block.size();) {
+    total += written;
+  }
+  CloseHandle(file);
+  Say("fill %s %lu bytes", Quote(args[1]).c_str(), total);
+}
+
 void Release(const std::vector<std::string>& args) {
   RequireArgs(args, 2, 2, "release <path>");
   auto held = HeldFiles.find(args[1]);
@@ -617,6 +700,11 @@ void Run(const std::vector<std::string>& args) {
   else if (name == "delete") Delete(args);
   else if (name == "hold") Hold(args);
   else if (name == "release") Release(args);
+  else if (name == "waitfile") WaitFile(args);
+  else if (name == "kill") Kill(args);
+  else if (name == "suspend") Suspend(args, true);
+  else if (name == "resume") Suspend(args, false);
+  else if (name == "fill") Fill(args);
   else if (name == "shot") Shot(args);
   else if (name == "sleep") SleepFor(args);
   else if (name == "waitexit") WaitExit(args);

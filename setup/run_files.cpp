@@ -1,0 +1,108 @@
+#include "setup/run_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+
+#include "platform/rtl.h"
+#include "platform/scoped.h"
+#include "platform/win.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/stand_ins.h"
+
+namespace {
+
+const char TemporaryPrefix[] = "~QM";
+const char TemporaryExtension[] = ".TMP";
+constexpr int TemporaryDigits = 5;
+constexpr int TemporaryNumbers = 100000;
+static_assert(TemporaryNumbers == 100000 && TemporaryDigits == 5, "every number fits the digits");
+static_assert(sizeof TemporaryPrefix - 1 + TemporaryDigits <= 8, "a temporary name is an 8.3 name");
+
+std::set<std::string> Claimed;           // upper-cased paths of this run's temporaries
+std::vector<std::string> ClaimedInOrder;  // the same, as claimed
+std::vector<std::string> CreatedFiles;
+std::vector<std::string> CreatedFolders;
+
+bool Contains(const std::vector<std::string>& paths, const std::string& path) {
+  const std::string key = UpperCase(path);
+  return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return UpperCase(p) == key; });
+}
+
+void AddOnce(std::vector<std::string>& paths, const std::string& path) {
+  if (!Contains(paths, path)) paths.push_back(path);
+}
+
+// Deletes a file of this run and withdraws the rename lines that name it as
+// their source, by either of its names.
+void DeleteWithItsLines(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const std::optional<std::string> shortPath = ShortPathName(path);
+  DeleteFileA(path.c_str());
+  WithdrawRename(path);
+  if (shortPath) WithdrawRename(*shortPath);
+}
+
+}  // namespace
+
+bool IsTemporaryName(const std::string& name) {
+  const std::string upper = UpperCase(name);
+  const size_t prefix = sizeof TemporaryPrefix - 1;
+  if (upper.size() != prefix + TemporaryDigits + sizeof TemporaryExtension - 1) return false;
+  if (upper.compare(0, prefix, TemporaryPrefix) != 0) return false;
+  for (size_t i = prefix; i < prefix + TemporaryDigits; ++i) {
+    if (upper[i] < '0' || upper[i] > '9') return false;
+  }
+  return upper.compare(prefix + TemporaryDigits, std::string::npos, TemporaryExtension) == 0;
+}
+
+std::string ClaimTemporary(const std::string& dir) {
+  for (int number = 0; number < TemporaryNumbers; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%05d%s", TemporaryPrefix, number, TemporaryExtension);
+    const std::string path = JoinPath(dir, name);
+    if (Claimed.count(UpperCase(path)) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    Claimed.insert(UpperCase(path));
+    ClaimedInOrder.push_back(path);
+    return path;
+  }
+  return "";
+}
+
+void RemoveLeftTemporaries(const std::string& dir) {
+  const std::string pattern = JoinPath(dir, std::string(TemporaryPrefix) + "?????" + TemporaryExtension);
+  std::vector<std::string> left;
+  WIN32_FIND_DATAA found{};
+  {
+    const ScopedFindHandle search(FindFirstFileA(pattern.c_str(), &found));
+    if (!search) return;
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::string path = JoinPath(dir, found.cFileName);
+      if (IsTemporaryName(found.cFileName) && !Claimed.count(UpperCase(path))) left.push_back(path);
+    } while (FindNextFileA(search.get(), &found));
+  }
+  for (const std::string& path : left) DeleteFileA(path.c_str());
+}
+
+void NoteFileCreated(const std::string& path) { AddOnce(CreatedFiles, path); }
+
+void NoteFolderCreated(const std::string& path) { AddOnce(CreatedFolders, path); }
+
+void TakeBackRunFiles() {
+  for (const std::string& temporary : ClaimedInOrder) DeleteFileA(temporary.c_str());
+  for (const std::string& file : CreatedFiles) DeleteWithItsLines(file);
+  for (const std::string& standIn : StandInsWritten()) DeleteWithItsLines(standIn);
+  for (auto folder = CreatedFolders.rbegin(); folder != CreatedFolders.rend(); ++folder) {
+    RemoveDirectoryA(folder->c_str());
+  }
+}
+
+void ResetRunFiles() {
+  Claimed.clear();
+  ClaimedInOrder.clear();
+  CreatedFiles.clear();
+  CreatedFolders.clear();
+}
