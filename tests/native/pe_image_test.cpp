@@ -58,6 +58,8 @@ struct PeImage {
   std::vector<std::string> imports;       // DLL names of the import table, as written
   std::vector<std::string> delayImports;  // and of the delay-load table
   std::vector<uint32_t> resourceTypes;    // numeric types at the resource tree's root
+  // Import or delay-load slots that point nowhere, each as "dll: what is wrong".
+  std::vector<std::string> brokenSlots;
 };
 
 // Reads the image from its bytes; throws std::runtime_error naming what is
@@ -75,28 +77,44 @@ class PeReader {
     const uint16_t sections = U16(pe + 6);
     const uint16_t optionalSize = U16(pe + 20);
     const uint32_t optional = pe + 24;
-    image.magic = U16(optional);
-    const bool plus = image.magic == MagicPe32Plus;
-    if (!plus && image.magic != MagicPe32) throw std::runtime_error("unknown optional header magic");
-    imageBase_ = plus ? U64(optional + 24) : U32(optional + 28);
+    image.magic = magic_ = U16(optional);
+    if (!Plus() && image.magic != MagicPe32) throw std::runtime_error("unknown optional header magic");
+    imageBase_ = Plus() ? U64(optional + 24) : U32(optional + 28);
     image.subsystem = U16(optional + 68);
-    directoryCount_ = U32(optional + (plus ? 108 : 92));
-    directories_ = optional + (plus ? 112 : 96);
+    directoryCount_ = U32(optional + (Plus() ? 108 : 92));
+    directories_ = optional + (Plus() ? 112 : 96);
     for (uint32_t i = 0; i < sections; ++i) {
       const uint32_t at = optional + optionalSize + 40 * i;
       sections_.push_back({U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20)});
     }
 
     if (const uint32_t table = DirectoryRva(DirectoryImport)) {
-      // Descriptors of 20 bytes, the name's address at 12, ended by zeros.
-      for (uint32_t at = Offset(table); U32(at + 12) != 0; at += 20) image.imports.push_back(Text(U32(at + 12)));
+      // Descriptors of 20 bytes: the lookup table's address at 0 (0 when the
+      // binding table at 16 serves as both), the name's address at 12; ended
+      // by zeros. Each table entry names a function: by ordinal (top bit set)
+      // or by the address of its hint and name.
+      for (uint32_t at = Offset(table); U32(at + 12) != 0; at += 20) {
+        const std::string dll = Text(U32(at + 12));
+        image.imports.push_back(dll);
+        const uint32_t lookup = U32(at) != 0 ? U32(at) : U32(at + 16);
+        CheckSlots(dll, lookup, [this](uint64_t entry) { return IsOrdinal(entry) || HoldsText(entry + 2); },
+                   "names no function", image.brokenSlots);
+      }
     }
     if (const uint32_t table = DirectoryRva(DirectoryDelayImport)) {
-      // Descriptors of 32 bytes, the name at 4: an address relative to the
-      // image when bit 0 of the attributes is set, else an absolute one.
+      // Descriptors of 32 bytes: the attributes at 0 (bit 0: the addresses
+      // are relative to the image, else absolute), the name at 4, the binding
+      // table at 12 and the name table at 16. Until its first call, each slot
+      // of the binding table holds the address of the stub that binds it.
       for (uint32_t at = Offset(table); U32(at + 4) != 0; at += 32) {
-        const uint64_t name = U32(at + 4);
-        image.delayImports.push_back(Text(static_cast<uint32_t>((U32(at) & 1) ? name : name - imageBase_)));
+        const bool relative = (U32(at) & 1) != 0;
+        const auto rva = [&](uint64_t address) {
+          return static_cast<uint32_t>(relative ? address : address - imageBase_);
+        };
+        const std::string dll = Text(rva(U32(at + 4)));
+        image.delayImports.push_back(dll);
+        CheckSlots(dll, rva(U32(at + 12)), [&](uint64_t slot) { return slot != 0 && InImage(rva(slot)); },
+                   "binds to no stub", image.brokenSlots);
       }
     }
     if (const uint32_t root = DirectoryRva(DirectoryResource)) {
@@ -139,6 +157,37 @@ class PeReader {
     throw std::runtime_error("address " + std::to_string(rva) + " is in no section's file data");
   }
 
+  bool Plus() const { return magic_ == MagicPe32Plus; }
+  bool IsOrdinal(uint64_t entry) const { return (entry >> (Plus() ? 63 : 31)) != 0; }
+  bool InImage(uint32_t rva) const {
+    for (const Section& s : sections_)
+      if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize)) return true;
+    return false;
+  }
+  bool HoldsText(uint64_t rva) const {
+    try {
+      return !Text(static_cast<uint32_t>(rva)).empty();
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  }
+
+  // Reads the table of pointer-sized slots at `rva` up to its zero entry and
+  // adds "dll: slot N <problem>" for each slot `sound` refuses, and
+  // "dll: no slots" for an empty table.
+  template <class Sound>
+  void CheckSlots(const std::string& dll, uint32_t rva, Sound sound, const char* problem,
+                  std::vector<std::string>& broken) const {
+    const int size = Plus() ? 8 : 4;
+    uint32_t count = 0;
+    for (uint32_t at = Offset(rva);; at += size, ++count) {
+      const uint64_t slot = Get(at, size);
+      if (slot == 0) break;
+      if (!sound(slot)) broken.push_back(dll + ": slot " + std::to_string(count) + " " + problem);
+    }
+    if (count == 0) broken.push_back(dll + ": no slots");
+  }
+
   std::string Text(uint32_t rva) const {
     std::string text;
     for (uint32_t at = Offset(rva); Get(at, 1) != 0; ++at) text += static_cast<char>(bytes_[at]);
@@ -147,6 +196,7 @@ class PeReader {
 
   std::vector<unsigned char> bytes_;
   std::vector<Section> sections_;
+  uint16_t magic_ = 0;
   uint64_t imageBase_ = 0;
   uint32_t directoryCount_ = 0;
   uint32_t directories_ = 0;
@@ -213,6 +263,13 @@ TEST_P(PeImageTest, BindsTheShellAndComOnFirstUseNotAtStart) {
   for (const std::string& name : image_.imports)
     for (const char* late : {"shell32.dll", "ole32.dll"})
       EXPECT_NE(Lower(name), late) << "imports " << name << " at start";
+}
+
+// A slot that points nowhere crashes the program at its first call through
+// it; a toolchain's delay-load stubs have been seen to leave them all zero.
+TEST_P(PeImageTest, EveryImportSlotNamesAFunctionAndEveryDelayLoadSlotAStub) {
+  EXPECT_FALSE(image_.imports.empty()) << "no import table was read";
+  for (const std::string& broken : image_.brokenSlots) ADD_FAILURE() << broken;
 }
 
 TEST_P(PeImageTest, ImportsNoRuntimeLibraryOfTheCompiler) {
