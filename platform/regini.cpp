@@ -64,8 +64,8 @@ std::string TRegIniFile::ReadString(const std::string& section, const std::strin
 void TRegIniFile::WriteString(const std::string& section, const std::string& name, const std::string& value) {
   ScopedKey key;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(Base(), section.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | view_, nullptr, key.put(),
-                      &disposition) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(Base(), section.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | view_, nullptr,
+                      key.put(), &disposition) != ERROR_SUCCESS) {
     return;
   }
   RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

@@ -58,7 +58,8 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1 && [ "$(qemu_major)" -lt 10 ];
     # The archive the machine's own bookworm suite comes from.
     mirror=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
              grep -v security | head -n 1)
-    [ -z "$mirror" ] && mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+    [ -z "$mirror" ] &&
+      mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
     mirror=${mirror:-http://deb.debian.org/debian}
     echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm-backports main" |
       $SUDO tee "$list" >/dev/null
