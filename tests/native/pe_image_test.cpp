@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,7 +86,7 @@ class PeReader {
     directories_ = optional + (Plus() ? 112 : 96);
     for (uint32_t i = 0; i < sections; ++i) {
       const uint32_t at = optional + optionalSize + 40 * i;
-      sections_.push_back({U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20)});
+      sections_.push_back({U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20), U32(at + 36)});
     }
 
     if (const uint32_t table = DirectoryRva(DirectoryImport)) {
@@ -97,6 +98,7 @@ class PeReader {
         const std::string dll = Text(U32(at + 12));
         image.imports.push_back(dll);
         const uint32_t lookup = U32(at) != 0 ? U32(at) : U32(at + 16);
+        bindingTables_.push_back({U32(at + 16), SlotCount(U32(at + 16))});
         CheckSlots(dll, lookup, [this](uint64_t entry) { return IsOrdinal(entry) || HoldsText(entry + 2); },
                    "names no function", image.brokenSlots);
       }
@@ -117,6 +119,7 @@ class PeReader {
                    "binds to no stub", image.brokenSlots);
       }
     }
+    if (const uint32_t table = DirectoryRva(DirectoryImport)) CheckCodeReferences(table, image.brokenSlots);
     if (const uint32_t root = DirectoryRva(DirectoryResource)) {
       const uint32_t at = Offset(root);
       const uint32_t named = U16(at + 12), numbered = U16(at + 14);
@@ -127,7 +130,7 @@ class PeReader {
 
  private:
   struct Section {
-    uint32_t virtualSize, virtualAddress, rawSize, rawOffset;
+    uint32_t virtualSize, virtualAddress, rawSize, rawOffset, characteristics;
   };
 
   uint64_t Get(uint64_t at, int size) const {
@@ -172,6 +175,69 @@ class PeReader {
     }
   }
 
+  const Section* SectionOf(uint32_t rva) const {
+    for (const Section& s : sections_)
+      if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize)) return &s;
+    return nullptr;
+  }
+
+  uint32_t SlotCount(uint32_t rva) const {
+    const int size = Plus() ? 8 : 4;
+    uint32_t count = 0;
+    for (uint32_t at = Offset(rva); Get(at, size) != 0; at += size) ++count;
+    return count;
+  }
+
+  // Every slot the code reads through an absolute address (i686: call or jmp
+  // through [address], mov eax or another register from [address]) or an
+  // address relative to the next instruction (x86_64: the same with
+  // RIP-relative operands) that lies in the section of the import table
+  // must be a slot of one of the binding tables: anything else there is a
+  // slot the loader never fills. Adds "code at X reads slot Y, which no
+  // import binds" for each.
+  void CheckCodeReferences(uint32_t importTable, std::vector<std::string>& broken) const {
+    const Section* imports = SectionOf(importTable);
+    if (imports == nullptr) return;
+    const uint64_t low = imports->virtualAddress, high = low + std::max(imports->virtualSize, imports->rawSize);
+    const int size = Plus() ? 8 : 4;
+    const auto bound = [&](uint64_t rva) {
+      for (const auto& [first, count] : bindingTables_)
+        if (rva >= first && rva < first + uint64_t{count} * size && (rva - first) % size == 0) return true;
+      return false;
+    };
+    constexpr uint32_t Executable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
+    for (const Section& code : sections_) {
+      if ((code.characteristics & Executable) == 0) continue;
+      const uint32_t length = std::min(code.virtualSize, code.rawSize);
+      for (uint32_t i = 0; i + 6 <= length; ++i) {
+        const uint32_t at = code.rawOffset + i;
+        const unsigned char op = bytes_[at], modrm = bytes_[at + 1];
+        // FF /2 and FF /4 (call, jmp) and 8B /r (mov) with a disp32-only
+        // operand (mod 00, r/m 101); A1 (mov eax, moffs32) on i686.
+        const bool memoryOperand = (op == 0xFF && (modrm == 0x15 || modrm == 0x25)) ||
+                                   (op == 0x8B && (modrm & 0xC7) == 0x05);
+        uint64_t target = 0;
+        uint32_t operandEnd = 0;
+        if (memoryOperand) {
+          operandEnd = i + 6;
+          target = U32(at + 2);
+        } else if (op == 0xA1 && !Plus()) {
+          operandEnd = i + 5;
+          target = U32(at + 1);
+        } else {
+          continue;
+        }
+        const uint64_t rva = Plus() ? code.virtualAddress + operandEnd + static_cast<int32_t>(target)
+                                    : target - imageBase_;
+        if (rva < low || rva >= high || bound(rva)) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "code at 0x%X reads slot 0x%llX, which no import binds",
+                      code.virtualAddress + i, static_cast<unsigned long long>(rva));
+        broken.push_back(text);
+      }
+    }
+  }
+
   // Reads the table of pointer-sized slots at `rva` up to its zero entry and
   // adds "dll: slot N <problem>" for each slot `sound` refuses, and
   // "dll: no slots" for an empty table.
@@ -196,6 +262,7 @@ class PeReader {
 
   std::vector<unsigned char> bytes_;
   std::vector<Section> sections_;
+  std::vector<std::pair<uint32_t, uint32_t>> bindingTables_;  // first slot's address, slot count
   uint16_t magic_ = 0;
   uint64_t imageBase_ = 0;
   uint32_t directoryCount_ = 0;
@@ -266,8 +333,9 @@ TEST_P(PeImageTest, BindsTheShellAndComOnFirstUseNotAtStart) {
 }
 
 // A slot that points nowhere crashes the program at its first call through
-// it; a toolchain's delay-load stubs have been seen to leave them all zero.
-TEST_P(PeImageTest, EveryImportSlotNamesAFunctionAndEveryDelayLoadSlotAStub) {
+// it; a toolchain's delay-load library has been seen to leave the slots the
+// code calls through outside every import table, holding zero.
+TEST_P(PeImageTest, EverySlotTheCodeCallsThroughIsBoundToAFunction) {
   EXPECT_FALSE(image_.imports.empty()) << "no import table was read";
   for (const std::string& broken : image_.brokenSlots) ADD_FAILURE() << broken;
 }
