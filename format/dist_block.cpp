@@ -225,7 +225,8 @@ void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, cons
     std::memcpy(buffer, file.data() + at, count);
     return true;
   };
+  const PayloadPlace payload = LocatePayload(file.size(), read);
   const std::optional<uint32_t> crc =
-      InstallerCrc(DistBlockVersion, file.size(), read, LocatePayload(file.size(), read), position + DistInstallerCrcAt);
+      InstallerCrc(DistBlockVersion, file.size(), read, payload, position + DistInstallerCrcAt);
   SetLe32(file.data() + position + DistInstallerCrcAt, crc.value_or(0));
 }
