@@ -4,6 +4,7 @@
 // SETUP.EXE and the installer installs the demo product from it byte for
 // byte; with one byte of its catalogue changed, osslsigncode refuses it and
 // the installer says it is damaged and writes nothing.
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ const char* const DamagedInstaller =
     "The Quelmar! Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy of the installation "
     "disks.";
 
+// The host's own PATH, where openssl and osslsigncode are found (by mkdist too).
+std::vector<std::string> HostPathVariable() {
+  const char* const path = std::getenv("PATH");
+  return {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+}
+
 class SignedWine : public WineTest {
  protected:
   void SetUp() override {
@@ -39,14 +46,14 @@ class SignedWine : public WineTest {
     const CommandResult key = RunCommand({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                                           (work_ / "key.pem").string(), "-out", Cert().string(), "-days", "2",
                                           "-subj", "/CN=Brevanto test"},
-                                         {}, 120);
+                                         HostPathVariable(), 120);
     ASSERT_EQ(key.exitCode, 0) << "openssl (tools/deps.sh installs it): " << key.err;
     const std::string sign = "osslsigncode sign -certs \"" + Cert().string() + "\" -key \"" +
                              (work_ / "key.pem").string() + "\" -n 'Quelmar! Setup' -in {in} -out {out}";
     const CommandResult made =
         RunCommand({QM_MKDIST, "--disks", "1", "--sign-command", sign, (WindowsBuildDir() / "SETUP.EXE").string(),
                     DemoProductDir().string(), Dist().string()},
-                   {}, 600);
+                   HostPathVariable(), 600);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     ASSERT_NE(made.out.find("disk1/SETUP.EXE is signed"), std::string::npos) << made.out;
     // All of disk 1 beside the installer: no disk is asked for.
@@ -67,7 +74,8 @@ class SignedWine : public WineTest {
   fs::path StagedSetup() const { return HostPath("C:\\QMSETUP\\SETUP.EXE"); }
 
   CommandResult OsslVerify() const {
-    return RunCommand({"osslsigncode", "verify", "-CAfile", Cert().string(), "-in", StagedSetup().string()}, {}, 120);
+    return RunCommand({"osslsigncode", "verify", "-CAfile", Cert().string(), "-in", StagedSetup().string()},
+                      HostPathVariable(), 120);
   }
 
   fs::path work_;
