@@ -29,7 +29,8 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   to its question ends the stage with 0;
 // - volume 1 is opened without a prompt and the archive created (an old one
 //   emptied, also when volume 1 then cannot be opened); when either fails, a
-//   box names the file, result 0;
+//   box names the file (a folder that stands there: FolderNotFileText),
+//   result 0;
 // - each volume is copied in blocks of 2048 bytes; after each block the meter
 //   shows the bytes copied so far out of ArchiveSizeForMeter() (from volume 2
 //   on never above 100 %) and the queue is pumped (PumpMessages); a failed

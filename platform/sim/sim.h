@@ -45,6 +45,9 @@ struct Config {
   // kernel32 exports GetDiskFreeSpaceExA (every system but the first of the
   // 95 family).
   bool hasGetDiskFreeSpaceEx = true;
+  // Kernel object names may begin with "Global\" (Windows 2000 and later);
+  // older systems refuse such a name.
+  bool globalNamespace = true;
 };
 
 // Starts a fresh world: empties `sandbox` (created when missing), the

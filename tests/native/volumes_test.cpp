@@ -32,6 +32,11 @@ std::string Bytes(size_t size, int seed) {
 
 std::string VolumePath(int k) { return "A:\\Quelmr.00" + std::to_string(k); }
 
+void ReplaceByFolder(const std::string& path) {
+  DeleteFileA(path.c_str());
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
 // An installer file carrying a catalogue of one entry.
 std::string InstallerWithCatalogue() {
   std::string file = "MZ installer image";
@@ -275,6 +280,12 @@ TEST_F(VolumesTest, FailuresAreReportedByNameAndEndTheStage) {
        false, 3000 + 2048},
       {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
        "The file " + ArchivePath + " cannot be written.", false, 4096},
+      // A folder where a volume should be is named as such, and no disk is
+      // asked for again and again.
+      {"volume 1 a folder", [] { ReplaceByFolder(VolumePath(1)); }, "A:\\Quelmr.001 is a folder, not a file.",
+       false, 0},
+      {"volume 2 a folder", [] { ReplaceByFolder(VolumePath(2)); }, "A:\\Quelmr.002 is a folder, not a file.",
+       false, 3000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
