@@ -189,11 +189,14 @@ INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       SetFocus(GetDlgItem(dialog, IDCANCEL));
       PostMessageA(dialog, StartWork, 0, 0);
       return 0;
-    case StartWork:
-      Work(dialog);
-      MeterDetach(dialog, MeterSlot::Volumes);
+    case StartWork: {
+      {
+        const ScopedMeter meter({dialog, MeterSlot::Volumes});
+        Work(dialog);
+      }
       EndDialog(dialog, ContinueFlag);
       return 1;
+    }
     case WM_COMMAND:
     case WM_SYSCOMMAND:
       if (LOWORD(wParam) == IDCANCEL) ConfirmExit();

@@ -46,8 +46,11 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   extension ".00k"; while that file is missing, the box "Please Insert Disk
 //   number k" (ProductName, OK and Cancel, owned by the dialog) asks for it;
 //   OK while it is still missing shows MsgWrongDisk (empty caption) and asks
-//   again; Cancel while it is still missing sets ContinueFlag to 0.
+//   again; Cancel while it is still missing sets ContinueFlag to 0. A folder
+//   of that name is reported (FolderNotFileText) instead of being asked for,
+//   result 0.
 // Cancel (command 2) asks the exit confirmation; Yes stops after the block in
 // hand. WM_DESTROY sets ContinueFlag to 0. Sets ArchiveCreatedByRun once the
-// archive is created. Returns 1 for StartWork, 0 otherwise.
+// archive is created. The meter is detached when the work ends, also when an
+// error leaves it. Returns 1 for StartWork, 0 otherwise.
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

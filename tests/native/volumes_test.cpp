@@ -12,6 +12,7 @@
 #include "package/catalog.h"
 #include "package/distribution.h"
 #include "package/pump.h"
+#include "platform/exception.h"
 #include "setup/config.h"
 #include "sim_fixture.h"
 #include "ui/meter.h"
@@ -232,6 +233,19 @@ TEST_F(VolumesTest, QuitMessageWhileCopyingIsDropped) {
   EXPECT_EQ(Archive(), joined);
   MSG left{};
   EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE));
+}
+
+// An error that leaves the work (here from the message pump while volume 1
+// is copied) still detaches the meter: its pens, brushes, font and drawing
+// context are all given back.
+TEST_F(VolumesTest, AnErrorLeavingTheWorkStillReleasesTheMetersDrawingObjects) {
+  PutVolumes({9000});
+  SetupConfig.DiskCount = 1;
+  sim::Script({sim::AfterPumps(PleaseWait, 1, {sim::Do([] { throw EInOutError(5, "I/O error 5"); })})});
+  const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
+  EXPECT_THROW(DialogBoxParamA(nullptr, "IPROGRESS", nullptr, VolumesDlgProc, 0), EInOutError);
+  EXPECT_EQ(sim::LiveGdiObjects(), objects);
+  EXPECT_EQ(sim::LiveDcs(), dcs);
 }
 
 TEST_F(VolumesTest, MeterCountsAgainstTheExpectedSizeAndStopsAt100FromVolumeTwo) {
