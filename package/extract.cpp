@@ -11,16 +11,15 @@
 #include "package/split_image.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
+#include "setup/file_failure.h"
 #include "setup/paths.h"
 #include "setup/place_file.h"
+#include "setup/rename_list.h"
 #include "setup/run_files.h"
 #include "setup/state.h"
 #include "ui/meter.h"
 
 namespace {
-
-// The runtime's code for a write that did not go through.
-constexpr int IoDiskWriteError = 101;
 
 // The unpacked image is written under a temporary name in the destination
 // and takes the main executable's name only once it is complete.
@@ -78,7 +77,7 @@ bool CreateImage() {
 
 void ShowError(const std::string& text) { MessageBoxA(nullptr, text.c_str(), "Error", MB_OK); }
 
-std::string UnableToInstall() { return SetupConfig.ProductName + " was unable to install its files."; }
+std::string UnableToInstall() { return UnableToInstallText(); }
 
 std::string CannotWrite(const std::string& path) {
   return UnableToInstall() + "\r\nThe file " + path + " cannot be written.";
@@ -142,7 +141,7 @@ void PlaceImage() {
   }
   SetupConfig.MainExeName = placed.path.substr(ExtractFilePath(placed.path).size());
   if (placed.how == Placed::StandIn && !placed.scheduled) {
-    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError));
+    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError), RenameListPath());
   }
 }
 

@@ -34,7 +34,8 @@
 //   name (PlaceFile): JoinPath(DestinationDir, MainExeName) when no file is
 //   there; beside an earlier main executable, which is never overwritten, as
 //   its stand-in (MainExeName becomes that name, normally "Quelmr.$$$") with
-//   the line old=new (short forms), a checked write (EInOutError); the
+//   the line old=new (short forms), a checked write (EInOutError naming
+//   RenameListPath()); the
 //   default open mode is restored at the end.
 // Cancel (command 2) asks MsgConfirmExit, captioned "Exit <ProductName>", with
 // no owner; Yes sets ContinueFlag to 0. WM_DESTROY sets it to 0.

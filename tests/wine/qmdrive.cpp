@@ -6,7 +6,12 @@
 // blanks; '...' is taken literally, "..." understands \r \n \t \\ \" (any
 // other backslash stays as it is, so "C:\Program Files" needs no doubling).
 // Times are milliseconds; a command that waits gives up after its own time or
-// the default (20000, see "timeout"). Captions match whole window texts.
+// the default (20000, see "timeout"). Where the programs run slower than on
+// a machine of their own (emulated), the environment variable
+// QMDRIVE_WAIT_FACTOR=N lets every waiting command, and every message sent
+// to the program, wait N times as long; "sleep" and the printed lines keep
+// the script's own times. Captions match
+// whole window texts.
 //
 //   start <exe> [workdir]          start the program under test
 //   wait <caption> [ms]            a top-level window with that caption is shown
@@ -70,10 +75,12 @@ namespace {
 // Control id of a message box's text, on Windows and Wine alike.
 constexpr int MessageBoxTextId = 0xFFFF;
 constexpr DWORD PollInterval = 25;
-constexpr DWORD SendTimeout = 5000;
+// Both times grow by the wait factor.
+DWORD SendTimeout = 5000;
 // A box whose text stays different from the expected one this long is final.
-constexpr DWORD SettleTime = 1000;
+DWORD SettleTime = 1000;
 
+DWORD WaitFactor = 1;  // QMDRIVE_WAIT_FACTOR
 DWORD DefaultTimeout = 20000;
 HANDLE Program = nullptr;
 HANDLE ProgramThread = nullptr;  // the started program's main thread
@@ -167,7 +174,7 @@ DWORD ParseNumber(const std::string& text, const char* what) {
 }
 
 DWORD OptionalTime(const std::vector<std::string>& args, size_t index) {
-  return index < args.size() ? ParseNumber(args[index], "time") : DefaultTimeout;
+  return index < args.size() ? ParseNumber(args[index], "time") * WaitFactor : DefaultTimeout;
 }
 
 std::string WindowText(HWND window) {
@@ -665,8 +672,9 @@ void WaitExit(const std::vector<std::string>& args) {
 
 void SetTimeout(const std::vector<std::string>& args) {
   RequireArgs(args, 2, 2, "timeout <ms>");
-  DefaultTimeout = ParseNumber(args[1], "time");
-  Say("timeout %lu", static_cast<unsigned long>(DefaultTimeout));
+  const DWORD time = ParseNumber(args[1], "time");
+  DefaultTimeout = time * WaitFactor;
+  Say("timeout %lu", static_cast<unsigned long>(time));
 }
 
 void Echo(const std::vector<std::string>& args) {
@@ -718,6 +726,13 @@ void Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // Plain "\n" line ends, whatever reads our output.
   _setmode(_fileno(stdout), _O_BINARY);
+  char factor[16] = "";
+  if (GetEnvironmentVariableA("QMDRIVE_WAIT_FACTOR", factor, sizeof factor) > 0 && atoi(factor) > 1) {
+    WaitFactor = static_cast<DWORD>(atoi(factor));
+    DefaultTimeout *= WaitFactor;
+    SendTimeout *= WaitFactor;
+    SettleTime *= WaitFactor;
+  }
   FILE* script = stdin;
   if (argc > 1 && strcmp(argv[1], "-") != 0) {
     script = fopen(argv[1], "rb");
