@@ -7,11 +7,6 @@
 
 namespace {
 
-const char TaskManagerName[] = "TaskMan.Exe";
-const char BackupName[] = "TaskMang.Exe";
-const char RegistryScriptName[] = "Quelmr.Reg";
-const char RegistryScriptCopyName[] = "Quelmr1.Reg";
-
 void Copy(const std::string& source, const std::string& target, bool failIfExists) {
   CopyFileA(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE);
 }
@@ -20,7 +15,7 @@ void Copy(const std::string& source, const std::string& target, bool failIfExist
 
 void ReplaceTaskManagerApplet() {
   const std::string systemTaskManager = JoinPath(WindowsDir, TaskManagerName);
-  const std::string backup = JoinPath(WindowsDir, BackupName);
+  const std::string backup = JoinPath(WindowsDir, TaskManagerBackupName);
   if (!FileExists(backup)) Copy(systemTaskManager, backup, false);
 
   Copy(JoinPath(DestinationDir, TaskManagerName), systemTaskManager, false);

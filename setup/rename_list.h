@@ -7,7 +7,9 @@
 // source this run deleted again, whichever run wrote it.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // Opens the list at start-up (after WindowsDir is known):
 // JoinPath(WindowsDir, "WinInit.Ini"), keeping every line an existing file
@@ -34,10 +36,34 @@ bool AddRename(const std::string& target, const std::string& source);
 // run's, so that no line is left naming a file that was deleted again.
 void WithdrawRename(const std::string& source);
 
+// Schedules the deletion of the existing file at `path` at the next start of
+// Windows: appends the line "NUL=" + its short form (its long form when it
+// has none). On the NT family CloseRenameList registers it as a delayed
+// deletion. False, writing nothing, when the list is not open, the file does
+// not exist or the list cannot be written.
+bool AddDeletion(const std::string& path);
+
+// One line of a [Rename] section: the file replaced or deleted (left of the
+// first "=", "NUL" for a deletion) and the file put in its place (right).
+struct RenameLine {
+  std::string target;
+  std::string source;
+};
+
+// The lines of every [Rename] section of JoinPath(WindowsDir, "WinInit.Ini")
+// as the file stands, read without opening the list; empty when there is no
+// such file.
+std::vector<RenameLine> PendingRenameLines();
+
+// Withdraws every line of the open list's [Rename] sections, this run's or
+// an earlier run's, for which `matches` holds. Nothing when the list is not
+// open.
+void WithdrawRenamesWhere(const std::function<bool(const RenameLine&)>& matches);
+
 // Writes out the list and closes it. On the NT family, which never reads
 // WININIT.INI, each of this run's lines still standing is also registered
-// with the system's delayed move (replace-existing). A second call does
-// nothing.
+// with the system's delayed move (replace-existing; a deletion for a "NUL"
+// line). A second call does nothing.
 void CloseRenameList();
 
 // True between OpenRenameList and CloseRenameList.

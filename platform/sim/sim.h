@@ -52,6 +52,9 @@ struct Config {
 // folders of the configured drives and of the Windows directory exist.
 void Reset(const std::filesystem::path& sandbox, const Config& config = {});
 const Config& CurrentConfig();
+// Another program of the same world starts: GetModuleFileNameA names
+// `winPath` from now on.
+void SetModulePath(const std::string& winPath);
 
 // ---- files -------------------------------------------------------------------
 std::filesystem::path HostPath(const std::string& winPath);  // where a Windows path lives
@@ -77,7 +80,14 @@ void SetFreeSpace(char drive, uint64_t bytes);
 constexpr uint64_t PlentyOfSpace = uint64_t{64} << 30;
 // A directory that cannot be created (CreateDirectoryA fails).
 void SetUncreatable(const std::string& winPath);
-// Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT).
+// Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT),
+// kept as the NT family keeps them: in the REG_MULTI_SZ value
+// PendingFileRenameOperations of the key SYSTEM\CurrentControlSet\Control\Session
+// Manager under HKEY_LOCAL_MACHINE ("\??\" before each path, "!" before a target that
+// may be replaced, an empty target for a deletion), so that a program may
+// read and change the list there. Without the rights to write that value the
+// registration fails with ERROR_ACCESS_DENIED. flags holds
+// MOVEFILE_DELAY_UNTIL_REBOOT and MOVEFILE_REPLACE_EXISTING as read back.
 struct PendingMove { std::string source, target; DWORD flags; };
 const std::vector<PendingMove>& PendingMoves();
 // Starts Windows again, as far as the files are concerned: nothing is in use
@@ -89,7 +99,8 @@ const std::vector<PendingMove>& PendingMoves();
 // WININIT.BAK. The NT family ignores WININIT.INI and carries out the delayed
 // moves in order: an empty target deletes the source; a move whose source is
 // missing, or that would cross drives (a rename cannot), is dropped without a
-// trace, the target untouched. The delayed moves are cleared.
+// trace, the target untouched; a deletion removes a file, or a directory that
+// is empty by then. The delayed moves are cleared.
 void Restart();
 
 // ---- registry ------------------------------------------------------------------
@@ -100,6 +111,7 @@ bool RegKeyExists(HKEY root, const std::string& keyPath);
 // a user who is not an administrator): creating keys there, opening them
 // for writing and setting values fail with ERROR_ACCESS_DENIED; reads work.
 void RegDenyWrites(HKEY root, bool denied = true);
+bool RegWritesDenied(HKEY root);
 
 // ---- the system ------------------------------------------------------------------
 struct ShellExecuteCall { std::string verb, file, params, dir; int show; };

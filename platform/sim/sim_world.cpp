@@ -33,6 +33,8 @@ void Reset(const std::filesystem::path& sandbox, const Config& config) {
 
 const Config& CurrentConfig() { return detail::TheWorld().config; }
 
+void SetModulePath(const std::string& winPath) { detail::TheWorld().config.modulePath = winPath; }
+
 const std::vector<std::string>& Events() { return detail::TheWorld().events; }
 
 }  // namespace sim

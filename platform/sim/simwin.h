@@ -302,6 +302,8 @@ constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
@@ -311,6 +313,7 @@ struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
 struct FILETIME { DWORD dwLowDateTime, dwHighDateTime; };
+typedef FILETIME* PFILETIME;
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
   FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
@@ -337,6 +340,7 @@ constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_EXPAND_SZ = 2;
 constexpr DWORD REG_BINARY = 3;
 constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_MULTI_SZ = 7;
 constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 constexpr REGSAM KEY_SET_VALUE = 0x0002;
@@ -508,6 +512,8 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags);
 BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
                        LPDWORD totalClusters);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES sa);
+// Removes an empty directory; ERROR_DIR_NOT_EMPTY when it holds anything.
+BOOL RemoveDirectoryA(LPCSTR path);
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 // The Windows directory's SYSTEM32 (NT family) or SYSTEM (95 family) folder;
@@ -533,6 +539,15 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM sam, PHKEY res
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegCloseKey(HKEY key);
+LONG RegDeleteValueA(HKEY key, LPCSTR name);
+// Deletes the key `subKey` of `key`, which must have no subkeys of its own
+// (ERROR_ACCESS_DENIED otherwise, as on the NT family).
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
+// Only the numbers of subkeys and of values are filled; every other
+// argument must be nullptr.
+LONG RegQueryInfoKeyA(HKEY key, LPSTR cls, LPDWORD clsSize, LPDWORD reserved, LPDWORD subKeys, LPDWORD maxSubKey,
+                      LPDWORD maxClass, LPDWORD values, LPDWORD maxValueName, LPDWORD maxValue, LPDWORD security,
+                      PFILETIME lastWrite);
 
 // OS, privileges, restart, program start
 BOOL GetVersionExA(LPOSVERSIONINFOA info);

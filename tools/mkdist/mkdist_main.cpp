@@ -1,6 +1,6 @@
 // mkdist: builds, checks and lists the distribution disks of the product.
 //
-//   mkdist [--force] (--disks N | --volume-size BYTES) INSTALLER PRODUCT OUTPUT
+//   mkdist [--force] [--uninstaller FILE] (--disks N | --volume-size BYTES) INSTALLER PRODUCT OUTPUT
 //   mkdist --verify DIST [--product PRODUCT]
 //   mkdist --list DIST
 //
@@ -91,10 +91,15 @@ int main(int argc, char** argv) {
                               "largest volume, in bytes (KB, MB and GB of 1024, 1024^2 and 1024^3 allowed)");
   disks->excludes(size);
   auto* force = app.add_flag("--force", options.force, "replace an output folder that holds an earlier distribution");
+  std::string uninstaller;
+  auto* uninstallerOption = app.add_option(
+      "--uninstaller", uninstaller,
+      "the uninstaller put into a product that has no UnInstal.Exe (default: UnInstal.Exe beside INSTALLER)");
   auto* verify = app.add_option("--verify", verifyDist, "check the distribution in DIST");
   auto* list = app.add_option("--list", listDist, "print the catalogue of the distribution in DIST");
   auto* product = app.add_option("--product", productForVerify, "with --verify: compare with this product folder");
-  verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force);
+  verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force)->excludes(uninstallerOption);
+  list->excludes(uninstallerOption);
   list->excludes(disks)->excludes(size)->excludes(force)->excludes(product);
   product->needs(verify);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
@@ -126,8 +131,14 @@ int main(int argc, char** argv) {
     options.product = positional[1];
     options.output = positional[2];
     if (size->count() > 0) options.volumeSize = packer::ParseVolumeSize(volumeSize);
+    options.uninstaller = uninstaller.empty() ? options.installer.parent_path() / packer::UninstallerFileName
+                                              : std::filesystem::path(uninstaller);
     if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
     const packer::Summary s = packer::Build(options);
+    if (s.uninstallerAdded) {
+      std::printf("%s: the product folder has none; added %s, carrying the catalogue\n", packer::UninstallerFileName,
+                  EscapedText(options.uninstaller.string()).c_str());
+    }
     PrintVolumes(s);
     PrintBlock(s);
     return 0;

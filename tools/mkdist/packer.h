@@ -39,6 +39,10 @@ struct BuildOptions {
   int disks = 0;                    // the number of volumes, or 0 when volumeSize decides
   uint64_t volumeSize = 0;          // the largest volume in bytes, when disks is 0
   bool force = false;               // replace an output folder that holds an earlier distribution
+  // Our uninstaller (UnInstal.Exe of the Windows build), put into the
+  // product when the product folder has no UnInstal.Exe of its own; empty:
+  // nothing is added.
+  std::filesystem::path uninstaller;
   // Called now and then while the archive is coded, with bytes done and in all.
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
@@ -58,7 +62,22 @@ struct Summary {
   // compared), Absent (a distribution made before blocks) or Damaged (List
   // only; Build and Verify throw).
   DistBlockFound block;
+  // Build: our uninstaller was added, the product folder having none.
+  bool uninstallerAdded = false;
 };
+
+// The name of the uninstaller in a product.
+constexpr const char* UninstallerFileName = "UnInstal.Exe";
+
+// Our uninstaller as it goes into a product: its image followed by the
+// distribution's catalogue (CatalogBytes of `files` and `total`, which list
+// the uninstaller itself), from which it learns the product's files. The one
+// place where the packed uninstaller's bytes are made.
+std::vector<uint8_t> PackedUninstaller(const std::vector<uint8_t>& image, const std::vector<FileInfo>& files,
+                                       uint32_t total);
+// The size PackedUninstaller gives for an image of `imageSize` bytes and a
+// catalogue of `count` files.
+uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 
 // Makes the distribution. The main executable is found by name (the setup's
 // MainExeName, letter case ignored); every other entry of the product folder
@@ -73,6 +92,10 @@ struct Summary {
 // - exists and is not a folder, or is a folder that is not empty, unless it
 //   holds a distribution and nothing else (disk1 .. disk6 with their
 //   volumes and SETUP.EXE) and force is set.
+// When the product folder has no UnInstal.Exe (letter case ignored) and
+// options.uninstaller is given, that uninstaller is catalogued as
+// UnInstal.Exe in its packed form (PackedUninstaller); a missing uninstaller
+// is then refused too. A product's own UnInstal.Exe is packed as it is.
 // Trailing separators are ignored ("out/" is "out"). The distribution is
 // written into a new temporary folder beside the output, checked as Verify
 // checks it, and renamed into place; an earlier distribution is moved aside
@@ -89,7 +112,9 @@ Summary Build(const BuildOptions& options);
 // with the block's CRC, and decoding stops with an error as soon as it asks
 // for more than LzhMaxReadAhead bytes past the archive's end. With a product
 // folder every file, the main executable included, is compared byte for
-// byte as it is decoded. Memory use does not grow with the total. Throws
+// byte as it is decoded; an UnInstal.Exe that the product folder lacks is
+// taken for our added uninstaller, of which the catalogue at its end is
+// compared. Memory use does not grow with the total. Throws
 // PackError naming the first fault.
 Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& product = {});
 
