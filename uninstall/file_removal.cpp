@@ -36,6 +36,11 @@ void UseRenameList() {
 
 bool RemoveFile(const std::string& path, UninstallReport& report, bool productFile) {
   if (!FileExists(path)) return false;
+  const std::string key = UpperCase(path);
+  if (std::any_of(report.atRestart.begin(), report.atRestart.end(),
+                  [&](const std::string& pending) { return UpperCase(pending) == key; })) {
+    return true;  // already waiting for the restart
+  }
   if (!DeleteFileA(path.c_str()) && FileExists(path)) {
     UseRenameList();
     if (!AddDeletion(path)) {

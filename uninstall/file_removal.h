@@ -22,7 +22,8 @@ void UseRenameList();
 // counts it in report.filesRemoved: deleted at once, or, when the system refuses (the
 // file is in use), scheduled for deletion at the next start of Windows
 // (AddDeletion) and listed in report.atRestart; when that cannot be
-// scheduled either, listed in report.failed. False when there was no file.
+// scheduled either, listed in report.failed. A file already waiting in
+// report.atRestart is left as it is. False when there was no file.
 bool RemoveFile(const std::string& path, UninstallReport& report, bool productFile = true);
 
 // Removes the folder at `path` when it is empty. True when it was removed.

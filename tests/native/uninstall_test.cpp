@@ -55,7 +55,9 @@ using Snapshot = std::map<std::string, std::string>;
 // The restart's own record of the rename list, and the list itself, which
 // every installation writes, are the system's.
 bool SystemsRenameList(const std::string& relative) {
-  return relative == "c/WINDOWS/WININIT.INI" || relative == "c/WINDOWS/WININIT.BAK";
+  std::string upper = relative;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "C/WINDOWS/WININIT.INI" || upper == "C/WINDOWS/WININIT.BAK";
 }
 
 struct System {
@@ -89,6 +91,7 @@ class UninstallTest : public SimTest {
     sim::WriteFile("C:\\WINDOWS\\Help\\WINDOWS.HLP", "the system's help");
     CreateDirectoryA("C:\\WINDOWS\\System32", nullptr);
     CreateDirectoryA("C:\\WINDOWS\\System32\\Drivers", nullptr);
+    CreateDirectoryA("C:\\WINDOWS\\Start Menu", nullptr);
     CreateDirectoryA(kPrograms, nullptr);
     sim::RegSetString(HKEY_CURRENT_USER, "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders",
                       "programs", kPrograms);
@@ -144,10 +147,12 @@ class UninstallTest : public SimTest {
     sim::Script(steps);
     UninstallRun();
     EXPECT_TRUE(sim::ScriptDone());
-    std::string final;
+    std::string final, all;
     for (const std::string& event : sim::Events()) {
-      if (event.find("|Quelmar! has been removed") != std::string::npos) final = event;
+      if (event.find("|'Quelmar! has been removed") != std::string::npos) final = event;
+      all += event + "\n";
     }
+    if (final.empty()) ADD_FAILURE() << "no final box:\n" << all;
     return final;
   }
 };
@@ -215,8 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                sim::SetInUse("C:\\WINDOWS\\TaskMan.Exe");
              },
              true,
-             {"In use now, removed or restored when Windows starts next:\r\n    " + kDest + "\\Quelmr.Exe",
-              "\r\n    C:\\WINDOWS\\TaskMan.Exe", "\r\n    " + kUninstaller, "Windows must be restarted"},
+             {"Removed: 11 files of Quelmar!", "In use now, removed or restored when Windows starts next:",
+              "\r\n    " + kDest + "\\Quelmr.Exe\r\n", "\r\n    C:\\WINDOWS\\TaskMan.Exe\r\n",
+              "\r\n    " + kUninstaller + "\r\n", "\r\n    " + kDest + "\r\n", "Windows must be restarted"},
              {"c/PROGRAM FILES"}},
         Case{"FilesInUseOnThe95Family", {false, true}, true, false,
              [] {
