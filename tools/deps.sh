@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libcli11-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64
-          xvfb xauth x11-utils imagemagick zlib1g-dev
+          xvfb xauth x11-utils imagemagick zlib1g-dev osslsigncode openssl
           fonts-liberation)
 
 missing=()

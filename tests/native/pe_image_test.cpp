@@ -237,7 +237,8 @@ TEST_P(PeImageTest, CarriesItsManifest) {
             image_.resourceTypes.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, PeImageTest, ::testing::Combine(::testing::ValuesIn(Builds), ::testing::ValuesIn(Programs)),
+INSTANTIATE_TEST_SUITE_P(Builds, PeImageTest,
+                         ::testing::Combine(::testing::ValuesIn(Builds), ::testing::ValuesIn(Programs)),
                          [](const ::testing::TestParamInfo<std::tuple<Build, const char*>>& info) {
                            std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                            for (char& c : name) {

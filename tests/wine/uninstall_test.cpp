@@ -47,11 +47,14 @@ class UninstallWineBase : public WineTest {
     WineTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(fs::exists(DemoDistDir() / "disk1" / "SETUP.EXE")) << "no demo distribution: build demo-dist";
+    // The system's own Task Manager, which a Wine prefix lacks.
+    WriteInPrefix("C:\\windows\\TaskMan.Exe", "the system's own Task Manager");
   }
 
   // Every file under C: (names lower-cased, relative to C:\) with its bytes,
   // folders marked; the installer's rename list and the restart's record of
-  // it are the system's. The registry values the two programs touch.
+  // it are the system's, the driver's folder the test's. The registry values
+  // the two programs touch.
   Snapshot Take() {
     Snapshot snapshot;
     const fs::path drive = HostPath("C:\\");
@@ -59,6 +62,7 @@ class UninstallWineBase : public WineTest {
          it != fs::recursive_directory_iterator(); ++it) {
       const std::string relative = Lower(fs::relative(it->path(), drive).generic_string());
       if (relative == "windows/wininit.ini" || relative == "windows/wininit.bak") continue;
+      if (relative == "qmtest" || relative.rfind("qmtest/", 0) == 0) continue;
       if (it->is_symlink()) continue;
       snapshot[relative] = it->is_directory() ? "<folder>" : ReadAll(it->path());
     }
@@ -79,7 +83,13 @@ class UninstallWineBase : public WineTest {
 
   void Install() {
     const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
-    const DriverRun run = Drive(EnterDestinationAndAgree(Dest) +
+    // The destination is taken as offered, which is the default under
+    // Program Files.
+    const DriverRun run = Drive("timeout 60000\n"
+                                "start ${SETUP}\n"
+                                "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                "click \"Destination Directory\" 1\n"
+                                "click \"License Agreement\" 1\n"
                                 "wait \"Program Group\" 600000\n"
                                 "text \"Program Group\" 102 '" + group + "'\n"
                                 "click \"Program Group\" 1\n"

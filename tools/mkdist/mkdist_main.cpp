@@ -1,6 +1,7 @@
 // mkdist: builds, checks and lists the distribution disks of the product.
 //
-//   mkdist [--force] [--uninstaller FILE] (--disks N | --volume-size BYTES) INSTALLER PRODUCT OUTPUT
+//   mkdist [--force] [--sign-command CMD] [--uninstaller FILE] (--disks N | --volume-size BYTES)
+//          INSTALLER PRODUCT OUTPUT
 //   mkdist --verify DIST [--product PRODUCT]
 //   mkdist --list DIST
 //
@@ -46,6 +47,15 @@ void PrintVolumes(const packer::Summary& s) {
               static_cast<unsigned long long>(s.archiveSize), s.volumes.size());
 }
 
+void PrintSignature(const packer::Summary& s) {
+  if (s.payload.Signed()) {
+    std::printf("disk1/SETUP.EXE is signed: certificate table of %u bytes at %llu\n", s.payload.tableSize,
+                static_cast<unsigned long long>(s.payload.tableAt));
+  } else {
+    std::printf("disk1/SETUP.EXE is not signed\n");
+  }
+}
+
 void PrintBlock(const packer::Summary& s) {
   switch (s.block.state) {
     case DistBlockState::Absent:
@@ -59,7 +69,7 @@ void PrintBlock(const packer::Summary& s) {
       break;
   }
   const DistBlock& b = s.block.block;
-  std::printf("distribution block: version %u, %u volumes, archive %u bytes, unpacked %u bytes\n", DistBlockVersion,
+  std::printf("distribution block: version %u, %u volumes, archive %u bytes, unpacked %u bytes\n", b.version,
               b.volumeCount, b.archiveSize, b.unpackedSize);
   for (uint32_t k = 0; k < b.volumeCount; ++k) {
     std::printf("  volume %u: %10u bytes, CRC-32 %08X\n", k + 1, b.volumeSize[k], b.volumeCrc[k]);
@@ -90,6 +100,8 @@ int main(int argc, char** argv) {
   auto* size = app.add_option("--volume-size", volumeSize,
                               "largest volume, in bytes (KB, MB and GB of 1024, 1024^2 and 1024^3 allowed)");
   disks->excludes(size);
+  auto* sign = app.add_option("--sign-command", options.signCommand,
+                              "sign SETUP.EXE with this command: {in} the file to sign, {out} the file to write");
   auto* force = app.add_flag("--force", options.force, "replace an output folder that holds an earlier distribution");
   std::string uninstaller;
   auto* uninstallerOption = app.add_option(
@@ -98,9 +110,9 @@ int main(int argc, char** argv) {
   auto* verify = app.add_option("--verify", verifyDist, "check the distribution in DIST");
   auto* list = app.add_option("--list", listDist, "print the catalogue of the distribution in DIST");
   auto* product = app.add_option("--product", productForVerify, "with --verify: compare with this product folder");
-  verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force)->excludes(uninstallerOption);
-  list->excludes(uninstallerOption);
-  list->excludes(disks)->excludes(size)->excludes(force)->excludes(product);
+  verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force)->excludes(sign);
+  list->excludes(disks)->excludes(size)->excludes(force)->excludes(product)->excludes(sign);
+  uninstallerOption->excludes(verify)->excludes(list);
   product->needs(verify);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("mkdist: ") + e.what() + " (see --help)\n";
@@ -113,11 +125,13 @@ int main(int argc, char** argv) {
       if (!listDist.empty()) {
         const packer::Summary s = packer::List(listDist);
         PrintVolumes(s);
+        PrintSignature(s);
         PrintBlock(s);
         PrintCatalogue(s);
       } else {
         const packer::Summary s = packer::Verify(verifyDist, productForVerify);
         PrintVolumes(s);
+        PrintSignature(s);
         PrintBlock(s);
         std::printf("verified: %s%zu files and the main executable decode to the catalogue%s\n",
                     s.block.state == DistBlockState::Present ? "every checksum matches; " : "",
@@ -131,15 +145,26 @@ int main(int argc, char** argv) {
     options.product = positional[1];
     options.output = positional[2];
     if (size->count() > 0) options.volumeSize = packer::ParseVolumeSize(volumeSize);
+    // Our uninstaller lies beside the installer in the Windows build; one
+    // given by name must exist, the one beside the installer may be missing.
     options.uninstaller = uninstaller.empty() ? options.installer.parent_path() / packer::UninstallerFileName
                                               : std::filesystem::path(uninstaller);
+    std::error_code missing;
+    const bool noUninstaller = uninstaller.empty() && !std::filesystem::is_regular_file(options.uninstaller, missing);
+    const std::filesystem::path lookedFor = options.uninstaller;
+    if (noUninstaller) options.uninstaller.clear();
     if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
     const packer::Summary s = packer::Build(options);
+    if (!s.productUninstaller && noUninstaller) {
+      std::printf("%s: the product folder has none, and there is no uninstaller %s to add (see --uninstaller)\n",
+                  packer::UninstallerFileName, EscapedText(lookedFor.string()).c_str());
+    }
     if (s.uninstallerAdded) {
       std::printf("%s: the product folder has none; added %s, carrying the catalogue\n", packer::UninstallerFileName,
                   EscapedText(options.uninstaller.string()).c_str());
     }
     PrintVolumes(s);
+    PrintSignature(s);
     PrintBlock(s);
     return 0;
   } catch (const packer::PackError& e) {

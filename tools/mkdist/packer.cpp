@@ -16,6 +16,7 @@
 #include "lzh/lzhuf.h"
 #include "setup/config.h"
 #include "setup/paths.h"
+#include "tools/mkdist/sign.h"
 
 namespace fs = std::filesystem;
 
@@ -411,9 +412,13 @@ Summary ReadInstaller(const fs::path& dist) {
   const CatalogStatus status = ParseCatalogRecords(
       size, reader, [&summary](int, const uint8_t* record) { summary.files.push_back(DecodeCatalogRecord(record)); },
       place);
+  if (status.fault == CatalogFault::CertificateTable) {
+    throw PackError("the installer " + Quoted(path) + " is damaged: " + status.reason);
+  }
   if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
   summary.block = CheckDistBlock(size, reader);
   summary.installerSize = size;
+  summary.payload = place.payload;
   summary.total = place.total;
   summary.mainSize = summary.files.empty() ? summary.total : summary.files.front().offset;
   summary.mainExe = SetupConfig.MainExeName;
@@ -714,6 +719,22 @@ Summary Build(const BuildOptions& options) {
     throw PackError("the installer " + Quoted(options.installer) + " does not exist");
   }
   CheckOutput(options);
+  if (!options.signCommand.empty()) SignCommandWords(options.signCommand, "in", "out");
+  Bytes installer = ReadAll(options.installer);
+  const PayloadPlace installerPayload = LocatePayload(installer.size(), [&installer](uint64_t at, uint8_t* buffer,
+                                                                                      uint32_t count) {
+    if (at > installer.size() || count > installer.size() - at) return false;
+    std::memcpy(buffer, installer.data() + at, count);
+    return true;
+  });
+  if (!installerPayload.Ok()) {
+    throw PackError("the installer " + Quoted(options.installer) + " is damaged: " + installerPayload.reason);
+  }
+  if (installerPayload.Signed()) {
+    throw PackError("the installer " + Quoted(options.installer) +
+                    " is signed already; the catalogue would follow its signature: give the unsigned installer "
+                    "and sign the distribution with --sign-command");
+  }
   Product product = ScanProduct(options.product);
   AddOurUninstaller(product, options.uninstaller);
 
@@ -729,6 +750,7 @@ Summary Build(const BuildOptions& options) {
   Summary summary;
   summary.mainExe = product.mainName;
   summary.uninstallerAdded = product.addedUninstaller;
+  summary.productUninstaller = HasUninstaller(product) && !product.addedUninstaller;
   Bytes stream = ReadAll(product.mainPath);
   summary.mainSize = static_cast<uint32_t>(stream.size());
   if (summary.mainSize == 0) throw PackError("the main executable " + Quoted(product.mainPath) + " is empty");
@@ -745,8 +767,9 @@ Summary Build(const BuildOptions& options) {
   summary.total = static_cast<uint32_t>(offset);
   for (size_t k = 0; k < product.files.size(); ++k) {
     const auto& [name, path] = product.files[k];
-    const Bytes bytes = IsAddedUninstaller(product, name) ? PackedUninstaller(ReadAll(path), summary.files, summary.total)
-                                                          : ReadAll(path);
+    const Bytes bytes = IsAddedUninstaller(product, name)
+                            ? PackedUninstaller(ReadAll(path), summary.files, summary.total)
+                            : ReadAll(path);
     if (bytes.size() != summary.files[k].size) throw PackError(Quoted(path) + " changed while it was read");
     stream.insert(stream.end(), bytes.begin(), bytes.end());
   }
@@ -774,9 +797,7 @@ Summary Build(const BuildOptions& options) {
     block.volumeCrc[k] = Crc32Update(0, archive.data() + at, summary.volumeSizes[k]);
     at += summary.volumeSizes[k];
   }
-  Bytes installer = ReadAll(options.installer);
   AppendDistribution(installer, block, CatalogBytes(summary.files, summary.total));
-  summary.installerSize = installer.size();
 
   // Everything goes into a new folder beside the output first.
   const fs::path output = Normal(options.output);
@@ -790,7 +811,10 @@ Summary Build(const BuildOptions& options) {
     if (!fs::create_directory(folder, ec) || ec) {
       throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
     }
-    if (disk == 1) WriteNew(folder / InstallerName, installer.data(), installer.size());
+    if (disk == 1) {
+      WriteNew(folder / InstallerName, installer.data(), installer.size());
+      if (!options.signCommand.empty()) SignProgram(options.signCommand, folder / InstallerName);
+    }
     const fs::path volume = DiskFolder(disk) / VolumeName(disk);
     WriteNew(temp.Path() / volume, archive.data() + at, summary.volumeSizes[k]);
     summary.volumes.push_back(volume);
@@ -810,6 +834,8 @@ Summary Build(const BuildOptions& options) {
     }
   });
   summary.block = written.block;
+  summary.installerSize = written.installerSize;
+  summary.payload = written.payload;
 
   PutInPlace(temp, output);
   return summary;
