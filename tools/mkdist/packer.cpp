@@ -711,7 +711,12 @@ Summary Build(const BuildOptions& options) {
     }
     if (disk == 1) {
       WriteNew(folder / InstallerName, installer.data(), installer.size());
-      if (!options.signCommand.empty()) SignProgram(options.signCommand, folder / InstallerName);
+      try {
+        if (!options.signCommand.empty()) SignProgram(options.signCommand, folder / InstallerName);
+      } catch (const PackError&) {
+        StopIfInterrupted();  // the signal that stopped the sign command as well
+        throw;
+      }
     }
     const fs::path volume = DiskFolder(disk) / VolumeName(disk);
     WriteNew(made / volume, archive.data() + at, summary.volumeSizes[k]);
