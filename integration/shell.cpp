@@ -33,14 +33,19 @@ std::string IniShellCommand() {
 std::string ReadNtShell() {
   TRegIniFile registry(WindowsNtKey);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  registry.UseNativeView();
   if (!registry.OpenKey(WindowsNtKey, false)) return "";
   return registry.ReadString(WinlogonSection, ShellValue, "");
 }
 
 // Without the rights to write there, the Windows shell stays as it was.
+// Winlogon reads the value in the registry's native view: a 32-bit program
+// on 64-bit Windows would otherwise write it where only 32-bit programs see
+// it.
 void WriteNtShell(const std::string& value) {
   TRegIniFile registry(WindowsNtKey);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  registry.UseNativeView();
   registry.OpenKey(WindowsNtKey, true);
   registry.WriteString(WinlogonSection, ShellValue, value);
 }

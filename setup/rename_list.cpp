@@ -144,6 +144,8 @@ bool IsNtFamily() {
 
 bool RenameListOpen() { return ListFile.valid(); }
 
+std::string RenameListPath() { return JoinPath(WindowsDir, "WinInit.Ini"); }
+
 // The target of a line that deletes its source.
 const char DeletionTarget[] = "NUL";
 
@@ -185,7 +187,7 @@ void WithdrawRenamesWhere(const std::function<bool(const RenameLine&)>& matches)
 void OpenRenameList() {
   Lines.clear();
   InsertAt = 0;
-  const std::string path = JoinPath(WindowsDir, "WinInit.Ini");
+  const std::string path = RenameListPath();
   ListFile.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!RenameListOpen()) return;

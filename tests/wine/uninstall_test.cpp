@@ -131,7 +131,15 @@ class UninstallWine : public UninstallWineBase, public ::testing::WithParamInter
 TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextStart) {
   const Scenario& s = GetParam();
   StageInstaller(Layout::AllVolumes);
-  if (s.windows98) PretendWindows98();
+  if (s.windows98) {
+    PretendWindows98();
+    // SYSTEM.INI of the 95 family names the Windows desktop as its shell;
+    // a Wine prefix has no such line.
+    const std::string ini = ReadFile("C:\\windows\\system.ini").value_or("");
+    if (Upper(ini).find("[BOOT]") == std::string::npos) {
+      WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
+    }
+  }
   KeepSystemUp();
   const Snapshot before = Take();
 

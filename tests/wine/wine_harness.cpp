@@ -77,6 +77,7 @@ const WineChoice& Choice() {
 
 fs::path WindowsBuildDir() { return Choice().Get("QM_WINDOWS_BUILD_DIR"); }
 fs::path DemoDistDir() { return Choice().Get("QM_DEMO_DIST_DIR"); }
+bool InstallerUnderWow64() { return Choice().Get("QM_WINE_ARCH") == "32" && Choice().Get("WINEARCH") == "win64"; }
 fs::path DemoProductDir() { return WindowsBuildDir() / "demo-product"; }
 
 std::string ReadAll(const fs::path& path) {
@@ -223,6 +224,10 @@ class PrivateDisplay {
 
 PrivateDisplay Display;
 
+// How many times longer a Wine command may take here than on a machine that
+// runs its programs natively: 4 where Wine's 32-bit side is emulated.
+int SlowDown() { return Setting("QM_I386_NAMESPACE", "") == "1" ? 4 : 1; }
+
 // The environment of every Wine command of a prefix.
 std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   std::vector<std::string> env;
@@ -236,6 +241,7 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   for (const char* name : {"QM_WINE_ARCH", "WINEARCH", "WINELOADER", "WINESERVER"})
     env.push_back(std::string(name) + "=" + Choice().Get(name));
   env.push_back("WINEDEBUG=" + Setting("QM_WINE_DEBUG", "-all"));
+  env.push_back("QMDRIVE_WAIT_FACTOR=" + std::to_string(SlowDown()));
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix.string());
   env.push_back("DISPLAY=" + Display.Get());
@@ -489,7 +495,7 @@ DriverRun WineTest::Drive(const std::string& script, int timeoutSeconds) {
 
   CommandResult result = RunCommand(
       {Choice().Get("WINELOADER"), std::string(DriverFolder) + "\\qmdrive.exe", std::string(DriverFolder) + "\\" + name},
-      Environment(), timeoutSeconds);
+      Environment(), timeoutSeconds * SlowDown());
   if (result.timedOut) WineServer({"-k"});
   KeepDebugOutput(result);
   DriverRun run;
@@ -517,7 +523,7 @@ void WineTest::RunScenario(const WineScenario& scenario, int timeoutSeconds) {
 CommandResult WineTest::Wine(const std::vector<std::string>& args, int timeoutSeconds) {
   std::vector<std::string> argv = {Choice().Get("WINELOADER")};
   argv.insert(argv.end(), args.begin(), args.end());
-  CommandResult result = RunCommand(argv, Environment(), timeoutSeconds);
+  CommandResult result = RunCommand(argv, Environment(), timeoutSeconds * SlowDown());
   if (result.timedOut) WineServer({"-k"});
   KeepDebugOutput(result);
   return result;
@@ -533,7 +539,7 @@ void WineTest::KeepDebugOutput(const CommandResult& result) const {
 CommandResult WineTest::WineServer(const std::vector<std::string>& args, int timeoutSeconds) {
   std::vector<std::string> argv = {Choice().Get("WINESERVER")};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, Environment(), timeoutSeconds);
+  return RunCommand(argv, Environment(), timeoutSeconds * SlowDown());
 }
 
 void WineTest::PretendWindows98() {
@@ -628,4 +634,33 @@ void WineTest::ExpectDemoProductInstalled(const std::string& destination,
 bool WineTest::SaveScreenshot(const std::string& windowsBmp, const fs::path& png) {
   if (!png.parent_path().empty()) fs::create_directories(png.parent_path());
   return RunCommand({"convert", HostPath(windowsBmp).string(), png.string()}, Environment(), 60).exitCode == 0;
+}
+
+// The test program's entry point. Where Wine's 32-bit side runs only under
+// qemu-user in a namespace of its own (wine-env.sh names the script), the
+// program first runs itself again inside it, so that every Wine command of
+// every test, and the prefixes they boot, can execute 32-bit programs.
+// Listing the tests needs no Wine and runs where it is.
+int main(int argc, char** argv) {
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+  const std::string namespaceScript = listing ? "" : Choice().Get("QM_WINE_NAMESPACE");
+  if (!namespaceScript.empty()) {
+    std::vector<char*> args = {const_cast<char*>("sh"), const_cast<char*>(namespaceScript.c_str()),
+                               const_cast<char*>("/proc/self/exe")};
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+      self[length] = '\0';
+      args[2] = self;
+    }
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    std::cout.flush();
+    execvp("sh", args.data());
+    std::cerr << "cannot run " << namespaceScript << ": " << strerror(errno) << std::endl;
+    return 1;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }
