@@ -80,12 +80,17 @@ std::string CatalogNameFault(const std::string& name) {
 }
 
 CatalogStatus LocateCatalog(uint64_t fileSize, const FileReader& read, CatalogPlace& place) {
-  if (fileSize < static_cast<uint64_t>(CatalogTrailerSize)) {
-    return Fault(CatalogFault::TooShort, -1,
-                 "the file is " + std::to_string(fileSize) + " bytes long, too short to hold a catalogue");
+  const PayloadPlace payload = LocatePayload(fileSize, read);
+  if (payload.fault == PayloadFault::ReadFailed) return Fault(CatalogFault::ReadFailed, -1, payload.reason);
+  if (!payload.Ok()) return Fault(CatalogFault::CertificateTable, -1, payload.reason);
+  const uint64_t end = payload.end;
+  const std::string holder = payload.Signed() ? "the " + std::to_string(end) + " bytes before the certificate table"
+                                              : "a file of " + std::to_string(end) + " bytes";
+  if (end < static_cast<uint64_t>(CatalogTrailerSize)) {
+    return Fault(CatalogFault::TooShort, -1, holder + " cannot hold a catalogue");
   }
   uint8_t trailer[CatalogTrailerSize];
-  if (!read(fileSize - CatalogTrailerSize, trailer, CatalogTrailerSize)) {
+  if (!read(end - CatalogTrailerSize, trailer, CatalogTrailerSize)) {
     return Fault(CatalogFault::ReadFailed, -1, "the catalogue's trailer could not be read");
   }
   const uint32_t count = static_cast<uint32_t>(trailer[0]) | static_cast<uint32_t>(trailer[1]) << 8;
@@ -95,13 +100,13 @@ CatalogStatus LocateCatalog(uint64_t fileSize, const FileReader& read, CatalogPl
                  "the total unpacked size " + std::to_string(total) + " is 2 GiB or more");
   }
   const uint64_t area = static_cast<uint64_t>(count) * CatalogRecordSize;
-  if (area + CatalogTrailerSize > fileSize) {
-    return Fault(CatalogFault::CountTooLarge, -1,
-                 std::to_string(count) + " records do not fit in a file of " + std::to_string(fileSize) + " bytes");
+  if (area + CatalogTrailerSize > end) {
+    return Fault(CatalogFault::CountTooLarge, -1, std::to_string(count) + " records do not fit in " + holder);
   }
   place.count = count;
   place.total = total;
-  place.recordsStart = fileSize - CatalogTrailerSize - area;
+  place.recordsStart = end - CatalogTrailerSize - area;
+  place.payload = payload;
   return CatalogStatus{};
 }
 

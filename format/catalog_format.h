@@ -15,13 +15,18 @@
 // A record: name length L (0 to 49), 49 name bytes of which the first L
 // count (the rest is spare and ignored), then offset and size, 32-bit
 // little-endian. Nothing marks the catalogue: it is found by counting back
-// from the file's end, and every byte before the records is left alone.
+// from the payload's end, and every byte before the records is left alone.
+// The payload's end is the file's end, or, in a signed file, the start of
+// the certificate table that follows the trailer (format/pe_payload.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "format/file_reader.h"
+#include "format/pe_payload.h"
 
 constexpr int CatalogRecordSize = 58;
 constexpr int CatalogTrailerSize = 6;
@@ -36,9 +41,10 @@ static_assert(MaxCatalogNameLength == CatalogNameField - 1, "the length byte tak
 enum class CatalogFault {
   None,
   CannotOpen,     // the installer's own file could not be found, opened or sized
-  TooShort,       // the file cannot even hold the trailer
-  CountTooLarge,  // count x 58 + 6 is more than the file holds
-  ReadFailed,     // a read of the trailer or of the records failed
+  CertificateTable,  // the file's certificate table is damaged (LocatePayload)
+  TooShort,       // the payload cannot even hold the trailer
+  CountTooLarge,  // count x 58 + 6 is more than the payload holds
+  ReadFailed,     // a read of the PE headers, the trailer or the records failed
   NameTooLong,    // a name length above 49
   BadName,        // a name that is not a plain Windows file name
   ValueTooLarge,  // an offset, a size or the total of 2^31 or more
@@ -55,20 +61,20 @@ struct CatalogStatus {
   bool Ok() const { return fault == CatalogFault::None; }
 };
 
-// Reads `count` bytes of a file at `position` into `buffer`; false when they
-// cannot all be read.
-using FileReader = std::function<bool(uint64_t position, uint8_t* buffer, uint32_t count)>;
 using CatalogReader = FileReader;
 
-// The trailer's two values and where the records begin.
+// The trailer's two values, where the records begin, and the payload they
+// end.
 struct CatalogPlace {
   uint32_t count = 0;         // number of records
   uint32_t total = 0;         // length of the unpacked stream
   uint64_t recordsStart = 0;  // file position of the first record
+  PayloadPlace payload;       // the trailer ends at payload.end
 };
 
-// Reads the trailer of a file of `fileSize` bytes and works out where the
-// records begin. Faults: TooShort, ReadFailed, ValueTooLarge (the total),
+// Finds the payload of a file of `fileSize` bytes (LocatePayload), reads the
+// trailer at the payload's end and works out where the records begin.
+// Faults: CertificateTable, ReadFailed, TooShort, ValueTooLarge (the total),
 // CountTooLarge; `place` is set only when the status is Ok.
 CatalogStatus LocateCatalog(uint64_t fileSize, const FileReader& read, CatalogPlace& place);
 

@@ -1,5 +1,6 @@
 #include "format/dist_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/crc32.h"
@@ -40,7 +41,7 @@ int SignatureDifferences(const uint8_t* bytes) {
 std::array<uint8_t, DistBlockSize> EncodeDistBlock(const DistBlock& block) {
   std::array<uint8_t, DistBlockSize> out{};
   uint8_t* const p = out.data();
-  SetLe32(p + 0, DistBlockVersion);
+  SetLe32(p + 0, block.version);
   SetLe32(p + 4, block.volumeCount);
   SetLe32(p + 8, block.archiveSize);
   SetLe32(p + 12, block.unpackedSize);
@@ -59,8 +60,11 @@ DistBlockFound DecodeDistBlock(const uint8_t* p, uint32_t catalogueTotal) {
   const uint32_t length = Le32(p + DistInstallerCrcAt + 4);
   if (length != DistBlockSize) return Damaged("its length is " + std::to_string(length) + ", not 84");
   const uint32_t version = Le32(p);
-  if (version != DistBlockVersion) return Damaged("its version is " + std::to_string(version) + ", not 1");
+  if (version != DistBlockVersion && version != DistBlockWholeFileVersion) {
+    return Damaged("its version is " + std::to_string(version) + ", not 1 or 2");
+  }
   DistBlock block;
+  block.version = version;
   block.volumeCount = Le32(p + 4);
   block.archiveSize = Le32(p + 8);
   block.unpackedSize = Le32(p + 12);
@@ -106,9 +110,18 @@ DistBlockFound DecodeDistBlock(const uint8_t* p, uint32_t catalogueTotal) {
   return found;
 }
 
-DistBlockFound FindDistBlock(uint64_t fileSize, const FileReader& read) {
-  CatalogPlace place;
-  if (!LocateCatalog(fileSize, read, place).Ok()) return DistBlockFound{};
+namespace {
+
+// FindDistBlock, with the catalogue's place (and so the payload) for the CRC.
+DistBlockFound FindBlock(uint64_t fileSize, const FileReader& read, CatalogPlace& place) {
+  const CatalogStatus located = LocateCatalog(fileSize, read, place);
+  if (located.fault == CatalogFault::CertificateTable) {
+    DistBlockFound damaged;
+    damaged.state = DistBlockState::Damaged;
+    damaged.reason = located.reason;
+    return damaged;
+  }
+  if (!located.Ok()) return DistBlockFound{};
   if (place.recordsStart < DistBlockTailSize) return DistBlockFound{};
   uint8_t tail[DistBlockTailSize];
   if (!read(place.recordsStart - DistBlockTailSize, tail, DistBlockTailSize)) {
@@ -126,26 +139,67 @@ DistBlockFound FindDistBlock(uint64_t fileSize, const FileReader& read) {
   return found;
 }
 
-std::optional<uint32_t> InstallerCrc(uint64_t fileSize, const FileReader& read, uint64_t crcPosition) {
+// A stretch of the file that the installer CRC leaves out.
+struct Gap {
+  uint64_t at;
+  uint64_t size;
+};
+
+// Feeds bytes [from, to) of the file to `crc`, read in pieces.
+bool AddRange(Crc32& crc, const FileReader& read, uint64_t from, uint64_t to, std::vector<uint8_t>& buffer) {
+  while (from < to) {
+    const uint32_t count = to - from < buffer.size() ? static_cast<uint32_t>(to - from)
+                                                      : static_cast<uint32_t>(buffer.size());
+    if (!read(from, buffer.data(), count)) return false;
+    crc.Add(buffer.data(), count);
+    from += count;
+  }
+  return true;
+}
+
+}  // namespace
+
+DistBlockFound FindDistBlock(uint64_t fileSize, const FileReader& read) {
+  CatalogPlace place;
+  return FindBlock(fileSize, read, place);
+}
+
+std::optional<uint32_t> InstallerCrc(uint32_t version, uint64_t fileSize, const FileReader& read,
+                                     const PayloadPlace& payload, uint64_t crcPosition) {
   std::vector<uint8_t> buffer(kCrcReadBlock);
   Crc32 crc;
-  for (uint64_t at = 0; at < fileSize;) {
-    const uint32_t count = fileSize - at < kCrcReadBlock ? static_cast<uint32_t>(fileSize - at) : kCrcReadBlock;
-    if (!read(at, buffer.data(), count)) return std::nullopt;
-    // The CRC field's bytes count as zeros, wherever the block boundary falls.
-    for (uint64_t k = crcPosition; k < crcPosition + 4; ++k) {
-      if (k >= at && k < at + count) buffer[static_cast<size_t>(k - at)] = 0;
-    }
-    crc.Add(buffer.data(), count);
-    at += count;
+  if (version == DistBlockWholeFileVersion) {
+    // The CRC field's bytes count as zeros.
+    static const uint8_t zeros[4] = {};
+    const uint64_t fieldEnd = crcPosition + 4 < fileSize ? crcPosition + 4 : fileSize;
+    const uint64_t fieldAt = crcPosition < fieldEnd ? crcPosition : fieldEnd;
+    if (!AddRange(crc, read, 0, fieldAt, buffer)) return std::nullopt;
+    crc.Add(zeros, static_cast<size_t>(fieldEnd - fieldAt));
+    if (!AddRange(crc, read, fieldEnd, fileSize, buffer)) return std::nullopt;
+    return crc.Value();
   }
+  std::vector<Gap> gaps = {{crcPosition, 4}};
+  if (payload.pe) {
+    gaps.push_back({payload.checksumAt, PeChecksumFieldSize});
+    gaps.push_back({payload.securityEntryAt, PeDirectoryEntrySize});
+  }
+  std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.at < b.at; });
+  uint64_t at = 0;
+  for (const Gap& gap : gaps) {
+    const uint64_t gapAt = gap.at < payload.end ? gap.at : payload.end;
+    if (gapAt > at && !AddRange(crc, read, at, gapAt, buffer)) return std::nullopt;
+    if (gap.at + gap.size > at) at = gap.at + gap.size;
+  }
+  if (at < payload.end && !AddRange(crc, read, at, payload.end, buffer)) return std::nullopt;
   return crc.Value();
 }
 
 DistBlockFound CheckDistBlock(uint64_t fileSize, const FileReader& read) {
-  DistBlockFound found = FindDistBlock(fileSize, read);
+  CatalogPlace place;
+  DistBlockFound found = FindBlock(fileSize, read, place);
   if (found.state != DistBlockState::Present) return found;
-  const std::optional<uint32_t> crc = InstallerCrc(fileSize, read, found.position + DistInstallerCrcAt);
+  const std::optional<uint32_t> crc =
+      InstallerCrc(found.block.version, fileSize, read, place.payload, found.position + DistInstallerCrcAt);
   if (!crc) return Damaged("the installer file cannot be read whole");
   if (*crc != found.block.installerCrc) {
     DistBlockFound damaged;
@@ -158,11 +212,21 @@ DistBlockFound CheckDistBlock(uint64_t fileSize, const FileReader& read) {
 
 void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint8_t>& catalogue) {
   DistBlock sealed = block;
+  sealed.version = DistBlockVersion;
   sealed.installerCrc = 0;
+  const size_t length = file.size() + DistBlockSize + catalogue.size();
+  file.resize(file.size() + (SignaturePadding - length % SignaturePadding) % SignaturePadding, 0);
   const size_t position = file.size();
   const auto bytes = EncodeDistBlock(sealed);
   file.insert(file.end(), bytes.begin(), bytes.end());
   file.insert(file.end(), catalogue.begin(), catalogue.end());
-  const uint32_t crc = Crc32Update(0, file.data(), file.size());
-  SetLe32(file.data() + position + DistInstallerCrcAt, crc);
+  const FileReader read = [&file](uint64_t at, uint8_t* buffer, uint32_t count) {
+    if (at > file.size() || count > file.size() - at) return false;
+    std::memcpy(buffer, file.data() + at, count);
+    return true;
+  };
+  const PayloadPlace payload = LocatePayload(file.size(), read);
+  const std::optional<uint32_t> crc =
+      InstallerCrc(DistBlockVersion, file.size(), read, payload, position + DistInstallerCrcAt);
+  SetLe32(file.data() + position + DistInstallerCrcAt, crc.value_or(0));
 }

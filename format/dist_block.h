@@ -11,7 +11,8 @@
 //
 //   | at | bytes | field          | meaning                                          |
 //   |----|-------|----------------|--------------------------------------------------|
-//   |  0 |   4   | version        | 1                                                |
+//   |  0 |   4   | version        | 2 (1 in distributions made before signing was    |
+//   |    |       |                | possible; it differs in the installer CRC only)  |
 //   |  4 |   4   | volume count   | 1 to 6 (Quelmr.001 .. Quelmr.006)                |
 //   |  8 |   4   | archive size   | the sum of the volume sizes, 1 to 2^31 - 1       |
 //   | 12 |   4   | unpacked size  | equals the catalogue trailer's total             |
@@ -20,10 +21,25 @@
 //   | 20 | 6 x 4 | volume sizes   | volume k at 20 + 4(k-1); below 2^31; 0 past the  |
 //   |    |       |                | volume count                                     |
 //   | 44 | 6 x 4 | volume CRCs    | CRC-32 of each volume; 0 past the volume count   |
-//   | 68 |   4   | installer CRC  | CRC-32 of the whole installer file (image, this  |
-//   |    |       |                | block, records, trailer) with these 4 bytes as 0 |
+//   | 68 |   4   | installer CRC  | CRC-32 of the installer file (see below)         |
 //   | 72 |   4   | block length   | 84                                               |
 //   | 76 |   8   | signature      | "QMDISTBK"                                       |
+//
+// What the installer CRC covers, so that signing the file does not change it
+// (format/pe_payload.h):
+//   - version 2: the file's payload (image, padding, this block, records,
+//     trailer: everything before the certificate table of a signed file)
+//     with three fields left out, which a signing tool rewrites or which hold
+//     the CRC itself: the PE checksum field, the security directory entry and
+//     these 4 bytes. The bytes that are left are read in file order. A file
+//     that is no PE has no fields of the first two kinds.
+//   - version 1: the whole file with these 4 bytes taken as zeros.
+// Any other byte changed, anywhere in the image, block, records or trailer,
+// changes the CRC.
+//
+// Between the image and the block mkdist puts up to 7 zero bytes, so that the
+// payload's length is a multiple of 8 and a signing tool adds no padding of
+// its own between the trailer and the certificate table.
 //
 // Limits: at most 6 volumes; every size below 2^31, as the installer counts
 // bytes in signed 32-bit values. A block that breaks a rule is damaged, and
@@ -41,7 +57,8 @@
 #include "format/catalog_format.h"
 
 constexpr int MaxDistVolumes = 6;
-constexpr uint32_t DistBlockVersion = 1;
+constexpr uint32_t DistBlockVersion = 2;          // the version mkdist writes
+constexpr uint32_t DistBlockWholeFileVersion = 1;  // the installer CRC over the whole file
 constexpr uint32_t DistBlockSize = 84;
 constexpr uint32_t DistInstallerCrcAt = 68;  // position of the installer CRC in the block
 constexpr uint32_t DistBlockTailSize = 12;   // block length and signature
@@ -52,6 +69,7 @@ static_assert(DistInstallerCrcAt + 4 + DistBlockTailSize == DistBlockSize, "the 
 static_assert(sizeof(DistBlockSignature) + 4 == DistBlockTailSize, "length and signature");
 
 struct DistBlock {
+  uint32_t version = DistBlockVersion;
   uint32_t volumeCount = 0;
   uint32_t archiveSize = 0;
   uint32_t unpackedSize = 0;
@@ -67,7 +85,8 @@ std::array<uint8_t, DistBlockSize> EncodeDistBlock(const DistBlock& block);
 enum class DistBlockState {
   Absent,   // no block: the distribution predates blocks (or has no catalogue at all)
   Present,  // a sound block
-  Damaged,  // a block that breaks the rules above, or whose file fails its checksum
+  Damaged,  // a block that breaks the rules above, a file that fails its checksum,
+            // or one whose certificate table is damaged (LocatePayload)
 };
 
 struct DistBlockFound {
@@ -85,19 +104,25 @@ DistBlockFound DecodeDistBlock(const uint8_t* bytes, uint32_t catalogueTotal);
 // `fileSize` bytes. Absent when the catalogue cannot be located (its own
 // reader reports that), when the records start too early to leave room for a
 // block, or when the 8 bytes before the records are not the signature nor
-// within two bytes of it. Damaged when a read fails or the block breaks a
-// rule. The installer CRC is not compared here (see CheckDistBlock).
+// within two bytes of it. Damaged when the file's certificate table is
+// damaged, a read fails or the block breaks a rule. The installer CRC is not
+// compared here (see CheckDistBlock).
 DistBlockFound FindDistBlock(uint64_t fileSize, const FileReader& read);
 
-// The installer CRC of a file: the CRC-32 of its `fileSize` bytes with the
-// four bytes at `crcPosition` taken as zeros. Reads in blocks of 64 KB;
-// nullopt when a read fails.
-std::optional<uint32_t> InstallerCrc(uint64_t fileSize, const FileReader& read, uint64_t crcPosition);
+// The installer CRC of a file of `fileSize` bytes whose payload is `payload`
+// (LocatePayload), under the rule of block version `version` (the table
+// above), with the block's CRC field at `crcPosition`. Reads in blocks of
+// 64 KB; nullopt when a read fails.
+std::optional<uint32_t> InstallerCrc(uint32_t version, uint64_t fileSize, const FileReader& read,
+                                     const PayloadPlace& payload, uint64_t crcPosition);
 
 // FindDistBlock, then, for a block that is Present, the installer CRC
 // compared with the block's: a mismatch makes it Damaged.
 DistBlockFound CheckDistBlock(uint64_t fileSize, const FileReader& read);
 
-// Appends `block` and `catalogue` (CatalogBytes) to the installer image in
-// `file` and fills in the block's installer CRC over the result.
+// Appends zero padding, a block of the current version and `catalogue`
+// (CatalogBytes) to the installer image in `file` and fills in the block's
+// installer CRC over the result. The padding (0 to 7 bytes) makes the
+// result's length a multiple of 8. `file` must not be signed: a certificate
+// table would no longer end the file.
 void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint8_t>& catalogue);

@@ -21,8 +21,9 @@ bool QueryOsVersion();
 // Writes "DisplayName" = ProductName and "UnInstallString" = the command line
 // naming JoinPath(DestinationDir, "UnInstal.Exe") (quoted when it holds a
 // blank) in the subkey ProductName of the uninstall key under
-// HKEY_LOCAL_MACHINE. Registry errors are dropped: what the system refuses
-// is simply missing.
+// HKEY_LOCAL_MACHINE, in the program's own view (on 64-bit Windows, where a
+// 32-bit program's entry belongs). Registry errors are dropped: what the
+// system refuses is simply missing.
 void RegisterUninstall();
 
 // Copies CTRLQM.SYS from DestinationDir (named by its short path when it has
@@ -39,7 +40,9 @@ void CopyNtDriver();
 void ReplaceTaskManagerApplet();
 
 // Makes the product the Windows shell from the next start on. NT family: the
-// Winlogon value "Shell" under HKEY_LOCAL_MACHINE = the command line naming
+// Winlogon value "Shell" under HKEY_LOCAL_MACHINE, in the registry's native
+// view (the one Windows reads, also for a 32-bit installer on 64-bit
+// Windows) = the command line naming
 // JoinPath(DestinationDir, "Quelmr.Exe") (long path, quoted when it holds a
 // blank). 95 family (by OsVersion): shell= in section [boot] of SYSTEM.INI in
 // WindowsDir = the short path of JoinPath(DestinationDir, "Quelmr.EXE"), or

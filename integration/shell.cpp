@@ -12,9 +12,13 @@ const char NtShellExe[] = "Quelmr.Exe";
 const char IniShellExe[] = "Quelmr.EXE";
 
 // Without the rights to write there, the Windows shell stays as it was.
+// Winlogon reads the value in the registry's native view: a 32-bit
+// installer on 64-bit Windows would otherwise write it where only 32-bit
+// programs see it.
 void InstallNtShell() {
   TRegIniFile registry(WindowsNtKey);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  registry.UseNativeView();
   registry.OpenKey(WindowsNtKey, true);
   registry.WriteString("Winlogon", "Shell", CommandLineNaming(JoinPath(DestinationDir, NtShellExe)));
 }

@@ -1,17 +1,13 @@
 #include "platform/disk_space.h"
 
+#include "platform/kernel_proc.h"
 #include "platform/win.h"
 
 namespace {
 
 using GetDiskFreeSpaceExProc = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
-GetDiskFreeSpaceExProc FindGetDiskFreeSpaceEx() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (kernel == nullptr) return nullptr;
-  return reinterpret_cast<GetDiskFreeSpaceExProc>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
-}
+GetDiskFreeSpaceExProc FindGetDiskFreeSpaceEx() { return KernelProc<GetDiskFreeSpaceExProc>("GetDiskFreeSpaceExA"); }
 
 }  // namespace
 

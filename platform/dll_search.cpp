@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/kernel_proc.h"
+
 #ifdef LOAD_LIBRARY_SEARCH_SYSTEM32
 static_assert(DllSearchSystemFolder == LOAD_LIBRARY_SEARCH_SYSTEM32, "the system's flag for its own folder");
 #endif
@@ -11,23 +13,12 @@ namespace {
 typedef BOOL(WINAPI* SetDefaultDllDirectoriesProc)(DWORD flags);
 typedef BOOL(WINAPI* SetDllDirectoryAProc)(LPCSTR folder);
 
-// kernel32's export of that name cast to its type, or nullptr when this
-// system has none.
-template <class Proc>
-Proc KernelProc(HMODULE kernel, const char* name) {
-  if (kernel == nullptr) return nullptr;
-  return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
-}
-
 }  // namespace
 
 void RestrictDllSearch() {
-  // kernel32 is mapped into every process before its first instruction runs:
-  // asking for its handle loads nothing.
-  const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (auto setDefault = KernelProc<SetDefaultDllDirectoriesProc>(kernel, "SetDefaultDllDirectories"))
+  if (auto setDefault = KernelProc<SetDefaultDllDirectoriesProc>("SetDefaultDllDirectories"))
     setDefault(DllSearchSystemFolder);
-  if (auto setFolder = KernelProc<SetDllDirectoryAProc>(kernel, "SetDllDirectoryA")) setFolder("");
+  if (auto setFolder = KernelProc<SetDllDirectoryAProc>("SetDllDirectoryA")) setFolder("");
 }
 
 HMODULE LoadSystemLibrary(const char* fileName) {

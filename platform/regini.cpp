@@ -3,10 +3,15 @@
 #include <vector>
 
 #include "platform/scoped.h"
+#include "platform/wow64.h"
 
 TRegIniFile::TRegIniFile(const std::string& keyPath) { OpenKey(keyPath, true); }
 
 TRegIniFile::~TRegIniFile() { CloseKey(); }
+
+void TRegIniFile::UseNativeView() {
+  if (RunsUnderWow64()) view_ = KEY_WOW64_64KEY;
+}
 
 void TRegIniFile::SetRootKey(HKEY root) {
   CloseKey();
@@ -26,12 +31,12 @@ bool TRegIniFile::OpenKey(const std::string& path, bool create) {
   HKEY opened = nullptr;
   if (create) {
     DWORD disposition = 0;
-    if (RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &opened,
-                        &disposition) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | view_, nullptr,
+                        &opened, &disposition) != ERROR_SUCCESS) {
       return false;
     }
-  } else if (RegOpenKeyExA(base, relative.c_str(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS &&
-             RegOpenKeyExA(base, relative.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+  } else if (RegOpenKeyExA(base, relative.c_str(), 0, KEY_ALL_ACCESS | view_, &opened) != ERROR_SUCCESS &&
+             RegOpenKeyExA(base, relative.c_str(), 0, KEY_READ | view_, &opened) != ERROR_SUCCESS) {
     return false;
   }
   const std::string newPath = absolute || key_ == nullptr ? relative : path_ + "\\" + relative;
@@ -43,7 +48,7 @@ bool TRegIniFile::OpenKey(const std::string& path, bool create) {
 
 std::string TRegIniFile::ReadString(const std::string& section, const std::string& name, const std::string& def) {
   ScopedKey key;
-  if (RegOpenKeyExA(Base(), section.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return def;
+  if (RegOpenKeyExA(Base(), section.c_str(), 0, KEY_READ | view_, key.put()) != ERROR_SUCCESS) return def;
   DWORD type = REG_NONE;
   DWORD size = 0;
   if (RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return def;
@@ -59,8 +64,8 @@ std::string TRegIniFile::ReadString(const std::string& section, const std::strin
 void TRegIniFile::WriteString(const std::string& section, const std::string& name, const std::string& value) {
   ScopedKey key;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(Base(), section.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(),
-                      &disposition) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(Base(), section.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | view_, nullptr,
+                      key.put(), &disposition) != ERROR_SUCCESS) {
     return;
   }
   RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

@@ -18,6 +18,13 @@ class TRegIniFile {
   TRegIniFile(const TRegIniFile&) = delete;
   TRegIniFile& operator=(const TRegIniFile&) = delete;
 
+  // From now on keys are opened in the registry's native view, the one
+  // Windows itself reads: a 32-bit program on 64-bit Windows otherwise sees
+  // HKEY_LOCAL_MACHINE\Software through Software\Wow6432Node. Changes
+  // nothing elsewhere (RunsUnderWow64), where older systems would refuse the
+  // view flag. Keys already open stay in the view they were opened in.
+  void UseNativeView();
+
   // Closes the open key and selects `root` (HKEY_CURRENT_USER or
   // HKEY_LOCAL_MACHINE); until OpenKey succeeds, sections are looked up
   // directly under the root.
@@ -48,5 +55,6 @@ class TRegIniFile {
 
   HKEY root_ = HKEY_CURRENT_USER;
   HKEY key_ = nullptr;   // the open key, or nullptr
+  REGSAM view_ = 0;      // added to the access of every key opened
   std::string path_;     // its path below the root
 };

@@ -20,6 +20,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include "platform/win32/late_bound.h"
 // The simulation's test aborts (see below); never thrown on Windows.
 struct SimulationAbort {};
 #else

@@ -45,6 +45,11 @@ struct Config {
   // kernel32 exports GetDiskFreeSpaceExA (every system but the first of the
   // 95 family).
   bool hasGetDiskFreeSpaceEx = true;
+  // A 32-bit program on 64-bit Windows: kernel32 exports IsWow64Process and
+  // it says so, and HKEY_LOCAL_MACHINE\Software opened without
+  // KEY_WOW64_64KEY is Software\Wow6432Node. The test helpers below see the
+  // registry as it is (the native view).
+  bool wow64 = false;
 };
 
 // Starts a fresh world: empties `sandbox` (created when missing), the

@@ -1,5 +1,6 @@
 // Simulated modules: the program's own, the libraries of the system folder,
-// and kernel32 with the two calls that restrict the DLL search, found only
+// and kernel32 with the calls that only some systems have (the two that
+// restrict the DLL search, GetDiskFreeSpaceExA, IsWow64Process), found only
 // through GetProcAddress and only when the world's Config says the system
 // has them. What they are asked is kept for the tests and logged as events,
 // so that a test sees where in the program's run the search was restricted.
@@ -42,6 +43,12 @@ BOOL WINAPI SimSetDllDirectoryA(LPCSTR folder) {
   } else {
     Search().dllDirectory.reset();
   }
+  return TRUE;
+}
+
+BOOL WINAPI SimIsWow64Process(HANDLE, BOOL* wow64) {
+  if (wow64 == nullptr) return FALSE;
+  *wow64 = sim::detail::TheWorld().config.wow64 ? TRUE : FALSE;
   return TRUE;
 }
 
@@ -95,6 +102,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
       return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&SimSetDllDirectoryA));
     if (config.hasGetDiskFreeSpaceEx && std::strcmp(name, "GetDiskFreeSpaceExA") == 0)
       return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&sim::detail::GetDiskFreeSpaceExSim));
+    if (std::strcmp(name, "IsWow64Process") == 0)
+      return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&SimIsWow64Process));
   }
   SetLastError(module == KernelModule() || module == ProgramModule() ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
   return nullptr;

@@ -86,6 +86,19 @@ std::vector<std::string> SplitKeyPath(const char* path) {
   return parts;
 }
 
+// The parts of `subKey` as the program sees them: a 32-bit program on
+// 64-bit Windows (Config::wow64) that opens HKEY_LOCAL_MACHINE\Software
+// without KEY_WOW64_64KEY is shown Software\Wow6432Node instead.
+std::vector<std::string> ViewedKeyPath(HKEY key, const char* subKey, REGSAM sam) {
+  std::vector<std::string> parts = SplitKeyPath(subKey);
+  const bool redirected = sim::detail::TheWorld().config.wow64 && key == HKEY_LOCAL_MACHINE &&
+                          (sam & KEY_WOW64_64KEY) == 0 && !parts.empty() &&
+                          sim::detail::FoldCase(parts[0]) == sim::detail::FoldCase("Software") &&
+                          (parts.size() < 2 || sim::detail::FoldCase(parts[1]) != sim::detail::FoldCase("Wow6432Node"));
+  if (redirected) parts.insert(parts.begin() + 1, "Wow6432Node");
+  return parts;
+}
+
 int OpenKeys = 0;  // kept across Reset: keys of an earlier world may still be closed
 
 HKEY NewKey(Node* node, HKEY root, REGSAM sam) {
@@ -111,7 +124,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, L
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
   if (subKey != nullptr && subKey[0] == '\\') return ERROR_INVALID_PARAMETER;
-  const auto parts = SplitKeyPath(subKey);
+  const auto parts = ViewedKeyPath(key, subKey, sam);
   bool created = false;
   for (const auto& part : parts) {
     auto& child = node->children[sim::detail::FoldCase(part)];
@@ -138,7 +151,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM sam, PHKEY result) {
   HKEY root = nullptr;
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
-  for (const auto& part : SplitKeyPath(subKey)) {
+  for (const auto& part : ViewedKeyPath(key, subKey, sam)) {
     auto it = node->children.find(sim::detail::FoldCase(part));
     if (it == node->children.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     node = it->second.get();

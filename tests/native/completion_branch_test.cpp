@@ -1,6 +1,7 @@
 // The completion branch as a whole: the real GROUP and REPLACE stages and the
 // system changes after them, behind stand-ins for the first four stages that
 // leave the product's files at the destination as the extraction would.
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -92,10 +93,12 @@ class CompletionBranchTest : public SimTest {
     SimTest::TearDown();
   }
 
-  // A machine with the Windows folder as a first installation finds it.
-  void StartMachine(bool ntFamily) {
+  // A machine with the Windows folder as a first installation finds it;
+  // `wow64`: the installer runs as a 32-bit program on 64-bit Windows.
+  void StartMachine(bool ntFamily, bool wow64 = false) {
     sim::Config config;
     config.ntFamily = ntFamily;
+    config.wow64 = wow64;
     StartWorld(config);
     Prepare();
   }
@@ -268,6 +271,28 @@ TEST_F(CompletionBranchTest, MissingProductFilesAreSkippedSilently) {
   // No line names a missing file: it would make Windows delete the script
   // in the Windows directory and put nothing in its place.
   EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+}
+
+// Windows reads the shell from the registry's native view; the uninstall
+// entry of a 32-bit program belongs in the 32-bit view, where the system's
+// list of programs looks for it.
+TEST_F(CompletionBranchTest, OnSixtyFourBitWindowsTheShellGoesToTheNativeViewAndTheEntryToThe32BitView) {
+  const std::string wow = "Software\\Wow6432Node\\";
+  const std::string winlogon32 = wow + (kWinlogonKey + std::strlen("Software\\"));
+  const std::string uninstall32 = wow + (kUninstallKey + std::strlen("Software\\"));
+  struct Case {
+    bool wow64;
+    const char* uninstallKey;  // where the entry lands
+  } const cases[] = {{false, kUninstallKey}, {true, uninstall32.c_str()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wow64 ? "32-bit program on 64-bit Windows" : "program of the system's own width");
+    StartMachine(true, c.wow64);
+    Install({true, true, true, true});
+    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+    EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, winlogon32.c_str(), "Shell"));
+    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, c.uninstallKey, "DisplayName"), "Quelmar!");
+    EXPECT_EQ(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), !c.wow64);
+  }
 }
 
 TEST_F(CompletionBranchTest, AVersionRecordLeftEmptyByAFailedQueryCountsAsThe95Family) {

@@ -43,8 +43,12 @@ DistBlock ThreeVolumes() {
 
 Bytes Catalogue() { return CatalogBytes({{"HELP.HLP", 300, 100}}, 400); }
 
+// 5004 bytes: with the block and the catalogue a multiple of 8, so that no
+// padding stands between the image and the block.
+constexpr size_t kImage = 5004;
+
 Bytes Image() {
-  Bytes image(5000, 0xCC);
+  Bytes image(kImage, 0xCC);
   image[0] = 'M';
   image[1] = 'Z';
   return image;
@@ -63,11 +67,11 @@ uint32_t Le32(const Bytes& bytes, size_t at) {
 
 TEST(DistBlock, SitsBetweenTheImageAndTheRecordsAsLaidOut) {
   const Bytes file = Installer(ThreeVolumes());
-  ASSERT_EQ(file.size(), 5000 + DistBlockSize + 58 + 6);
+  ASSERT_EQ(file.size(), kImage + DistBlockSize + 58 + 6);
   const Bytes image = Image();
   EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin())) << "the image is unchanged";
-  const size_t at = 5000;
-  EXPECT_EQ(Le32(file, at + 0), 1u);
+  const size_t at = kImage;
+  EXPECT_EQ(Le32(file, at + 0), 2u);
   EXPECT_EQ(Le32(file, at + 4), 3u);
   EXPECT_EQ(Le32(file, at + 8), 157u);
   EXPECT_EQ(Le32(file, at + 12), 400u);
@@ -78,10 +82,11 @@ TEST(DistBlock, SitsBetweenTheImageAndTheRecordsAsLaidOut) {
   EXPECT_EQ(Le32(file, at + 48), 0x22222222u);
   EXPECT_EQ(Le32(file, at + 72), DistBlockSize);
   EXPECT_EQ(std::string(file.begin() + at + 76, file.begin() + at + 84), "QMDISTBK");
-  // The installer CRC is over the whole file with its own four bytes as 0.
-  Bytes zeroed = file;
-  std::fill(zeroed.begin() + at + 68, zeroed.begin() + at + 72, 0);
-  EXPECT_EQ(Le32(file, at + 68), Crc32Update(0, zeroed.data(), zeroed.size()));
+  // The installer CRC is over the whole file (no PE, so not signed) but its
+  // own four bytes.
+  Bytes rest = file;
+  rest.erase(rest.begin() + at + 68, rest.begin() + at + 72);
+  EXPECT_EQ(Le32(file, at + 68), Crc32Update(0, rest.data(), rest.size()));
   // The catalogue still reads as it always did.
   CatalogPlace place;
   ASSERT_TRUE(LocateCatalog(file.size(), Over(file), place).Ok());
@@ -92,7 +97,7 @@ TEST(DistBlock, RoundTripsThroughTheReader) {
   const Bytes file = Installer(ThreeVolumes());
   const DistBlockFound found = CheckDistBlock(file.size(), Over(file));
   ASSERT_EQ(found.state, DistBlockState::Present) << found.reason;
-  EXPECT_EQ(found.position, 5000u);
+  EXPECT_EQ(found.position, kImage);
   const DistBlock& b = found.block;
   EXPECT_EQ(b.volumeCount, 3u);
   EXPECT_EQ(b.archiveSize, 157u);
@@ -160,14 +165,15 @@ TEST(DistBlock, DamagedVersionLengthAndSignatureAreRefused) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"version 2", 0, 2, "version is 2"},
+      {"version 3", 0, 3, "version is 3, not 1 or 2"},
+      {"version 0", 0, 0, "version is 0"},
       {"a length of 85", 72, 85, "length is 85"},
       {"one signature byte changed", 76, 'q', "signature"},
       {"the signature's last byte changed", 83, 0, "signature"},
   };
   for (const Case& c : cases) {
     Bytes file = Installer(ThreeVolumes());
-    file[5000 + c.at] = c.value;
+    file[kImage + c.at] = c.value;
     const DistBlockFound found = FindDistBlock(file.size(), Over(file));
     EXPECT_EQ(found.state, DistBlockState::Damaged) << c.what;
     EXPECT_NE(found.reason.find(c.reason), std::string::npos) << c.what << ": " << found.reason;
@@ -182,7 +188,7 @@ TEST(DistBlock, AFileWithoutABlockHasNone) {
   EXPECT_EQ(CheckDistBlock(file.size(), Over(file)).state, DistBlockState::Absent);
   // Three signature bytes changed is no longer taken for a block.
   Bytes far = Installer(ThreeVolumes());
-  far[5000 + 76] = far[5000 + 77] = far[5000 + 78] = '-';
+  far[kImage + 76] = far[kImage + 77] = far[kImage + 78] = '-';
   EXPECT_EQ(FindDistBlock(far.size(), Over(far)).state, DistBlockState::Absent);
   // No catalogue, or records that start too early for a block.
   EXPECT_EQ(CheckDistBlock(3, Over(file)).state, DistBlockState::Absent);
@@ -193,7 +199,7 @@ TEST(DistBlock, AFileWithoutABlockHasNone) {
 TEST(DistBlock, AnyChangedByteFailsTheInstallerCrc) {
   const Bytes file = Installer(ThreeVolumes());
   // The image, the block's CRC field, its volume table and the records.
-  for (size_t at : {size_t{0}, size_t{4999}, size_t{5000 + 68}, size_t{5000 + 44}, file.size() - 40, file.size() - 1}) {
+  for (size_t at : {size_t{0}, kImage - 1, kImage + 68, kImage + 44, file.size() - 40, file.size() - 1}) {
     Bytes changed = file;
     changed[at] ^= 0x01;
     const DistBlockFound found = CheckDistBlock(changed.size(), Over(changed));
@@ -211,11 +217,21 @@ TEST(DistBlock, InstallerCrcReadsLargeFilesInPiecesAndReportsAFailedRead) {
   Bytes file(200000);
   for (size_t k = 0; k < file.size(); ++k) file[k] = static_cast<uint8_t>(k * 7 + k / 300);
   const uint64_t crcAt = 65534;  // straddles the first piece's end
+  const PayloadPlace payload = LocatePayload(file.size(), Over(file));
+  ASSERT_FALSE(payload.pe);
+  // The first version: the field as zeros; the second: the field left out.
   Bytes zeroed = file;
   std::fill(zeroed.begin() + crcAt, zeroed.begin() + crcAt + 4, 0);
-  EXPECT_EQ(InstallerCrc(file.size(), Over(file), crcAt), Crc32Update(0, zeroed.data(), zeroed.size()));
+  EXPECT_EQ(InstallerCrc(DistBlockWholeFileVersion, file.size(), Over(file), payload, crcAt),
+            Crc32Update(0, zeroed.data(), zeroed.size()));
+  Bytes rest = file;
+  rest.erase(rest.begin() + crcAt, rest.begin() + crcAt + 4);
+  EXPECT_EQ(InstallerCrc(DistBlockVersion, file.size(), Over(file), payload, crcAt),
+            Crc32Update(0, rest.data(), rest.size()));
   const FileReader failing = [](uint64_t at, uint8_t*, uint32_t) { return at < 65536; };
-  EXPECT_EQ(InstallerCrc(file.size(), failing, crcAt), std::nullopt);
+  for (uint32_t version : {DistBlockWholeFileVersion, DistBlockVersion}) {
+    EXPECT_EQ(InstallerCrc(version, file.size(), failing, payload, crcAt), std::nullopt) << version;
+  }
 }
 
 }  // namespace

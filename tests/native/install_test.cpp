@@ -16,6 +16,7 @@
 #include "setup/setup_run.h"
 #include "sim_fixture.h"
 #include "tests/native/dist_fixture.h"
+#include "tests/native/pe_fixture.h"
 #include "tools/mkdist/packer.h"
 
 namespace {
@@ -404,6 +405,49 @@ TEST_F(InstallTest, GivingUpOnADamagedDiskTerminatesTheInstallation) {
 
 TEST_F(InstallTest, AFlippedByteInTheProgramImageIsRefusedBeforeAnythingIsWritten) {
   distfix::FlipByte(distfix::Setup(Dist()), 1000);
+  sim::Script({sim::Answer("Quelmar!", DamagedInstallerText(), IDOK),
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  for (const auto& e : sim::Events()) EXPECT_EQ(e.rfind("dialog ", 0), std::string::npos) << "no stage runs: " << e;
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI")) << "not even the rename list's header";
+  EXPECT_FALSE(sim::Exists(kDest));
+}
+
+// The five disks made again from a PE installer, and SETUP.EXE signed as a
+// signing tool signs it: a certificate table at its end, named by the
+// security directory, and a new header checksum.
+void MakeSignedDistribution(const std::filesystem::path& sandbox) {
+  distfix::WriteAll(sandbox / "installer.exe", pefix::MinimalPe());
+  packer::BuildOptions options;
+  options.installer = sandbox / "installer.exe";
+  options.product = sandbox / "product";
+  options.output = sim::HostPath("D:\\DIST");
+  options.disks = 5;
+  options.force = true;
+  packer::Build(options);
+  distfix::Bytes setup = distfix::ReadAll(distfix::Setup(sim::HostPath("D:\\DIST")));
+  pefix::SignByHand(setup);
+  distfix::WriteAll(distfix::Setup(sim::HostPath("D:\\DIST")), setup);
+}
+
+TEST_F(InstallTest, ASignedSetupInstallsWithItsBlockChecked) {
+  MakeSignedDistribution(sandbox_);
+  std::vector<sim::Step> script = ThroughGroup(5);
+  script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+  script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  sim::Script(script);
+  SetupRun();
+  EXPECT_TRUE(HasDistributionBlock());
+  EXPECT_TRUE(ArchiveChecks.active);
+  ExpectProductInstalled();
+}
+
+TEST_F(InstallTest, AChangedCatalogueByteOfASignedSetupIsRefusedBeforeAnythingIsWritten) {
+  MakeSignedDistribution(sandbox_);
+  const distfix::Bytes setup = distfix::ReadAll(distfix::Setup(Dist()));
+  const PayloadPlace place = LocatePayload(setup.size(), pefix::Over(setup));
+  ASSERT_TRUE(place.Signed());
+  distfix::FlipByte(distfix::Setup(Dist()), place.end - 6 - 58 + 1);  // the last record's name
   sim::Script({sim::Answer("Quelmar!", DamagedInstallerText(), IDOK),
                sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
   SetupRun();

@@ -117,11 +117,15 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   }
   EXPECT_FALSE(fs::exists(Dist() / "disk6"));
 
-  // SETUP.EXE is the installer unchanged, then the catalogue.
+  // SETUP.EXE is the installer unchanged, zeros up to a length that is a
+  // multiple of 8, then the block and the catalogue.
   const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
   const Bytes installer = ReadAll(root_ / "SETUP.EXE");
-  ASSERT_EQ(setup.size(), installer.size() + DistBlockSize + 5 * 58 + 6);
+  const size_t padding = 4;  // 3000 + 84 + 5 * 58 + 6 = 3380
+  ASSERT_EQ(setup.size(), installer.size() + padding + DistBlockSize + 5 * 58 + 6);
+  EXPECT_EQ(setup.size() % 8, 0u);
   EXPECT_TRUE(std::equal(installer.begin(), installer.end(), setup.begin()));
+  EXPECT_EQ(Bytes(setup.begin() + 3000, setup.begin() + 3004), Bytes(padding, 0));
   ASSERT_TRUE(ParseCatalogBytes(setup.data(), setup.size()).Ok());
   std::vector<std::string> names;
   for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) names.push_back(EntryName(*e));
@@ -139,7 +143,7 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   // The block between the image and the records describes the disks.
   const DistBlockFound found = CheckDistBlock(setup.size(), distfix::Over(setup));
   ASSERT_EQ(found.state, DistBlockState::Present) << found.reason;
-  EXPECT_EQ(found.position, installer.size());
+  EXPECT_EQ(found.position, installer.size() + padding);
   EXPECT_EQ(found.block.volumeCount, 5u);
   EXPECT_EQ(found.block.archiveSize, summary.archiveSize);
   EXPECT_EQ(found.block.unpackedSize, summary.total);

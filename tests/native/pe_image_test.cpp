@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,8 @@ struct PeImage {
   std::vector<std::string> imports;       // DLL names of the import table, as written
   std::vector<std::string> delayImports;  // and of the delay-load table
   std::vector<uint32_t> resourceTypes;    // numeric types at the resource tree's root
+  // Import or delay-load slots that point nowhere, each as "dll: what is wrong".
+  std::vector<std::string> brokenSlots;
 };
 
 // Reads the image from its bytes; throws std::runtime_error naming what is
@@ -75,30 +78,48 @@ class PeReader {
     const uint16_t sections = U16(pe + 6);
     const uint16_t optionalSize = U16(pe + 20);
     const uint32_t optional = pe + 24;
-    image.magic = U16(optional);
-    const bool plus = image.magic == MagicPe32Plus;
-    if (!plus && image.magic != MagicPe32) throw std::runtime_error("unknown optional header magic");
-    imageBase_ = plus ? U64(optional + 24) : U32(optional + 28);
+    image.magic = magic_ = U16(optional);
+    if (!Plus() && image.magic != MagicPe32) throw std::runtime_error("unknown optional header magic");
+    imageBase_ = Plus() ? U64(optional + 24) : U32(optional + 28);
     image.subsystem = U16(optional + 68);
-    directoryCount_ = U32(optional + (plus ? 108 : 92));
-    directories_ = optional + (plus ? 112 : 96);
+    directoryCount_ = U32(optional + (Plus() ? 108 : 92));
+    directories_ = optional + (Plus() ? 112 : 96);
     for (uint32_t i = 0; i < sections; ++i) {
       const uint32_t at = optional + optionalSize + 40 * i;
-      sections_.push_back({U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20)});
+      sections_.push_back({U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20), U32(at + 36)});
     }
 
     if (const uint32_t table = DirectoryRva(DirectoryImport)) {
-      // Descriptors of 20 bytes, the name's address at 12, ended by zeros.
-      for (uint32_t at = Offset(table); U32(at + 12) != 0; at += 20) image.imports.push_back(Text(U32(at + 12)));
-    }
-    if (const uint32_t table = DirectoryRva(DirectoryDelayImport)) {
-      // Descriptors of 32 bytes, the name at 4: an address relative to the
-      // image when bit 0 of the attributes is set, else an absolute one.
-      for (uint32_t at = Offset(table); U32(at + 4) != 0; at += 32) {
-        const uint64_t name = U32(at + 4);
-        image.delayImports.push_back(Text(static_cast<uint32_t>((U32(at) & 1) ? name : name - imageBase_)));
+      // Descriptors of 20 bytes: the lookup table's address at 0 (0 when the
+      // binding table at 16 serves as both), the name's address at 12; ended
+      // by zeros. Each table entry names a function: by ordinal (top bit set)
+      // or by the address of its hint and name.
+      for (uint32_t at = Offset(table); U32(at + 12) != 0; at += 20) {
+        const std::string dll = Text(U32(at + 12));
+        image.imports.push_back(dll);
+        const uint32_t lookup = U32(at) != 0 ? U32(at) : U32(at + 16);
+        bindingTables_.push_back({U32(at + 16), SlotCount(U32(at + 16))});
+        CheckSlots(dll, lookup, [this](uint64_t entry) { return IsOrdinal(entry) || HoldsText(entry + 2); },
+                   "names no function", image.brokenSlots);
       }
     }
+    if (const uint32_t table = DirectoryRva(DirectoryDelayImport)) {
+      // Descriptors of 32 bytes: the attributes at 0 (bit 0: the addresses
+      // are relative to the image, else absolute), the name at 4, the binding
+      // table at 12 and the name table at 16. Until its first call, each slot
+      // of the binding table holds the address of the stub that binds it.
+      for (uint32_t at = Offset(table); U32(at + 4) != 0; at += 32) {
+        const bool relative = (U32(at) & 1) != 0;
+        const auto rva = [&](uint64_t address) {
+          return static_cast<uint32_t>(relative ? address : address - imageBase_);
+        };
+        const std::string dll = Text(rva(U32(at + 4)));
+        image.delayImports.push_back(dll);
+        CheckSlots(dll, rva(U32(at + 12)), [&](uint64_t slot) { return slot != 0 && InImage(rva(slot)); },
+                   "binds to no stub", image.brokenSlots);
+      }
+    }
+    if (const uint32_t table = DirectoryRva(DirectoryImport)) CheckCodeReferences(table, image.brokenSlots);
     if (const uint32_t root = DirectoryRva(DirectoryResource)) {
       const uint32_t at = Offset(root);
       const uint32_t named = U16(at + 12), numbered = U16(at + 14);
@@ -109,7 +130,7 @@ class PeReader {
 
  private:
   struct Section {
-    uint32_t virtualSize, virtualAddress, rawSize, rawOffset;
+    uint32_t virtualSize, virtualAddress, rawSize, rawOffset, characteristics;
   };
 
   uint64_t Get(uint64_t at, int size) const {
@@ -139,6 +160,100 @@ class PeReader {
     throw std::runtime_error("address " + std::to_string(rva) + " is in no section's file data");
   }
 
+  bool Plus() const { return magic_ == MagicPe32Plus; }
+  bool IsOrdinal(uint64_t entry) const { return (entry >> (Plus() ? 63 : 31)) != 0; }
+  bool InImage(uint32_t rva) const {
+    for (const Section& s : sections_)
+      if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize)) return true;
+    return false;
+  }
+  bool HoldsText(uint64_t rva) const {
+    try {
+      return !Text(static_cast<uint32_t>(rva)).empty();
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  }
+
+  const Section* SectionOf(uint32_t rva) const {
+    for (const Section& s : sections_)
+      if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize)) return &s;
+    return nullptr;
+  }
+
+  uint32_t SlotCount(uint32_t rva) const {
+    const int size = Plus() ? 8 : 4;
+    uint32_t count = 0;
+    for (uint32_t at = Offset(rva); Get(at, size) != 0; at += size) ++count;
+    return count;
+  }
+
+  // Every slot the code reads through an absolute address (i686: call or jmp
+  // through [address], mov eax or another register from [address]) or an
+  // address relative to the next instruction (x86_64: the same with
+  // RIP-relative operands) that lies in the section of the import table
+  // must be a slot of one of the binding tables: anything else there is a
+  // slot the loader never fills. Adds "code at X reads slot Y, which no
+  // import binds" for each.
+  void CheckCodeReferences(uint32_t importTable, std::vector<std::string>& broken) const {
+    const Section* imports = SectionOf(importTable);
+    if (imports == nullptr) return;
+    const uint64_t low = imports->virtualAddress, high = low + std::max(imports->virtualSize, imports->rawSize);
+    const int size = Plus() ? 8 : 4;
+    const auto bound = [&](uint64_t rva) {
+      for (const auto& [first, count] : bindingTables_)
+        if (rva >= first && rva < first + uint64_t{count} * size && (rva - first) % size == 0) return true;
+      return false;
+    };
+    constexpr uint32_t Executable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
+    for (const Section& code : sections_) {
+      if ((code.characteristics & Executable) == 0) continue;
+      const uint32_t length = std::min(code.virtualSize, code.rawSize);
+      for (uint32_t i = 0; i + 6 <= length; ++i) {
+        const uint32_t at = code.rawOffset + i;
+        const unsigned char op = bytes_[at], modrm = bytes_[at + 1];
+        // FF /2 and FF /4 (call, jmp) and 8B /r (mov) with a disp32-only
+        // operand (mod 00, r/m 101); A1 (mov eax, moffs32) on i686.
+        const bool memoryOperand = (op == 0xFF && (modrm == 0x15 || modrm == 0x25)) ||
+                                   (op == 0x8B && (modrm & 0xC7) == 0x05);
+        uint64_t target = 0;
+        uint32_t operandEnd = 0;
+        if (memoryOperand) {
+          operandEnd = i + 6;
+          target = U32(at + 2);
+        } else if (op == 0xA1 && !Plus()) {
+          operandEnd = i + 5;
+          target = U32(at + 1);
+        } else {
+          continue;
+        }
+        const uint64_t rva = Plus() ? code.virtualAddress + operandEnd + static_cast<int32_t>(target)
+                                    : target - imageBase_;
+        if (rva < low || rva >= high || bound(rva)) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "code at 0x%X reads slot 0x%llX, which no import binds",
+                      code.virtualAddress + i, static_cast<unsigned long long>(rva));
+        broken.push_back(text);
+      }
+    }
+  }
+
+  // Reads the table of pointer-sized slots at `rva` up to its zero entry and
+  // adds "dll: slot N <problem>" for each slot `sound` refuses, and
+  // "dll: no slots" for an empty table.
+  template <class Sound>
+  void CheckSlots(const std::string& dll, uint32_t rva, Sound sound, const char* problem,
+                  std::vector<std::string>& broken) const {
+    const int size = Plus() ? 8 : 4;
+    uint32_t count = 0;
+    for (uint32_t at = Offset(rva);; at += size, ++count) {
+      const uint64_t slot = Get(at, size);
+      if (slot == 0) break;
+      if (!sound(slot)) broken.push_back(dll + ": slot " + std::to_string(count) + " " + problem);
+    }
+    if (count == 0) broken.push_back(dll + ": no slots");
+  }
+
   std::string Text(uint32_t rva) const {
     std::string text;
     for (uint32_t at = Offset(rva); Get(at, 1) != 0; ++at) text += static_cast<char>(bytes_[at]);
@@ -147,6 +262,8 @@ class PeReader {
 
   std::vector<unsigned char> bytes_;
   std::vector<Section> sections_;
+  std::vector<std::pair<uint32_t, uint32_t>> bindingTables_;  // first slot's address, slot count
+  uint16_t magic_ = 0;
   uint64_t imageBase_ = 0;
   uint32_t directoryCount_ = 0;
   uint32_t directories_ = 0;
@@ -213,6 +330,14 @@ TEST_P(PeImageTest, BindsTheShellAndComOnFirstUseNotAtStart) {
   for (const std::string& name : image_.imports)
     for (const char* late : {"shell32.dll", "ole32.dll"})
       EXPECT_NE(Lower(name), late) << "imports " << name << " at start";
+}
+
+// A slot that points nowhere crashes the program at its first call through
+// it; a toolchain's delay-load library has been seen to leave the slots the
+// code calls through outside every import table, holding zero.
+TEST_P(PeImageTest, EverySlotTheCodeCallsThroughIsBoundToAFunction) {
+  EXPECT_FALSE(image_.imports.empty()) << "no import table was read";
+  for (const std::string& broken : image_.brokenSlots) ADD_FAILURE() << broken;
 }
 
 TEST_P(PeImageTest, ImportsNoRuntimeLibraryOfTheCompiler) {

@@ -24,6 +24,8 @@ root=$(cd "$here/../.." && pwd)
 [ -n "${2:-}" ] && export QM_DEMO_DIST_DIR="$2"
 choice=$(sh "$here/wine-env.sh" --shell) || exit 1
 eval "$choice"
+# Where Wine's 32-bit side runs only under qemu-user: run again inside its namespace.
+if [ -n "$QM_WINE_NAMESPACE" ]; then exec sh "$QM_WINE_NAMESPACE" "$0" "$@"; fi
 build=$QM_WINDOWS_BUILD_DIR
 dist=$QM_DEMO_DIST_DIR
 lzh=${3:-$root/build/native/tools/lzh/lzh}

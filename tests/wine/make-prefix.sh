@@ -22,8 +22,13 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 choice=$(sh "$here/wine-env.sh" --shell) || exit 1
 eval "$choice"
-recipe="qm-prefix 4"
-stamp() { printf '%s; %s; %s\n' "$recipe" "$WINEARCH" "$("$WINELOADER" --version 2>/dev/null || echo no-wine)"; }
+recipe="qm-prefix 5"
+# A 64-bit prefix booted where 32-bit programs cannot run has no 32-bit side
+# (its syswow64 stays empty): whether they can is part of the stamp.
+stamp() {
+  printf '%s; %s; %s; i386 %s\n' "$recipe" "$WINEARCH" "$("$WINELOADER" --version 2>/dev/null || echo no-wine)" \
+    "$(/usr/lib/wine/wine --version >/dev/null 2>&1 && echo runs || echo absent)"
+}
 
 if [ "${1:-}" = "--stamp" ]; then
   stamp

@@ -30,6 +30,7 @@ const std::string SystemTaskManager = "the system's own Task Manager";
 const std::string Driver = "C:\\windows\\system32\\drivers\\CTRLQM.SYS";
 const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
 const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const std::string Wow64WinlogonKey = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 const std::string GroupKey = "HKCU\\Software\\Brevanto\\Quelmar!";
 const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
@@ -58,12 +59,12 @@ std::map<std::string, std::string> IniSection(const std::string& text, const std
 }
 
 // The stages through the destination (accepted as offered, which must be
-// the default under Program Files) and the licence.
-std::string FirstStages() {
+// `dest`, the default under Program Files) and the licence.
+std::string FirstStages(const std::string& dest = Dest) {
   return "timeout 60000\n"
          "start ${SETUP}\n"
          "text \"Destination Directory\" 104 '" +
-         Dest +
+         dest +
          "'\n"
          "click \"Destination Directory\" 1\n"
          "click \"License Agreement\" 1\n";
@@ -171,7 +172,17 @@ class ProductWine : public WineTest {
   std::string lnkcheck_;
 };
 
+// Also run with the i686 build in a 64-bit prefix, as most users run it on
+// 64-bit Windows: the default destination is then under "Program Files
+// (x86)", the uninstall entry is where a 32-bit program's belongs, the
+// driver lands where the 32-bit installer and uninstaller see System32
+// (SysWOW64), and the shell still goes to the view Windows reads at logon.
 TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
+  const bool wow64 = InstallerUnderWow64();
+  const std::string Dest = wow64 ? "C:\\PROGRAM FILES (X86)\\QUELMAR" : ::Dest;
+  const std::string UninstallKey =
+      wow64 ? "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!" : ::UninstallKey;
+  const std::string Driver = wow64 ? "C:\\windows\\syswow64\\drivers\\CTRLQM.SYS" : ::Driver;
   StageInstaller(Layout::Disks);
   KeepSystemUp();
   const std::string programs = ProgramsFolder();
@@ -179,7 +190,7 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   const std::string group = programs + "\\Brevanto\\Quelmar!";
   const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
 
-  const DriverRun run = Drive(FirstStages() + InsertDisks() + BothOptions(group, true));
+  const DriverRun run = Drive(FirstStages(Dest) + InsertDisks() + BothOptions(group, true));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 5' -> IDOK",
                                "click 'Program Group' 1", "click 'Windows Interface' 1",
@@ -194,6 +205,10 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"") << "was " << winlogonBefore;
+  if (wow64) {
+    EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), std::nullopt) << "the shell went to the 32-bit view";
+    EXPECT_EQ(RegQuery(::UninstallKey, "DisplayName"), std::nullopt) << "the entry went to the 64-bit view";
+  }
 
   // The program group and the shortcut in it.
   EXPECT_EQ(RegQuery(GroupKey, "LNKDir"), group);

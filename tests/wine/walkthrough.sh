@@ -27,6 +27,8 @@ case $# in
 esac
 choice=$(sh "$here/wine-env.sh" --shell) || exit 1
 eval "$choice"
+# Where Wine's 32-bit side runs only under qemu-user: run again inside its namespace.
+if [ -n "$QM_WINE_NAMESPACE" ]; then exec sh "$QM_WINE_NAMESPACE" "$0" "$@"; fi
 build=$(cd "$QM_WINDOWS_BUILD_DIR" && pwd)
 dist=$QM_DEMO_DIST_DIR
 screen=${WALK_SCREEN:-1024x768}

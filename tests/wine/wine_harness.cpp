@@ -77,6 +77,7 @@ const WineChoice& Choice() {
 
 fs::path WindowsBuildDir() { return Choice().Get("QM_WINDOWS_BUILD_DIR"); }
 fs::path DemoDistDir() { return Choice().Get("QM_DEMO_DIST_DIR"); }
+bool InstallerUnderWow64() { return Choice().Get("QM_WINE_ARCH") == "32" && Choice().Get("WINEARCH") == "win64"; }
 fs::path DemoProductDir() { return WindowsBuildDir() / "demo-product"; }
 
 std::string ReadAll(const fs::path& path) {
@@ -610,4 +611,33 @@ void WineTest::ExpectDemoProductInstalled(const std::string& destination,
 bool WineTest::SaveScreenshot(const std::string& windowsBmp, const fs::path& png) {
   if (!png.parent_path().empty()) fs::create_directories(png.parent_path());
   return RunCommand({"convert", HostPath(windowsBmp).string(), png.string()}, Environment(), 60).exitCode == 0;
+}
+
+// The test program's entry point. Where Wine's 32-bit side runs only under
+// qemu-user in a namespace of its own (wine-env.sh names the script), the
+// program first runs itself again inside it, so that every Wine command of
+// every test, and the prefixes they boot, can execute 32-bit programs.
+// Listing the tests needs no Wine and runs where it is.
+int main(int argc, char** argv) {
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+  const std::string namespaceScript = listing ? "" : Choice().Get("QM_WINE_NAMESPACE");
+  if (!namespaceScript.empty()) {
+    std::vector<char*> args = {const_cast<char*>("sh"), const_cast<char*>(namespaceScript.c_str()),
+                               const_cast<char*>("/proc/self/exe")};
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+      self[length] = '\0';
+      args[2] = self;
+    }
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    std::cout.flush();
+    execvp("sh", args.data());
+    std::cerr << "cannot run " << namespaceScript << ": " << strerror(errno) << std::endl;
+    return 1;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }

@@ -38,6 +38,10 @@ namespace fs = std::filesystem;
 // from it (empty paths when Wine cannot run here).
 fs::path WindowsBuildDir();
 fs::path DemoDistDir();
+// True when the i686 build runs in a 64-bit prefix: the installer is a
+// 32-bit program on 64-bit Windows (WoW64), shown Software\Wow6432Node for
+// HKLM\Software, SysWOW64 for System32 and "Program Files (x86)".
+bool InstallerUnderWow64();
 // The demo product folder of the Windows build: the files a distribution holds.
 fs::path DemoProductDir();
 // A host file's bytes ("" when it cannot be read).

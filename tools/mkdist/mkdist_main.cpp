@@ -1,6 +1,6 @@
 // mkdist: builds, checks and lists the distribution disks of the product.
 //
-//   mkdist [--force] (--disks N | --volume-size BYTES) INSTALLER PRODUCT OUTPUT
+//   mkdist [--force] [--sign-command CMD] (--disks N | --volume-size BYTES) INSTALLER PRODUCT OUTPUT
 //   mkdist --verify DIST [--product PRODUCT]
 //   mkdist --list DIST
 //
@@ -46,6 +46,15 @@ void PrintVolumes(const packer::Summary& s) {
               static_cast<unsigned long long>(s.archiveSize), s.volumes.size());
 }
 
+void PrintSignature(const packer::Summary& s) {
+  if (s.payload.Signed()) {
+    std::printf("disk1/SETUP.EXE is signed: certificate table of %u bytes at %llu\n", s.payload.tableSize,
+                static_cast<unsigned long long>(s.payload.tableAt));
+  } else {
+    std::printf("disk1/SETUP.EXE is not signed\n");
+  }
+}
+
 void PrintBlock(const packer::Summary& s) {
   switch (s.block.state) {
     case DistBlockState::Absent:
@@ -59,7 +68,7 @@ void PrintBlock(const packer::Summary& s) {
       break;
   }
   const DistBlock& b = s.block.block;
-  std::printf("distribution block: version %u, %u volumes, archive %u bytes, unpacked %u bytes\n", DistBlockVersion,
+  std::printf("distribution block: version %u, %u volumes, archive %u bytes, unpacked %u bytes\n", b.version,
               b.volumeCount, b.archiveSize, b.unpackedSize);
   for (uint32_t k = 0; k < b.volumeCount; ++k) {
     std::printf("  volume %u: %10u bytes, CRC-32 %08X\n", k + 1, b.volumeSize[k], b.volumeCrc[k]);
@@ -90,12 +99,14 @@ int main(int argc, char** argv) {
   auto* size = app.add_option("--volume-size", volumeSize,
                               "largest volume, in bytes (KB, MB and GB of 1024, 1024^2 and 1024^3 allowed)");
   disks->excludes(size);
+  auto* sign = app.add_option("--sign-command", options.signCommand,
+                              "sign SETUP.EXE with this command: {in} the file to sign, {out} the file to write");
   auto* force = app.add_flag("--force", options.force, "replace an output folder that holds an earlier distribution");
   auto* verify = app.add_option("--verify", verifyDist, "check the distribution in DIST");
   auto* list = app.add_option("--list", listDist, "print the catalogue of the distribution in DIST");
   auto* product = app.add_option("--product", productForVerify, "with --verify: compare with this product folder");
-  verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force);
-  list->excludes(disks)->excludes(size)->excludes(force)->excludes(product);
+  verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force)->excludes(sign);
+  list->excludes(disks)->excludes(size)->excludes(force)->excludes(product)->excludes(sign);
   product->needs(verify);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("mkdist: ") + e.what() + " (see --help)\n";
@@ -108,11 +119,13 @@ int main(int argc, char** argv) {
       if (!listDist.empty()) {
         const packer::Summary s = packer::List(listDist);
         PrintVolumes(s);
+        PrintSignature(s);
         PrintBlock(s);
         PrintCatalogue(s);
       } else {
         const packer::Summary s = packer::Verify(verifyDist, productForVerify);
         PrintVolumes(s);
+        PrintSignature(s);
         PrintBlock(s);
         std::printf("verified: %s%zu files and the main executable decode to the catalogue%s\n",
                     s.block.state == DistBlockState::Present ? "every checksum matches; " : "",
@@ -129,6 +142,7 @@ int main(int argc, char** argv) {
     if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
     const packer::Summary s = packer::Build(options);
     PrintVolumes(s);
+    PrintSignature(s);
     PrintBlock(s);
     return 0;
   } catch (const packer::PackError& e) {

@@ -16,6 +16,7 @@
 #include "lzh/lzhuf.h"
 #include "setup/config.h"
 #include "setup/paths.h"
+#include "tools/mkdist/sign.h"
 
 namespace fs = std::filesystem;
 
@@ -380,9 +381,13 @@ Summary ReadInstaller(const fs::path& dist) {
   const CatalogStatus status = ParseCatalogRecords(
       size, reader, [&summary](int, const uint8_t* record) { summary.files.push_back(DecodeCatalogRecord(record)); },
       place);
+  if (status.fault == CatalogFault::CertificateTable) {
+    throw PackError("the installer " + Quoted(path) + " is damaged: " + status.reason);
+  }
   if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
   summary.block = CheckDistBlock(size, reader);
   summary.installerSize = size;
+  summary.payload = place.payload;
   summary.total = place.total;
   summary.mainSize = summary.files.empty() ? summary.total : summary.files.front().offset;
   summary.mainExe = SetupConfig.MainExeName;
@@ -622,6 +627,22 @@ Summary Build(const BuildOptions& options) {
     throw PackError("the installer " + Quoted(options.installer) + " does not exist");
   }
   CheckOutput(options);
+  if (!options.signCommand.empty()) SignCommandWords(options.signCommand, "in", "out");
+  Bytes installer = ReadAll(options.installer);
+  const PayloadPlace installerPayload = LocatePayload(installer.size(), [&installer](uint64_t at, uint8_t* buffer,
+                                                                                      uint32_t count) {
+    if (at > installer.size() || count > installer.size() - at) return false;
+    std::memcpy(buffer, installer.data() + at, count);
+    return true;
+  });
+  if (!installerPayload.Ok()) {
+    throw PackError("the installer " + Quoted(options.installer) + " is damaged: " + installerPayload.reason);
+  }
+  if (installerPayload.Signed()) {
+    throw PackError("the installer " + Quoted(options.installer) +
+                    " is signed already; the catalogue would follow its signature: give the unsigned installer "
+                    "and sign the distribution with --sign-command");
+  }
   const Product product = ScanProduct(options.product);
 
   // Sizes first, so that a stream that is too long is refused before
@@ -670,9 +691,7 @@ Summary Build(const BuildOptions& options) {
     block.volumeCrc[k] = Crc32Update(0, archive.data() + at, summary.volumeSizes[k]);
     at += summary.volumeSizes[k];
   }
-  Bytes installer = ReadAll(options.installer);
   AppendDistribution(installer, block, CatalogBytes(summary.files, summary.total));
-  summary.installerSize = installer.size();
 
   // Everything goes into a new folder beside the output first.
   const fs::path output = Normal(options.output);
@@ -686,7 +705,10 @@ Summary Build(const BuildOptions& options) {
     if (!fs::create_directory(folder, ec) || ec) {
       throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
     }
-    if (disk == 1) WriteNew(folder / InstallerName, installer.data(), installer.size());
+    if (disk == 1) {
+      WriteNew(folder / InstallerName, installer.data(), installer.size());
+      if (!options.signCommand.empty()) SignProgram(options.signCommand, folder / InstallerName);
+    }
     const fs::path volume = DiskFolder(disk) / VolumeName(disk);
     WriteNew(temp.Path() / volume, archive.data() + at, summary.volumeSizes[k]);
     summary.volumes.push_back(volume);
@@ -706,6 +728,8 @@ Summary Build(const BuildOptions& options) {
     }
   });
   summary.block = written.block;
+  summary.installerSize = written.installerSize;
+  summary.payload = written.payload;
 
   PutInPlace(temp, output);
   return summary;

@@ -9,6 +9,10 @@
 // unpacked stream is the main executable followed by every other file of the
 // product folder in ascending order of their upper-cased names.
 //
+// With a sign command (tools/mkdist/sign.h) SETUP.EXE is signed once the
+// block and the catalogue are appended; readers find them before its
+// certificate table (format/pe_payload.h).
+//
 // Every name and path put into a message is escaped (EscapedText): a message
 // is always one line.
 #pragma once
@@ -22,6 +26,7 @@
 
 #include "format/catalog_format.h"
 #include "format/dist_block.h"
+#include "format/pe_payload.h"
 
 namespace packer {
 
@@ -39,6 +44,7 @@ struct BuildOptions {
   int disks = 0;                    // the number of volumes, or 0 when volumeSize decides
   uint64_t volumeSize = 0;          // the largest volume in bytes, when disks is 0
   bool force = false;               // replace an output folder that holds an earlier distribution
+  std::string signCommand;          // signs each Windows program shipped (SignProgram); "" signs nothing
   // Called now and then while the archive is coded, with bytes done and in all.
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
@@ -51,6 +57,7 @@ struct Summary {
   std::vector<FileInfo> files;   // the catalogue, in stream order
   uint32_t total = 0;            // length of the unpacked stream
   uint64_t installerSize = 0;    // SETUP.EXE, block and catalogue included
+  PayloadPlace payload;          // SETUP.EXE's payload: whether it is signed, its certificate table
   std::vector<std::filesystem::path> volumes;  // relative to the distribution folder
   std::vector<uint64_t> volumeSizes;
   uint64_t archiveSize = 0;
@@ -65,7 +72,10 @@ struct Summary {
 // must be a file with a plain Windows name of at most 49 ASCII characters,
 // and no two names may differ only in letter case. Throws PackError, before
 // anything is written, for a missing installer, product folder or main
-// executable, a file that cannot be read (named), a bad name, more than
+// executable, an installer that is signed already (the catalogue would
+// follow its certificate table) or whose certificate table is damaged, a
+// sign command that cannot be split (SignCommandWords), a file that cannot
+// be read (named), a bad name, more than
 // 65,535 files, an unpacked stream or an archive of 2 GiB or more, more than
 // 6 volumes, and for an output that
 // - is or contains the current folder, or is or contains the installer;
@@ -74,8 +84,9 @@ struct Summary {
 //   holds a distribution and nothing else (disk1 .. disk6 with their
 //   volumes and SETUP.EXE) and force is set.
 // Trailing separators are ignored ("out/" is "out"). The distribution is
-// written into a new temporary folder beside the output, checked as Verify
-// checks it, and renamed into place; an earlier distribution is moved aside
+// written into a new temporary folder beside the output, SETUP.EXE signed
+// there with the sign command (a failure of the command throws), checked as
+// Verify checks it, and renamed into place; an earlier distribution is moved aside
 // first and removed only once the new one stands. A failure leaves every
 // file that existed before as it was.
 Summary Build(const BuildOptions& options);

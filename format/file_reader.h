@@ -1,0 +1,11 @@
+// How the format readers read a file: by position, through a callback, so
+// that the same code reads the installer's own file, a tool's file on the
+// host and a file held in memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Reads `count` bytes of a file at `position` into `buffer`; false when they
+// cannot all be read.
+using FileReader = std::function<bool(uint64_t position, uint8_t* buffer, uint32_t count)>;

@@ -1,0 +1,237 @@
+// Signing as a maker does it: a certificate and key made with openssl, a
+// distribution made by the mkdist program with --sign-command running
+// osslsigncode; osslsigncode and mkdist both accept it, and both refuse it
+// once one byte of its catalogue is changed. A sign command that fails, or
+// writes something other than a signed copy, is named and leaves nothing
+// behind. The work folder's name holds blanks, quotes, a semicolon and a
+// command substitution, which a shell would act on. Also the splitting of the
+// command into words.
+#include "tools/mkdist/sign.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "format/pe_payload.h"
+#include "tests/native/dist_fixture.h"
+#include "tests/native/pe_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// `text` as one word for sh.
+std::string ShellWord(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Text(const fs::path& path) {
+  const Bytes bytes = distfix::ReadAll(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class SignedDistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qm sign $(touch PWNED); it's-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    root_ = pattern;
+    ASSERT_EQ(Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Key().string(), "-out",
+                   Cert().string(), "-days", "2", "-subj", "/CN=Brevanto test"})
+                  .status,
+              0)
+        << "openssl (tools/deps.sh installs it) made no certificate";
+    distfix::WriteAll(Installer(), pefix::MinimalPe());
+    fs::create_directories(Product());
+    Bytes main = pefix::MinimalPe();
+    main.resize(9000, 0x5A);
+    distfix::WriteAll(Product() / "Quelmr.Exe", main);
+    distfix::WriteAll(Product() / "README.TXT", Bytes(5000, 'r'));
+    distfix::WriteAll(Product() / "QUELMAR.HLP", Bytes(700, 'h'));
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path Key() const { return root_ / "key.pem"; }
+  fs::path Cert() const { return root_ / "cert.pem"; }
+  fs::path Installer() const { return root_ / "SETUP.EXE"; }
+  fs::path Product() const { return root_ / "product"; }
+  fs::path Dist() const { return root_ / "dist"; }
+
+  // The maker's sign command; the paths in double quotes, as the README shows.
+  std::string SignCommand() const {
+    return "osslsigncode sign -certs \"" + Cert().string() + "\" -key \"" + Key().string() +
+           "\" -n 'Quelmar! Setup' -in {in} -out {out}";
+  }
+
+  // Runs a program in the work folder; its status and output.
+  Outcome Run(const std::vector<std::string>& argv) const {
+    std::string command = "cd " + ShellWord(root_.string()) + " &&";
+    for (const std::string& word : argv) command += " " + ShellWord(word);
+    const fs::path out = root_ / ".out", err = root_ / ".err";
+    command += " >" + ShellWord(out.string()) + " 2>" + ShellWord(err.string());
+    const int status = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = Text(out);
+    outcome.err = Text(err);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+
+  Outcome Mkdist(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {QM_MKDIST_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv);
+  }
+
+  Outcome OsslVerify(const fs::path& file) const {
+    return Run({"osslsigncode", "verify", "-CAfile", Cert().string(), "-in", file.string()});
+  }
+
+  // The names in the work folder.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(SignedDistTest, OsslsigncodeAndMkdistAcceptTheSignedSetupAndRefuseAFlippedCatalogueByte) {
+  const Outcome made = Mkdist({"--disks", "2", "--sign-command", SignCommand(), Installer().string(),
+                               Product().string(), Dist().string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.out.find("disk1/SETUP.EXE is signed: certificate table of "), std::string::npos) << made.out;
+
+  const fs::path setup = distfix::Setup(Dist());
+  const Outcome accepted = OsslVerify(setup);
+  EXPECT_EQ(accepted.status, 0) << accepted.out << accepted.err;
+  for (const char* mode : {"--verify", "--list"}) {
+    const Outcome checked = Mkdist({mode, Dist().string()});
+    EXPECT_EQ(checked.status, 0) << mode << ": " << checked.err;
+    EXPECT_NE(checked.out.find("disk1/SETUP.EXE is signed: certificate table of "), std::string::npos) << checked.out;
+  }
+
+  // Before its certificate table the file is what mkdist makes unsigned,
+  // but for the two fields that signing rewrites.
+  ASSERT_EQ(Mkdist({"--disks", "2", Installer().string(), Product().string(), (root_ / "plain").string()}).status, 0);
+  const Bytes plain = distfix::ReadAll(distfix::Setup(root_ / "plain"));
+  Bytes signedSetup = distfix::ReadAll(setup);
+  const PayloadPlace place = LocatePayload(signedSetup.size(), distfix::Over(signedSetup));
+  ASSERT_TRUE(place.Ok() && place.Signed()) << place.reason;
+  ASSERT_EQ(place.end, plain.size());
+  for (size_t at = 0; at < plain.size(); ++at) {
+    const bool rewritten = (at >= place.checksumAt && at < place.checksumAt + 4) ||
+                           (at >= place.securityEntryAt && at < place.securityEntryAt + 8);
+    if (!rewritten) {
+      ASSERT_EQ(signedSetup[at], plain[at]) << "byte " << at;
+    }
+  }
+  EXPECT_EQ(Mkdist({"--list", (root_ / "plain").string()}).out.find("is signed"), std::string::npos);
+
+  // One byte of the first record's name.
+  signedSetup[place.end - 6 - 2 * 58 + 1] ^= 0x01;
+  distfix::WriteAll(setup, signedSetup);
+  const Outcome refused = Mkdist({"--verify", Dist().string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("does not match its checksum"), std::string::npos) << refused.err;
+  EXPECT_NE(OsslVerify(setup).status, 0) << "osslsigncode accepts a changed file";
+  EXPECT_FALSE(fs::exists(root_ / "PWNED"));
+}
+
+TEST_F(SignedDistTest, ASignCommandThatFailsOrDoesNotSignIsNamedAndLeavesNothing) {
+  const std::string sign = "osslsigncode sign -certs \"" + Cert().string() + "\" -key \"" + Key().string() + "\"";
+  struct Case {
+    std::string command;
+    std::string said;  // in the one line on stderr
+  };
+  const std::vector<Case> cases = {
+      {"false {in} {out}", "the sign command ended with status 1"},
+      {"sh -c 'echo the key is locked >&2; exit 3' sh {in} {out}",
+       "ended with status 3 (its last line: the key is locked)"},
+      {"no-such-signing-tool {in} {out}", "the sign command 'no-such-signing-tool' cannot be run"},
+      {"cp {in} {out}", "carries no signature"},
+      {"true {in} {out}", "wrote no file {out}"},
+      {sign + " -key \"" + (root_ / "missing.pem").string() + "\" -in {in} -out {out}", "ended with status"},
+      {"sh -c 'osslsigncode sign -certs \"$3\" -key \"$4\" -in \"$1\" -out \"$2\" >/dev/null && "
+       "printf Q | dd of=\"$2\" bs=1 seek=520 conv=notrunc 2>/dev/null' sh {in} {out} \"" + Cert().string() +
+           "\" \"" + Key().string() + "\"",
+       "differs from the one it was given at byte 520, outside the signature"},
+      {sign + " -in {in}", "must name the file to sign as {in} and the file to write as {out}"},
+      {"'osslsigncode {in} {out}", "single quote that is not closed"},
+  };
+  for (const Case& c : cases) {
+    const Outcome failed = Mkdist({"--disks", "1", "--sign-command", c.command, Installer().string(),
+                                   Product().string(), Dist().string()});
+    EXPECT_EQ(failed.status, 1) << c.command;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+    EXPECT_EQ(failed.err.rfind("mkdist: ", 0), 0u) << failed.err;
+    EXPECT_NE(failed.err.find(c.said), std::string::npos) << c.command << "\n" << failed.err;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"SETUP.EXE", "cert.pem", "key.pem", "product"})) << c.command;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "PWNED"));
+}
+
+TEST_F(SignedDistTest, AnInstallerThatIsSignedAlreadyIsRefused) {
+  Bytes signedInstaller = pefix::MinimalPe();
+  pefix::SignByHand(signedInstaller);
+  distfix::WriteAll(Installer(), signedInstaller);
+  const Outcome refused = Mkdist({"--disks", "1", Installer().string(), Product().string(), Dist().string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is signed already"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(Dist()));
+}
+
+TEST(SignCommand, IsSplitIntoWordsAndTheFileNamesStayWithinTheirWords) {
+  const std::string in = "/tmp/a b/it's \"$(touch x)\"; SETUP.EXE";
+  const std::string out = "/tmp/a b/.signed-SETUP.EXE";
+  struct Case {
+    std::string command;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"osslsigncode sign -in {in} -out {out}", {"osslsigncode", "sign", "-in", in, "-out", out}},
+      {"  tool\t-n 'Quelmar! Setup'  -in={in} \"{out}\"\n", {"tool", "-n", "Quelmar! Setup", "-in=" + in, out}},
+      {"tool a\\ b \"x \\\"y\\\" \\\\z \\n\" '\\' {in}{out}", {"tool", "a b", "x \"y\" \\z \\n", "\\", in + out}},
+      {"tool '' {in} {out}", {"tool", "", in, out}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(packer::SignCommandWords(c.command, in, out), c.words) << c.command;
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "must name"},
+      {"tool {in}", "must name"},
+      {"tool {out}", "must name"},
+      {"tool 'x {in} {out}", "single quote"},
+      {"tool \"x {in} {out}", "double quote"},
+      {"tool {in} {out} \\", "ends in a backslash"},
+  };
+  for (const auto& [command, why] : refused) {
+    try {
+      packer::SignCommandWords(command, in, out);
+      ADD_FAILURE() << command << " was taken";
+    } catch (const packer::PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << command << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
