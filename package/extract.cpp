@@ -11,6 +11,7 @@
 #include "package/split_image.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
+#include "setup/file_failure.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/stand_ins.h"
@@ -18,9 +19,6 @@
 #include "ui/meter.h"
 
 namespace {
-
-// The runtime's code for a write that did not go through.
-constexpr int IoDiskWriteError = 101;
 
 std::string ImagePath() { return JoinPath(DestinationDir, SetupConfig.MainExeName); }
 
@@ -76,14 +74,14 @@ bool CreateImage() {
   // Only now that the new file exists: a line naming a missing source would
   // make Windows delete the old executable and put nothing in its place.
   if (replacing && !AddRename(old, ShortForm(path))) {
-    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError));
+    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError), RenameListPath());
   }
   return true;
 }
 
 void ShowError(const std::string& text) { MessageBoxA(nullptr, text.c_str(), "Error", MB_OK); }
 
-std::string UnableToInstall() { return SetupConfig.ProductName + " was unable to install its files."; }
+std::string UnableToInstall() { return UnableToInstallText(); }
 
 std::string CannotWrite(const std::string& path) {
   return UnableToInstall() + "\r\nThe file " + path + " cannot be written.";

@@ -13,7 +13,7 @@
 // - the image is created as JoinPath(DestinationDir, MainExeName); when a
 //   main executable is already there, MainExeName becomes its ".$$$" form and
 //   the line old=new (short forms) is added to the rename list once the new
-//   file exists, a checked write (EInOutError);
+//   file exists, a checked write (EInOutError naming RenameListPath());
 // - a missing archive: box "<ProductName> was unable to install its files."
 //   captioned "Error", result 0; an archive that exists but cannot be opened:
 //   the same box naming it, result 0, nothing split;

@@ -12,6 +12,7 @@
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "setup/config.h"
+#include "setup/file_failure.h"
 #include "setup/paths.h"
 #include "setup/state.h"
 #include "ui/meter.h"
@@ -69,10 +70,21 @@ void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDL
   }
 }
 
-// Asks for disk k until a file exists at `path` or the user gives up.
+// "The file <path> cannot be opened.", or, when a folder stands there, says so.
+std::string CannotOpen(const std::string& path) {
+  return DirectoryExists(path) ? FolderNotFileText(path) : "The file " + path + " cannot be opened.";
+}
+
+// Asks for disk k until a file exists at `path` or the user gives up. A
+// folder of the volume's name is reported as such, and ends the stage: no
+// other disk brings the file.
 void WaitForDisk(HWND dialog, int k, const std::string& path) {
   const std::string prompt = "Please Insert Disk number " + std::to_string(k);
   while (!FileExists(path) && ContinueFlag == 1) {
+    if (DirectoryExists(path)) {
+      Report(dialog, FolderNotFileText(path));
+      return;
+    }
     const int answer = MessageBoxA(dialog, prompt.c_str(), SetupConfig.ProductName.c_str(), MB_OKCANCEL);
     if (FileExists(path)) break;
     if (answer == IDOK) {
@@ -105,7 +117,7 @@ void JoinVolume(HWND dialog, int k, ScopedHandle volume, HANDLE archive, const s
       if (ContinueFlag != 1) return;
       volume.reset(FileOpen(path, GENERIC_READ, FILE_SHARE_READ));
       if (!volume) {
-        Report(dialog, "The file " + path + " cannot be opened.");
+        Report(dialog, CannotOpen(path));
         return;
       }
     }
@@ -150,11 +162,12 @@ void Work(HWND dialog) {
   ScopedHandle archive(FileCreate(archivePath));
   if (archive) ArchiveCreatedByRun = true;
   if (!volume) {
-    Report(dialog, "The file " + firstPath + " cannot be opened.");
+    Report(dialog, CannotOpen(firstPath));
     return;
   }
   if (!archive) {
-    Report(dialog, "The file " + archivePath + " cannot be created.");
+    Report(dialog, DirectoryExists(archivePath) ? FolderNotFileText(archivePath)
+                                                : "The file " + archivePath + " cannot be created.");
     return;
   }
   BytesCopied = 0;
@@ -176,11 +189,14 @@ INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       SetFocus(GetDlgItem(dialog, IDCANCEL));
       PostMessageA(dialog, StartWork, 0, 0);
       return 0;
-    case StartWork:
-      Work(dialog);
-      MeterDetach(dialog, MeterSlot::Volumes);
+    case StartWork: {
+      {
+        const ScopedMeter meter({dialog, MeterSlot::Volumes});
+        Work(dialog);
+      }
       EndDialog(dialog, ContinueFlag);
       return 1;
+    }
     case WM_COMMAND:
     case WM_SYSCOMMAND:
       if (LOWORD(wParam) == IDCANCEL) ConfirmExit();

@@ -29,7 +29,8 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   to its question ends the stage with 0;
 // - volume 1 is opened without a prompt and the archive created (an old one
 //   emptied, also when volume 1 then cannot be opened); when either fails, a
-//   box names the file, result 0;
+//   box names the file (a folder that stands there: FolderNotFileText),
+//   result 0;
 // - each volume is copied in blocks of 2048 bytes; after each block the meter
 //   shows the bytes copied so far out of ArchiveSizeForMeter() (from volume 2
 //   on never above 100 %) and the queue is pumped (PumpMessages); a failed
@@ -45,8 +46,11 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   extension ".00k"; while that file is missing, the box "Please Insert Disk
 //   number k" (ProductName, OK and Cancel, owned by the dialog) asks for it;
 //   OK while it is still missing shows MsgWrongDisk (empty caption) and asks
-//   again; Cancel while it is still missing sets ContinueFlag to 0.
+//   again; Cancel while it is still missing sets ContinueFlag to 0. A folder
+//   of that name is reported (FolderNotFileText) instead of being asked for,
+//   result 0.
 // Cancel (command 2) asks the exit confirmation; Yes stops after the block in
 // hand. WM_DESTROY sets ContinueFlag to 0. Sets ArchiveCreatedByRun once the
-// archive is created. Returns 1 for StartWork, 0 otherwise.
+// archive is created. The meter is detached when the work ends, also when an
+// error leaves it. Returns 1 for StartWork, 0 otherwise.
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -17,13 +17,18 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-// A failed checked operation on a runtime file; Code() is the system's error.
+// A failed checked operation on a runtime file; Code() is the system's error
+// (or the runtime's own code), Path() the file's name as it was opened or
+// created ("" when no file is named).
 class EInOutError : public Exception {
  public:
-  EInOutError(int code, const std::string& message) : Exception(message), code_(code) {}
+  EInOutError(int code, const std::string& message, std::string path = {})
+      : Exception(message), code_(code), path_(std::move(path)) {}
   const char* ClassName() const override { return "EInOutError"; }
   int Code() const { return code_; }
+  const std::string& Path() const { return path_; }
 
  private:
   int code_;
+  std::string path_;
 };

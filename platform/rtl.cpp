@@ -8,13 +8,14 @@ namespace {
 
 int PendingIoError = 0;
 
-// Records the outcome of a record-file operation: nothing on success; on
-// failure the code is left pending, or raised when the operation is checked.
-void Outcome(int code, IoCheck check) {
+// Records the outcome of a record-file operation on `file`: nothing on
+// success; on failure the code is left pending, or raised (naming the file)
+// when the operation is checked.
+void Outcome(const RecordFile& file, int code, IoCheck check) {
   if (code == 0) return;
   if (check == IoCheck::Checked) {
     PendingIoError = 0;
-    throw EInOutError(code, "I/O error " + std::to_string(code));
+    throw EInOutError(code, "I/O error " + std::to_string(code), file.name);
   }
   PendingIoError = code;
 }
@@ -40,7 +41,7 @@ void Open(RecordFile& file, const std::string& path, DWORD access, DWORD disposi
   file.name = path;
   file.handle = CreateFileA(file.name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
-  Outcome(file.IsOpen() ? 0 : SystemError(), check);
+  Outcome(file, file.IsOpen() ? 0 : SystemError(), check);
 }
 
 }  // namespace
@@ -139,20 +140,20 @@ void Rewrite(RecordFile& file, const std::string& path, IoCheck check) {
 }
 
 void Seek(RecordFile& file, uint32_t position, IoCheck check) {
-  if (!file.IsOpen()) return Outcome(IoFileNotOpen, check);
+  if (!file.IsOpen()) return Outcome(file, IoFileNotOpen, check);
   LONG high = 0;
   const DWORD pos = SetFilePointer(file.handle, static_cast<LONG>(position), &high, FILE_BEGIN);
-  Outcome(pos == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS ? SystemError() : 0, check);
+  Outcome(file, pos == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS ? SystemError() : 0, check);
 }
 
 uint32_t BlockRead(RecordFile& file, void* buffer, uint32_t count, IoCheck check) {
   if (!file.IsOpen()) {
-    Outcome(IoFileNotOpen, check);
+    Outcome(file, IoFileNotOpen, check);
     return 0;
   }
   DWORD read = 0;
   if (!ReadFile(file.handle, buffer, count, &read, nullptr)) {
-    Outcome(SystemError(), check);
+    Outcome(file, SystemError(), check);
     return 0;
   }
   return read;
@@ -160,35 +161,35 @@ uint32_t BlockRead(RecordFile& file, void* buffer, uint32_t count, IoCheck check
 
 uint32_t BlockWrite(RecordFile& file, const void* buffer, uint32_t count, IoCheck check) {
   if (!file.IsOpen()) {
-    Outcome(IoFileNotOpen, check);
+    Outcome(file, IoFileNotOpen, check);
     return 0;
   }
   DWORD written = 0;
-  if (!WriteFile(file.handle, buffer, count, &written, nullptr)) Outcome(SystemError(), check);
+  if (!WriteFile(file.handle, buffer, count, &written, nullptr)) Outcome(file, SystemError(), check);
   return written;
 }
 
 void Truncate(RecordFile& file, IoCheck check) {
-  if (!file.IsOpen()) return Outcome(IoFileNotOpen, check);
-  Outcome(SetEndOfFile(file.handle) ? 0 : SystemError(), check);
+  if (!file.IsOpen()) return Outcome(file, IoFileNotOpen, check);
+  Outcome(file, SetEndOfFile(file.handle) ? 0 : SystemError(), check);
 }
 
 void CloseFile(RecordFile& file, IoCheck check) {
-  if (!file.IsOpen()) return Outcome(IoFileNotOpen, check);
+  if (!file.IsOpen()) return Outcome(file, IoFileNotOpen, check);
   const BOOL ok = CloseHandle(file.handle);
   file.handle = INVALID_HANDLE_VALUE;
-  Outcome(ok ? 0 : SystemError(), check);
+  Outcome(file, ok ? 0 : SystemError(), check);
 }
 
 int64_t FileSize(RecordFile& file) {
   if (!file.IsOpen()) {
-    Outcome(IoFileNotOpen, IoCheck::Unchecked);
+    Outcome(file, IoFileNotOpen, IoCheck::Unchecked);
     return -1;
   }
   DWORD high = 0;
   const DWORD low = GetFileSize(file.handle, &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
-    Outcome(SystemError(), IoCheck::Unchecked);
+    Outcome(file, SystemError(), IoCheck::Unchecked);
     return -1;
   }
   return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
@@ -196,13 +197,13 @@ int64_t FileSize(RecordFile& file) {
 
 int64_t FilePos(RecordFile& file) {
   if (!file.IsOpen()) {
-    Outcome(IoFileNotOpen, IoCheck::Unchecked);
+    Outcome(file, IoFileNotOpen, IoCheck::Unchecked);
     return -1;
   }
   LONG high = 0;
   const DWORD low = SetFilePointer(file.handle, 0, &high, FILE_CURRENT);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
-    Outcome(SystemError(), IoCheck::Unchecked);
+    Outcome(file, SystemError(), IoCheck::Unchecked);
     return -1;
   }
   return static_cast<int64_t>((static_cast<uint64_t>(static_cast<DWORD>(high)) << 32) | low);
@@ -210,7 +211,7 @@ int64_t FilePos(RecordFile& file) {
 
 bool Eof(RecordFile& file) {
   if (!file.IsOpen()) {
-    Outcome(IoFileNotOpen, IoCheck::Unchecked);
+    Outcome(file, IoFileNotOpen, IoCheck::Unchecked);
     return true;
   }
   const int64_t pos = FilePos(file);

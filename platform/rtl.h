@@ -5,8 +5,8 @@
 //   count or -1 (the decoder's byte streams, the unpacked image);
 // - record files of record size 1: every operation leaves a pending
 //   input/output error code (read and cleared by IOResult) when it fails, or,
-//   when made checked, raises EInOutError with the system's error code and
-//   the message "I/O error <code>".
+//   when made checked, raises EInOutError with the system's error code, the
+//   message "I/O error <code>" and the file's name as it was opened.
 // Paths are handed to the system whole, never cut: a path the system cannot
 // take is refused by it.
 #pragma once
@@ -64,6 +64,7 @@ enum class IoCheck { Unchecked, Checked };
 
 // Codes of the runtime itself, besides the system's error codes.
 constexpr int IoReadPastEnd = 100;
+constexpr int IoDiskWriteError = 101;  // a write that did not go through
 constexpr int IoFileNotOpen = 103;
 
 // A record file of record size 1: the open handle and the name it was opened

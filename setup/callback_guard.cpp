@@ -26,6 +26,10 @@ std::vector<HWND>& OpenDialogs() {
 // also when memory ran out.
 bool Escaped = false;
 char EscapedText[512] = {};
+// A failed operation on a named file (EInOutError with a path): its file and
+// code, kept beside the text. A name longer than the buffer is not kept.
+char EscapedPath[1024] = {};
+int EscapedCode = 0;
 
 void Keep(const char* className, const char* message) {
   std::snprintf(EscapedText, sizeof EscapedText, "%s: %s", className, message);
@@ -56,6 +60,12 @@ void KeepEscapedError() noexcept {
   if (Escaped) return;
   try {
     throw;
+  } catch (const EInOutError& e) {
+    Keep(e.ClassName(), e.Message().c_str());
+    if (!e.Path().empty() && e.Path().size() < sizeof EscapedPath) {
+      std::snprintf(EscapedPath, sizeof EscapedPath, "%s", e.Path().c_str());
+      EscapedCode = e.Code();
+    }
   } catch (const Exception& e) {
     Keep(e.ClassName(), e.Message().c_str());
   } catch (const std::bad_alloc&) {
@@ -73,8 +83,15 @@ bool ErrorEscaped() { return Escaped; }
 
 std::string EscapedErrorText() { return Escaped ? EscapedText : ""; }
 
+std::optional<EscapedFileError> EscapedFileFailure() {
+  if (!Escaped || EscapedPath[0] == 0) return std::nullopt;
+  return EscapedFileError{EscapedPath, EscapedCode};
+}
+
 void ForgetEscapedError() {
   Escaped = false;
   EscapedText[0] = 0;
+  EscapedPath[0] = 0;
+  EscapedCode = 0;
   OpenDialogs().clear();
 }

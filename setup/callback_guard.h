@@ -6,9 +6,11 @@
 // the first error of the run is kept for the run to report, the long stages
 // are told to stop (ContinueFlag := 0), and every guarded dialog still open
 // is ended with 0, so that control comes back to the run, which reports the
-// error in an "Application Error" box, then terminates and cleans up.
+// error (a failed operation on a named file by that file and what happened,
+// anything else in an "Application Error" box), then terminates and cleans up.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/win.h"
@@ -64,5 +66,13 @@ bool ErrorEscaped();
 // class being the installer's own exception class, "EOutOfMemory" for a
 // failed allocation, "Exception" for anything else.
 std::string EscapedErrorText();
+// A failed operation on a named file.
+struct EscapedFileError {
+  std::string path;
+  int code = 0;  // the system's error code, or the runtime's own
+};
+// The file and code of the first escaped error when it was an EInOutError
+// that names its file; nothing for any other error.
+std::optional<EscapedFileError> EscapedFileFailure();
 // Forgets the error (the start of a run).
 void ForgetEscapedError();

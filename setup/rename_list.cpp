@@ -144,10 +144,12 @@ bool IsNtFamily() {
 
 bool RenameListOpen() { return ListFile.valid(); }
 
+std::string RenameListPath() { return JoinPath(WindowsDir, "WinInit.Ini"); }
+
 void OpenRenameList() {
   Lines.clear();
   InsertAt = 0;
-  const std::string path = JoinPath(WindowsDir, "WinInit.Ini");
+  const std::string path = RenameListPath();
   ListFile.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!RenameListOpen()) return;

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The list's file: JoinPath(WindowsDir, "WinInit.Ini").
+std::string RenameListPath();
+
 // Opens the list at start-up (after WindowsDir is known):
 // JoinPath(WindowsDir, "WinInit.Ini"), keeping every line an existing file
 // holds. This run's lines go at the end of the file's first [Rename]

@@ -15,8 +15,10 @@
 #include "setup/callback_guard.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/file_failure.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/single_run.h"
 #include "setup/stand_ins.h"
 #include "setup/state.h"
 #include "ui/background.h"
@@ -44,8 +46,15 @@ INT_PTR CALLBACK GuardedStageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   return GuardDialog(dialog, message, [&] { return StageProcedures[CurrentStage](dialog, message, wParam, lParam); });
 }
 
-// The runtime's standard report of an error that escaped.
+// The report of an error that escaped: a failed operation on a named file
+// by that file and what happened to it, in the extraction's error box;
+// anything else in the runtime's standard report.
 void ReportEscapedError() {
+  if (const std::optional<EscapedFileError> file = EscapedFileFailure()) {
+    const std::string text = UnableToInstallText() + "\r\n" + FileFailureText(file->path, file->code);
+    MessageBoxA(BackgroundWindow, text.c_str(), "Error", MB_OK);
+    return;
+  }
   MessageBoxA(BackgroundWindow, (EscapedErrorText() + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
 }
 
@@ -199,6 +208,13 @@ void SetupRun() {
   // First of all, before any window or COM call can make the system load a
   // library: none may come from the folder the installer was started from.
   RestrictDllSearch();
+  // Then, still before any window: one installation at a time. A second run
+  // says so and ends, having written nothing.
+  const SingleRun single = ClaimSingleRun();
+  if (single.otherRunning) {
+    MessageBoxA(nullptr, AlreadyRunningText().c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+    return;
+  }
   ForgetEscapedError();
   if (!StartUp()) {
     // A damaged installer ends as a damaged catalogue does, before any stage.

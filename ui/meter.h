@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/scoped.h"
 #include "platform/win.h"
 
 // The frame control inside which the bar is drawn.
@@ -48,3 +49,18 @@ void MeterDetach(HWND dialog, MeterSlot slot);
 // The rounding of MeterUpdate: nearest integer, an exact half to the even
 // neighbour.
 int32_t RoundHalfEven(double value);
+
+namespace meter {
+// The meter attached to `dialog` in `slot`; nullptr dialog: none.
+struct Attachment {
+  HWND dialog;
+  MeterSlot slot;
+  bool operator==(const Attachment& other) const { return dialog == other.dialog && slot == other.slot; }
+};
+inline void Detach(Attachment attachment) { MeterDetach(attachment.dialog, attachment.slot); }
+}  // namespace meter
+
+// Holds the meter that a stage attached during its initialisation for the
+// stage's work, and detaches it (MeterDetach) when the owner ends: on every
+// way out of the work, also when an error leaves it.
+using ScopedMeter = Scoped<meter::Attachment, meter::Detach>;

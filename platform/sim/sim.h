@@ -45,6 +45,9 @@ struct Config {
   // kernel32 exports GetDiskFreeSpaceExA (every system but the first of the
   // 95 family).
   bool hasGetDiskFreeSpaceEx = true;
+  // Kernel object names may begin with "Global\" (Windows 2000 and later);
+  // older systems refuse such a name.
+  bool globalNamespace = true;
   // A 32-bit program on 64-bit Windows: kernel32 exports IsWow64Process and
   // it says so, and HKEY_LOCAL_MACHINE\Software opened without
   // KEY_WOW64_64KEY is Software\Wow6432Node. The test helpers below see the

@@ -506,6 +506,12 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, LPDWORD high);
 BOOL CloseHandle(HANDLE handle);
+// A mutex, named or not (the initial owner is not modelled). A name that is
+// open already gives a new handle to the same object with
+// ERROR_ALREADY_EXISTS, a new one ERROR_SUCCESS. "Global\" before a name
+// works only where the world's Config has the global namespace; any other
+// "\" in a name fails with ERROR_PATH_NOT_FOUND.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL DeleteFileA(LPCSTR path);
 BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists);

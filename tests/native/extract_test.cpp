@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "package/pump.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
+#include "setup/file_failure.h"
 #include "setup/rename_list.h"
 #include "sim_fixture.h"
 #include "ui/meter.h"
@@ -415,6 +417,25 @@ TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) 
   EXPECT_EQ(sim::LiveDcs(), dcs);
   EXPECT_EQ(FileMode, FileModeReadWrite);
   EXPECT_TRUE(MainExeCreatedByRun) << "so the clean-up removes the new file";
+}
+
+// The destination folder is deleted while the archive is decoded: the image
+// cannot be opened for splitting. The error that ends the stage names the
+// image, and what it tells the user is that the folder is gone.
+TEST_F(ExtractTest, ADestinationDeletedWhileDecodingEndsTheStageWithAnErrorNamingIt) {
+  Package(Bytes(60000, 1), {{"VIEWER.DLL", Bytes(40000, 2)}});
+  sim::Script({sim::AfterPumps("Please Stand By...", 1,
+                               {sim::Do([] { std::filesystem::remove_all(sim::HostPath(Dest)); })})});
+  const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
+  try {
+    DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Path(), Dest + "\\Quelmr.Exe");
+    EXPECT_EQ(FileFailureText(e.Path(), e.Code()), "The folder " + Dest + " does not exist.");
+  }
+  EXPECT_EQ(sim::LiveGdiObjects(), objects);
+  EXPECT_EQ(sim::LiveDcs(), dcs);
 }
 
 TEST_F(ExtractTest, WithAMatchingBlockTheStageRunsAsWithout) {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +43,8 @@ Bytes Pattern(size_t size, uint32_t seed, bool compressible) {
   }
   return out;
 }
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Every file under `root` with its contents, by path relative to it, and
 // every folder (contents "<folder>").
@@ -269,6 +275,12 @@ TEST_F(MkdistTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
       {"an unreadable product file",
        [](MkdistTest& t, auto&) { fs::create_symlink("/proc/self/mem", t.Product() / "BROKEN.DAT"); },
        "/BROKEN.DAT': "},
+      // A file whose size is not what reading it gives: the kernel's status
+      // file says 0 bytes and reads as many lines, as a file that another
+      // program is still writing grows under the reader.
+      {"a file that changes while it is read",
+       [](MkdistTest& t, auto&) { fs::create_symlink("/proc/self/status", t.Product() / "STATUS.TXT"); },
+       "/STATUS.TXT' changed while it was read"},
       {"name of 50 characters",
        [](MkdistTest& t, auto&) { WriteAll(t.Product() / (std::string(46, 'L') + ".TXT"), {1}); }, "at most 49"},
       {"names differing in case only", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "readme.txt", {1}); },
@@ -313,6 +325,105 @@ TEST_F(MkdistTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
     } else {
       ExpectNothingWritten();
     }
+  }
+}
+
+// Folders beside the output that a killed run left: only one that is
+// provably a work folder of mkdist for this output (its name, its marker
+// file, its run ended) is removed, whatever it holds.
+TEST_F(MkdistTest, AFolderAKilledRunLeftIsRemovedAndNothingThatMerelyLooksLikeOne) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* marker;  // the marker file's text; nullptr: none
+    bool locked;         // its run still holds the marker's lock
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a killed run's folder", ".dist.mkdist-4242-0", "mkdist work folder\n", false, true},
+      {"a run that is still going", ".dist.mkdist-4242-0", "mkdist work folder\n", true, false},
+      {"no marker", ".dist.mkdist-4242-0", nullptr, false, false},
+      {"a marker of another text", ".dist.mkdist-4242-0", "notes\n", false, false},
+      {"another output's folder", ".other.mkdist-4242-0", "mkdist work folder\n", false, false},
+      {"a name that only begins like one", ".dist.mkdist-4242-0-old", "mkdist work folder\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const fs::path left = root_ / c.name;
+    fs::create_directories(left / "new" / "disk1");
+    WriteAll(left / "new" / "disk1" / "SETUP.EXE", Pattern(100, 9, false));
+    int lock = -1;
+    if (c.marker != nullptr) {
+      WriteAll(left / "mkdist.lock", Text(c.marker));
+      lock = ::open((left / "mkdist.lock").c_str(), O_RDONLY | O_CLOEXEC);
+      if (c.locked) {
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+      }
+    }
+    const packer::Summary summary = packer::Build(Options(2));
+    if (lock >= 0) ::close(lock);
+    EXPECT_EQ(fs::exists(left), !c.removed);
+    EXPECT_EQ(summary.leftoversRemoved, c.removed ? std::vector<fs::path>{left} : std::vector<fs::path>{});
+    EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
+  }
+}
+
+// Killed between moving the earlier distribution aside and moving the new
+// one in: a later run puts the earlier one back before it looks at the
+// output, so without --force it is refused and nothing is lost.
+TEST_F(MkdistTest, AnEarlierDistributionAKilledRunHadMovedAsideIsPutBack) {
+  packer::Build(Options(2));
+  const auto earlier = Tree(Dist());
+  const fs::path left = root_ / ".dist.mkdist-4242-0";
+  fs::create_directories(left);
+  WriteAll(left / "mkdist.lock", Text("mkdist work folder\n"));
+  fs::rename(Dist(), left / "old");
+  try {
+    packer::Build(Options(3));
+    ADD_FAILURE() << "built over the earlier distribution without --force";
+  } catch (const packer::PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("not empty"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Tree(Dist()), earlier);
+  EXPECT_FALSE(fs::exists(left));
+}
+
+// SIGINT or SIGTERM while the disks are written and checked: the run ends
+// by that signal, the output is not made and nothing is left beside it.
+// The signal is sent once the work folder is seen; a run that finished
+// before it was seen is tried again with a larger product.
+TEST_F(MkdistTest, ASignalWhileTheDisksAreWrittenLeavesNothingBehind) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    int status = 0;
+    bool sent = false;
+    for (size_t size = size_t{1} << 21; !sent && size <= size_t{1} << 24; size *= 2) {
+      TearDown();
+      SetUp();
+      WriteAll(Product() / "BIG.DAT", Pattern(size, 7, false));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        if (!std::getenv("QM_DEBUG")) ::dup2(null, 2);
+        ::execl(QM_MKDIST_TOOL, "mkdist", "--disks", "3", (root_ / "SETUP.EXE").c_str(), Product().c_str(),
+                Dist().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      while (!sent && ::waitpid(child, &status, WNOHANG) == 0) {
+        for (const auto& e : fs::directory_iterator(root_)) {
+          if (e.path().filename().string().rfind(".dist.mkdist-", 0) == 0) sent = ::kill(child, signal) == 0;
+        }
+        ::usleep(500);
+      }
+      if (sent) ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(sent) << "the work folder was never seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    ExpectNothingWritten();
   }
 }
 

@@ -67,6 +67,7 @@ TEST_F(RtlTest, ACheckedFailureRaisesEInOutErrorAndAnUncheckedOneIsLeftPending) 
     EXPECT_EQ(e.Code(), 2);
     EXPECT_STREQ(e.what(), "I/O error 2");
     EXPECT_STREQ(e.ClassName(), "EInOutError");
+    EXPECT_EQ(e.Path(), "C:\\MISSING") << "the file is named";
   }
   EXPECT_EQ(IOResult(), 0);
   EXPECT_THROW(CloseFile(f, IoCheck::Checked), EInOutError);  // not open: code 103

@@ -12,6 +12,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/single_run.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -140,12 +141,57 @@ TEST_F(SetupRunTest, TheDllSearchIsRestrictedBeforeAnythingElseOfTheRun) {
                sim::Answer("Quelmar!", ShortCompletionText(), IDNO)});
   SetupRun();
   const auto& events = sim::Events();
-  ASSERT_GE(events.size(), 3u);
+  ASSERT_GE(events.size(), 4u);
   EXPECT_EQ(events[0], "SetDefaultDllDirectories 0x00000800");
   EXPECT_EQ(events[1], "SetDllDirectoryA ''");
-  EXPECT_EQ(events[2], "window BVSETUP 'Installation'") << "the background window comes next";
+  EXPECT_EQ(events[2], "CreateMutexA Global\\Brevanto Quelmar! Setup") << "one installation at a time";
+  EXPECT_EQ(events[3], "window BVSETUP 'Installation'") << "the background window comes next";
   EXPECT_EQ(sim::DllSearch().defaultDirectories, std::optional<DWORD>(DllSearchSystemFolder));
   EXPECT_EQ(sim::DllSearch().dllDirectory, "");
+}
+
+// Another SETUP.EXE is under way (it holds the mutex): this one says so and
+// ends before it makes a window or writes anything. Once the other has
+// ended, a run goes ahead.
+TEST_F(SetupRunTest, ASecondRunWhileOneIsUnderWaySaysSoAndEndsHavingWrittenNothing) {
+  const std::string global = "CreateMutexA Global\\Brevanto Quelmar! Setup";
+  const std::string local = "CreateMutexA Brevanto Quelmar! Setup";
+  const struct {
+    const char* system;
+    bool globalNamespace;
+    std::vector<std::string> claims;
+  } cases[] = {
+      {"Windows 2000 and later", true, {global}},
+      {"a system without the global namespace", false, {global, local}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    sim::Config config;
+    config.globalNamespace = c.globalNamespace;
+    StartWorld(config);
+    Prepare();
+    SingleRun underWay = ClaimSingleRun();
+    ASSERT_TRUE(underWay.mutex);
+    ASSERT_FALSE(underWay.otherRunning);
+    const size_t before = sim::Events().size();
+    sim::Script({sim::Answer("Quelmar!",
+                             "An installation of Quelmar! is already running.\r\n"
+                             "Please finish it before you start the Setup program again.",
+                             IDOK)});
+    SetupRun();
+    EXPECT_TRUE(sim::ScriptDone());
+    std::vector<std::string> events(sim::Events().begin() + static_cast<std::ptrdiff_t>(before),
+                                    sim::Events().end());
+    ASSERT_EQ(events.size(), 3 + c.claims.size());
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 2, events.end() - 1), c.claims);
+    EXPECT_EQ(events.back().rfind("box 'Quelmar!'", 0), 0u) << events.back() << ": no window before it";
+    EXPECT_FALSE(sim::Exists(kWinInit)) << "nothing written";
+
+    underWay.mutex.reset();
+    sim::Script({Cancel("MAIN"), Terminated()});
+    SetupRun();
+    EXPECT_EQ(Dialogs(), std::vector<std::string>{"MAIN"});
+  }
 }
 
 TEST_F(SetupRunTest, TheTerminationMessageIsOwnedByTheBackgroundWithTheProductCaption) {
@@ -293,11 +339,19 @@ TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
   struct Case {
     const char* what;
     std::function<void()> thrower;
+    const char* caption;
     const char* report;
   };
   const Case cases[] = {
-      {"the installer's own", [] { throw EInOutError(5, "I/O error 5"); }, "EInOutError: I/O error 5."},
-      {"a failed allocation", [] { throw std::bad_alloc(); }, "EOutOfMemory: Out of memory."},
+      {"the installer's own", [] { throw EInOutError(5, "I/O error 5"); }, "Application Error",
+       "EInOutError: I/O error 5."},
+      {"a failed allocation", [] { throw std::bad_alloc(); }, "Application Error", "EOutOfMemory: Out of memory."},
+      // A failed operation on a named file is told by the file and what
+      // happened to it, whatever the code says.
+      {"a file whose folder was deleted", [] { throw EInOutError(3, "I/O error 3", "C:\\GONE\\Quelmr.Exe"); },
+       "Error", "Quelmar! was unable to install its files.\r\nThe folder C:\\GONE does not exist."},
+      {"the rename list", [] { throw EInOutError(101, "I/O error 101", "C:\\WINDOWS\\WinInit.Ini"); }, "Error",
+       "Quelmar! was unable to install its files.\r\nThe file C:\\WINDOWS\\WinInit.Ini cannot be written."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,8 +361,7 @@ TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
       ExtractMainExe();
       c.thrower();
     };
-    sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), sim::Answer("Application Error", c.report, IDOK),
-                 Terminated()});
+    sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), sim::Answer(c.caption, c.report, IDOK), Terminated()});
     SetupRun();
     EXPECT_TRUE(SetupTerminated);
     EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"));

@@ -12,6 +12,7 @@
 #include "package/catalog.h"
 #include "package/distribution.h"
 #include "package/pump.h"
+#include "platform/exception.h"
 #include "setup/config.h"
 #include "sim_fixture.h"
 #include "ui/meter.h"
@@ -31,6 +32,11 @@ std::string Bytes(size_t size, int seed) {
 }
 
 std::string VolumePath(int k) { return "A:\\Quelmr.00" + std::to_string(k); }
+
+void ReplaceByFolder(const std::string& path) {
+  DeleteFileA(path.c_str());
+  CreateDirectoryA(path.c_str(), nullptr);
+}
 
 // An installer file carrying a catalogue of one entry.
 std::string InstallerWithCatalogue() {
@@ -229,6 +235,19 @@ TEST_F(VolumesTest, QuitMessageWhileCopyingIsDropped) {
   EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE));
 }
 
+// An error that leaves the work (here from the message pump while volume 1
+// is copied) still detaches the meter: its pens, brushes, font and drawing
+// context are all given back.
+TEST_F(VolumesTest, AnErrorLeavingTheWorkStillReleasesTheMetersDrawingObjects) {
+  PutVolumes({9000});
+  SetupConfig.DiskCount = 1;
+  sim::Script({sim::AfterPumps(PleaseWait, 1, {sim::Do([] { throw EInOutError(5, "I/O error 5"); })})});
+  const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
+  EXPECT_THROW(DialogBoxParamA(nullptr, "IPROGRESS", nullptr, VolumesDlgProc, 0), EInOutError);
+  EXPECT_EQ(sim::LiveGdiObjects(), objects);
+  EXPECT_EQ(sim::LiveDcs(), dcs);
+}
+
 TEST_F(VolumesTest, MeterCountsAgainstTheExpectedSizeAndStopsAt100FromVolumeTwo) {
   const struct {
     const char* what;
@@ -275,6 +294,12 @@ TEST_F(VolumesTest, FailuresAreReportedByNameAndEndTheStage) {
        false, 3000 + 2048},
       {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
        "The file " + ArchivePath + " cannot be written.", false, 4096},
+      // A folder where a volume should be is named as such, and no disk is
+      // asked for again and again.
+      {"volume 1 a folder", [] { ReplaceByFolder(VolumePath(1)); }, "A:\\Quelmr.001 is a folder, not a file.",
+       false, 0},
+      {"volume 2 a folder", [] { ReplaceByFolder(VolumePath(2)); }, "A:\\Quelmr.002 is a folder, not a file.",
+       false, 3000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

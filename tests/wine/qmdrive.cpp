@@ -6,7 +6,12 @@
 // blanks; '...' is taken literally, "..." understands \r \n \t \\ \" (any
 // other backslash stays as it is, so "C:\Program Files" needs no doubling).
 // Times are milliseconds; a command that waits gives up after its own time or
-// the default (20000, see "timeout"). Captions match whole window texts.
+// the default (20000, see "timeout"). Where the programs run slower than on
+// a machine of their own (emulated), the environment variable
+// QMDRIVE_WAIT_FACTOR=N lets every waiting command, and every message sent
+// to the program, wait N times as long; "sleep" and the printed lines keep
+// the script's own times. Captions match
+// whole window texts.
 //
 //   start <exe> [workdir]          start the program under test
 //   wait <caption> [ms]            a top-level window with that caption is shown
@@ -62,10 +67,12 @@ namespace {
 // Control id of a message box's text, on Windows and Wine alike.
 constexpr int MessageBoxTextId = 0xFFFF;
 constexpr DWORD PollInterval = 25;
-constexpr DWORD SendTimeout = 5000;
+// Both times grow by the wait factor.
+DWORD SendTimeout = 5000;
 // A box whose text stays different from the expected one this long is final.
-constexpr DWORD SettleTime = 1000;
+DWORD SettleTime = 1000;
 
+DWORD WaitFactor = 1;  // QMDRIVE_WAIT_FACTOR
 DWORD DefaultTimeout = 20000;
 HANDLE Program = nullptr;
 std::set<HWND> AnsweredBoxes;
@@ -158,7 +165,7 @@ DWORD ParseNumber(const std::string& text, const char* what) {
 }
 
 DWORD OptionalTime(const std::vector<std::string>& args, size_t index) {
-  return index < args.size() ? ParseNumber(args[index], "time") : DefaultTimeout;
+  return index < args.size() ? ParseNumber(args[index], "time") * WaitFactor : DefaultTimeout;
 }
 
 std::string WindowText(HWND window) {
@@ -324,12 +331,23 @@ void Click(const std::vector<std::string>& args) {
   Say("click %s %s", Quote(args[1]).c_str(), args[2].c_str());
 }
 
+// Sends a message to a control of the program. A program still busy (just
+// started, or slow because it is emulated) is asked again until the default
+// time has passed. False when it never answered.
+bool SendWhileBusy(HWND control, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (SendMessageTimeoutA(control, message, wParam, lParam, SMTO_ABORTIFHUNG, SendTimeout, result)) return true;
+    if (!IsWindow(control) || GetTickCount() - start >= DefaultTimeout) return false;
+    Sleep(PollInterval);
+  }
+}
+
 void SetText(const std::vector<std::string>& args) {
   RequireArgs(args, 4, 4, "settext <caption> <id> <text>");
   HWND control = RequireControl(args[1], args[2]);
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[3].c_str()),
-                           SMTO_ABORTIFHUNG, SendTimeout, &result))
+  if (!SendWhileBusy(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[3].c_str()), &result))
     Fail("control %s of %s did not take the text", args[2].c_str(), Quote(args[1]).c_str());
   Say("settext %s %s %s", Quote(args[1]).c_str(), args[2].c_str(), Quote(args[3]).c_str());
 }
@@ -412,9 +430,8 @@ void SetCheck(const std::vector<std::string>& args, bool checked) {
   RequireArgs(args, 3, 3, checked ? "check <caption> <id>" : "uncheck <caption> <id>");
   HWND control = RequireControl(args[1], args[2]);
   DWORD_PTR state = 0;
-  SendMessageTimeoutA(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0, SMTO_ABORTIFHUNG,
-                      SendTimeout, &state);
-  SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, SendTimeout, &state);
+  SendWhileBusy(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0, &state);
+  SendWhileBusy(control, BM_GETCHECK, 0, 0, &state);
   if ((state == BST_CHECKED) != checked)
     Fail("check box %s of %s did not change", args[2].c_str(), Quote(args[1]).c_str());
   Say("%s %s %s", checked ? "check" : "uncheck", Quote(args[1]).c_str(), args[2].c_str());
@@ -582,8 +599,9 @@ void WaitExit(const std::vector<std::string>& args) {
 
 void SetTimeout(const std::vector<std::string>& args) {
   RequireArgs(args, 2, 2, "timeout <ms>");
-  DefaultTimeout = ParseNumber(args[1], "time");
-  Say("timeout %lu", static_cast<unsigned long>(DefaultTimeout));
+  const DWORD time = ParseNumber(args[1], "time");
+  DefaultTimeout = time * WaitFactor;
+  Say("timeout %lu", static_cast<unsigned long>(time));
 }
 
 void Echo(const std::vector<std::string>& args) {
@@ -630,6 +648,13 @@ void Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // Plain "\n" line ends, whatever reads our output.
   _setmode(_fileno(stdout), _O_BINARY);
+  char factor[16] = "";
+  if (GetEnvironmentVariableA("QMDRIVE_WAIT_FACTOR", factor, sizeof factor) > 0 && atoi(factor) > 1) {
+    WaitFactor = static_cast<DWORD>(atoi(factor));
+    DefaultTimeout *= WaitFactor;
+    SendTimeout *= WaitFactor;
+    SettleTime *= WaitFactor;
+  }
   FILE* script = stdin;
   if (argc > 1 && strcmp(argv[1], "-") != 0) {
     script = fopen(argv[1], "rb");

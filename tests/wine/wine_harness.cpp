@@ -224,6 +224,10 @@ class PrivateDisplay {
 
 PrivateDisplay Display;
 
+// How many times longer a Wine command may take here than on a machine that
+// runs its programs natively: 4 where Wine's 32-bit side is emulated.
+int SlowDown() { return Setting("QM_I386_NAMESPACE", "") == "1" ? 4 : 1; }
+
 // The environment of every Wine command of a prefix.
 std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   std::vector<std::string> env;
@@ -237,6 +241,7 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   for (const char* name : {"QM_WINE_ARCH", "WINEARCH", "WINELOADER", "WINESERVER"})
     env.push_back(std::string(name) + "=" + Choice().Get(name));
   env.push_back("WINEDEBUG=" + Setting("QM_WINE_DEBUG", "-all"));
+  env.push_back("QMDRIVE_WAIT_FACTOR=" + std::to_string(SlowDown()));
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix.string());
   env.push_back("DISPLAY=" + Display.Get());
@@ -490,7 +495,7 @@ DriverRun WineTest::Drive(const std::string& script, int timeoutSeconds) {
 
   CommandResult result = RunCommand(
       {Choice().Get("WINELOADER"), std::string(DriverFolder) + "\\qmdrive.exe", std::string(DriverFolder) + "\\" + name},
-      Environment(), timeoutSeconds);
+      Environment(), timeoutSeconds * SlowDown());
   if (result.timedOut) WineServer({"-k"});
   KeepDebugOutput(result);
   DriverRun run;
@@ -518,7 +523,7 @@ void WineTest::RunScenario(const WineScenario& scenario, int timeoutSeconds) {
 CommandResult WineTest::Wine(const std::vector<std::string>& args, int timeoutSeconds) {
   std::vector<std::string> argv = {Choice().Get("WINELOADER")};
   argv.insert(argv.end(), args.begin(), args.end());
-  CommandResult result = RunCommand(argv, Environment(), timeoutSeconds);
+  CommandResult result = RunCommand(argv, Environment(), timeoutSeconds * SlowDown());
   if (result.timedOut) WineServer({"-k"});
   KeepDebugOutput(result);
   return result;
@@ -534,7 +539,7 @@ void WineTest::KeepDebugOutput(const CommandResult& result) const {
 CommandResult WineTest::WineServer(const std::vector<std::string>& args, int timeoutSeconds) {
   std::vector<std::string> argv = {Choice().Get("WINESERVER")};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, Environment(), timeoutSeconds);
+  return RunCommand(argv, Environment(), timeoutSeconds * SlowDown());
 }
 
 void WineTest::PretendWindows98() {

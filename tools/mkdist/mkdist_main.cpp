@@ -5,10 +5,13 @@
 //   mkdist --list DIST
 //
 // Bad input gets one line on stderr and exit status 1; nothing is left
-// half-written and nothing that existed before is changed. Names are
+// half-written and nothing that existed before is changed. SIGINT, SIGTERM or
+// SIGHUP while the disks are written removes what was written and ends the
+// process by that signal. Names are
 // printed escaped (EscapedText), so every line stays one line.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,6 +21,7 @@
 #include "format/dist_block.h"
 #include "setup/config.h"
 #include "tools/mkdist/packer.h"
+#include "tools/mkdist/work_folder.h"
 
 namespace {
 
@@ -141,10 +145,19 @@ int main(int argc, char** argv) {
     if (size->count() > 0) options.volumeSize = packer::ParseVolumeSize(volumeSize);
     if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
     const packer::Summary s = packer::Build(options);
+    for (const auto& left : s.leftoversRemoved) {
+      std::fprintf(stderr, "mkdist: removed %s, which an interrupted run had left\n",
+                   EscapedText(left.string()).c_str());
+    }
     PrintVolumes(s);
     PrintSignature(s);
     PrintBlock(s);
     return 0;
+  } catch (const packer::Interrupted& e) {
+    // Its work folder is gone; the process ends by the signal, as it would have.
+    std::fprintf(stderr, "\nmkdist: %s\n", e.what());
+    std::signal(e.Signal(), SIG_DFL);
+    std::raise(e.Signal());
   } catch (const packer::PackError& e) {
     std::fprintf(stderr, "mkdist: %s\n", e.what());
   } catch (const std::exception& e) {

@@ -17,6 +17,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "tools/mkdist/sign.h"
+#include "tools/mkdist/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,7 @@ class InFile {
 
   // Up to `size` bytes from the current position: the number read, 0 at the end.
   size_t Read(uint8_t* buffer, size_t size) {
+    StopIfInterrupted();
     for (;;) {
       const ssize_t n = ::read(fd_, buffer, size);
       if (n >= 0) return static_cast<size_t>(n);
@@ -61,6 +63,7 @@ class InFile {
 
   // Exactly `size` bytes at `position`; false when the file ends first.
   bool ReadAt(uint64_t position, uint8_t* buffer, size_t size) {
+    StopIfInterrupted();
     while (size > 0) {
       const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(position));
       if (n < 0 && errno == EINTR) continue;
@@ -73,10 +76,12 @@ class InFile {
     return true;
   }
 
-  uint64_t Size() {
+  uint64_t Size() { return static_cast<uint64_t>(Stat().st_size); }
+
+  struct stat Stat() {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) Fail();
-    return static_cast<uint64_t>(info.st_size);
+    return info;
   }
 
  private:
@@ -86,11 +91,21 @@ class InFile {
   int fd_ = -1;
 };
 
+// The whole file. What was read must be the file as it stood when the read
+// began: a file whose size or modification time changed meanwhile (another
+// program still writing it) would be packed torn, and is refused.
 Bytes ReadAll(const fs::path& path) {
   InFile in(path);
+  const struct stat before = in.Stat();
   Bytes bytes;
   uint8_t buffer[Chunk];
   for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  const struct stat after = in.Stat();
+  if (static_cast<uint64_t>(before.st_size) != bytes.size() || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+    throw PackError("the file " + Quoted(path) +
+                    " changed while it was read (its size or modification time); pack it again once it is complete");
+  }
   return bytes;
 }
 
@@ -99,7 +114,8 @@ void WriteNew(const fs::path& path, const uint8_t* data, size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw PackError("cannot write " + Quoted(path) + ": " + std::strerror(errno));
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    StopIfInterrupted();
+    const ssize_t n = ::write(fd, data, std::min(size, Chunk));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;
@@ -267,69 +283,6 @@ void CheckOutput(const BuildOptions& options) {
     throw PackError("the output folder " + shown +
                     " holds more than a distribution; --force replaces only a folder made by mkdist");
   }
-}
-
-// A new, empty folder beside `output`, named after it; removed on every way
-// out unless released. Only a folder made here is ever removed.
-class TempFolder {
- public:
-  TempFolder(const fs::path& output, const std::string& what) {
-    std::error_code ec;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      const fs::path candidate = output.parent_path() / ("." + output.filename().string() + "." + what + "-" +
-                                                          std::to_string(getpid()) + "-" + std::to_string(attempt));
-      if (fs::create_directory(candidate, ec)) {
-        path_ = candidate;
-        return;
-      }
-      if (ec) throw PackError("cannot create a folder beside " + Quoted(output) + ": " + ec.message());
-    }
-    throw PackError("cannot find a free name for a folder beside " + Quoted(output));
-  }
-  ~TempFolder() {
-    if (!path_.empty()) {
-      std::error_code ec;
-      fs::remove_all(path_, ec);
-    }
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  fs::path path_;
-};
-
-// Moves the checked distribution in `made` to `output`. An earlier folder
-// there (empty, or an earlier distribution) is moved aside first and
-// removed only once the new one stands; if the move fails it goes back.
-void PutInPlace(TempFolder& made, const fs::path& output) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(output, ec))) {
-    fs::rename(made.Path(), output, ec);
-    if (ec) throw PackError("cannot move the distribution into " + Quoted(output) + ": " + ec.message());
-    made.Release();
-    return;
-  }
-  // An empty name beside the output, then the earlier folder renamed onto it.
-  TempFolder aside(output, "old");
-  fs::rename(output, aside.Path(), ec);
-  if (ec) {
-    throw PackError("cannot replace " + Quoted(output) + ": " + ec.message());
-  }
-  fs::rename(made.Path(), output, ec);
-  if (ec) {
-    // The earlier folder is never removed on this way out.
-    const fs::path kept = aside.Path();
-    aside.Release();
-    std::error_code back;
-    fs::rename(kept, output, back);
-    throw PackError("cannot move the distribution into " + Quoted(output) + ": " + ec.message() +
-                    (back ? "; the earlier folder is now " + Quoted(kept) : ""));
-  }
-  made.Release();
-  // `aside` now holds the earlier distribution; it goes with the scope.
 }
 
 // ---- volumes ------------------------------------------------------------------------
@@ -626,6 +579,11 @@ Summary Build(const BuildOptions& options) {
   if (!fs::is_regular_file(options.installer, ec)) {
     throw PackError("the installer " + Quoted(options.installer) + " does not exist");
   }
+  // What killed runs for this output left goes first (an earlier output
+  // they had moved aside comes back), so that the checks see the output as
+  // it stood before them.
+  Summary summary;
+  summary.leftoversRemoved = TidyLeftovers(Normal(options.output));
   CheckOutput(options);
   if (!options.signCommand.empty()) SignCommandWords(options.signCommand, "in", "out");
   Bytes installer = ReadAll(options.installer);
@@ -653,7 +611,6 @@ Summary Build(const BuildOptions& options) {
     throw PackError("the unpacked stream would be " + std::to_string(total) + " bytes; it must stay below 2 GiB");
   }
 
-  Summary summary;
   summary.mainExe = product.mainName;
   Bytes stream = ReadAll(product.mainPath);
   summary.mainSize = static_cast<uint32_t>(stream.size());
@@ -697,32 +654,41 @@ Summary Build(const BuildOptions& options) {
   const fs::path output = Normal(options.output);
   fs::create_directories(output.parent_path(), ec);
   if (ec) throw PackError("cannot create " + Quoted(output.parent_path()) + ": " + ec.message());
-  TempFolder temp(output, "mkdist");
+  WorkFolder work(output);
+  const fs::path made = work.Made();
+  if (!fs::create_directory(made, ec) || ec) {
+    throw PackError("cannot create " + Quoted(made) + ": " + (ec ? ec.message() : "it exists"));
+  }
   at = 0;
   for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
     const int disk = static_cast<int>(k) + 1;
-    const fs::path folder = temp.Path() / DiskFolder(disk);
+    const fs::path folder = made / DiskFolder(disk);
     if (!fs::create_directory(folder, ec) || ec) {
       throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
     }
     if (disk == 1) {
       WriteNew(folder / InstallerName, installer.data(), installer.size());
-      if (!options.signCommand.empty()) SignProgram(options.signCommand, folder / InstallerName);
+      try {
+        if (!options.signCommand.empty()) SignProgram(options.signCommand, folder / InstallerName);
+      } catch (const PackError&) {
+        StopIfInterrupted();  // the signal that stopped the sign command as well
+        throw;
+      }
     }
     const fs::path volume = DiskFolder(disk) / VolumeName(disk);
-    WriteNew(temp.Path() / volume, archive.data() + at, summary.volumeSizes[k]);
+    WriteNew(made / volume, archive.data() + at, summary.volumeSizes[k]);
     summary.volumes.push_back(volume);
     at += summary.volumeSizes[k];
   }
 
   // Read back what was written, as Verify does, against the stream in hand.
-  const Summary written = ReadInstaller(temp.Path());
+  const Summary written = ReadInstaller(made);
   if (written.block.state != DistBlockState::Present) {
     throw PackError("the written installer fails its own check: " + written.block.reason);
   }
-  CheckVolumes(temp.Path(), written);
+  CheckVolumes(made, written);
   CheckLayout(written);
-  DecodeVolumes(temp.Path(), written, [&stream](uint64_t offset, const uint8_t* data, size_t size) {
+  DecodeVolumes(made, written, [&stream](uint64_t offset, const uint8_t* data, size_t size) {
     if (std::memcmp(stream.data() + offset, data, size) != 0) {
       throw PackError("the archive does not decode to its input");
     }
@@ -731,7 +697,8 @@ Summary Build(const BuildOptions& options) {
   summary.installerSize = written.installerSize;
   summary.payload = written.payload;
 
-  PutInPlace(temp, output);
+  StopIfInterrupted();
+  work.PutInPlace();
   return summary;
 }
 

@@ -65,6 +65,9 @@ struct Summary {
   // compared), Absent (a distribution made before blocks) or Damaged (List
   // only; Build and Verify throw).
   DistBlockFound block;
+  // Build: the folders that killed runs for the same output had left, removed
+  // before anything else (TidyLeftovers, tools/mkdist/work_folder.h).
+  std::vector<std::filesystem::path> leftoversRemoved;
 };
 
 // Makes the distribution. The main executable is found by name (the setup's
@@ -83,12 +86,18 @@ struct Summary {
 // - exists and is not a folder, or is a folder that is not empty, unless it
 //   holds a distribution and nothing else (disk1 .. disk6 with their
 //   volumes and SETUP.EXE) and force is set.
-// Trailing separators are ignored ("out/" is "out"). The distribution is
-// written into a new temporary folder beside the output, SETUP.EXE signed
-// there with the sign command (a failure of the command throws), checked as
-// Verify checks it, and renamed into place; an earlier distribution is moved aside
-// first and removed only once the new one stands. A failure leaves every
-// file that existed before as it was.
+// Trailing separators are ignored ("out/" is "out"). Before the checks, the
+// folders that killed runs for the same output left are removed
+// (TidyLeftovers). Every file is read whole, and one whose size or
+// modification time changed while it was read is refused (PackError naming
+// it). The distribution is written into a work folder beside the output
+// (WorkFolder), SETUP.EXE signed there with the sign command (a failure of
+// the command throws), checked as Verify checks it, and renamed into place;
+// an earlier distribution is moved aside first and removed only once the
+// new one stands. A failure leaves every file that existed before as it
+// was. A SIGINT, SIGTERM or SIGHUP that comes while the work folder exists
+// removes it and throws Interrupted (before that, the signal ends the
+// process as usual; after the distribution stands, the run finishes).
 Summary Build(const BuildOptions& options);
 
 // Reads disk1/SETUP.EXE (catalogue, distribution block, installer CRC) and
