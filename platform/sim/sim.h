@@ -86,6 +86,11 @@ void SetDiskSpace(uint64_t bytes);
 // the free-space calls report being of 4096 bytes.
 void SetFreeSpace(char drive, uint64_t bytes);
 constexpr uint64_t PlentyOfSpace = uint64_t{64} << 30;
+// LocalAlloc returns nullptr (allocFails) and LocalFree reports a failure
+// (freeFails) from now on.
+void SetLocalMemoryFaults(bool allocFails, bool freeFails);
+// Blocks from LocalAlloc not yet given back.
+int LiveLocalBlocks();
 // A directory that cannot be created (CreateDirectoryA fails).
 void SetUncreatable(const std::string& winPath);
 // Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT),

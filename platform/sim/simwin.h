@@ -71,6 +71,8 @@ typedef struct SimModule_* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef struct SimRsrc_* HRSRC;
 typedef struct SimGlobal_* HGLOBAL;
+typedef void* HLOCAL;
+typedef size_t SIZE_T;
 typedef struct SimKey_* HKEY;
 typedef HKEY* PHKEY;
 typedef struct SimMenu_* HMENU;
@@ -470,6 +472,13 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC res);
 BOOL FreeResource(HGLOBAL data);
 DWORD GetTickCount();
+// Process memory: LocalAlloc gives a zeroed block (nullptr when the world
+// says it fails), LocalFree gives it back and returns nullptr (the block,
+// having freed it, when the world says it fails). sim::LiveLocalBlocks counts
+// the blocks not given back.
+constexpr UINT LMEM_FIXED = 0x0000;
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HLOCAL LocalFree(HLOCAL block);
 
 // GDI
 HDC GetDC(HWND hwnd);

@@ -462,76 +462,35 @@ void CheckVolumes(const fs::path& dist, const Summary& summary) {
 using StreamCheck = std::function<void(uint64_t offset, const uint8_t* data, size_t size)>;
 
 // One decoding: the volumes read in turn, the unpacked bytes handed on in
-// pieces. The decoder's callbacks get it as their context.
+// pieces. The decoder's refill and flush get it as their context.
 struct DecodeRun {
   std::vector<fs::path> volumes;
   size_t nextVolume = 0;
   std::unique_ptr<InFile> volume;
-  Bytes in = Bytes(Chunk);
-  size_t inPos = 0;
-  size_t inEnd = 0;
-  uint64_t delivered = 0;  // archive bytes handed to the decoder
-  uint64_t pastEnd = 0;    // bytes asked for beyond the archive's end
-  Bytes out;
-  uint64_t produced = 0;   // unpacked bytes handed on
-  uint32_t total = 0;
-  Crc32 crc;               // of the first `total` unpacked bytes
+  uint64_t produced = 0;  // unpacked bytes handed on
+  Crc32 crc;
   StreamCheck check;
+
+  static size_t Refill(void* context, uint8_t* buffer, size_t room) {
+    DecodeRun& run = *static_cast<DecodeRun*>(context);
+    for (;;) {
+      if (!run.volume) {
+        if (run.nextVolume == run.volumes.size()) return 0;
+        run.volume = std::make_unique<InFile>(run.volumes[run.nextVolume++]);
+      }
+      const size_t n = run.volume->Read(buffer, room);
+      if (n > 0) return n;
+      run.volume.reset();
+    }
+  }
+
+  static void Flush(void* context, const uint8_t* bytes, size_t size) {
+    DecodeRun& run = *static_cast<DecodeRun*>(context);
+    run.crc.Add(bytes, size);
+    if (run.check) run.check(run.produced, bytes, size);
+    run.produced += size;
+  }
 };
-
-bool Refill(DecodeRun& run) {
-  while (run.inPos == run.inEnd) {
-    if (!run.volume) {
-      if (run.nextVolume == run.volumes.size()) return false;
-      run.volume = std::make_unique<InFile>(run.volumes[run.nextVolume++]);
-    }
-    run.inEnd = run.volume->Read(run.in.data(), run.in.size());
-    run.inPos = 0;
-    if (run.inEnd == 0) run.volume.reset();
-  }
-  return true;
-}
-
-// The archive ran out: more asked for past its end than the decoder ever
-// reads ahead, so it is decoding bytes that are not there.
-void ReadArchive(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  DecodeRun& run = *static_cast<DecodeRun*>(context);
-  uint16_t done = 0;
-  while (done < count && (run.inPos < run.inEnd || Refill(run))) {
-    const size_t take = std::min<size_t>(count - done, run.inEnd - run.inPos);
-    std::memcpy(buffer + done, run.in.data() + run.inPos, take);
-    run.inPos += take;
-    done = static_cast<uint16_t>(done + take);
-  }
-  run.delivered += done;
-  actual = done;
-  if (done < count) {
-    run.pastEnd += count - done;
-    if (run.pastEnd > static_cast<uint64_t>(LzhMaxReadAhead)) {
-      throw PackError("the archive ends early: decoding went on past its " + std::to_string(run.delivered) +
-                      " bytes with " + std::to_string(run.produced + run.out.size()) + " of " +
-                      std::to_string(run.total) + " bytes unpacked");
-    }
-  }
-}
-
-void HandOn(DecodeRun& run) {
-  if (run.out.empty()) return;
-  if (run.produced < run.total) {
-    const uint64_t counted = std::min<uint64_t>(run.out.size(), run.total - run.produced);
-    run.crc.Add(run.out.data(), static_cast<size_t>(counted));
-    if (run.check) run.check(run.produced, run.out.data(), static_cast<size_t>(counted));
-  }
-  run.produced += run.out.size();
-  run.out.clear();
-}
-
-void WriteStream(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  DecodeRun& run = *static_cast<DecodeRun*>(context);
-  run.out.insert(run.out.end(), buffer, buffer + count);
-  if (run.out.size() >= Chunk) HandOn(run);
-  actual = count;
-}
 
 // Decodes the volumes of `summary` as one stream, handing the unpacked bytes
 // to `check`, and checks that they are exactly the total, that the code
@@ -540,23 +499,21 @@ void WriteStream(void* context, uint8_t* buffer, uint16_t count, uint16_t& actua
 void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamCheck& check) {
   DecodeRun run;
   for (const fs::path& volume : summary.volumes) run.volumes.push_back(dist / volume);
-  run.total = summary.total;
   run.check = check;
-  run.out.reserve(Chunk + 64);
-  const LzhDecoded decoded =
-      LzhDecode(static_cast<int32_t>(summary.total), ReadArchive, &run, WriteStream, &run);
-  HandOn(run);
-  if (static_cast<uint64_t>(decoded.used) > summary.archiveSize) {
-    throw PackError("the archive ends early: decoding needed " +
-                    std::to_string(static_cast<uint64_t>(decoded.used) - summary.archiveSize) +
-                    " bytes more than the volumes hold");
+  const auto decoder = std::make_unique<LzhDecoder>();
+  const LzhResult result = LzhDecodeStream(*decoder, static_cast<int32_t>(summary.total),
+                                           {DecodeRun::Refill, DecodeRun::Flush, &run, LzhInputEnd::Ends});
+  if (result.status == LzhStatus::RanOut) {
+    throw PackError("the archive ends early: decoding needs more than its " + std::to_string(summary.archiveSize) +
+                    " bytes with " + std::to_string(run.produced) + " of " + std::to_string(summary.total) +
+                    " bytes unpacked");
   }
-  if (run.produced != summary.total) {
-    throw PackError("the archive decodes to " + std::to_string(run.produced) + " bytes, not the catalogue's " +
-                    std::to_string(summary.total));
+  if (result.status == LzhStatus::Damaged) {
+    throw PackError("the archive's last match runs past the catalogue's total of " + std::to_string(summary.total) +
+                    " bytes");
   }
-  if (static_cast<uint64_t>(decoded.used) < summary.archiveSize) {
-    throw PackError("the archive holds " + std::to_string(summary.archiveSize - static_cast<uint64_t>(decoded.used)) +
+  if (static_cast<uint64_t>(result.used) < summary.archiveSize) {
+    throw PackError("the archive holds " + std::to_string(summary.archiveSize - static_cast<uint64_t>(result.used)) +
                     " bytes beyond the end of its code stream");
   }
   if (summary.block.state == DistBlockState::Present && run.crc.Value() != summary.block.block.unpackedCrc) {
