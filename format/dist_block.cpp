@@ -214,8 +214,7 @@ void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, cons
   DistBlock sealed = block;
   sealed.version = DistBlockVersion;
   sealed.installerCrc = 0;
-  const size_t length = file.size() + DistBlockSize + catalogue.size();
-  file.resize(file.size() + (SignaturePadding - length % SignaturePadding) % SignaturePadding, 0);
+  file.resize(file.size() + SignaturePaddingFor(file.size() + DistBlockSize + catalogue.size()), 0);
   const size_t position = file.size();
   const auto bytes = EncodeDistBlock(sealed);
   file.insert(file.end(), bytes.begin(), bytes.end());

@@ -55,6 +55,14 @@ struct PayloadPlace {
   bool Signed() const { return tableSize != 0; }
 };
 
+// The zeros (0 to 7) that make a payload of `length` bytes a multiple of 8
+// long, put between a program image and what is appended to it, so that a
+// signing tool adds no padding after the appended bytes.
+constexpr uint32_t SignaturePaddingFor(uint64_t length) {
+  return static_cast<uint32_t>((SignaturePadding - length % SignaturePadding) % SignaturePadding);
+}
+static_assert(SignaturePaddingFor(5148) == 4 && SignaturePaddingFor(5152) == 0, "up to the next multiple of 8");
+
 // Finds the payload of a file of `fileSize` bytes (see above). A file that is
 // too short for a PE image, does not begin with "MZ", or whose header is not
 // a PE32 or PE32+ header reaching the security directory is no PE: its

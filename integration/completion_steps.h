@@ -8,7 +8,19 @@
 // MainExeName.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
+
+// The fixed names the steps use (the uninstaller undoes them by the same).
+constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
+constexpr const char* UninstallerName = "UnInstal.Exe";
+constexpr const char* DriverName = "CTRLQM.SYS";
+constexpr const char* DriverFolder = "System32\\Drivers";  // below WindowsDir
+constexpr const char* TaskManagerName = "TaskMan.Exe";
+constexpr const char* TaskManagerBackupName = "TaskMang.Exe";
+constexpr const char* RegistryScriptName = "Quelmr.Reg";
+constexpr const char* RegistryScriptCopyName = "Quelmr1.Reg";
 
 // The version record filled by QueryOsVersion; zero until then.
 extern OSVERSIONINFOA OsVersion;
@@ -52,3 +64,18 @@ void ReplaceTaskManagerApplet();
 // WindowsDir = the short path of JoinPath(DestinationDir, "Quelmr.EXE"), or
 // that long path when it has no short form. Errors are dropped.
 void InstallShell();
+
+// The Winlogon "Shell" value as InstallShell writes it on the NT family, and
+// the [boot] shell= entry of SYSTEM.INI as it writes it on the 95 family
+// (both for the current DestinationDir).
+std::string NtShellCommand();
+std::string IniShellCommand();
+
+// The Winlogon "Shell" value under HKEY_LOCAL_MACHINE ("" when missing), and
+// its replacement by `value` (errors dropped).
+std::string ReadNtShell();
+void WriteNtShell(const std::string& value);
+// shell= in section [boot] of SYSTEM.INI in WindowsDir ("" when missing), and
+// its replacement by `value`.
+std::string ReadIniShell();
+void WriteIniShell(const std::string& value);

@@ -3,11 +3,6 @@
 #include "setup/paths.h"
 #include "setup/state.h"
 
-namespace {
-const char DriverName[] = "CTRLQM.SYS";
-const char DriverFolder[] = "System32\\Drivers";
-}  // namespace
-
 void CopyNtDriver() {
   const std::string source = JoinPath(DestinationDir, DriverName);
   const std::string shortSource = ShortPathOr(source, source);

@@ -7,35 +7,64 @@
 namespace {
 
 const char WindowsNtKey[] = "Software\\microsoft\\windows nt\\currentversion";
+const char WinlogonSection[] = "Winlogon";
+const char ShellValue[] = "Shell";
 // The main executable by the fixed names of the two shell entries.
 const char NtShellExe[] = "Quelmr.Exe";
 const char IniShellExe[] = "Quelmr.EXE";
+// The 95 family's settings file and its entry.
+const char SystemIni[] = "SYSTEM.INI";
+const char IniSection[] = "Boot";
+const char IniKey[] = "Shell";
+// The shell entry is read through a buffer of the system's path length.
+constexpr DWORD IniValueBufferSize = 256;
+
+std::string SystemIniPath() { return JoinPath(WindowsDir, SystemIni); }
+
+}  // namespace
+
+std::string NtShellCommand() { return CommandLineNaming(JoinPath(DestinationDir, NtShellExe)); }
+
+std::string IniShellCommand() {
+  const std::string exe = JoinPath(DestinationDir, IniShellExe);
+  return ShortPathOr(exe, exe);
+}
+
+std::string ReadNtShell() {
+  TRegIniFile registry(WindowsNtKey);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  registry.UseNativeView();
+  if (!registry.OpenKey(WindowsNtKey, false)) return "";
+  return registry.ReadString(WinlogonSection, ShellValue, "");
+}
 
 // Without the rights to write there, the Windows shell stays as it was.
-// Winlogon reads the value in the registry's native view: a 32-bit
-// installer on 64-bit Windows would otherwise write it where only 32-bit
-// programs see it.
-void InstallNtShell() {
+// Winlogon reads the value in the registry's native view: a 32-bit program
+// on 64-bit Windows would otherwise write it where only 32-bit programs see
+// it.
+void WriteNtShell(const std::string& value) {
   TRegIniFile registry(WindowsNtKey);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   registry.UseNativeView();
   registry.OpenKey(WindowsNtKey, true);
-  registry.WriteString("Winlogon", "Shell", CommandLineNaming(JoinPath(DestinationDir, NtShellExe)));
+  registry.WriteString(WinlogonSection, ShellValue, value);
+}
+
+std::string ReadIniShell() {
+  char value[IniValueBufferSize] = {};
+  GetPrivateProfileStringA(IniSection, IniKey, "", value, IniValueBufferSize, SystemIniPath().c_str());
+  return value;
+}
+
+void WriteIniShell(const std::string& value) {
+  WritePrivateProfileStringA(IniSection, IniKey, value.c_str(), SystemIniPath().c_str());
 }
 
 // The 95 family reads the shell from SYSTEM.INI, by a path without blanks.
-void InstallIniShell() {
-  const std::string ini = JoinPath(WindowsDir, "SYSTEM.INI");
-  const std::string exe = JoinPath(DestinationDir, IniShellExe);
-  WritePrivateProfileStringA("Boot", "Shell", ShortPathOr(exe, exe).c_str(), ini.c_str());
-}
-
-}  // namespace
-
 void InstallShell() {
   if (OsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT) {
-    InstallNtShell();
+    WriteNtShell(NtShellCommand());
   } else {
-    InstallIniShell();
+    WriteIniShell(IniShellCommand());
   }
 }

@@ -6,18 +6,9 @@
 #include "setup/rename_list.h"
 #include "setup/state.h"
 
-namespace {
-
-const char TaskManagerName[] = "TaskMan.Exe";
-const char BackupName[] = "TaskMang.Exe";
-const char RegistryScriptName[] = "Quelmr.Reg";
-const char RegistryScriptCopyName[] = "Quelmr1.Reg";
-
-}  // namespace
-
 void ReplaceTaskManagerApplet() {
   const std::string systemTaskManager = JoinPath(WindowsDir, TaskManagerName);
-  const std::string backup = JoinPath(WindowsDir, BackupName);
+  const std::string backup = JoinPath(WindowsDir, TaskManagerBackupName);
   if (!FileExists(backup)) CopyInPlace(systemTaskManager, backup);
 
   CopyInPlace(JoinPath(DestinationDir, TaskManagerName), systemTaskManager);

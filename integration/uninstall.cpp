@@ -5,11 +5,6 @@
 #include "setup/paths.h"
 #include "setup/state.h"
 
-namespace {
-const char UninstallKey[] = "Software\\microsoft\\windows\\currentversion\\uninstall";
-const char UninstallerName[] = "UnInstal.Exe";
-}  // namespace
-
 // Values the system refuses (no rights under HKEY_LOCAL_MACHINE) stay missing.
 void RegisterUninstall() {
   TRegIniFile registry(UninstallKey);

@@ -20,27 +20,41 @@ void StartTree(Tree& tree) {
 }
 
 void RebuildTree(Tree& tree) {
-  // Gather the leaves at the bottom, in their order, with halved counts.
-  int j = 0;
+  // The leaves, in their order, with halved counts: still in increasing
+  // order of frequency.
+  uint16_t leafFreq[N_CHAR];
+  uint16_t leafSon[N_CHAR];
+  int leaves = 0;
   for (int i = 0; i < T; ++i) {
     if (tree.son[i] >= T) {
-      tree.freq[j] = static_cast<uint16_t>((tree.freq[i] + 1) / 2);
-      tree.son[j] = tree.son[i];
-      ++j;
+      leafFreq[leaves] = static_cast<uint16_t>((tree.freq[i] + 1) / 2);
+      leafSon[leaves] = tree.son[i];
+      ++leaves;
     }
   }
-  // Pair them up again; each new inner node goes above all nodes of equal
-  // frequency, the nodes above it moving up by one.
-  for (int i = 0, n = N_CHAR; n < T; i += 2, ++n) {
-    const unsigned f = static_cast<unsigned>(tree.freq[i]) + tree.freq[i + 1];
-    int k = n - 1;
-    while (f < tree.freq[k]) --k;
-    ++k;
-    const size_t moved = static_cast<size_t>(n - k) * sizeof(uint16_t);
-    std::memmove(&tree.freq[k + 1], &tree.freq[k], moved);
-    tree.freq[k] = static_cast<uint16_t>(f);
-    std::memmove(&tree.son[k + 1], &tree.son[k], moved);
-    tree.son[k] = static_cast<uint16_t>(i);
+  // Node n pairs nodes 2(n - N_CHAR) and the one above it, and goes above
+  // every node of a frequency at most its own. The inner nodes come out in
+  // increasing order, so the nodes are the leaves and the inner nodes merged,
+  // a leaf first where they are equal: one pass over both.
+  uint16_t innerFreq[T - N_CHAR];
+  uint16_t innerSon[T - N_CHAR];
+  int made = 0, nextLeaf = 0, nextInner = 0, paired = 0;
+  for (int n = 0; n < T; ++n) {
+    // Every inner node whose two children are placed is made before the
+    // next node is chosen; a later one is no lighter than what is left.
+    while (paired + 1 < n) {
+      innerFreq[made] = static_cast<uint16_t>(tree.freq[paired] + tree.freq[paired + 1]);
+      innerSon[made] = static_cast<uint16_t>(paired);
+      ++made;
+      paired += 2;
+    }
+    if (nextLeaf < N_CHAR && (nextInner == made || leafFreq[nextLeaf] <= innerFreq[nextInner])) {
+      tree.freq[n] = leafFreq[nextLeaf];
+      tree.son[n] = leafSon[nextLeaf++];
+    } else {
+      tree.freq[n] = innerFreq[nextInner];
+      tree.son[n] = innerSon[nextInner++];
+    }
   }
   // Relink the parents.
   for (int n = 0; n < T; ++n) {

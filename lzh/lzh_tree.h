@@ -41,7 +41,9 @@ struct Tree {
 // 9-bit codes and 116-313 with 8-bit codes; sets the sentinels.
 void StartTree(Tree& tree);
 
-// Halves every leaf frequency (rounding up) and rebuilds the inner nodes.
+// Halves every leaf frequency (rounding up) and rebuilds the inner nodes:
+// each pair of nodes in order gets a parent above every node of a frequency
+// at most its own. Linear in the number of nodes.
 void RebuildTree(Tree& tree);
 
 // The highest node whose frequency is below k, given that node c + 1's is

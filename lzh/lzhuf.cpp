@@ -1,25 +1,14 @@
 #include "lzh/lzhuf.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "lzh/lzh_tree.h"
 
 using namespace lzhuf;
 
 namespace {
-
-void* HeapObtain(size_t size) { return std::malloc(size); }
-
-bool HeapRelease(void* block) {
-  std::free(block);
-  return true;
-}
-
-const char* FailureText(LzhFailure failure) {
-  return failure == LzhFailure::NoMemory ? "LZH : Cannot get memory for dictionary tables"
-                                         : "LZH : Error freeing memory for dictionary tables";
-}
 
 // The decode table resolves the first TableBits bits of a code in one step.
 // The entry of those bits names the node they lead to (a leaf reached in
@@ -36,22 +25,63 @@ struct TableEntry {
   uint16_t length;  // the node's depth: how many bits the entry resolves
 };
 
-// Everything the decoder obtains per call.
-struct DecoderTables {
-  uint8_t ring[N + F - 1];  // only positions 0 .. N-1 are addressed
+// The window: the 4096 bytes before the next one to write, then a block of
+// output. A match starts only below the block's end, and may run past it by
+// F - 1 bytes plus the overshoot of an eight-byte copy.
+constexpr uint32_t History = N;
+constexpr uint32_t Block = 32 * 1024;
+constexpr uint32_t Slack = 128;
+constexpr uint32_t BlockEnd = History + Block;
+static_assert(Slack >= F - 1 + 7, "room for the last match of a block and its copy's overshoot");
+
+// Compressed bytes LzhDecodeStream asks for at a time.
+constexpr size_t InputBlock = 4096;
+
+// The bit reader tops its 64-bit word up to at least MinBits before each
+// symbol. A symbol takes at most MaxCodeBits for its code plus 14 for a
+// match position: the tree keeps the sibling property (it is a Huffman
+// tree), so a leaf at depth d needs a root frequency of at least the
+// (d + 2)-th Fibonacci number, and the root never counts above MAX_FREQ
+// before an update; 28657 = F(23) is the largest below 32768, so d <= 21.
+constexpr int MinBits = 57;
+constexpr int MaxCodeBits = 21;
+static_assert(MaxCodeBits + 8 + 6 <= MinBits, "one top-up per symbol suffices");
+static_assert(MAX_FREQ < 46368, "the 24th Fibonacci number bounds the tree's depth");
+
+struct State {
+  // The adaptive tree and the table over its top.
   Tree tree;
-  uint8_t depth[T];         // of every node; the root's is 0
-  uint8_t firstEntry[T];    // of a node at depth TableBits or less: the first entry its code leads to
-  uint16_t deepPath[T];     // by depth, from TableBits down: the nodes of the current path below the table
+  uint8_t depth[T];       // of every node; the root's is 0
+  uint8_t firstEntry[T];  // of a node at depth TableBits or less: the first entry its code leads to
+  uint16_t deepPath[T];   // by depth, from TableBits down: the nodes of the current path below the table
   TableEntry table[TableSize];
+
+  // The bit reader: the bits not yet used at the top of `bits`, `count` of
+  // them; below them only zeros or the stream's next bits.
+  uint64_t bits;
+  int count;
+  int zeros;      // zero bytes supplied past the end of a stream that Ends
+  int64_t taken;  // compressed bytes taken from the caller
+
+  int64_t remaining;  // bytes still to produce
+  int64_t produced;   // bytes produced into the window
+  uint32_t write;     // window index of the next byte
+  uint32_t pending;   // window index of the first byte not handed out yet
+  bool over;          // the decoding has ended with `final`
+  LzhStatus final;
+
+  // LzhDecodeStream's input.
+  uint8_t input[InputBlock];
+  uint8_t window[BlockEnd + Slack];
 };
 
-static_assert(TableBits == 8, "first entries are bytes, one refill gives nine bits, the walk is unrolled for eight");
-static_assert(sizeof(DecoderTables) < 17 * 1024, "the tables stay near 16 KB");
+static_assert(TableBits == 8, "first entries are bytes, the walk is unrolled for eight");
+static_assert(sizeof(State) <= LzhDecoder::StateBytes, "the decoder's state fits its storage");
+static_assert(alignof(State) <= 8, "the storage is 8-aligned");
 
 // Depths of all nodes: children sit below their parent, so one pass down
 // from the root reaches every parent before its children.
-void SetAllDepths(DecoderTables& t) {
+void SetAllDepths(State& t) {
   t.depth[R] = 0;
   for (int n = R; n >= 0; --n) {
     const unsigned c = t.tree.son[n];
@@ -60,7 +90,7 @@ void SetAllDepths(DecoderTables& t) {
 }
 
 // Depths below node n, whose subtree has moved to another depth.
-void SetDepthsBelow(DecoderTables& t, unsigned n) {
+void SetDepthsBelow(State& t, unsigned n) {
   const unsigned c = t.tree.son[n];
   if (c >= static_cast<unsigned>(T)) return;
   t.depth[c] = t.depth[c + 1] = static_cast<uint8_t>(t.depth[n] + 1);
@@ -70,7 +100,7 @@ void SetDepthsBelow(DecoderTables& t, unsigned n) {
 
 // Fills the entries of node n, whose code `code` is `depth` bits long, and
 // of the nodes below it down to depth TableBits. `path` holds the nodes above.
-void FillTable(DecoderTables& t, unsigned n, unsigned code, int depth, uint16_t* path) {
+void FillTable(State& t, unsigned n, unsigned code, int depth, uint16_t* path) {
   const unsigned first = code << (TableBits - depth);
   t.firstEntry[n] = static_cast<uint8_t>(first);
   if (depth < TableBits) path[depth] = static_cast<uint16_t>(n);
@@ -88,14 +118,14 @@ void FillTable(DecoderTables& t, unsigned n, unsigned code, int depth, uint16_t*
   FillTable(t, c + 1, (code << 1) | 1, depth + 1, path);
 }
 
-void BuildTable(DecoderTables& t) {
+void BuildTable(State& t) {
   uint16_t path[TableBits] = {};
   FillTable(t, R, 0, 0, path);
 }
 
 // The entries of node n (above depth TableBits), which now holds another
 // subtree. Its code and the nodes above it come from its parent's entries.
-void RefillTable(DecoderTables& t, unsigned n) {
+void RefillTable(State& t, unsigned n) {
   const unsigned parent = t.tree.prnt[n];
   const int depth = t.depth[n];
   uint16_t path[TableBits];
@@ -106,7 +136,7 @@ void RefillTable(DecoderTables& t, unsigned n) {
 
 // The path from the root to node n: `top` receives the nodes above depth
 // TableBits, deepPath those from TableBits down. Returns n's depth.
-int FindPath(DecoderTables& t, unsigned n, const uint16_t*& top) {
+int FindPath(State& t, unsigned n, const uint16_t*& top) {
   const int depth = t.depth[n];
   for (int d = depth; d > TableBits; --d) {
     t.deepPath[d] = static_cast<uint16_t>(n);
@@ -119,7 +149,7 @@ int FindPath(DecoderTables& t, unsigned n, const uint16_t*& top) {
 
 // Exchanges nodes c and l (c below l) after c's count has become k, keeping
 // the depths and the table in step.
-void Exchange(DecoderTables& t, unsigned c, unsigned l, unsigned k) {
+void Exchange(State& t, unsigned c, unsigned l, unsigned k) {
   const unsigned i = t.tree.son[c];
   const unsigned j = t.tree.son[l];
   SwapNodes(t.tree, c, l, k);
@@ -136,9 +166,9 @@ void Exchange(DecoderTables& t, unsigned c, unsigned l, unsigned k) {
 
 // Counts one more occurrence of `symbol`, whose leaf was reached at `depth`
 // through the table path `top` and deepPath: the update of the adaptive
-// tree, as UpdateTree does it, walking the known path up to the root. After
+// tree, as UpdateTree makes it, along the known path up to the root. After
 // an exchange the walk goes on from the new place of the counted node.
-void CountSymbol(DecoderTables& t, int symbol, int depth, const uint16_t* top) {
+inline void CountSymbol(State& t, int symbol, int depth, const uint16_t* top) {
   uint16_t* const freq = t.tree.freq;
   if (freq[R] == MAX_FREQ) {
     RebuildTree(t.tree);
@@ -159,7 +189,6 @@ void CountSymbol(DecoderTables& t, int symbol, int depth, const uint16_t* top) {
       }
     }
     if (at == nullptr) {
-      // Unrolled: one step per depth from `depth` up to 1, then the root.
 #define QM_LZH_STEP(d)                           \
   case d: {                                      \
     uint16_t* const f = freq + top[d];           \
@@ -191,145 +220,239 @@ void CountSymbol(DecoderTables& t, int symbol, int depth, const uint16_t* top) {
   }
 }
 
-// The bit reader: the bits not yet used at the top of a 32-bit word, and how
-// many there are. It tops the word up one byte per read only while it holds
-// eight bits or fewer, so it reads at most two bytes beyond the last bit it
-// uses; a failed read supplies the byte 0.
-class BitReader {
- public:
-  BitReader(LzhStreamProc read, void* context) : read_(read), context_(context) {}
-
-  // At least nine bits in hand.
-  void Fill() {
-    while (count_ <= 8) ReadByte();
-  }
-
-  // The next `n` bits (1 .. 9 after Fill) as a number, without taking them.
-  unsigned Peek(int n) const { return buffer_ >> (32 - n); }
-
-  void Skip(int n) {
-    buffer_ <<= n;
-    count_ -= n;
-  }
-
-  // The next `n` bits (1 .. 9 after Fill).
-  unsigned Take(int n) {
-    const unsigned bits = Peek(n);
-    Skip(n);
-    return bits;
-  }
-
-  unsigned Bit() {
-    if (count_ == 0) ReadByte();
-    return Take(1);
-  }
-
-  // Bytes whose bits have been taken, the last one perhaps in part.
-  int64_t Used() const { return reads_ - count_ / 8; }
-
- private:
-  void ReadByte() {
-    uint8_t byte;
-    uint16_t actual = 0;
-    read_(context_, &byte, 1, actual);
-    if (actual == 1) buffer_ |= static_cast<uint32_t>(byte) << (24 - count_);
-    count_ += 8;
-    ++reads_;
-  }
-
-  LzhStreamProc read_;
-  void* context_;
-  uint32_t buffer_ = 0;
-  int count_ = 0;
-  int64_t reads_ = 0;
-};
-
-// A match position: the upper six bits by the fixed code, the lower six
-// verbatim.
-unsigned DecodePosition(BitReader& bits) {
-  bits.Fill();
-  const unsigned first = bits.Take(8);
-  const int extra = Positions.d_len[first] - 2;
-  bits.Fill();
-  const unsigned low = (first << extra) | bits.Take(extra);
-  return (static_cast<unsigned>(Positions.d_code[first]) << 6) | (low & 0x3F);
+inline uint64_t LoadBigEndian64(const uint8_t* at) {
+  uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return __builtin_bswap64(value);
 }
 
-LzhDecoded Decode(DecoderTables& t, int32_t total, LzhStreamProc read, void* readContext, LzhStreamProc write,
-                  void* writeContext, const int32_t* continueFlag) {
-  static const int32_t goOn = 1;
-  const int32_t* const flag = continueFlag != nullptr ? continueFlag : &goOn;
-  Tree& tree = t.tree;
-  const uint16_t* const son = tree.son;
-  uint8_t* const ring = t.ring;
-  StartTree(tree);
-  SetAllDepths(t);
-  BuildTable(t);
-  std::memset(ring, FillByte, StartPosition);
-  std::memset(ring + StartPosition, 0, sizeof(t.ring) - StartPosition);
-  BitReader bits(read, readContext);
-  unsigned r = StartPosition;
-  int64_t produced = 0;  // wide: a last match may run past INT32_MAX
-  uint16_t actual = 0;
-  while (produced < total && *flag != 0) {
+// Decodes symbols into the window from index s.write on until the total is
+// produced, the write index reaches `limit`, or the input [in, end) runs
+// short. Returns NeedsInput, OutputFull, Done, RanOut or Damaged; `in`
+// moves past the bytes taken.
+LzhStatus Run(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inputEnd, uint32_t limit) {
+  const uint16_t* const son = s.tree.son;
+  uint64_t bits = s.bits;
+  int count = s.count;
+  int zeroBits = s.zeros * 8;
+  const uint8_t* const from = in;
+  uint8_t* out = s.window + s.write;
+  uint8_t* const stop = s.window + limit;
+  int64_t remaining = s.remaining;
+  LzhStatus status;
+  for (;;) {
+    if (remaining <= 0) {
+      status = LzhStatus::Done;
+      break;
+    }
+    if (out >= stop) {
+      status = LzhStatus::OutputFull;
+      break;
+    }
+    if (count < MinBits) {
+      if (end - in >= 8) {
+        // Whole bytes up to 56..63 bits; the bits loaded beyond them are the
+        // stream's next ones, loaded again by the next top-up.
+        bits |= LoadBigEndian64(in) >> count;
+        in += (63 - count) >> 3;
+        count |= 56;
+      } else {
+        while (count < MinBits && in < end) {
+          bits |= static_cast<uint64_t>(*in++) << (56 - count);
+          count += 8;
+        }
+        if (count < MinBits) {
+          if (inputEnd == LzhInputEnd::More) {
+            status = LzhStatus::NeedsInput;
+            break;
+          }
+          // Zero bytes past the end; for a stream that Ends they are
+          // counted, and a symbol that uses one has run out.
+          while (count < MinBits) {
+            count += 8;
+            if (inputEnd == LzhInputEnd::Ends) zeroBits += 8;
+          }
+        }
+      }
+    }
+
     // The symbol: its first bits through the table, the rest one per level.
-    bits.Fill();
-    const TableEntry& entry = t.table[bits.Peek(TableBits)];
-    bits.Skip(entry.length);
+    const TableEntry& entry = s.table[bits >> (64 - TableBits)];
+    bits <<= entry.length;
+    count -= entry.length;
     unsigned node = entry.node;
     int depth = entry.length;
-    if (depth == TableBits) t.deepPath[TableBits] = static_cast<uint16_t>(node);
+    if (depth == TableBits) s.deepPath[TableBits] = static_cast<uint16_t>(node);
     unsigned c = son[node];
     while (c < static_cast<unsigned>(T)) {
-      node = c + bits.Bit();
-      t.deepPath[++depth] = static_cast<uint16_t>(node);
+      node = c + static_cast<unsigned>(bits >> 63);
+      bits <<= 1;
+      --count;
+      s.deepPath[++depth] = static_cast<uint16_t>(node);
       c = son[node];
     }
     const int symbol = static_cast<int>(c) - T;
-    CountSymbol(t, symbol, depth, entry.path);
+    CountSymbol(s, symbol, depth, entry.path);
 
     if (symbol < 256) {
-      uint8_t byte = static_cast<uint8_t>(symbol);
-      ring[r] = byte;
-      r = (r + 1) & (N - 1);
-      write(writeContext, &byte, 1, actual);
-      ++produced;
-    } else {
-      // Each byte is fetched after the one before it is stored, so a match
-      // may overlap the bytes it produces.
-      unsigned from = (r - DecodePosition(bits) - 1) & (N - 1);
-      const int length = symbol - 255 + THRESHOLD;
-      for (int k = 0; k < length; ++k) {
-        uint8_t byte = ring[from];
-        ring[r] = byte;
-        from = (from + 1) & (N - 1);
-        r = (r + 1) & (N - 1);
-        write(writeContext, &byte, 1, actual);
+      if (count < zeroBits) {
+        status = LzhStatus::RanOut;
+        break;
       }
-      produced += length;
+      *out++ = static_cast<uint8_t>(symbol);
+      --remaining;
+      continue;
+    }
+    // A match: the position's upper six bits by the fixed code of the next
+    // eight bits, which also gives how many further bits the code takes,
+    // then the lower six verbatim.
+    const unsigned first = static_cast<unsigned>(bits >> 56);
+    const int taken = Positions.d_len[first] + 6;
+    const unsigned low = static_cast<unsigned>(bits >> (64 - taken)) & 0x3F;
+    bits <<= taken;
+    count -= taken;
+    if (count < zeroBits) {
+      status = LzhStatus::RanOut;
+      break;
+    }
+    const unsigned distance = ((static_cast<unsigned>(Positions.d_code[first]) << 6) | low) + 1;
+    const int length = symbol - 255 + THRESHOLD;
+    const uint8_t* source = out - distance;
+    if (distance >= 8) {
+      for (int k = 0; k < length; k += 8) std::memcpy(out + k, source + k, 8);
+    } else {
+      // The match overlaps the bytes it produces: each is read after the
+      // one before it has been written.
+      for (int k = 0; k < length; ++k) out[k] = source[k];
+    }
+    out += length;
+    remaining -= length;
+    if (remaining < 0) {
+      out += remaining;
+      remaining = 0;
+      status = LzhStatus::Damaged;
+      break;
     }
   }
-  return {produced, bits.Used()};
+  s.bits = bits;
+  s.count = count;
+  s.zeros = zeroBits / 8;
+  s.taken += in - from;
+  s.produced += (s.remaining - remaining);
+  s.remaining = remaining;
+  s.write = static_cast<uint32_t>(out - s.window);
+  return status;
+}
+
+// Keeps the last History bytes and what is not handed out yet at the front.
+void Slide(State& s) {
+  const uint32_t keep = s.write - std::min(s.pending, s.write - History);
+  std::memmove(s.window, s.window + s.write - keep, keep);
+  s.pending -= s.write - keep;
+  s.write = keep;
+}
+
+State& StateOf(unsigned char* storage) { return *std::launder(reinterpret_cast<State*>(storage)); }
+const State& StateOf(const unsigned char* storage) {
+  return *std::launder(reinterpret_cast<const State*>(storage));
 }
 
 }  // namespace
 
-const LzhTableMemory LzhDefaultTableMemory = {HeapObtain, HeapRelease};
-LzhTableMemory LzhMemory = LzhDefaultTableMemory;
+void LzhDecoder::Start(int32_t total) {
+  State& s = *new (state_) State;
+  StartTree(s.tree);
+  SetAllDepths(s);
+  BuildTable(s);
+  s.bits = 0;
+  s.count = 0;
+  s.zeros = 0;
+  s.taken = 0;
+  s.remaining = total > 0 ? total : 0;
+  s.produced = 0;
+  s.over = s.remaining == 0;
+  s.final = LzhStatus::Done;
+  // Before the first byte: ring positions N - F .. N - 1, never written by
+  // a well-formed stream before it reads them (zeros here), then the fill.
+  std::memset(s.window, 0, F);
+  std::memset(s.window + F, FillByte, History - F);
+  s.write = s.pending = History;
+}
 
-LzhError::LzhError(LzhFailure failure) : std::runtime_error(FailureText(failure)), failure_(failure) {}
-
-LzhDecoded LzhDecode(int32_t total, LzhStreamProc read, void* readContext, LzhStreamProc write, void* writeContext,
-                     const int32_t* continueFlag) {
-  auto* const tables = static_cast<DecoderTables*>(LzhMemory.obtain(sizeof(DecoderTables)));
-  if (tables == nullptr) throw LzhError(LzhFailure::NoMemory);
-  LzhDecoded decoded;
-  try {
-    decoded = Decode(*tables, total, read, readContext, write, writeContext, continueFlag);
-  } catch (...) {
-    if (!LzhMemory.release(tables)) throw LzhError(LzhFailure::ReleaseFailed);
-    throw;
+LzhStatus LzhDecoder::DecodeToBuf(uint8_t* dest, size_t& destLen, const uint8_t* src, size_t& srcLen,
+                                  LzhInputEnd end) {
+  State& s = StateOf(state_);
+  const size_t room = destLen;
+  destLen = 0;
+  const uint8_t* in = src;
+  LzhStatus status;
+  for (;;) {
+    const size_t ready = std::min<size_t>(room - destLen, s.write - s.pending);
+    std::memcpy(dest + destLen, s.window + s.pending, ready);
+    destLen += ready;
+    s.pending += static_cast<uint32_t>(ready);
+    if (s.pending == s.write && s.over) {
+      status = s.final;
+      break;
+    }
+    if (destLen == room) {
+      status = LzhStatus::OutputFull;
+      break;
+    }
+    if (s.write >= BlockEnd) Slide(s);
+    const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(BlockEnd, s.write + (room - destLen)));
+    const LzhStatus ran = Run(s, in, src + srcLen, end, limit);
+    if (ran == LzhStatus::NeedsInput) {
+      const size_t more = std::min<size_t>(room - destLen, s.write - s.pending);
+      std::memcpy(dest + destLen, s.window + s.pending, more);
+      destLen += more;
+      s.pending += static_cast<uint32_t>(more);
+      status = s.pending < s.write ? LzhStatus::OutputFull : LzhStatus::NeedsInput;
+      break;
+    }
+    if (ran != LzhStatus::OutputFull) {
+      s.over = true;
+      s.final = ran;
+    }
   }
-  if (!LzhMemory.release(tables)) throw LzhError(LzhFailure::ReleaseFailed);
-  return decoded;
+  srcLen = static_cast<size_t>(in - src);
+  return status;
+}
+
+int64_t LzhDecoder::Produced() const {
+  const State& s = StateOf(state_);
+  return s.produced - (s.write - s.pending);
+}
+
+int64_t LzhDecoder::Used() const {
+  const State& s = StateOf(state_);
+  return s.taken + s.zeros - s.count / 8;
+}
+
+LzhResult LzhDecodeStream(LzhDecoder& decoder, int32_t total, const LzhStreamIo& io, const int32_t* continueFlag) {
+  static const int32_t goOn = 1;
+  const int32_t* const flag = continueFlag != nullptr ? continueFlag : &goOn;
+  decoder.Start(total);
+  State& s = StateOf(decoder.state_);
+  const uint8_t* in = s.input;
+  const uint8_t* end = s.input;
+  LzhInputEnd inputEnd = LzhInputEnd::More;
+  LzhStatus status;
+  for (;;) {
+    status = *flag == 0 ? LzhStatus::Stopped : Run(s, in, end, inputEnd, BlockEnd);
+    if (status == LzhStatus::NeedsInput) {
+      const size_t got = io.refill(io.context, s.input, InputBlock);
+      in = s.input;
+      end = s.input + std::min(got, InputBlock);
+      if (got == 0) inputEnd = io.end == LzhInputEnd::Zeros ? LzhInputEnd::Zeros : LzhInputEnd::Ends;
+      continue;
+    }
+    if (s.write > s.pending) {
+      io.flush(io.context, s.window + s.pending, s.write - s.pending);
+      s.pending = s.write;
+    }
+    if (status != LzhStatus::OutputFull) break;
+    Slide(s);
+  }
+  return {status, decoder.Produced(), decoder.Used()};
 }

@@ -39,26 +39,20 @@ int32_t ReadArchive(uint8_t* at, int32_t room) {
   return n;
 }
 
-// A request of which `missing` bytes could not be served: past the
-// archive's end that is the decoder reading ahead, up to its bound; before
-// the end, the file itself is short.
-void NoteShortfall(uint16_t missing) {
-  if (!ArchiveChecks.active || missing == 0) return;
-  ArchiveChecks.pastEnd += missing;
-  if (ArchiveChecks.delivered < ArchiveChecks.archiveSize || ArchiveChecks.pastEnd > LzhMaxReadAhead) {
+// The archive file has ended. Before the size the block states, the file
+// itself is short, and the decoding stops at once.
+void NoteEnd() {
+  if (ArchiveChecks.active && ArchiveChecks.delivered < ArchiveChecks.archiveSize) {
     ArchiveChecks.archiveShort = true;
     ContinueFlag = 0;
   }
 }
 
-// Counts staged bytes about to be written into the unpacked CRC, up to the
-// stream's total.
+// Counts staged bytes about to be written into the unpacked CRC.
 void CountUnpacked(const uint8_t* bytes, uint32_t size) {
   if (!ArchiveChecks.active) return;
-  const int64_t room = TotalUnpackedSize - ArchiveChecks.unpackedBytes;
-  const int64_t counted = std::min<int64_t>(size, room > 0 ? room : 0);
-  ArchiveChecks.unpacked.Add(bytes, static_cast<size_t>(counted));
-  ArchiveChecks.unpackedBytes += counted;
+  ArchiveChecks.unpacked.Add(bytes, size);
+  ArchiveChecks.unpackedBytes += size;
 }
 
 // Writes the first `staged` bytes of the write buffer to the image: the
@@ -106,7 +100,7 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
     }
     if (SourceCount == 0) {
       actual = 0;
-      NoteShortfall(count);
+      NoteEnd();
       return;
     }
     SourcePos = 1;
@@ -115,7 +109,6 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   std::memcpy(buffer, SourceBuffer + SourcePos - 1, delivered);
   SourcePos = static_cast<uint16_t>(SourcePos + delivered);
   actual = delivered;
-  NoteShortfall(static_cast<uint16_t>(count - delivered));
   PumpMessagesWhenDue();
 }
 

@@ -36,10 +36,9 @@ struct StreamChecks {
   bool active = false;
   int64_t archiveSize = 0;   // the archive's length: nothing past it is read
   int64_t delivered = 0;     // archive bytes read so far
-  int64_t pastEnd = 0;       // bytes the decoder asked for beyond archiveSize
-  bool archiveShort = false;  // the archive ran out: see ByteSource
+  bool archiveShort = false;  // the archive ran out: see ByteSource and the extraction pass
   Crc32 unpacked;            // CRC of the unpacked bytes written or flushed so far,
-  int64_t unpackedBytes = 0;  // up to TotalUnpackedSize of them
+  int64_t unpackedBytes = 0;  // and their number
 };
 extern StreamChecks ArchiveChecks;
 
@@ -58,11 +57,10 @@ bool UnpackedStreamMatches();
 // is 0 at the end of the archive, after a failed read, or while ContinueFlag
 // is 0; then no messages are pumped. After delivering it pumps the thread's
 // messages once they are due (PumpMessagesWhenDue).
-// With the checks active it reads no byte past the archive's size, and the
-// archive counts as cut short (archiveShort set, ContinueFlag 0, so the
-// decoder stops before its next symbol) when a request cannot be served in
-// full while the file has ended before that size, or when the requests reach
-// more than LzhMaxReadAhead bytes past it.
+// With the checks active it reads no byte past the archive's size, and when
+// the file ends before that size the archive counts as cut short
+// (archiveShort set, ContinueFlag 0, so the decoder stops before its next
+// symbol).
 void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
 // Write side: stages `count` bytes (1-2048) and sets `actual` to count. When

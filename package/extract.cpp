@@ -109,7 +109,13 @@ bool DecodeArchive() {
   }
   StartPumpClock();
   StartStreamChecks();
-  LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite);
+  // With a block the archive's end is known, and a code stream that needs
+  // more than it holds has run out; without one it is decoded on with zeros.
+  const LzhInputEnd end = ArchiveChecks.active ? LzhInputEnd::Ends : LzhInputEnd::Zeros;
+  if (LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite, end) == LzhStatus::RanOut) {
+    ArchiveChecks.archiveShort = true;
+    ContinueFlag = 0;
+  }
   if (ArchiveChecks.archiveShort) {
     // The decoder stopped as soon as the archive ran out: no flush, no split.
     ShowError(ShortArchiveText());

@@ -1,6 +1,7 @@
-// The installer's form of the LZHUF decoder: one-byte callbacks without a
-// context, the shared continue flag, and failures raised as the installer's
-// own exception class, which the top level reports in its error box.
+// The installer's form of the LZHUF decoder: its two byte-stream callbacks
+// without a context, the shared continue flag, the decoder's memory from the
+// system, and failures raised as the installer's own exception class, which
+// the top level reports in its error box.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +10,36 @@
 #include "platform/exception.h"
 
 // 1 = go on, 0 = stop. Shared by the two long stages, the decoder and its
-// byte streams; the decoder reads it before every symbol.
+// byte streams; the decoder stops before its next symbol once it is 0.
 extern int32_t ContinueFlag;
 
-// Raised when the decoder's tables cannot be obtained or released.
+// A byte-stream callback: delivers (read side) or accepts (write side) up to
+// `count` bytes at `buffer` and stores in `actual` how many it did.
+using ByteStreamProc = void (*)(uint8_t* buffer, uint16_t count, uint16_t& actual);
+
+// The most bytes LzhUnpack passes to one call of either callback.
+constexpr uint16_t UnpackBlock = 2048;
+
+// Raised when the decoder's memory cannot be obtained or given back.
 class ElzhException : public Exception {
  public:
   using Exception::Exception;
   const char* ClassName() const override { return "ElzhException"; }
 };
 
-// Decodes one bare LZHUF stream, producing `total` bytes (nothing when total
-// <= 0), through LzhDecode: pulls compressed bytes one at a time through
-// `read` (a read whose actual is not 1 supplies the byte 0) and hands every
-// unpacked byte, one at a time and in order, to `write` (its actual is not
-// looked at; a match that crosses `total` is written whole). Stops before the
-// next symbol once ContinueFlag is 0. Throws ElzhException when the tables
-// cannot be obtained ("LZH : Cannot get memory for dictionary tables") or
-// released ("LZH : Error freeing memory for dictionary tables"); exceptions
-// from a callback pass through after the tables are released.
-void LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write);
+// Decodes one bare LZHUF stream into `total` bytes (nothing when total <= 0)
+// with LzhDecodeStream. `read` is asked for up to UnpackBlock bytes at a
+// time; a read that delivers nothing is the end of the stream, after which
+// the stream counts as run out (`end` Ends) or is decoded on with zero bits
+// (`end` Zeros). `write` receives the first `total` unpacked bytes in order,
+// in pieces that never cross a multiple of UnpackBlock bytes of the stream,
+// so a sink that writes whole blocks sees the same blocks however the
+// decoder cuts its output; its actual is not looked at.
+// Stops before the next symbol once ContinueFlag is 0.
+// Returns: Done, RanOut, Damaged (the last match ran past the total) or
+// Stopped. Throws ElzhException before calling anything when the decoder's
+// memory cannot be obtained ("LZH : Cannot get memory for dictionary
+// tables"), and after decoding when it cannot be given back ("LZH : Error
+// freeing memory for dictionary tables"), also in place of an exception
+// from a callback, which otherwise passes through.
+LzhStatus LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write, LzhInputEnd end = LzhInputEnd::Zeros);

@@ -45,10 +45,12 @@ void CreateTemporary(RecordFile& file, const std::string& target) {
 
 }  // namespace
 
-bool IsKeptEntry(const std::string& name) {
+bool IsUserDataName(const std::string& name) {
   const std::string ext = UpperCase(ExtractExtension(name));
-  return (ext == ".LIB" || ext == ".DTP") && FileExists(JoinPath(DestinationDir, name));
+  return ext == ".LIB" || ext == ".DTP";
 }
+
+bool IsKeptEntry(const std::string& name) { return IsUserDataName(name) && FileExists(JoinPath(DestinationDir, name)); }
 
 std::string EntryTargetPath(const std::string& name) {
   if (UpperCase(ExtractExtension(name)) == ".HLP") return JoinPath(JoinPath(WindowsDir, "Help"), name);

@@ -12,9 +12,13 @@
 // JoinPath(WindowsDir, name); anything else to JoinPath(DestinationDir, name).
 std::string EntryTargetPath(const std::string& name);
 
-// True for an entry that the split leaves out: a ".LIB" or ".DTP" file
-// (extension compared upper-cased) that JoinPath(DestinationDir, name)
-// already holds.
+// True for a name whose file is the user's once installed: the extension
+// ".LIB" or ".DTP" (compared upper-cased). An installation never overwrites
+// such a file, and the uninstaller leaves it.
+bool IsUserDataName(const std::string& name);
+
+// True for an entry that the split leaves out: a user's data file
+// (IsUserDataName) that JoinPath(DestinationDir, name) already holds.
 bool IsKeptEntry(const std::string& name);
 
 // Copies every entry of FileCatalog, in list order, out of the image at

@@ -190,6 +190,46 @@ bool RenameListOpen() { return ListFile.valid(); }
 
 std::string RenameListPath() { return JoinPath(WindowsDir, "WinInit.Ini"); }
 
+// The target of a line that deletes its source.
+const char DeletionTarget[] = "NUL";
+
+bool AddDeletion(const std::string& path) {
+  if (!RenameListOpen() || !FileExists(path)) return false;
+  if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
+  const std::string line = std::string(DeletionTarget) + "=" + ShortPathName(path).value_or(path);
+  Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{line, LineEnd});
+  ++InsertAt;
+  const bool written = WriteWhole();
+  const bool registered = !IsNtFamily() || MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return written && registered;
+}
+
+std::vector<RenameLine> PendingRenameLines() {
+  std::vector<RenameLine> found;
+  const std::string path = JoinPath(WindowsDir, "WinInit.Ini");
+  ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return found;
+  std::string text;
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(file.get(), block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  bool inRename = false;
+  for (const Line& line : SplitLines(text)) {
+    if (IsSectionHeader(line)) {
+      inRename = IsRenameHeader(line);
+    } else if (inRename && line.text.find('=') != std::string::npos) {
+      found.push_back({TargetOf(line), SourceOf(line)});
+    }
+  }
+  return found;
+}
+
+void WithdrawRenamesWhere(const std::function<bool(const RenameLine&)>& matches) {
+  if (!RenameListOpen()) return;
+  if (Withdraw([&](const Line& line) { return matches({TargetOf(line), SourceOf(line)}); })) WriteWhole();
+}
+
 void OpenRenameList() {
   Lines.clear();
   InsertAt = 0;

@@ -15,7 +15,9 @@
 // deleting the source.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // The list's file: JoinPath(WindowsDir, "WinInit.Ini").
 std::string RenameListPath();
@@ -65,6 +67,31 @@ void WithdrawRenamesFor(const std::string& target);
 // (the system's list in the registry), whether or not the file exists. Names
 // are compared without regard to case, and by the short form of their folder.
 bool NamedByPendingRename(const std::string& path);
+
+// Schedules the deletion of the existing file at `path` at the next start of
+// Windows: appends the line "NUL=" + its short form (its long form when it
+// has none), and on the NT family registers the system's delayed deletion
+// of the file at once. False, writing nothing, when the list is not open or
+// the file does not exist; false also when the list cannot be written or
+// the delayed deletion is refused.
+bool AddDeletion(const std::string& path);
+
+// One line of a [Rename] section: the file replaced or deleted (left of the
+// first "=", "NUL" for a deletion) and the file put in its place (right).
+struct RenameLine {
+  std::string target;
+  std::string source;
+};
+
+// The lines of every [Rename] section of JoinPath(WindowsDir, "WinInit.Ini")
+// as the file stands, read without opening the list; empty when there is no
+// such file.
+std::vector<RenameLine> PendingRenameLines();
+
+// Withdraws every line of the open list's [Rename] sections, this run's or
+// an earlier run's, for which `matches` holds. Nothing when the list is not
+// open.
+void WithdrawRenamesWhere(const std::function<bool(const RenameLine&)>& matches);
 
 // Writes out the list and closes it. A second call does nothing.
 void CloseRenameList();

@@ -52,6 +52,19 @@ std::string ClaimStandIn(const std::string& dir, const std::string& name) {
   return path;  // every name taken: the last one is shared rather than none given
 }
 
+bool IsStandInNameFor(const std::string& fileName, const std::string& name) {
+  const std::string wanted = UpperCase(fileName);
+  for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+    if (UpperCase(NameWith(name, StandInExtension(attempt))) == wanted) return true;
+  }
+  return false;
+}
+
+std::string StandInSearchPattern(const std::string& name) {
+  const std::string first = StandInName(name);
+  return ChangeExtension(first, ".*");
+}
+
 void StandInWritten(const std::string& path) {
   const std::string key = UpperCase(path);
   const bool known = std::any_of(Written.begin(), Written.end(),

@@ -30,6 +30,15 @@ std::string ClaimStandIn(const std::string& dir, const std::string& name);
 // same name get names of the same length.
 std::string StandInName(const std::string& name);
 
+// True when the bare file name `fileName` is one that ClaimStandIn gives,
+// in any run, to a stand-in for the file called `name` (compared without
+// regard to case).
+bool IsStandInNameFor(const std::string& fileName, const std::string& name);
+
+// A FindFirstFileA pattern (a bare name with "*") that every stand-in name
+// for `name` matches, among others.
+std::string StandInSearchPattern(const std::string& name);
+
 // Records that this run has written the stand-in at `path` (perhaps over one
 // that an earlier run left there, which is this run's from now on).
 void StandInWritten(const std::string& path);

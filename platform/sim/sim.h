@@ -60,6 +60,9 @@ struct Config {
 // folders of the configured drives and of the Windows directory exist.
 void Reset(const std::filesystem::path& sandbox, const Config& config = {});
 const Config& CurrentConfig();
+// Another program of the same world starts: GetModuleFileNameA names
+// `winPath` from now on.
+void SetModulePath(const std::string& winPath);
 
 // ---- files -------------------------------------------------------------------
 std::filesystem::path HostPath(const std::string& winPath);  // where a Windows path lives
@@ -83,6 +86,11 @@ void SetDiskSpace(uint64_t bytes);
 // the free-space calls report being of 4096 bytes.
 void SetFreeSpace(char drive, uint64_t bytes);
 constexpr uint64_t PlentyOfSpace = uint64_t{64} << 30;
+// LocalAlloc returns nullptr (allocFails) and LocalFree reports a failure
+// (freeFails) from now on.
+void SetLocalMemoryFaults(bool allocFails, bool freeFails);
+// Blocks from LocalAlloc not yet given back.
+int LiveLocalBlocks();
 // A directory that cannot be created (CreateDirectoryA fails).
 void SetUncreatable(const std::string& winPath);
 // The end of the installer's process at a chosen moment, as when it is
@@ -97,7 +105,14 @@ void KillWhen(std::function<bool(const std::string& key, uint64_t size)> when);
 // What the system does when a process ends: its handles are closed and its
 // windows go; the disks, the registry and what waits for the restart stay.
 void EndProcess();
-// Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT).
+// Delayed moves registered with MoveFileExA(..., MOVEFILE_DELAY_UNTIL_REBOOT),
+// kept as the NT family keeps them: in the REG_MULTI_SZ value
+// PendingFileRenameOperations of the key SYSTEM\CurrentControlSet\Control\Session
+// Manager under HKEY_LOCAL_MACHINE ("\??\" before each path, "!" before a target that
+// may be replaced, an empty target for a deletion), so that a program may
+// read and change the list there. Without the rights to write that value the
+// registration fails with ERROR_ACCESS_DENIED. flags holds
+// MOVEFILE_DELAY_UNTIL_REBOOT and MOVEFILE_REPLACE_EXISTING as read back.
 struct PendingMove { std::string source, target; DWORD flags; };
 const std::vector<PendingMove>& PendingMoves();
 // Starts Windows again, as far as the files are concerned: nothing is in use
@@ -109,7 +124,8 @@ const std::vector<PendingMove>& PendingMoves();
 // WININIT.BAK. The NT family ignores WININIT.INI and carries out the delayed
 // moves in order: an empty target deletes the source; a move whose source is
 // missing, or that would cross drives (a rename cannot), is dropped without a
-// trace, the target untouched. The delayed moves are cleared.
+// trace, the target untouched; a deletion removes a file, or a directory that
+// is empty by then. The delayed moves are cleared.
 void Restart();
 
 // ---- registry ------------------------------------------------------------------
@@ -120,6 +136,7 @@ bool RegKeyExists(HKEY root, const std::string& keyPath);
 // a user who is not an administrator): creating keys there, opening them
 // for writing and setting values fail with ERROR_ACCESS_DENIED; reads work.
 void RegDenyWrites(HKEY root, bool denied = true);
+bool RegWritesDenied(HKEY root);
 
 // ---- the system ------------------------------------------------------------------
 struct ShellExecuteCall { std::string verb, file, params, dir; int show; };

@@ -49,7 +49,7 @@ struct FileState {
   std::map<std::string, ByteLimit> readLimits, writeLimits;
   bool diskLimited = false;
   ByteLimit disk;
-  std::vector<sim::PendingMove> pendingMoves;
+  std::vector<sim::PendingMove> pendingMoves;  // as last read from the registry
   std::vector<SimFile*> open;
   std::function<bool(const std::string&, uint64_t)> killWhen;
 };
@@ -59,6 +59,75 @@ FileState& Files() {
   return state;
 }
 
+// The NT family keeps its delayed moves where the system does: the value
+// PendingFileRenameOperations of the Session Manager's key, pairs of texts
+// "\??\source" and "\??\target" ("!" before the target when it may be
+// replaced, an empty target for a deletion), as RegQueryValueExA hands a
+// REG_MULTI_SZ to a program.
+const char SessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const char PendingValue[] = "PendingFileRenameOperations";
+const char NtPrefix[] = "\\??\\";
+
+std::string WithoutNtPrefix(const std::string& path) {
+  return path.rfind(NtPrefix, 0) == 0 ? path.substr(sizeof NtPrefix - 1) : path;
+}
+
+std::vector<sim::PendingMove> ReadPendingMoves() {
+  std::vector<sim::PendingMove> moves;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SessionManagerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return moves;
+  DWORD type = 0, size = 0;
+  std::string data;
+  if (RegQueryValueExA(key, PendingValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+    data.resize(size);
+    RegQueryValueExA(key, PendingValue, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size);
+  }
+  RegCloseKey(key);
+  std::vector<std::string> texts;
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = data.find('\0', at);
+    const std::string text = data.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (text.empty() && texts.size() % 2 == 0) break;  // the closing empty text
+    texts.push_back(text);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  for (size_t i = 0; i + 1 < texts.size(); i += 2) {
+    const bool replace = !texts[i + 1].empty() && texts[i + 1][0] == '!';
+    const std::string target = WithoutNtPrefix(replace ? texts[i + 1].substr(1) : texts[i + 1]);
+    moves.push_back({WithoutNtPrefix(texts[i]), target,
+                     MOVEFILE_DELAY_UNTIL_REBOOT | (replace ? MOVEFILE_REPLACE_EXISTING : 0u)});
+  }
+  return moves;
+}
+
+// False when the key cannot be written (no rights under HKEY_LOCAL_MACHINE).
+bool WritePendingMoves(const std::vector<sim::PendingMove>& moves) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SessionManagerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  LONG result = ERROR_SUCCESS;
+  if (moves.empty()) {
+    RegDeleteValueA(key, PendingValue);
+  } else {
+    std::string data;
+    for (const sim::PendingMove& move : moves) {
+      data += NtPrefix + move.source + '\0';
+      if (!move.target.empty()) {
+        data += std::string((move.flags & MOVEFILE_REPLACE_EXISTING) ? "!" : "") + NtPrefix + move.target;
+      }
+      data += '\0';
+    }
+    data += '\0';
+    result = RegSetValueExA(key, PendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                            static_cast<DWORD>(data.size()));
+  }
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}
+
 SimFile::~SimFile() {
   if (fd >= 0) close(fd);
   auto& open = Files().open;
@@ -66,26 +135,6 @@ SimFile::~SimFile() {
 }
 
 void Fail(DWORD error) { SetLastError(error); }
-
-// Where the NT family keeps the delayed moves until its next start, as the
-// system writes them: pairs of strings, the source and the target, each path
-// after "\\??\\", the target after "!" when it may be replaced, an empty
-// target for a deletion; the list ends with an empty string.
-const char SessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const char PendingRenamesValue[] = "PendingFileRenameOperations";
-
-void StorePendingMoves() {
-  std::string data;
-  for (const sim::PendingMove& move : Files().pendingMoves) {
-    data += "\\??\\" + move.source + '\0';
-    if (!move.target.empty()) {
-      data += std::string(move.flags & MOVEFILE_REPLACE_EXISTING ? "!" : "") + "\\??\\" + move.target;
-    }
-    data += '\0';
-  }
-  data += '\0';
-  sim::detail::RegSetSystemValue(HKEY_LOCAL_MACHINE, SessionManagerKey, PendingRenamesValue, REG_MULTI_SZ, data);
-}
 
 // Windows' rule for two opens of one file: each must allow what the other does.
 bool SharesWith(DWORD access, DWORD share, const SimFile& other) {
@@ -557,8 +606,12 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
     return FALSE;
   }
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
-    Files().pendingMoves.push_back({source, target ? target : "", flags});
-    StorePendingMoves();
+    std::vector<sim::PendingMove> moves = ReadPendingMoves();
+    moves.push_back({source, target ? target : "", flags & (MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)});
+    if (!WritePendingMoves(moves)) {
+      Fail(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
     return TRUE;
   }
   return RenameNow(source, target, flags);
@@ -669,6 +722,30 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
+BOOL RemoveDirectoryA(LPCSTR path) {
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return FALSE;
+  const ResolvedPath& p = *resolved;
+  if (p.isRoot || InUse(p.key)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!IsDir(p.host)) {
+    Fail(IsFile(p.host) ? ERROR_DIRECTORY : p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::error_code ec;
+  if (!fs::is_empty(p.host, ec)) {
+    Fail(ERROR_DIR_NOT_EMPTY);
+    return FALSE;
+  }
+  if (!fs::remove(p.host, ec)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // ---- the test side -----------------------------------------------------------
 
 namespace sim {
@@ -721,7 +798,10 @@ void SetUncreatable(const std::string& winPath) { Files().uncreatable.insert(Key
 
 void KillWhen(std::function<bool(const std::string& key, uint64_t size)> when) { Files().killWhen = std::move(when); }
 
-const std::vector<PendingMove>& PendingMoves() { return Files().pendingMoves; }
+const std::vector<PendingMove>& PendingMoves() {
+  Files().pendingMoves = ReadPendingMoves();
+  return Files().pendingMoves;
+}
 
 namespace {
 
@@ -744,10 +824,13 @@ bool RenameAtStart(const std::string& source, const std::string& target) {
   return !ec;
 }
 
+// A file, or a directory that is empty by then.
 void DeleteAtStart(const std::string& path) {
   const ResolvedPath p = Resolve(path);
   std::error_code ec;
-  if (p.error == ERROR_SUCCESS && IsFile(p.host)) fs::remove(p.host, ec);
+  if (p.error == ERROR_SUCCESS && (IsFile(p.host) || (IsDir(p.host) && fs::is_empty(p.host, ec)))) {
+    fs::remove(p.host, ec);
+  }
 }
 
 }  // namespace
@@ -755,8 +838,14 @@ void DeleteAtStart(const std::string& path) {
 void Restart() {
   auto& state = Files();
   state.inUse.clear();
-  const std::vector<PendingMove> moves = std::exchange(state.pendingMoves, {});
-  if (!moves.empty()) StorePendingMoves();
+  const std::vector<PendingMove> moves = ReadPendingMoves();
+  state.pendingMoves.clear();
+  if (!moves.empty()) {
+    const bool denied = sim::RegWritesDenied(HKEY_LOCAL_MACHINE);
+    if (denied) sim::RegDenyWrites(HKEY_LOCAL_MACHINE, false);  // the system itself clears the list
+    WritePendingMoves({});
+    if (denied) sim::RegDenyWrites(HKEY_LOCAL_MACHINE, true);
+  }
   const std::string& windows = sim::detail::TheWorld().config.windowsDir;
   if (sim::detail::TheWorld().config.ntFamily) {
     for (const PendingMove& move : moves) {

@@ -21,6 +21,9 @@ struct World {
   std::vector<std::string> events;
   DWORD lastError = 0;
   uint64_t tick = 0;
+  bool localAllocFails = false;
+  bool localFreeFails = false;
+  int liveLocalBlocks = 0;
 };
 World& TheWorld();
 

@@ -102,11 +102,6 @@ uint64_t FreeBytes(char drive);
 // ERROR_DISK_FULL when that is fewer than `want`.
 uint64_t RoomOnDrive(const std::string& key, uint64_t size, uint64_t end, uint64_t want, DWORD& error);
 
-// Stores `data` as the value `name` of type `type` under `keyPath` (created
-// as needed) below `root`, whatever rights a test took away: the system's own
-// write (sim_registry.cpp).
-void RegSetSystemValue(HKEY root, const std::string& keyPath, const std::string& name, DWORD type,
-                       const std::string& data);
 // How many registry keys are open (returned by RegCreateKeyExA or
 // RegOpenKeyExA and not yet closed).
 int OpenKeyCount();

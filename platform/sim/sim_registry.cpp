@@ -208,14 +208,51 @@ LONG RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
+LONG RegDeleteValueA(HKEY key, LPCSTR name) {
+  HKEY root = nullptr;
+  Node* node = NodeOf(key, &root);
+  if (node == nullptr) return ERROR_INVALID_HANDLE;
+  if (WritesDenied(root) || (!IsRoot(key) && !(key->sam & KEY_SET_VALUE))) return ERROR_ACCESS_DENIED;
+  return node->values.erase(sim::detail::FoldCase(name ? name : "")) ? ERROR_SUCCESS
+                                                                     : static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  HKEY root = nullptr;
+  Node* node = NodeOf(key, &root);
+  if (node == nullptr) return ERROR_INVALID_HANDLE;
+  const auto parts = SplitKeyPath(subKey);
+  if (parts.empty()) return ERROR_INVALID_PARAMETER;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto it = node->children.find(sim::detail::FoldCase(parts[i]));
+    if (it == node->children.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    node = it->second.get();
+  }
+  auto it = node->children.find(sim::detail::FoldCase(parts.back()));
+  if (it == node->children.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+  if (WritesDenied(root) || !it->second->children.empty()) return ERROR_ACCESS_DENIED;
+  node->children.erase(it);
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryInfoKeyA(HKEY key, LPSTR cls, LPDWORD clsSize, LPDWORD reserved, LPDWORD subKeys, LPDWORD maxSubKey,
+                      LPDWORD maxClass, LPDWORD values, LPDWORD maxValueName, LPDWORD maxValue, LPDWORD security,
+                      PFILETIME lastWrite) {
+  if (cls || clsSize || reserved || maxSubKey || maxClass || maxValueName || maxValue || security || lastWrite) {
+    throw sim::ScriptError("RegQueryInfoKeyA: the simulation fills only the numbers of subkeys and values");
+  }
+  HKEY root = nullptr;
+  Node* node = NodeOf(key, &root);
+  if (node == nullptr) return ERROR_INVALID_HANDLE;
+  if (!IsRoot(key) && !(key->sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (subKeys) *subKeys = static_cast<DWORD>(node->children.size());
+  if (values) *values = static_cast<DWORD>(node->values.size());
+  return ERROR_SUCCESS;
+}
+
 namespace sim {
 
 void RegSetString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& value) {
-  detail::RegSetSystemValue(root, keyPath, name, REG_SZ, value + '\0');
-}
-
-void detail::RegSetSystemValue(HKEY root, const std::string& keyPath, const std::string& name, DWORD type,
-                               const std::string& data) {
   Node* node = RootNode(root);
   if (node == nullptr) throw ScriptError("not a registry root");
   for (const auto& part : SplitKeyPath(keyPath.c_str())) {
@@ -228,8 +265,8 @@ void detail::RegSetSystemValue(HKEY root, const std::string& keyPath, const std:
   }
   Value& v = node->values[detail::FoldCase(name)];
   if (v.name.empty()) v.name = name;
-  v.type = type;
-  v.data = data;
+  v.type = REG_SZ;
+  v.data = value + '\0';
 }
 
 static const Node* FindNode(HKEY root, const std::string& keyPath) {
@@ -254,6 +291,8 @@ std::optional<std::string> RegGetString(HKEY root, const std::string& keyPath, c
 }
 
 bool RegKeyExists(HKEY root, const std::string& keyPath) { return FindNode(root, keyPath) != nullptr; }
+
+bool RegWritesDenied(HKEY root) { return WritesDenied(root); }
 
 void RegDenyWrites(HKEY root, bool denied) {
   if (RootNode(root) == nullptr) throw ScriptError("not a registry root");

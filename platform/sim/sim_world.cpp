@@ -39,6 +39,8 @@ void EndProcess() {
 
 const Config& CurrentConfig() { return detail::TheWorld().config; }
 
+void SetModulePath(const std::string& winPath) { detail::TheWorld().config.modulePath = winPath; }
+
 const std::vector<std::string>& Events() { return detail::TheWorld().events; }
 
 }  // namespace sim

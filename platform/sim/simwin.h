@@ -71,6 +71,8 @@ typedef struct SimModule_* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef struct SimRsrc_* HRSRC;
 typedef struct SimGlobal_* HGLOBAL;
+typedef void* HLOCAL;
+typedef size_t SIZE_T;
 typedef struct SimKey_* HKEY;
 typedef HKEY* PHKEY;
 typedef struct SimMenu_* HMENU;
@@ -303,6 +305,7 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
@@ -312,6 +315,7 @@ struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
 struct FILETIME { DWORD dwLowDateTime, dwHighDateTime; };
+typedef FILETIME* PFILETIME;
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
   FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
@@ -468,6 +472,13 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC res);
 BOOL FreeResource(HGLOBAL data);
 DWORD GetTickCount();
+// Process memory: LocalAlloc gives a zeroed block (nullptr when the world
+// says it fails), LocalFree gives it back and returns nullptr (the block,
+// having freed it, when the world says it fails). sim::LiveLocalBlocks counts
+// the blocks not given back.
+constexpr UINT LMEM_FIXED = 0x0000;
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HLOCAL LocalFree(HLOCAL block);
 
 // GDI
 HDC GetDC(HWND hwnd);
@@ -521,6 +532,8 @@ BOOL RemoveDirectoryA(LPCSTR path);
 BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
                        LPDWORD totalClusters);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES sa);
+// Removes an empty directory; ERROR_DIR_NOT_EMPTY when it holds anything.
+BOOL RemoveDirectoryA(LPCSTR path);
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 // The Windows directory's SYSTEM32 (NT family) or SYSTEM (95 family) folder;
@@ -546,6 +559,15 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM sam, PHKEY res
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegCloseKey(HKEY key);
+LONG RegDeleteValueA(HKEY key, LPCSTR name);
+// Deletes the key `subKey` of `key`, which must have no subkeys of its own
+// (ERROR_ACCESS_DENIED otherwise, as on the NT family).
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
+// Only the numbers of subkeys and of values are filled; every other
+// argument must be nullptr.
+LONG RegQueryInfoKeyA(HKEY key, LPSTR cls, LPDWORD clsSize, LPDWORD reserved, LPDWORD subKeys, LPDWORD maxSubKey,
+                      LPDWORD maxClass, LPDWORD values, LPDWORD maxValueName, LPDWORD maxValue, LPDWORD security,
+                      PFILETIME lastWrite);
 
 // OS, privileges, restart, program start
 BOOL GetVersionExA(LPOSVERSIONINFOA info);

@@ -303,18 +303,20 @@ TEST_F(ByteStreamsTest, AFlushThatFallsShortIsNotedToo) {
   EXPECT_EQ(ContinueFlag, 0);
 }
 
-TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndAllowsOnlyTheReadAhead) {
+// The decoder tells a code stream that needs more than the archive from one
+// that ends with it; the source only stops at a file shorter than stated.
+TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndCatchesAShortFile) {
   const struct {
     const char* what;
-    size_t fileSize;      // the archive file as it lies in the destination
-    uint32_t blockSize;   // the archive's size as the block states it
-    size_t served;        // bytes served before the end
-    int quietRequests;    // single-byte requests past the end still answered quietly
+    size_t fileSize;     // the archive file as it lies in the destination
+    uint32_t blockSize;  // the archive's size as the block states it
+    size_t served;       // bytes served before the end
+    bool cutShort;
   } cases[] = {
-      {"the file as the block states", 3000, 3000, 3000, LzhMaxReadAhead},
-      {"a file longer than the block states", 5000, 3000, 3000, LzhMaxReadAhead},
-      {"a file shorter than the block states", 2500, 3000, 2500, 0},
-      {"a file of one block shorter than stated", 2048, 4096, 2048, 0},
+      {"the file as the block states", 3000, 3000, 3000, false},
+      {"a file longer than the block states", 5000, 3000, 3000, false},
+      {"a file shorter than the block states", 2500, 3000, 2500, true},
+      {"a file of one block shorter than stated", 2048, 4096, 2048, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,25 +325,26 @@ TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndAllowsOnlyTh
     OpenArchive(archive);
     ArmChecks(c.blockSize);
     EXPECT_EQ(DrainOneByOne(), archive.substr(0, c.served)) << "nothing is read past the stated size";
-    EXPECT_EQ(ContinueFlag, c.quietRequests > 0 ? 1 : 0) << "a file cut short stops at the first missing byte";
-    EXPECT_EQ(RequestsPastTheEnd(20), c.quietRequests > 0 ? c.quietRequests - 1 : 0);
-    EXPECT_TRUE(ArchiveChecks.archiveShort);
-    EXPECT_EQ(ContinueFlag, 0) << "the decoder stops before its next symbol";
+    EXPECT_EQ(ArchiveChecks.archiveShort, c.cutShort);
+    EXPECT_EQ(ContinueFlag, c.cutShort ? 0 : 1) << "a file cut short stops the decoder before its next symbol";
+    if (!c.cutShort) {
+      EXPECT_EQ(RequestsPastTheEnd(20), 20) << "the end as stated is no fault of the source";
+    }
     ArchiveHandle.reset();
   }
 }
 
-TEST_F(ByteStreamsTest, WithABlockARequestForSeveralBytesCountsWhatIsMissing) {
+TEST_F(ByteStreamsTest, WithABlockARequestAtTheEndGetsWhatIsLeft) {
   OpenArchive(Pattern(100));
   ArmChecks(100);
-  std::vector<uint8_t> got(100);
+  std::vector<uint8_t> got(2048);
   uint16_t actual = 0;
   ByteSource(got.data(), 96, actual);
-  ByteSource(got.data(), 4 + LzhMaxReadAhead, actual);  // 4 left, the rest ahead of the decoder
+  ByteSource(got.data(), 2048, actual);
   EXPECT_EQ(actual, 4);
+  ByteSource(got.data(), 2048, actual);
+  EXPECT_EQ(actual, 0);
   EXPECT_FALSE(ArchiveChecks.archiveShort);
-  ByteSource(got.data(), 1, actual);
-  EXPECT_TRUE(ArchiveChecks.archiveShort);
 }
 
 TEST_F(ByteStreamsTest, WithoutABlockTheSourceReadsTheWholeFileAndNeverStops) {
@@ -354,7 +357,9 @@ TEST_F(ByteStreamsTest, WithoutABlockTheSourceReadsTheWholeFileAndNeverStops) {
   EXPECT_TRUE(UnpackedStreamMatches());
 }
 
-TEST_F(ByteStreamsTest, WithABlockTheSinkCountsTheFirstTotalBytesIntoTheCrc) {
+// The decoder hands on only the first `total` bytes; the sink counts what it
+// is given.
+TEST_F(ByteStreamsTest, WithABlockTheSinkCountsEveryByteIntoTheCrc) {
   const std::string data = Pattern(5000);
   const struct {
     const char* what;
@@ -363,7 +368,7 @@ TEST_F(ByteStreamsTest, WithABlockTheSinkCountsTheFirstTotalBytesIntoTheCrc) {
     bool matches;
   } cases[] = {
       {"the whole stream", 5000, Crc32Update(0, data.data(), 5000), true},
-      {"a match written past the total is not counted", 4990, Crc32Update(0, data.data(), 4990), true},
+      {"more bytes than the total", 4990, Crc32Update(0, data.data(), 4990), false},
       {"another CRC", 5000, Crc32Update(0, data.data(), 5000) ^ 1, false},
       {"a total the stream does not reach", 5001, Crc32Update(0, data.data(), 5000), false},
   };
@@ -380,7 +385,7 @@ TEST_F(ByteStreamsTest, WithABlockTheSinkCountsTheFirstTotalBytesIntoTheCrc) {
     EXPECT_EQ(ArchiveChecks.unpackedBytes, 4096) << "blocks are counted as they are written";
     ByteSink(nullptr, 0, actual);
     EXPECT_EQ(UnpackedStreamMatches(), c.matches);
-    EXPECT_EQ(sim::ReadFile(ImagePath), data) << "the image gets every byte, counted or not";
+    EXPECT_EQ(sim::ReadFile(ImagePath), data);
     ImageHandle.reset();
   }
 }

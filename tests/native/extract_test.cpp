@@ -16,6 +16,7 @@
 #include "package/catalog.h"
 #include "package/distribution.h"
 #include "package/lzh_unpack.h"
+#include "package/pump.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
@@ -54,7 +55,7 @@ void PutLe32(std::string& out, uint32_t v) {
 class ExtractTest : public SimTest {
  protected:
   void SetUp() override {
-    SimTest::SetUp();
+    StartWorld(config_);
     ScreenWidth = 800;
     ScreenHeight = 600;
     WindowsDir = "C:\\WINDOWS";
@@ -78,6 +79,8 @@ class ExtractTest : public SimTest {
     SetByteStreamBuffers(nullptr, nullptr);
     SimTest::TearDown();
   }
+
+  sim::Config config_;
 
   // The product: a main executable followed by `files` in the unpacked
   // stream, the catalogue read from an installer file that carries it, and
@@ -360,33 +363,43 @@ TEST_F(ExtractTest, AFullDiskStopsTheStageAndNamesTheFileThatCouldNotBeWritten) 
   }
 }
 
-TEST_F(ExtractTest, CancelWhileDecodingStopsBeforeTheSplit) {
-  const struct {
-    int answer;
-    INT_PTR result;
-  } cases[] = {{IDYES, 0}, {IDNO, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer == IDYES ? "Yes" : "No");
-    TearDown();
-    SetUp();
-    const std::string exe = Bytes(60000, 1), viewer = Bytes(40000, 2);
-    Package(exe, {{"VIEWER.DLL", viewer}});
-    sim::Script({sim::AfterPumps("Please Stand By...", 300, {sim::Press(2)}),
-                 sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", c.answer)});
-    EXPECT_EQ(RunStage(), c.result);
-    EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive goes also after a Cancel";
-    EXPECT_EQ(sim::Exists(InDest("VIEWER.DLL")), c.answer == IDNO);
-    const std::string image = sim::ReadFile(InDest(c.answer == IDYES ? "~QM00000.TMP" : "Quelmr.Exe")).value_or("");
-    EXPECT_EQ(sim::Exists(InDest("Quelmr.Exe")), c.answer == IDNO) << "a cut image never has the name";
-    if (c.answer == IDYES) {
-      EXPECT_LT(image.size(), stream_.size()) << "the decoder stopped";
-      EXPECT_EQ(image.size() % 2048, 0u) << "no flush after a Cancel";
-      EXPECT_EQ(image, stream_.substr(0, image.size()));
-      EXPECT_NE(FileCatalog.head, nullptr) << "the catalogue stays";
-    } else {
-      EXPECT_EQ(image, exe);
-      EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
-    }
+// The answer to the exit question after a Cancel while decoding, and the
+// stage's result.
+struct CancelCase {
+  int answer;
+  INT_PTR result;
+};
+
+class ExtractCancelTest : public ExtractTest, public ::testing::WithParamInterface<CancelCase> {
+ protected:
+  void SetUp() override {
+    config_.msPerTickQuery = PumpIntervalMs;  // the decoder pumps at every block it reads
+    ExtractTest::SetUp();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExtractCancelTest, ::testing::Values(CancelCase{IDYES, 0}, CancelCase{IDNO, 1}),
+                         [](const auto& info) { return std::string(info.param.answer == IDYES ? "Yes" : "No"); });
+
+TEST_P(ExtractCancelTest, CancelWhileDecodingStopsBeforeTheSplit) {
+  const CancelCase& c = GetParam();
+  const std::string exe = Bytes(60000, 1), viewer = Bytes(40000, 2);
+  Package(exe, {{"VIEWER.DLL", viewer}});
+  sim::Script({sim::AfterPumps("Please Stand By...", 4, {sim::Press(2)}),
+               sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", c.answer)});
+  EXPECT_EQ(RunStage(), c.result);
+  EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive goes also after a Cancel";
+  EXPECT_EQ(sim::Exists(InDest("VIEWER.DLL")), c.answer == IDNO);
+  const std::string image = sim::ReadFile(InDest(c.answer == IDYES ? "~QM00000.TMP" : "Quelmr.Exe")).value_or("");
+  EXPECT_EQ(sim::Exists(InDest("Quelmr.Exe")), c.answer == IDNO) << "a cut image never has the name";
+  if (c.answer == IDYES) {
+    EXPECT_LT(image.size(), stream_.size()) << "the decoder stopped";
+    EXPECT_EQ(image.size() % 2048, 0u) << "no flush after a Cancel";
+    EXPECT_EQ(image, stream_.substr(0, image.size()));
+    EXPECT_NE(FileCatalog.head, nullptr) << "the catalogue stays";
+  } else {
+    EXPECT_EQ(image, exe);
+    EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
   }
 }
 
@@ -495,7 +508,6 @@ TEST_F(ExtractTest, AnArchiveThatRunsOutStopsTheDecodingAtOnce) {
     EXPECT_EQ(RunStage(), 0);
     EXPECT_TRUE(ArchiveChecks.archiveShort);
     EXPECT_EQ(ArchiveChecks.delivered, half);
-    EXPECT_EQ(ArchiveChecks.pastEnd, c.cutTheFile ? 1 : LzhMaxReadAhead + 1) << "stopped at the first byte too many";
     EXPECT_LT(SinkWritten, TotalUnpackedSize) << "the decoder did not run on to the total";
     EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "nothing split";
     EXPECT_FALSE(sim::Exists(ArchivePath()));
@@ -516,7 +528,7 @@ TEST_F(ExtractTest, AnUnpackedStreamThatFailsItsCrcIsReportedAndNothingIsSplit) 
 
 TEST_F(ExtractTest, DecoderTablesThatCannotBeObtainedRaiseAnElzhException) {
   Package(Bytes(400, 1), {});
-  LzhMemory = {[](size_t) -> void* { return nullptr; }, LzhDefaultTableMemory.release};
+  sim::SetLocalMemoryFaults(true, false);
   try {
     DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
     ADD_FAILURE() << "no exception";
@@ -524,7 +536,6 @@ TEST_F(ExtractTest, DecoderTablesThatCannotBeObtainedRaiseAnElzhException) {
     EXPECT_STREQ(e.ClassName(), "ElzhException");
     EXPECT_EQ(e.Message(), "LZH : Cannot get memory for dictionary tables");
   }
-  LzhMemory = LzhDefaultTableMemory;
   EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded";
 }
 

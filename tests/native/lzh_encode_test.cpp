@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,34 +14,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Source {
-  const Bytes* bytes;
-  size_t pos = 0;
-};
-
-void ReadMemory(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
-  auto& source = *static_cast<Source*>(context);
-  if (source.pos < source.bytes->size()) {
-    *buffer = (*source.bytes)[source.pos++];
-    actual = 1;
-  } else {
-    actual = 0;
-  }
-}
-
-void WriteMemory(void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
-  static_cast<Bytes*>(context)->push_back(*buffer);
-  actual = 1;
-}
-
 // The decoded bytes; `used` receives how many bytes of the stream were used.
 Bytes Unpack(const Bytes& packed, size_t total, int64_t* used = nullptr) {
-  Source source{&packed};
-  Bytes sink;
-  sink.reserve(total);
-  const LzhDecoded decoded = LzhDecode(static_cast<int32_t>(total), ReadMemory, &source, WriteMemory, &sink);
-  if (used != nullptr) *used = decoded.used;
-  return sink;
+  const auto decoder = std::make_unique<LzhDecoder>();
+  decoder->Start(static_cast<int32_t>(total));
+  Bytes out(total);
+  size_t produced = total;
+  size_t taken = packed.size();
+  EXPECT_EQ(decoder->DecodeToBuf(out.data(), produced, packed.data(), taken, LzhInputEnd::Ends), LzhStatus::Done);
+  out.resize(produced);
+  if (used != nullptr) *used = decoder->Used();
+  return out;
 }
 
 // Generated inputs; the engine's output is fixed by the standard, so the

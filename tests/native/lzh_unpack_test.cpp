@@ -1,6 +1,7 @@
-// The installer's form of the decoder: one-byte callbacks without a context,
-// failed reads as zero bytes, the shared continue flag, and the decoder's
-// failures raised as ElzhException.
+// The installer's form of the decoder: the byte-stream callbacks without a
+// context, fed and drained in blocks, the end of the archive as the caller
+// chooses, the shared continue flag, and the decoder's memory from the
+// system with its failures raised as ElzhException.
 #include "package/lzh_unpack.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim.h"
 #include "tests/native/codec_support.h"
 
 namespace {
@@ -19,28 +21,24 @@ Bytes Input;
 size_t InputPos = 0;
 size_t ReadCalls = 0;
 Bytes Output;
+std::vector<uint16_t> WriteCounts;
 size_t ClearFlagAtWrite = 0;  // the write (counted from 1) that sets ContinueFlag to 0
 size_t ThrowAtWrite = 0;      // the write (counted from 1) that throws
 
-// Past the end it reports a failed read, leaving junk in the buffer.
 void MemoryRead(uint8_t* buffer, uint16_t count, uint16_t& actual) {
   ++ReadCalls;
-  EXPECT_EQ(count, 1);
-  if (InputPos < Input.size()) {
-    *buffer = Input[InputPos++];
-    actual = 1;
-  } else {
-    *buffer = 0xFF;
-    actual = 0;
-  }
+  EXPECT_LE(count, UnpackBlock);
+  actual = static_cast<uint16_t>(std::min<size_t>(count, Input.size() - InputPos));
+  std::copy_n(Input.begin() + static_cast<long>(InputPos), actual, buffer);
+  InputPos += actual;
 }
 
 void MemoryWrite(uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  EXPECT_EQ(count, 1);
-  Output.push_back(*buffer);
+  Output.insert(Output.end(), buffer, buffer + count);
+  WriteCounts.push_back(count);
   actual = count;
-  if (Output.size() == ClearFlagAtWrite) ContinueFlag = 0;
-  if (Output.size() == ThrowAtWrite) throw std::runtime_error("sink failed");
+  if (WriteCounts.size() == ClearFlagAtWrite) ContinueFlag = 0;
+  if (WriteCounts.size() == ThrowAtWrite) throw std::runtime_error("sink failed");
 }
 
 class LzhUnpackTest : public ::testing::Test {
@@ -49,50 +47,73 @@ class LzhUnpackTest : public ::testing::Test {
     ContinueFlag = 1;
     ClearFlagAtWrite = 0;
     ThrowAtWrite = 0;
-    Obtained = Released = 0;
-    LzhMemory = {CountingObtain, CountingRelease};
+    sim::SetLocalMemoryFaults(false, false);
+    blocks_ = sim::LiveLocalBlocks();
   }
   void TearDown() override {
-    LzhMemory = LzhDefaultTableMemory;
+    sim::SetLocalMemoryFaults(false, false);
+    EXPECT_EQ(sim::LiveLocalBlocks(), blocks_) << "the decoder's memory is given back";
     ContinueFlag = 1;
   }
-  Bytes Unpack(const Bytes& stream, int32_t total) {
+  Bytes Unpack(const Bytes& stream, int32_t total, LzhInputEnd end = LzhInputEnd::Zeros) {
     Input = stream;
     InputPos = 0;
     ReadCalls = 0;
     Output.clear();
-    LzhUnpack(total, MemoryRead, MemoryWrite);
+    WriteCounts.clear();
+    status_ = LzhUnpack(total, MemoryRead, MemoryWrite, end);
     return Output;
   }
+  LzhStatus status_ = LzhStatus::NeedsInput;
+  int blocks_ = 0;
 };
 
-TEST_F(LzhUnpackTest, DecodesThroughOneByteCallbacks) {
+TEST_F(LzhUnpackTest, DecodesTheFirstTotalBytes) {
   EXPECT_EQ(Unpack(Hex("E6 C6 00 00"), 4), Hex("41 41 41 41"));
-  EXPECT_EQ(Unpack(Hex("E6 C6 00 00"), 2), Hex("41 41 41 41")) << "a match crossing the total is written whole";
+  EXPECT_EQ(status_, LzhStatus::Done);
+  EXPECT_EQ(Unpack(Hex("E6 C6 00 00"), 2), Hex("41 41"));
+  EXPECT_EQ(status_, LzhStatus::Damaged) << "a match crossing the total";
   EXPECT_TRUE(Unpack(Hex("E6 80"), 0).empty());
   EXPECT_EQ(ReadCalls, 0u);
-  EXPECT_EQ(Obtained, Released);
 }
 
-TEST_F(LzhUnpackTest, AFailedReadSuppliesTheByteZero) {
-  // "E6 C6" then two failed reads: the match at position 0 needs eight zero bits.
-  EXPECT_EQ(Unpack(Hex("E6 C6"), 4), Hex("41 41 41 41"));
+TEST_F(LzhUnpackTest, TheEndOfTheArchiveIsZerosOrRunningOutAsTheCallerSays) {
+  // "E6 C6" then nothing: the match at position 0 needs eight more bits.
+  EXPECT_EQ(Unpack(Hex("E6 C6"), 4, LzhInputEnd::Zeros), Hex("41 41 41 41"));
+  EXPECT_EQ(status_, LzhStatus::Done);
+  EXPECT_EQ(Unpack(Hex("E6 C6"), 4, LzhInputEnd::Ends), Hex("41"));
+  EXPECT_EQ(status_, LzhStatus::RanOut);
 }
 
-TEST_F(LzhUnpackTest, ContinueFlagIsReadBeforeEverySymbol) {
+// A sink that writes whole blocks sees the blocks of the stream, not the
+// decoder's own pieces: no piece crosses a block boundary.
+TEST_F(LzhUnpackTest, WritesNeverCrossABlockBoundary) {
+  const Bytes stream(6000, 0x00);  // zero bits: literal 0x00 at first, then longer codes
+  const Bytes out = Unpack(stream, 100000);
+  ASSERT_EQ(out.size(), 100000u);
+  size_t at = 0;
+  for (uint16_t count : WriteCounts) {
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(at / UnpackBlock, (at + count - 1) / UnpackBlock) << "the piece at " << at;
+    at += count;
+  }
+}
+
+TEST_F(LzhUnpackTest, ContinueFlagStopsTheDecoding) {
   ContinueFlag = 0;
   EXPECT_TRUE(Unpack(Hex("E6 80"), 1).empty());
   EXPECT_EQ(ReadCalls, 0u);
-  EXPECT_EQ(Obtained, 1);
-  EXPECT_EQ(Released, 1);
+  EXPECT_EQ(status_, LzhStatus::Stopped);
 
   ContinueFlag = 1;
-  ClearFlagAtWrite = 2;  // the first byte of the match after the literal
-  EXPECT_EQ(Unpack(Hex("E6 C6 00 00 E6 80"), 100), Hex("41 41 41 41"));
+  ClearFlagAtWrite = 1;
+  const Bytes out = Unpack(Bytes(6000, 0x00), 200000);
+  EXPECT_EQ(status_, LzhStatus::Stopped);
+  EXPECT_LT(out.size(), 200000u);
 }
 
-TEST_F(LzhUnpackTest, TablesThatCannotBeObtainedRaiseElzhExceptionBeforeAnyCallback) {
-  LzhMemory = {FailingObtain, CountingRelease};
+TEST_F(LzhUnpackTest, MemoryThatCannotBeObtainedRaisesElzhExceptionBeforeAnyCallback) {
+  sim::SetLocalMemoryFaults(true, false);
   try {
     Unpack(Hex("E6 80"), 1);
     FAIL() << "no exception";
@@ -102,11 +123,10 @@ TEST_F(LzhUnpackTest, TablesThatCannotBeObtainedRaiseElzhExceptionBeforeAnyCallb
   }
   EXPECT_EQ(ReadCalls, 0u);
   EXPECT_TRUE(Output.empty());
-  EXPECT_EQ(Released, 0);
 }
 
-TEST_F(LzhUnpackTest, TablesThatCannotBeReleasedRaiseElzhExceptionAfterDecoding) {
-  LzhMemory = {CountingObtain, FailingRelease};
+TEST_F(LzhUnpackTest, MemoryThatCannotBeGivenBackRaisesElzhExceptionAfterDecoding) {
+  sim::SetLocalMemoryFaults(false, true);
   try {
     Unpack(Hex("E6 80"), 1);
     FAIL() << "no exception";
@@ -117,12 +137,15 @@ TEST_F(LzhUnpackTest, TablesThatCannotBeReleasedRaiseElzhExceptionAfterDecoding)
   EXPECT_EQ(Output, Hex("41"));
 }
 
-TEST_F(LzhUnpackTest, CallbackExceptionPassesThroughAfterTheTablesAreReleased) {
-  ThrowAtWrite = 3;
+TEST_F(LzhUnpackTest, CallbackExceptionPassesThroughAfterTheMemoryIsGivenBack) {
+  ThrowAtWrite = 1;
   EXPECT_THROW(Unpack(Hex("E6 C6 00 00"), 4), std::runtime_error);
-  EXPECT_EQ(Obtained, 1);
-  EXPECT_EQ(Released, 1);
+  EXPECT_EQ(sim::LiveLocalBlocks(), blocks_);
+  // When giving it back fails as well, that failure is what is raised.
+  sim::SetLocalMemoryFaults(false, true);
+  EXPECT_THROW(Unpack(Hex("E6 C6 00 00"), 4), ElzhException);
   // The next call starts afresh.
+  sim::SetLocalMemoryFaults(false, false);
   ThrowAtWrite = 0;
   EXPECT_EQ(Unpack(Hex("E6 80"), 1), Hex("41"));
 }

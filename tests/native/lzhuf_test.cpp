@@ -1,10 +1,12 @@
-// The LZHUF decoder through its context form: the reference vectors, small
-// hand-made streams, streams that end early, how far it reads ahead, the
-// continue flag, the tree rebuild and the decoder's own failures.
+// The LZHUF decoder through its entry points: buffers handed whole, buffers
+// of a few bytes at a time, and the refill/flush pair. The reference vectors,
+// small hand-made streams, the failures, how far it reads ahead, the continue
+// flag and the tree rebuild.
 #include "lzh/lzhuf.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,61 +19,80 @@
 #include "lzh/lzh_tree.h"
 #include "tests/native/codec_support.h"
 
-
 namespace {
 
 using namespace codec_support;
 
-// A compressed stream in memory. Past the end it reports a failed read and
-// leaves junk in the buffer; it counts every request.
-struct Source {
-  const Bytes* stream = nullptr;
-  size_t requests = 0;
-};
+enum class Entry { WholeBuffers, SmallPieces, Stream };
+const Entry Entries[] = {Entry::WholeBuffers, Entry::SmallPieces, Entry::Stream};
 
-void Read(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  auto& source = *static_cast<Source*>(context);
-  EXPECT_EQ(count, 1);
-  const size_t at = source.requests++;
-  if (at < source.stream->size()) {
-    *buffer = (*source.stream)[at];
-    actual = 1;
-  } else {
-    *buffer = 0xFF;
-    actual = 0;
-  }
-}
-
-// The bytes written, with a write (counted from 1) that clears a flag and one
-// that throws.
-struct Sink {
-  Bytes bytes;
-  int32_t* flag = nullptr;
-  size_t clearFlagAt = 0;
-  size_t throwAt = 0;
-};
-
-void Write(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  auto& sink = *static_cast<Sink*>(context);
-  EXPECT_EQ(count, 1);
-  sink.bytes.push_back(*buffer);
-  actual = count;
-  if (sink.bytes.size() == sink.clearFlagAt) *sink.flag = 0;
-  if (sink.bytes.size() == sink.throwAt) throw std::runtime_error("sink failed");
+std::string Name(Entry entry) {
+  return entry == Entry::WholeBuffers ? "whole buffers" : entry == Entry::SmallPieces ? "small pieces" : "stream";
 }
 
 struct Decoding {
   Bytes out;
-  LzhDecoded decoded;
-  size_t requests = 0;
+  LzhStatus status = LzhStatus::NeedsInput;
+  int64_t used = 0;
+  size_t taken = 0;  // compressed bytes the decoder took
 };
 
-Decoding Decode(const Bytes& stream, int32_t total, Sink sink = {}, const int32_t* flag = nullptr) {
-  Source source{&stream};
+// The compressed side of LzhDecodeStream: the stream in pieces of `piece`
+// bytes; the unpacked side gathers what it is given.
+struct Memory {
+  const Bytes* stream;
+  size_t piece;
+  size_t taken = 0;
+  Bytes out;
+  int32_t* flag = nullptr;
+  size_t clearFlagAtRefill = 0;  // the refill (counted from 1) that clears *flag
+  size_t clearFlagAtFlush = 0;
+  size_t refills = 0, flushes = 0;
+
+  static size_t Refill(void* context, uint8_t* buffer, size_t room) {
+    auto& m = *static_cast<Memory*>(context);
+    if (++m.refills == m.clearFlagAtRefill) *m.flag = 0;
+    const size_t n = std::min({room, m.piece, m.stream->size() - m.taken});
+    std::copy_n(m.stream->begin() + static_cast<long>(m.taken), n, buffer);
+    m.taken += n;
+    return n;
+  }
+  static void Flush(void* context, const uint8_t* bytes, size_t size) {
+    auto& m = *static_cast<Memory*>(context);
+    EXPECT_GT(size, 0u);
+    m.out.insert(m.out.end(), bytes, bytes + size);
+    if (++m.flushes == m.clearFlagAtFlush) *m.flag = 0;
+  }
+};
+
+Decoding Decode(const Bytes& stream, int32_t total, Entry entry = Entry::WholeBuffers,
+                LzhInputEnd end = LzhInputEnd::Ends) {
+  const auto decoder = std::make_unique<LzhDecoder>();
   Decoding run;
-  run.decoded = LzhDecode(total, Read, &source, Write, &sink, flag);
-  run.out = sink.bytes;
-  run.requests = source.requests;
+  if (entry == Entry::Stream) {
+    Memory memory{&stream, 1000};
+    const LzhResult result = LzhDecodeStream(*decoder, total, {Memory::Refill, Memory::Flush, &memory, end});
+    EXPECT_EQ(result.produced, static_cast<int64_t>(memory.out.size()));
+    return {memory.out, result.status, result.used, memory.taken};
+  }
+  decoder->Start(total);
+  const size_t piece = entry == Entry::WholeBuffers ? stream.size() : 1;
+  Bytes room(entry == Entry::WholeBuffers ? std::max(total, 0) : 7);
+  for (;;) {
+    size_t taken = std::min(piece, stream.size() - run.taken);
+    const LzhInputEnd mark = run.taken + taken < stream.size() ? LzhInputEnd::More : end;
+    size_t produced = room.size();
+    run.status = decoder->DecodeToBuf(room.data(), produced, stream.data() + run.taken, taken, mark);
+    run.taken += taken;
+    run.out.insert(run.out.end(), room.begin(), room.begin() + static_cast<long>(produced));
+    if (run.status != LzhStatus::NeedsInput && run.status != LzhStatus::OutputFull) break;
+    if (entry == Entry::WholeBuffers && run.status == LzhStatus::NeedsInput) {
+      ADD_FAILURE() << "the whole stream was marked as ending";
+      break;
+    }
+  }
+  EXPECT_EQ(decoder->Produced(), static_cast<int64_t>(run.out.size()));
+  run.used = decoder->Used();
   return run;
 }
 
@@ -168,16 +189,7 @@ Bytes ReferenceDecode(const Bytes& stream, int32_t total) {
   return out;
 }
 
-class LzhDecodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Obtained = Released = 0;
-    LzhMemory = {CountingObtain, CountingRelease};
-  }
-  void TearDown() override { LzhMemory = LzhDefaultTableMemory; }
-};
-
-TEST_F(LzhDecodeTest, DecodesSmallHandMadeStreams) {
+TEST(LzhDecode, DecodesSmallHandMadeStreamsThroughEveryEntry) {
   struct Case {
     const char* stream;
     int32_t total;
@@ -188,27 +200,83 @@ TEST_F(LzhDecodeTest, DecodesSmallHandMadeStreams) {
       {"8C 00 00", 3, "20 20 20"},        // a match reaching back into the initial fill
       {"E6 C6 00 00", 4, "41 41 41 41"},  // a match copying the byte it produces
   };
-  for (const Case& c : cases) {
-    const Decoding run = Decode(Hex(c.stream), c.total);
-    EXPECT_EQ(run.out, Hex(c.expected)) << c.stream;
-    EXPECT_EQ(run.decoded.produced, c.total) << c.stream;
-    EXPECT_EQ(Obtained, Released);
+  for (Entry entry : Entries) {
+    for (const Case& c : cases) {
+      const Decoding run = Decode(Hex(c.stream), c.total, entry);
+      EXPECT_EQ(run.out, Hex(c.expected)) << c.stream << ", " << Name(entry);
+      EXPECT_EQ(run.status, LzhStatus::Done) << c.stream << ", " << Name(entry);
+    }
   }
 }
 
-TEST_F(LzhDecodeTest, DecodesEveryReferenceVectorUsingEachOfItsBytes) {
-  for (const Vector& v : ReferenceVectors()) {
-    ASSERT_FALSE(v.packed.empty()) << v.name;
-    const Decoding run = Decode(v.packed, static_cast<int32_t>(v.raw.size()));
-    EXPECT_TRUE(run.out == v.raw) << v.name;
-    EXPECT_EQ(run.decoded.produced, static_cast<int64_t>(v.raw.size())) << v.name;
-    EXPECT_EQ(run.decoded.used, static_cast<int64_t>(v.packed.size())) << v.name;
-    EXPECT_GE(run.requests, v.packed.size()) << v.name;
-    EXPECT_LE(run.requests, v.packed.size() + LzhMaxReadAhead) << v.name;
+// What a stream can do wrong, and what every entry reports for it.
+TEST(LzhDecode, FailuresAreTheSameThroughEveryEntry) {
+  const std::string dir = std::string(QM_TEST_DATA) + "/lzhuf-vectors/";
+  const Bytes raw = ReadFile(dir + "text-small.raw");
+  const Bytes packed = ReadFile(dir + "text-small.lzh");
+  const Bytes half(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
+  const Bytes lastByteMissing(packed.begin(), packed.end() - 1);
+  const int32_t total = static_cast<int32_t>(raw.size());
+  struct Case {
+    const char* what;
+    Bytes stream;
+    int32_t total;
+    LzhInputEnd end;
+    LzhStatus status;
+    Bytes expected;  // the output, or its first bytes when `prefix`
+    bool prefix;
+  };
+  const Case cases[] = {
+      {"a stream cut in half", half, total, LzhInputEnd::Ends, LzhStatus::RanOut, Bytes(raw.begin(), raw.begin() + 1000),
+       true},
+      {"a stream without its last byte", lastByteMissing, total, LzhInputEnd::Ends, LzhStatus::RanOut,
+       Bytes(raw.begin(), raw.end() - 100), true},
+      {"a match whose position lies past the end", Hex("E6 C6"), 4, LzhInputEnd::Ends, LzhStatus::RanOut, Hex("41"),
+       false},
+      {"the same decoded on with zero bits", Hex("E6 C6"), 4, LzhInputEnd::Zeros, LzhStatus::Done,
+       Hex("41 41 41 41"), false},
+      {"a match that runs past the total", Hex("E6 C6 00 00"), 2, LzhInputEnd::Ends, LzhStatus::Damaged, Hex("41 41"),
+       false},
+      {"an empty stream", {}, 1, LzhInputEnd::Ends, LzhStatus::RanOut, {}, false},
+      {"a total of 0", Hex("E6 80"), 0, LzhInputEnd::Ends, LzhStatus::Done, {}, false},
+      {"a negative total", Hex("E6 80"), -1, LzhInputEnd::Ends, LzhStatus::Done, {}, false},
+  };
+  for (Entry entry : Entries) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + Name(entry));
+      const Decoding run = Decode(c.stream, c.total, entry, c.end);
+      EXPECT_EQ(run.status, c.status);
+      if (c.prefix) {
+        ASSERT_GE(run.out.size(), c.expected.size());
+        EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), run.out.begin()));
+        EXPECT_LT(run.out.size(), static_cast<size_t>(c.total));
+      } else {
+        EXPECT_EQ(run.out, c.expected);
+      }
+      if (c.status == LzhStatus::RanOut) {
+        EXPECT_GT(run.used, static_cast<int64_t>(c.stream.size()));
+      }
+      if (c.total <= 0) {
+        EXPECT_EQ(run.taken, 0u) << "nothing is read";
+      }
+    }
   }
 }
 
-TEST_F(LzhDecodeTest, RoundTripsTheEncodersStreams) {
+TEST(LzhDecode, DecodesEveryReferenceVectorUsingEachOfItsBytes) {
+  for (Entry entry : Entries) {
+    for (const Vector& v : ReferenceVectors()) {
+      SCOPED_TRACE(v.name + ", " + Name(entry));
+      ASSERT_FALSE(v.packed.empty());
+      const Decoding run = Decode(v.packed, static_cast<int32_t>(v.raw.size()), entry);
+      EXPECT_EQ(run.status, LzhStatus::Done);
+      EXPECT_TRUE(run.out == v.raw);
+      EXPECT_EQ(run.used, static_cast<int64_t>(v.packed.size()));
+    }
+  }
+}
+
+TEST(LzhDecode, RoundTripsTheEncodersStreams) {
   Bytes text;
   for (int i = 0; i < 30000; ++i) text.push_back(static_cast<uint8_t>("setup copies the archive, "[i % 26] ^ (i % 97 == 0)));
   Bytes mixed;
@@ -222,7 +290,7 @@ TEST_F(LzhDecodeTest, RoundTripsTheEncodersStreams) {
       const Bytes packed = LzhPack(data->data(), data->size(), parse);
       const Decoding run = Decode(packed, static_cast<int32_t>(data->size()));
       EXPECT_TRUE(run.out == *data);
-      EXPECT_EQ(run.decoded.used, static_cast<int64_t>(packed.size()));
+      EXPECT_EQ(run.used, static_cast<int64_t>(packed.size()));
     }
   }
 }
@@ -231,7 +299,7 @@ TEST_F(LzhDecodeTest, RoundTripsTheEncodersStreams) {
 // from segment to segment (deep codes, exchanges of leaves with inner nodes
 // at every depth, many rebuilds), the encoder's streams of mixed data, and
 // arbitrary bit strings (every bit string is a stream).
-TEST_F(LzhDecodeTest, DecodesAsTheMethodDescribesIt) {
+TEST(LzhDecode, DecodesAsTheMethodDescribesIt) {
   std::mt19937 engine(2024);
   std::vector<std::pair<Bytes, int32_t>> streams;
   for (int round = 0; round < 4; ++round) {
@@ -264,81 +332,67 @@ TEST_F(LzhDecodeTest, DecodesAsTheMethodDescribesIt) {
   }
   for (size_t k = 0; k < streams.size(); ++k) {
     const auto& [stream, total] = streams[k];
-    ASSERT_TRUE(Decode(stream, total).out == ReferenceDecode(stream, total)) << "stream " << k;
+    const Bytes expected = ReferenceDecode(stream, total);
+    const Decoding run = Decode(stream, total, Entry::WholeBuffers, LzhInputEnd::Zeros);
+    ASSERT_TRUE(std::equal(run.out.begin(), run.out.end(), expected.begin()) && run.out.size() == size_t(total))
+        << "stream " << k;
   }
 }
 
 // A reader that knows the stream's length relies on this bound to tell a
 // stream that ran out from one whose last bits sit in its last byte.
-TEST_F(LzhDecodeTest, AsksForAtMostMaxReadAheadBytesBeyondTheBytesItUses) {
-  for (const Vector& v : ReferenceVectors()) {
-    for (size_t length : {size_t{0}, size_t{1}, v.packed.size() / 3, v.packed.size() - 1, v.packed.size()}) {
-      if (length > v.packed.size()) continue;
-      const Bytes cut(v.packed.begin(), v.packed.begin() + static_cast<long>(length));
-      const Decoding run = Decode(cut, static_cast<int32_t>(v.raw.size()));
-      SCOPED_TRACE(v.name + " cut to " + std::to_string(length));
-      EXPECT_LE(run.requests, static_cast<size_t>(run.decoded.used) + LzhMaxReadAhead);
-      EXPECT_GE(run.requests, static_cast<size_t>(run.decoded.used));
-      if (length < v.packed.size()) {
-        EXPECT_GT(run.decoded.used, static_cast<int64_t>(length)) << "the missing bytes were needed";
+TEST(LzhDecode, TakesAtMostMaxReadAheadBytesBeyondTheBytesItUses) {
+  for (Entry entry : {Entry::SmallPieces, Entry::Stream}) {
+    for (const Vector& v : ReferenceVectors()) {
+      for (size_t length : {size_t{0}, size_t{1}, v.packed.size() / 3, v.packed.size() - 1, v.packed.size()}) {
+        const Bytes cut(v.packed.begin(), v.packed.begin() + static_cast<long>(length));
+        SCOPED_TRACE(v.name + " cut to " + std::to_string(length) + ", " + Name(entry));
+        const Decoding run = Decode(cut, static_cast<int32_t>(v.raw.size()), entry);
+        EXPECT_LE(static_cast<int64_t>(run.taken), run.used + LzhMaxReadAhead);
+        EXPECT_EQ(run.status, length < v.packed.size() ? LzhStatus::RanOut : LzhStatus::Done);
+        EXPECT_TRUE(std::equal(run.out.begin(), run.out.end(), v.raw.begin()) || length < v.packed.size());
       }
     }
   }
 }
 
-TEST_F(LzhDecodeTest, StreamEndingEarlyIsDecodedOnWithZeroBits) {
-  const std::string dir = std::string(QM_TEST_DATA) + "/lzhuf-vectors/";
-  const Bytes raw = ReadFile(dir + "text-small.raw");
-  const Bytes packed = ReadFile(dir + "text-small.lzh");
-  const Bytes cut(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
-  Bytes zeroPadded = cut;
-  zeroPadded.resize(cut.size() + 4096, 0);
-  const int32_t total = static_cast<int32_t>(raw.size());
-
-  const Decoding fromCut = Decode(cut, total);  // failed reads leave 0xFF in the buffer
-  EXPECT_GE(fromCut.out.size(), raw.size());
-  EXPECT_LT(fromCut.out.size(), raw.size() + lzhuf::F);
-  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 1000, fromCut.out.begin()));
-  const Decoding fromPadded = Decode(zeroPadded, total);
-  EXPECT_EQ(fromCut.out, fromPadded.out);
-  EXPECT_EQ(fromCut.decoded.used, fromPadded.decoded.used);
-}
-
-TEST_F(LzhDecodeTest, TotalOfZeroOrLessCallsNeitherCallback) {
-  for (int32_t total : {0, -1}) {
-    const Decoding run = Decode(Hex("E6 80"), total);
-    EXPECT_TRUE(run.out.empty());
-    EXPECT_EQ(run.requests, 0u);
-    EXPECT_EQ(run.decoded.produced, 0);
-    EXPECT_EQ(run.decoded.used, 0);
-    EXPECT_EQ(Obtained, Released);
+TEST(LzhDecode, TheStreamStopsOnTheFlagBeforeTheNextSymbol) {
+  Bytes data(200000);
+  for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>(k * k >> 7);
+  const Bytes packed = LzhPack(data.data(), data.size(), LzhParse::Greedy);
+  const auto decoder = std::make_unique<LzhDecoder>();
+  const int32_t total = static_cast<int32_t>(data.size());
+  struct Case {
+    const char* what;
+    int32_t flag;
+    size_t clearAtRefill, clearAtFlush;
+    size_t refills, flushes;  // the calls made
+  };
+  const Case cases[] = {
+      {"0 on entry", 0, 0, 0, 0, 0},
+      {"cleared by the first refill", 1, 1, 0, 1, 0},
+      {"cleared by the first flush", 1, 0, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t flag = c.flag;
+    Memory memory{&packed, 100000};
+    memory.flag = &flag;
+    memory.clearFlagAtRefill = c.clearAtRefill;
+    memory.clearFlagAtFlush = c.clearAtFlush;
+    const LzhResult result = LzhDecodeStream(*decoder, total, {Memory::Refill, Memory::Flush, &memory}, &flag);
+    EXPECT_EQ(result.status, LzhStatus::Stopped);
+    if (c.clearAtFlush == 0) {
+      EXPECT_EQ(memory.refills, c.refills);
+    }
+    EXPECT_EQ(memory.flushes, c.flushes) << "no call after the flag is 0";
+    EXPECT_EQ(result.produced, static_cast<int64_t>(memory.out.size()));
+    EXPECT_LT(result.produced, total);
+    EXPECT_TRUE(std::equal(memory.out.begin(), memory.out.end(), data.begin()));
   }
 }
 
-TEST_F(LzhDecodeTest, MatchCrossingTheTotalIsWrittenWhole) {
-  const Decoding run = Decode(Hex("E6 C6 00 00"), 2);
-  EXPECT_EQ(run.out, Hex("41 41 41 41"));
-  EXPECT_EQ(run.decoded.produced, 4);
-}
-
-TEST_F(LzhDecodeTest, FlagIsReadBeforeEverySymbol) {
-  int32_t flag = 0;  // at 0 on entry: nothing is called, the tables still come and go
-  Decoding run = Decode(Hex("E6 80"), 1, {}, &flag);
-  EXPECT_TRUE(run.out.empty());
-  EXPECT_EQ(run.requests, 0u);
-  EXPECT_EQ(Obtained, 1);
-  EXPECT_EQ(Released, 1);
-
-  flag = 1;  // cleared at the first byte of a match: the match is finished, then it stops
-  run = Decode(Hex("E6 C6 00 00 E6 80"), 100, {{}, &flag, 2}, &flag);
-  EXPECT_EQ(run.out, Hex("41 41 41 41"));
-  EXPECT_EQ(run.decoded.produced, 4);
-
-  flag = 1;  // cleared at a literal: nothing more is decoded
-  EXPECT_EQ(Decode(Hex("E6 C6 00 00"), 4, {{}, &flag, 1}, &flag).out, Hex("41"));
-}
-
-TEST_F(LzhDecodeTest, RootReachesMaxFreqAfter32454SymbolsAndTheNextUpdateRebuilds) {
+TEST(LzhDecode, RootReachesMaxFreqAfter32454SymbolsAndTheNextUpdateRebuilds) {
   auto tree = std::make_unique<lzhuf::Tree>();
   lzhuf::StartTree(*tree);
   EXPECT_EQ(tree->freq[lzhuf::R], 314);
@@ -349,79 +403,60 @@ TEST_F(LzhDecodeTest, RootReachesMaxFreqAfter32454SymbolsAndTheNextUpdateRebuild
   EXPECT_EQ(tree->freq[lzhuf::R], 16228 + 313 + 1);
 }
 
-TEST_F(LzhDecodeTest, DecodesOnAcrossTheFirstRebuild) {
+// The rebuild as the method describes it: each new inner node inserted above
+// every node of a frequency at most its own, the nodes above moving up.
+void InsertionRebuild(lzhuf::Tree& tree) {
+  using namespace lzhuf;
+  int j = 0;
+  for (int i = 0; i < T; ++i) {
+    if (tree.son[i] >= T) {
+      tree.freq[j] = static_cast<uint16_t>((tree.freq[i] + 1) / 2);
+      tree.son[j] = tree.son[i];
+      ++j;
+    }
+  }
+  for (int i = 0, n = N_CHAR; n < T; i += 2, ++n) {
+    const unsigned f = static_cast<unsigned>(tree.freq[i]) + tree.freq[i + 1];
+    int k = n - 1;
+    while (f < tree.freq[k]) --k;
+    ++k;
+    for (int m = n; m > k; --m) {
+      tree.freq[m] = tree.freq[m - 1];
+      tree.son[m] = tree.son[m - 1];
+    }
+    tree.freq[k] = static_cast<uint16_t>(f);
+    tree.son[k] = static_cast<uint16_t>(i);
+  }
+  for (int n = 0; n < T; ++n) {
+    const int c = tree.son[n];
+    tree.prnt[c] = static_cast<uint16_t>(n);
+    if (c < T) tree.prnt[c + 1] = static_cast<uint16_t>(n);
+  }
+}
+
+TEST(LzhDecode, TheRebuildMakesTheTreeTheInsertionMakes) {
+  std::mt19937 engine(7);
+  for (int round = 0; round < 50; ++round) {
+    auto tree = std::make_unique<lzhuf::Tree>();
+    lzhuf::StartTree(*tree);
+    // Counts of every shape: few favourites, many ties, long runs of one symbol.
+    const int symbols = 1 + static_cast<int>(engine() % 40);
+    for (int k = 0; k < 20000; ++k) {
+      lzhuf::UpdateTree(*tree, static_cast<int>(engine() % 3 == 0 ? engine() % lzhuf::N_CHAR : engine() % symbols));
+    }
+    auto expected = std::make_unique<lzhuf::Tree>(*tree);
+    lzhuf::RebuildTree(*tree);
+    InsertionRebuild(*expected);
+    ASSERT_TRUE(std::equal(tree->freq, tree->freq + lzhuf::T, expected->freq)) << "round " << round;
+    ASSERT_TRUE(std::equal(tree->son, tree->son + lzhuf::T, expected->son)) << "round " << round;
+    ASSERT_TRUE(std::equal(tree->prnt, tree->prnt + lzhuf::T + lzhuf::N_CHAR, expected->prnt)) << "round " << round;
+  }
+}
+
+TEST(LzhDecode, DecodesOnAcrossTheFirstRebuild) {
   Bytes data;
   for (int i = 0; i < 40000; ++i) data.push_back(static_cast<uint8_t>(i % 7 == 0 ? 'Q' : 'A' + i % 3));
   EXPECT_TRUE(Decode(EncodeLiterals(data), static_cast<int32_t>(data.size())).out == data);
-}
-
-// Each call has its own state: a write callback may run a decoding of its own.
-TEST_F(LzhDecodeTest, ADecodingMayRunInsideACallbackOfAnother) {
-  struct Nested {
-    Bytes inner;
-    Bytes outer;
-  } nested;
-  auto write = [](void* context, uint8_t* buffer, uint16_t, uint16_t& actual) {
-    auto& n = *static_cast<Nested*>(context);
-    n.outer.push_back(*buffer);
-    actual = 1;
-    if (n.outer.size() == 2) n.inner = Decode(Hex("E6 C6 00 00"), 4).out;
-  };
-  const Bytes stream = Hex("E6 C6 00 00");
-  Source source{&stream};
-  LzhDecode(4, Read, &source, write, &nested);
-  EXPECT_EQ(nested.outer, Hex("41 41 41 41"));
-  EXPECT_EQ(nested.inner, Hex("41 41 41 41"));
-  EXPECT_EQ(Obtained, 2);
-  EXPECT_EQ(Released, 2);
-}
-
-TEST_F(LzhDecodeTest, TablesThatCannotBeObtainedFailBeforeAnyCallback) {
-  LzhMemory = {FailingObtain, CountingRelease};
-  const Bytes stream = Hex("E6 80");
-  Source source{&stream};
-  Sink sink;
-  try {
-    LzhDecode(1, Read, &source, Write, &sink);
-    FAIL() << "no exception";
-  } catch (const LzhError& e) {
-    EXPECT_EQ(e.Failure(), LzhFailure::NoMemory);
-    EXPECT_STREQ(e.what(), "LZH : Cannot get memory for dictionary tables");
-  }
-  EXPECT_EQ(source.requests, 0u);
-  EXPECT_TRUE(sink.bytes.empty());
-  EXPECT_EQ(Released, 0);
-}
-
-TEST_F(LzhDecodeTest, TablesThatCannotBeReleasedFailAfterDecoding) {
-  LzhMemory = {CountingObtain, FailingRelease};
-  const Bytes stream = Hex("E6 80");
-  Source source{&stream};
-  Sink sink;
-  try {
-    LzhDecode(1, Read, &source, Write, &sink);
-    FAIL() << "no exception";
-  } catch (const LzhError& e) {
-    EXPECT_EQ(e.Failure(), LzhFailure::ReleaseFailed);
-    EXPECT_STREQ(e.what(), "LZH : Error freeing memory for dictionary tables");
-  }
-  EXPECT_EQ(sink.bytes, Hex("41"));
-}
-
-TEST_F(LzhDecodeTest, CallbackExceptionPassesThroughAfterTheTablesAreReleased) {
-  Sink sink;
-  sink.throwAt = 3;
-  EXPECT_THROW(Decode(Hex("E6 C6 00 00"), 4, sink), std::runtime_error);
-  EXPECT_EQ(Obtained, 1);
-  EXPECT_EQ(Released, 1);
-  // When the release fails as well, that failure is what is raised.
-  LzhMemory = {CountingObtain, FailingRelease};
-  try {
-    Decode(Hex("E6 C6 00 00"), 4, sink);
-    FAIL() << "no exception";
-  } catch (const LzhError& e) {
-    EXPECT_EQ(e.Failure(), LzhFailure::ReleaseFailed);
-  }
 }
 
 }  // namespace

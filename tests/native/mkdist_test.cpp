@@ -573,3 +573,78 @@ TEST(MkdistVolumeSize, WholeBytesWithAUnitAreTakenAndEverythingElseRefused) {
 }
 
 }  // namespace
+
+// The whole unpacked stream of an archive.
+struct Unpacking {
+  const Bytes* archive;
+  size_t at = 0;
+  Bytes out;
+};
+Bytes LzhUnpackAll(const Bytes& archive, uint32_t total) {
+  Unpacking state{&archive};
+  const LzhStreamProc read = [](void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+    auto& s = *static_cast<Unpacking*>(context);
+    actual = 0;
+    while (actual < count && s.at < s.archive->size()) buffer[actual++] = (*s.archive)[s.at++];
+  };
+  const LzhStreamProc write = [](void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+    static_cast<Unpacking*>(context)->out.insert(static_cast<Unpacking*>(context)->out.end(), buffer, buffer + count);
+    actual = count;
+  };
+  LzhDecode(static_cast<int32_t>(total), read, &state, write, &state);
+  state.out.resize(total);
+  return state.out;
+}
+
+// Our uninstaller goes into a product that has none, carrying the
+// catalogue (which lists it too); a product's own is packed as it is.
+TEST_F(MkdistTest, AProductWithoutAnUninstallerGetsOursWithTheCatalogueAtItsEnd) {
+  const Bytes ours = Pattern(2500, 7, false);
+  WriteAll(root_ / "UnInstal.Exe", ours);
+  packer::BuildOptions options = Options(2);
+  options.uninstaller = root_ / "UnInstal.Exe";
+  const packer::Summary summary = packer::Build(options);
+  EXPECT_TRUE(summary.uninstallerAdded);
+  ASSERT_EQ(summary.files.size(), 6u);
+  const auto entry = std::find_if(summary.files.begin(), summary.files.end(),
+                                  [](const packer::FileInfo& f) { return f.name == "UnInstal.Exe"; });
+  ASSERT_NE(entry, summary.files.end());
+  EXPECT_EQ(entry->size, packer::PackedUninstallerSize(ours.size(), 6));
+
+  // Decoded, the uninstaller is ours followed by the installer's catalogue,
+  // which the installer's own reader takes from its end.
+  const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
+  const Bytes catalogue(setup.end() - (6 * 58 + 6), setup.end());
+  Bytes archive;
+  for (int k = 1; k <= 2; ++k) {
+    const Bytes volume = ReadAll(distfix::Volume(Dist(), k));
+    archive.insert(archive.end(), volume.begin(), volume.end());
+  }
+  const Bytes stream = LzhUnpackAll(archive, summary.total);
+  const Bytes packed(stream.begin() + entry->offset, stream.begin() + entry->offset + entry->size);
+  EXPECT_TRUE(std::equal(ours.begin(), ours.end(), packed.begin()));
+  EXPECT_TRUE(std::equal(catalogue.begin(), catalogue.end(), packed.end() - static_cast<long>(catalogue.size())));
+  ASSERT_TRUE(ParseCatalogBytes(packed.data(), packed.size()).Ok());
+  EXPECT_EQ(TotalUnpackedSize, static_cast<int32_t>(summary.total));
+  ReleaseCatalog();
+
+  // The product folder, which has no uninstaller, still verifies.
+  EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
+}
+
+TEST_F(MkdistTest, AProductsOwnUninstallerIsPackedAsItIs) {
+  WriteAll(Product() / "UNINSTAL.EXE", Pattern(900, 8, false));
+  WriteAll(root_ / "UnInstal.Exe", Pattern(2500, 7, false));
+  packer::BuildOptions options = Options(1);
+  options.uninstaller = root_ / "UnInstal.Exe";
+  const packer::Summary summary = packer::Build(options);
+  EXPECT_FALSE(summary.uninstallerAdded);
+  EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
+}
+
+TEST_F(MkdistTest, AMissingUninstallerToAddIsRefusedAndNothingIsWritten) {
+  packer::BuildOptions options = Options(1);
+  options.uninstaller = root_ / "UnInstal.Exe";
+  EXPECT_THROW(packer::Build(options), packer::PackError);
+  ExpectNothingWritten();
+}

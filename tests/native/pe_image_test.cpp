@@ -1,5 +1,6 @@
-// The shipped SETUP.EXE of each Windows build, read as the PE image it is:
-// what the system loader sees before any of the installer's code runs.
+// The shipped programs of each Windows build, SETUP.EXE and UnInstal.Exe,
+// read as the PE images they are: what the system loader sees before any of
+// their code runs.
 //
 // The libraries a program imports are loaded at its start, before it can
 // restrict the DLL search; only those that the system always takes from its
@@ -22,6 +23,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -284,12 +286,15 @@ const Build Builds[] = {
 
 void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
-class PeImageTest : public ::testing::TestWithParam<Build> {
+// The programs each build ships.
+const char* const Programs[] = {"SETUP.EXE", "UnInstal.Exe"};
+
+class PeImageTest : public ::testing::TestWithParam<std::tuple<Build, const char*>> {
  protected:
   void SetUp() override {
-    const Build& build = GetParam();
+    const Build& build = std::get<0>(GetParam());
     const char* override = std::getenv(build.folderVariable);
-    const fs::path exe = fs::path(override && *override ? override : build.folder) / "SETUP.EXE";
+    const fs::path exe = fs::path(override && *override ? override : build.folder) / std::get<1>(GetParam());
     const char* require = build.requireVariable ? std::getenv(build.requireVariable) : nullptr;
     const bool required = build.requireVariable == nullptr || (require && std::string(require) == "1");
     if (!fs::is_regular_file(exe)) {
@@ -347,8 +352,8 @@ TEST_P(PeImageTest, ImportsNoRuntimeLibraryOfTheCompiler) {
 }
 
 TEST_P(PeImageTest, IsAWindowsGuiProgramForItsMachine) {
-  EXPECT_EQ(image_.magic, GetParam().magic);
-  EXPECT_EQ(image_.machine, GetParam().machine);
+  EXPECT_EQ(image_.magic, std::get<0>(GetParam()).magic);
+  EXPECT_EQ(image_.machine, std::get<0>(GetParam()).machine);
   EXPECT_EQ(image_.subsystem, SubsystemWindowsGui);
 }
 
@@ -357,7 +362,14 @@ TEST_P(PeImageTest, CarriesItsManifest) {
             image_.resourceTypes.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, PeImageTest, ::testing::ValuesIn(Builds),
-                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Builds, PeImageTest,
+                         ::testing::Combine(::testing::ValuesIn(Builds), ::testing::ValuesIn(Programs)),
+                         [](const ::testing::TestParamInfo<std::tuple<Build, const char*>>& info) {
+                           std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace

@@ -39,8 +39,11 @@ class SimTest : public ::testing::Test {
     }
   }
 
-  // The process's sandboxes go with the test; a new world is made for the next.
+  // The process's sandboxes go with the test; a new world is made for the
+  // next. The installer's state and settings record are put back as at
+  // process start, for the tests without a world that read them.
   ~SimTest() override {
+    ResetSetupState();
     std::error_code ignored;
     if (!sandbox_.empty()) std::filesystem::remove_all(sandbox_.parent_path(), ignored);
   }

@@ -57,6 +57,25 @@ std::string SetString(const char* name, const char* value, REGSAM sam = KEY_ALL_
   return Num(status);
 }
 
+// The numbers of subkeys and values of a key, by RegQueryInfoKeyA.
+std::string Counts(const char* subKey) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "cannot open the key";
+  DWORD subKeys = 99, values = 99;
+  const LONG status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                                       nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return Join({Num(status), Num(subKeys), Num(values)});
+}
+
+std::string DeleteValue(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, Key, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return "cannot open the key";
+  const LONG status = RegDeleteValueA(key, name);
+  RegCloseKey(key);
+  return Num(status);
+}
+
 const char* const Dir = "reg HKCU\\Software\\QMTables|ProgramFilesDir=C:\\Program Files";
 
 }  // namespace
@@ -116,6 +135,27 @@ const Table& RegistryTable() {
      {Dir},
      CALL { return Join({SetString("ProgramFilesDir", "X", KEY_READ), Query("ProgramFilesDir", 32)}); },
      std::string("5 0 type 1 size 17 C:\\Program Files\0", 36), Any},
+    {"RegQueryInfoKeyA counts the subkeys and the values",
+     {Dir, "reg HKCU\\Software\\QMTables\\Brevanto"},
+     CALL { return Counts(Key); }, "0 1 1", Any},
+    {"RegDeleteValueA removes a value whatever the case of its name, once",
+     {Dir},
+     CALL { return Join({DeleteValue("PROGRAMFILESDIR"), DeleteValue("ProgramFilesDir"), Counts(Key)}); },
+     "0 2 0 0 0", Any},
+    {"RegDeleteKeyA removes a key without subkeys, values and all",
+     {"reg HKCU\\Software\\QMTables\\Brevanto|LNKDir=C:\\Menus"},
+     CALL {
+       return Join({Num(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\QMTables\\brevanto")),
+                    Opened(HKEY_CURRENT_USER, "Software\\QMTables\\Brevanto", KEY_READ)});
+     },
+     "0 2 NULL", Any},
+    {"RegDeleteKeyA refuses a key that has subkeys",
+     {"reg HKCU\\Software\\QMTables\\Brevanto\\Quelmar!"},
+     CALL {
+       return Join({Num(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\QMTables\\Brevanto")),
+                    Opened(HKEY_CURRENT_USER, "Software\\QMTables\\Brevanto\\Quelmar!", KEY_READ)});
+     },
+     "5 0 key", Any},
     {"a root needs no closing",
      {},
      CALL { return Num(RegCloseKey(HKEY_CURRENT_USER)); }, "0", Any},

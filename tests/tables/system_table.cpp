@@ -1,5 +1,5 @@
 // The system: the version record, the process token and its privileges,
-// and the ANSI to UTF-16 conversion.
+// named mutexes, and the ANSI to UTF-16 conversion.
 #include "tests/tables/table.h"
 
 namespace tables {
@@ -74,6 +74,41 @@ const Table& SystemTable() {
     {"enabling the shutdown privilege",
      {},
      CALL { return EnableShutdown(c, TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY); }, "TRUE", ERROR_SUCCESS, Family::Nt},
+    {"a new named mutex",
+     {},
+     CALL {
+       const HANDLE mutex = CreateMutexA(nullptr, FALSE, "QMTables mutex");
+       c.Keep(mutex);
+       return Handle(mutex);
+     },
+     "handle", ERROR_SUCCESS},
+    {"a mutex of a name that is open gives another handle to it",
+     {},
+     CALL {
+       c.Keep(CreateMutexA(nullptr, FALSE, "QMTables mutex"));
+       const HANDLE again = CreateMutexA(nullptr, FALSE, "QMTables mutex");
+       c.Keep(again);
+       return Handle(again);
+     },
+     "handle", ERROR_ALREADY_EXISTS},
+    {"a mutex's name goes with its last handle",
+     {},
+     CALL {
+       CloseHandle(CreateMutexA(nullptr, FALSE, "QMTables mutex"));
+       const HANDLE again = CreateMutexA(nullptr, FALSE, "QMTables mutex");
+       c.Keep(again);
+       return Handle(again);
+     },
+     "handle", ERROR_SUCCESS},
+    {"a mutex in the global namespace",
+     {},
+     CALL {
+       c.Keep(CreateMutexA(nullptr, FALSE, "Global\\QMTables mutex"));
+       const HANDLE again = CreateMutexA(nullptr, FALSE, "Global\\QMTables mutex");
+       c.Keep(again);
+       return Handle(again);
+     },
+     "handle", ERROR_ALREADY_EXISTS, Family::Nt},
     {"MultiByteToWideChar counts the terminator of a terminated text",
      {},
      CALL {

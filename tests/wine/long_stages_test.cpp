@@ -30,10 +30,6 @@ class LongStagesWine : public WineTest {
         << "no 5-disk demo distribution in " << DemoDistDir() << ": build the demo-dist target";
     ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
   }
-
-  void WriteInPrefix(const std::string& windowsPath, const std::string& bytes) {
-    std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
-  }
 };
 
 TEST_F(LongStagesWine, FiveDisksWithAWrongDiskFirstInstallTheDemoProduct) {

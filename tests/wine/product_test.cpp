@@ -113,28 +113,6 @@ class ProductWine : public WineTest {
     lnkcheck_ = StageTool("lnkcheck.exe");
   }
 
-  // Starts a wineserver that stays until it is killed: no restart happens
-  // behind the test's back between the commands.
-  void KeepSystemUp() {
-    WineServer({"-k"});
-    WineServer({"-w"});
-    const CommandResult started = WineServer({"-p"});
-    ASSERT_EQ(started.exitCode, 0) << started.err;
-  }
-
-  // Restarts "Windows": every program ends, and the new system works
-  // through the pending renames before anything else runs.
-  void RestartSystem() {
-    KeepSystemUp();
-    const CommandResult boot = Wine({"wineboot", "--restart"}, 300);
-    ASSERT_EQ(boot.exitCode, 0) << boot.err;
-  }
-
-  void WriteInPrefix(const std::string& windowsPath, const std::string& bytes) {
-    fs::create_directories(HostPath(windowsPath).parent_path());
-    std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
-  }
-
   std::string Product(const std::string& name) const { return ReadAll(DemoProductDir() / name); }
 
   // The short (8.3) path that the system gives for an existing path.

@@ -341,12 +341,23 @@ void Click(const std::vector<std::string>& args) {
   Say("click %s %s", Quote(args[1]).c_str(), args[2].c_str());
 }
 
+// Sends a message to a control of the program. A program still busy (just
+// started, or slow because it is emulated) is asked again until the default
+// time has passed. False when it never answered.
+bool SendWhileBusy(HWND control, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (SendMessageTimeoutA(control, message, wParam, lParam, SMTO_ABORTIFHUNG, SendTimeout, result)) return true;
+    if (!IsWindow(control) || GetTickCount() - start >= DefaultTimeout) return false;
+    Sleep(PollInterval);
+  }
+}
+
 void SetText(const std::vector<std::string>& args) {
   RequireArgs(args, 4, 4, "settext <caption> <id> <text>");
   HWND control = RequireControl(args[1], args[2]);
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[3].c_str()),
-                           SMTO_ABORTIFHUNG, SendTimeout, &result))
+  if (!SendWhileBusy(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[3].c_str()), &result))
     Fail("control %s of %s did not take the text", args[2].c_str(), Quote(args[1]).c_str());
   Say("settext %s %s %s", Quote(args[1]).c_str(), args[2].c_str(), Quote(args[3]).c_str());
 }
@@ -429,9 +440,8 @@ void SetCheck(const std::vector<std::string>& args, bool checked) {
   RequireArgs(args, 3, 3, checked ? "check <caption> <id>" : "uncheck <caption> <id>");
   HWND control = RequireControl(args[1], args[2]);
   DWORD_PTR state = 0;
-  SendMessageTimeoutA(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0, SMTO_ABORTIFHUNG,
-                      SendTimeout, &state);
-  SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, SendTimeout, &state);
+  SendWhileBusy(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0, &state);
+  SendWhileBusy(control, BM_GETCHECK, 0, 0, &state);
   if ((state == BST_CHECKED) != checked)
     Fail("check box %s of %s did not change", args[2].c_str(), Quote(args[1]).c_str());
   Say("%s %s %s", checked ? "check" : "uncheck", Quote(args[1]).c_str(), args[2].c_str());

@@ -56,6 +56,36 @@ waitexit 20000
     },
 };
 
+// A second SETUP.EXE started while the first is at its first stage says
+// that an installation is running and ends with nothing written; the first
+// goes on as if nothing had happened.
+const WineScenario SecondRun = {
+    "SecondInstallerWhileOneRunsSaysSoAndEnds",
+    R"(start ${SETUP}
+wait "Destination Directory"
+echo second
+start ${SETUP}
+box "Quelmar!" IDOK "An installation of Quelmar! is already running.\r\nPlease finish it before you start the Setup program again."
+waitexit 20000 0
+echo first
+click "Destination Directory" 2
+box "Exit Quelmar!" IDYES
+box "Quelmar!" IDOK
+gone "Installation" 20000
+)",
+    {
+        "echo second",
+        "owner of 'Quelmar!': none",
+        "box 'Quelmar!' 'An installation of Quelmar! is already running.\\r\\n"
+        "Please finish it before you start the Setup program again.' -> IDOK",
+        "exit 0",
+        "echo first",
+        std::string("box 'Exit Quelmar!' '") + ConfirmExit + "' -> IDYES",
+        std::string("box 'Quelmar!' '") + Terminated + "' -> IDOK",
+    },
+    {{"C:\\windows\\WININIT.INI", "[Rename]\r\n"}},
+};
+
 class SetupRunWine : public WineTest, public ::testing::WithParamInterface<WineScenario> {};
 
 TEST_P(SetupRunWine, EndsAsScripted) {
@@ -64,5 +94,6 @@ TEST_P(SetupRunWine, EndsAsScripted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SetupRunWine, ::testing::ValuesIn(Runs), ScenarioName);
+INSTANTIATE_TEST_SUITE_P(TwoProcesses, SetupRunWine, ::testing::Values(SecondRun), ScenarioName);
 
 }  // namespace

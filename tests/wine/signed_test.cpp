@@ -15,7 +15,8 @@
 
 namespace {
 
-const std::string Dest = "C:\\QUELMAR";
+// The destination offered, taken as it is.
+const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
 
 const char* const LastStages = R"(wait "Program Group" 180000
 click "Program Group" 2
@@ -84,7 +85,8 @@ class SignedWine : public WineTest {
 TEST_F(SignedWine, TheSignedSetupPassesOsslsigncodeAndInstallsTheDemoProduct) {
   const CommandResult verified = OsslVerify();
   EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
-  const DriverRun run = Drive(EnterDestinationAndAgree(Dest) + LastStages);
+  const DriverRun run = Drive("timeout 60000\nstart ${SETUP}\ntext \"Destination Directory\" 104 '" + Dest +
+                              "'\nclick \"Destination Directory\" 1\nclick \"License Agreement\" 1\n" + LastStages);
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"wait 'Program Group' -> shown [#32770]", "exit 0"}));
   ExpectDemoProductInstalled(Dest);

@@ -549,6 +549,24 @@ void WineTest::PretendWindows98() {
   ASSERT_EQ(set.exitCode, 0) << set.err;
 }
 
+void WineTest::KeepSystemUp() {
+  WineServer({"-k"});
+  WineServer({"-w"});
+  const CommandResult started = WineServer({"-p"});
+  ASSERT_EQ(started.exitCode, 0) << started.err;
+}
+
+void WineTest::RestartSystem() {
+  KeepSystemUp();
+  const CommandResult boot = Wine({"wineboot", "--restart"}, 300);
+  ASSERT_EQ(boot.exitCode, 0) << boot.err;
+}
+
+void WineTest::WriteInPrefix(const std::string& windowsPath, const std::string& bytes) {
+  fs::create_directories(HostPath(windowsPath).parent_path());
+  std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
+}
+
 std::optional<std::string> WineTest::RegQuery(const std::string& key, const std::string& value) {
   CommandResult result = Wine({"reg", "query", key, "/v", value});
   if (result.exitCode != 0) return std::nullopt;

@@ -140,6 +140,16 @@ class WineTest : public ::testing::Test {
   // installer; call before the installer starts.
   void PretendWindows98();
 
+  // Starts a wineserver that stays until it is killed: no restart happens
+  // behind the test's back between the commands.
+  void KeepSystemUp();
+  // Restarts "Windows": every program ends, and the new system works
+  // through the pending renames (the NT family's delayed moves and
+  // WININIT.INI) before anything else runs.
+  void RestartSystem();
+  // Writes a file into the prefix, making its folders.
+  void WriteInPrefix(const std::string& windowsPath, const std::string& bytes);
+
   // A registry value read back with "wine reg query"; nullopt when the key
   // or the value does not exist. key like "HKLM\Software\Brevanto".
   std::optional<std::string> RegQuery(const std::string& key, const std::string& value);

@@ -69,83 +69,47 @@ class InputFile {
   int fd_;
 };
 
-// The decoder's read side: the stream in blocks. Once the decoder asks for
-// more than LzhMaxReadAhead bytes past the end it has run out for certain,
-// and the reader clears the continue flag so that it stops.
-struct StreamReader {
-  InputFile* file;
-  Bytes buffer = Bytes(Block);
-  size_t pos = 0;
-  size_t count = 0;
-  int64_t length = 0;   // bytes of the stream read so far
-  int64_t pastEnd = 0;  // requests answered with nothing
-  int32_t go = 1;
+// The decoder's two sides: the stream read from IN as the decoder asks, the
+// unpacked bytes written to OUT as it hands them on.
+struct Sides {
+  InputFile* input;
+  ReplacingFile* output;
+  int64_t read = 0;  // bytes of IN read so far
 
-  static void Read(void* context, uint8_t* byte, uint16_t, uint16_t& actual) {
-    auto& r = *static_cast<StreamReader*>(context);
-    if (r.pos == r.count && r.pastEnd == 0) {
-      r.count = r.file->Read(r.buffer.data(), r.buffer.size());
-      r.pos = 0;
-      r.length += static_cast<int64_t>(r.count);
-    }
-    if (r.pos == r.count) {
-      actual = 0;
-      if (++r.pastEnd > LzhMaxReadAhead) r.go = 0;
-      return;
-    }
-    *byte = r.buffer[r.pos++];
-    actual = 1;
+  static size_t Refill(void* context, uint8_t* buffer, size_t room) {
+    auto& sides = *static_cast<Sides*>(context);
+    const size_t n = sides.input->Read(buffer, room);
+    sides.read += static_cast<int64_t>(n);
+    return n;
   }
 
-  // The stream's whole length: what has been read, plus the rest of the
-  // file once it is read to its end.
+  static void Flush(void* context, const uint8_t* bytes, size_t size) {
+    static_cast<Sides*>(context)->output->Write(bytes, size);
+  }
+
+  // The stream's whole length: what has been read, and the rest of IN.
   int64_t Length() {
-    if (pastEnd == 0) {
-      while (const size_t n = file->Read(buffer.data(), buffer.size())) length += static_cast<int64_t>(n);
-    }
-    return length;
-  }
-};
-
-// The decoder's write side: the first `total` bytes, in blocks, to OUT; the
-// rest of a last match that crosses the total is dropped.
-struct ImageWriter {
-  ReplacingFile* file;
-  int64_t total;
-  Bytes buffer = Bytes(Block);
-  size_t count = 0;
-  int64_t taken = 0;
-
-  static void Write(void* context, uint8_t* byte, uint16_t, uint16_t& actual) {
-    auto& w = *static_cast<ImageWriter*>(context);
-    actual = 1;
-    if (w.taken++ >= w.total) return;
-    w.buffer[w.count++] = *byte;
-    if (w.count == w.buffer.size()) w.Flush();
-  }
-
-  void Flush() {
-    file->Write(buffer.data(), count);
-    count = 0;
+    uint8_t rest[Block];
+    while (const size_t n = input->Read(rest, sizeof rest)) read += static_cast<int64_t>(n);
+    return read;
   }
 };
 
 void Expand(const std::string& in, const std::string& out, int64_t total) {
   InputFile input(in);
   ReplacingFile output(out);
-  StreamReader reader{&input};
-  ImageWriter writer{&output, total};
-  const LzhDecoded decoded =
-      LzhDecode(static_cast<int32_t>(total), StreamReader::Read, &reader, ImageWriter::Write, &writer, &reader.go);
-  const int64_t length = reader.Length();
-  if (decoded.used > length || decoded.produced < total) {
+  Sides sides{&input, &output};
+  const auto decoder = std::make_unique<LzhDecoder>();
+  const LzhResult result =
+      LzhDecodeStream(*decoder, static_cast<int32_t>(total), {Sides::Refill, Sides::Flush, &sides, LzhInputEnd::Ends});
+  const int64_t length = sides.Length();
+  if (result.status == LzhStatus::RanOut) {
     throw std::runtime_error(Quoted(in) + " ran out after its " + std::to_string(length) + " bytes, before " +
                              std::to_string(total) + " bytes were expanded; " + Quoted(out) + " is left as it was");
   }
-  writer.Flush();
   output.Commit();
-  if (decoded.used < length) {
-    std::fprintf(stderr, "lzh: note: %lld bytes of %s were not needed\n", static_cast<long long>(length - decoded.used),
+  if (result.used < length) {
+    std::fprintf(stderr, "lzh: note: %lld bytes of %s were not needed\n", static_cast<long long>(length - result.used),
                  Quoted(in).c_str());
   }
 }

@@ -1,6 +1,7 @@
 // mkdist: builds, checks and lists the distribution disks of the product.
 //
-//   mkdist [--force] [--sign-command CMD] (--disks N | --volume-size BYTES) INSTALLER PRODUCT OUTPUT
+//   mkdist [--force] [--sign-command CMD] [--uninstaller FILE] (--disks N | --volume-size BYTES)
+//          INSTALLER PRODUCT OUTPUT
 //   mkdist --verify DIST [--product PRODUCT]
 //   mkdist --list DIST
 //
@@ -106,11 +107,16 @@ int main(int argc, char** argv) {
   auto* sign = app.add_option("--sign-command", options.signCommand,
                               "sign SETUP.EXE with this command: {in} the file to sign, {out} the file to write");
   auto* force = app.add_flag("--force", options.force, "replace an output folder that holds an earlier distribution");
+  std::string uninstaller;
+  auto* uninstallerOption = app.add_option(
+      "--uninstaller", uninstaller,
+      "the uninstaller put into a product that has no UnInstal.Exe (default: UnInstal.Exe beside INSTALLER)");
   auto* verify = app.add_option("--verify", verifyDist, "check the distribution in DIST");
   auto* list = app.add_option("--list", listDist, "print the catalogue of the distribution in DIST");
   auto* product = app.add_option("--product", productForVerify, "with --verify: compare with this product folder");
   verify->excludes(list)->excludes(disks)->excludes(size)->excludes(force)->excludes(sign);
   list->excludes(disks)->excludes(size)->excludes(force)->excludes(product)->excludes(sign);
+  uninstallerOption->excludes(verify)->excludes(list);
   product->needs(verify);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("mkdist: ") + e.what() + " (see --help)\n";
@@ -143,11 +149,27 @@ int main(int argc, char** argv) {
     options.product = positional[1];
     options.output = positional[2];
     if (size->count() > 0) options.volumeSize = packer::ParseVolumeSize(volumeSize);
+    // Our uninstaller lies beside the installer in the Windows build; one
+    // given by name must exist, the one beside the installer may be missing.
+    options.uninstaller = uninstaller.empty() ? options.installer.parent_path() / packer::UninstallerFileName
+                                              : std::filesystem::path(uninstaller);
+    std::error_code missing;
+    const bool noUninstaller = uninstaller.empty() && !std::filesystem::is_regular_file(options.uninstaller, missing);
+    const std::filesystem::path lookedFor = options.uninstaller;
+    if (noUninstaller) options.uninstaller.clear();
     if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
     const packer::Summary s = packer::Build(options);
     for (const auto& left : s.leftoversRemoved) {
       std::fprintf(stderr, "mkdist: removed %s, which an interrupted run had left\n",
                    EscapedText(left.string()).c_str());
+    }
+    if (!s.productUninstaller && noUninstaller) {
+      std::printf("%s: the product folder has none, and there is no uninstaller %s to add (see --uninstaller)\n",
+                  packer::UninstallerFileName, EscapedText(lookedFor.string()).c_str());
+    }
+    if (s.uninstallerAdded) {
+      std::printf("%s: the product folder has none; added %s, carrying the catalogue\n", packer::UninstallerFileName,
+                  EscapedText(options.uninstaller.string()).c_str());
     }
     PrintVolumes(s);
     PrintSignature(s);

@@ -156,7 +156,39 @@ struct Product {
   fs::path mainPath;
   std::string mainName;
   std::vector<std::pair<std::string, fs::path>> files;  // name, path, sorted
+  bool addedUninstaller = false;  // files holds our uninstaller, which the folder lacks
 };
+
+bool IsUninstallerName(const std::string& name) { return UpperCase(name) == UpperCase(UninstallerFileName); }
+
+bool HasUninstaller(const Product& product) {
+  return std::any_of(product.files.begin(), product.files.end(),
+                     [](const auto& file) { return IsUninstallerName(file.first); });
+}
+
+bool IsAddedUninstaller(const Product& product, const std::string& name) {
+  return product.addedUninstaller && IsUninstallerName(name);
+}
+
+bool ByUpperName(const std::pair<std::string, fs::path>& a, const std::pair<std::string, fs::path>& b) {
+  return UpperCase(a.first) < UpperCase(b.first);
+}
+
+// A product without an UnInstal.Exe of its own gets ours, when one is given.
+void AddOurUninstaller(Product& product, const fs::path& uninstaller) {
+  if (uninstaller.empty() || HasUninstaller(product)) return;
+  std::error_code ec;
+  if (!fs::is_regular_file(uninstaller, ec)) {
+    throw PackError("the product folder has no " + std::string(UninstallerFileName) + ", and the uninstaller " +
+                    Quoted(uninstaller) + " to put in its place does not exist");
+  }
+  if (product.files.size() + 1 > static_cast<size_t>(MaxCatalogEntries)) {
+    throw PackError("the product folder holds 65535 files besides the main executable; the uninstaller does not fit");
+  }
+  product.files.emplace_back(UninstallerFileName, uninstaller);
+  std::sort(product.files.begin(), product.files.end(), ByUpperName);
+  product.addedUninstaller = true;
+}
 
 Product ScanProduct(const fs::path& folder) {
   std::error_code ec;
@@ -197,8 +229,7 @@ Product ScanProduct(const fs::path& folder) {
     throw PackError("the product folder holds " + std::to_string(product.files.size()) +
                     " files besides the main executable; the catalogue holds at most 65535");
   }
-  std::sort(product.files.begin(), product.files.end(),
-            [](const auto& a, const auto& b) { return UpperCase(a.first) < UpperCase(b.first); });
+  std::sort(product.files.begin(), product.files.end(), ByUpperName);
   return product;
 }
 
@@ -431,76 +462,35 @@ void CheckVolumes(const fs::path& dist, const Summary& summary) {
 using StreamCheck = std::function<void(uint64_t offset, const uint8_t* data, size_t size)>;
 
 // One decoding: the volumes read in turn, the unpacked bytes handed on in
-// pieces. The decoder's callbacks get it as their context.
+// pieces. The decoder's refill and flush get it as their context.
 struct DecodeRun {
   std::vector<fs::path> volumes;
   size_t nextVolume = 0;
   std::unique_ptr<InFile> volume;
-  Bytes in = Bytes(Chunk);
-  size_t inPos = 0;
-  size_t inEnd = 0;
-  uint64_t delivered = 0;  // archive bytes handed to the decoder
-  uint64_t pastEnd = 0;    // bytes asked for beyond the archive's end
-  Bytes out;
-  uint64_t produced = 0;   // unpacked bytes handed on
-  uint32_t total = 0;
-  Crc32 crc;               // of the first `total` unpacked bytes
+  uint64_t produced = 0;  // unpacked bytes handed on
+  Crc32 crc;
   StreamCheck check;
+
+  static size_t Refill(void* context, uint8_t* buffer, size_t room) {
+    DecodeRun& run = *static_cast<DecodeRun*>(context);
+    for (;;) {
+      if (!run.volume) {
+        if (run.nextVolume == run.volumes.size()) return 0;
+        run.volume = std::make_unique<InFile>(run.volumes[run.nextVolume++]);
+      }
+      const size_t n = run.volume->Read(buffer, room);
+      if (n > 0) return n;
+      run.volume.reset();
+    }
+  }
+
+  static void Flush(void* context, const uint8_t* bytes, size_t size) {
+    DecodeRun& run = *static_cast<DecodeRun*>(context);
+    run.crc.Add(bytes, size);
+    if (run.check) run.check(run.produced, bytes, size);
+    run.produced += size;
+  }
 };
-
-bool Refill(DecodeRun& run) {
-  while (run.inPos == run.inEnd) {
-    if (!run.volume) {
-      if (run.nextVolume == run.volumes.size()) return false;
-      run.volume = std::make_unique<InFile>(run.volumes[run.nextVolume++]);
-    }
-    run.inEnd = run.volume->Read(run.in.data(), run.in.size());
-    run.inPos = 0;
-    if (run.inEnd == 0) run.volume.reset();
-  }
-  return true;
-}
-
-// The archive ran out: more asked for past its end than the decoder ever
-// reads ahead, so it is decoding bytes that are not there.
-void ReadArchive(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  DecodeRun& run = *static_cast<DecodeRun*>(context);
-  uint16_t done = 0;
-  while (done < count && (run.inPos < run.inEnd || Refill(run))) {
-    const size_t take = std::min<size_t>(count - done, run.inEnd - run.inPos);
-    std::memcpy(buffer + done, run.in.data() + run.inPos, take);
-    run.inPos += take;
-    done = static_cast<uint16_t>(done + take);
-  }
-  run.delivered += done;
-  actual = done;
-  if (done < count) {
-    run.pastEnd += count - done;
-    if (run.pastEnd > static_cast<uint64_t>(LzhMaxReadAhead)) {
-      throw PackError("the archive ends early: decoding went on past its " + std::to_string(run.delivered) +
-                      " bytes with " + std::to_string(run.produced + run.out.size()) + " of " +
-                      std::to_string(run.total) + " bytes unpacked");
-    }
-  }
-}
-
-void HandOn(DecodeRun& run) {
-  if (run.out.empty()) return;
-  if (run.produced < run.total) {
-    const uint64_t counted = std::min<uint64_t>(run.out.size(), run.total - run.produced);
-    run.crc.Add(run.out.data(), static_cast<size_t>(counted));
-    if (run.check) run.check(run.produced, run.out.data(), static_cast<size_t>(counted));
-  }
-  run.produced += run.out.size();
-  run.out.clear();
-}
-
-void WriteStream(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  DecodeRun& run = *static_cast<DecodeRun*>(context);
-  run.out.insert(run.out.end(), buffer, buffer + count);
-  if (run.out.size() >= Chunk) HandOn(run);
-  actual = count;
-}
 
 // Decodes the volumes of `summary` as one stream, handing the unpacked bytes
 // to `check`, and checks that they are exactly the total, that the code
@@ -509,23 +499,21 @@ void WriteStream(void* context, uint8_t* buffer, uint16_t count, uint16_t& actua
 void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamCheck& check) {
   DecodeRun run;
   for (const fs::path& volume : summary.volumes) run.volumes.push_back(dist / volume);
-  run.total = summary.total;
   run.check = check;
-  run.out.reserve(Chunk + 64);
-  const LzhDecoded decoded =
-      LzhDecode(static_cast<int32_t>(summary.total), ReadArchive, &run, WriteStream, &run);
-  HandOn(run);
-  if (static_cast<uint64_t>(decoded.used) > summary.archiveSize) {
-    throw PackError("the archive ends early: decoding needed " +
-                    std::to_string(static_cast<uint64_t>(decoded.used) - summary.archiveSize) +
-                    " bytes more than the volumes hold");
+  const auto decoder = std::make_unique<LzhDecoder>();
+  const LzhResult result = LzhDecodeStream(*decoder, static_cast<int32_t>(summary.total),
+                                           {DecodeRun::Refill, DecodeRun::Flush, &run, LzhInputEnd::Ends});
+  if (result.status == LzhStatus::RanOut) {
+    throw PackError("the archive ends early: decoding needs more than its " + std::to_string(summary.archiveSize) +
+                    " bytes with " + std::to_string(run.produced) + " of " + std::to_string(summary.total) +
+                    " bytes unpacked");
   }
-  if (run.produced != summary.total) {
-    throw PackError("the archive decodes to " + std::to_string(run.produced) + " bytes, not the catalogue's " +
-                    std::to_string(summary.total));
+  if (result.status == LzhStatus::Damaged) {
+    throw PackError("the archive's last match runs past the catalogue's total of " + std::to_string(summary.total) +
+                    " bytes");
   }
-  if (static_cast<uint64_t>(decoded.used) < summary.archiveSize) {
-    throw PackError("the archive holds " + std::to_string(summary.archiveSize - static_cast<uint64_t>(decoded.used)) +
+  if (static_cast<uint64_t>(result.used) < summary.archiveSize) {
+    throw PackError("the archive holds " + std::to_string(summary.archiveSize - static_cast<uint64_t>(result.used)) +
                     " bytes beyond the end of its code stream");
   }
   if (summary.block.state == DistBlockState::Present && run.crc.Value() != summary.block.block.unpackedCrc) {
@@ -538,10 +526,13 @@ void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamChe
 // executable, then the catalogued files in order, compared piece by piece.
 class ProductStream {
  public:
+  // A file of the product folder, or, without a path, our added
+  // uninstaller, of which only the last tail.size() bytes are known.
   struct Part {
     std::string name;
     fs::path path;
     uint64_t size;
+    Bytes tail;
   };
   explicit ProductStream(std::vector<Part> parts) : parts_(std::move(parts)) {}
 
@@ -555,11 +546,15 @@ class ProductStream {
         done_ = 0;
         continue;
       }
-      if (!file_) file_ = std::make_unique<InFile>(part.path);
       const size_t take = static_cast<size_t>(std::min<uint64_t>(size, part.size - done_));
-      buffer_.resize(take);
-      if (!file_->ReadAt(done_, buffer_.data(), take) || std::memcmp(buffer_.data(), data, take) != 0) {
-        throw PackError(EscapedText(part.name) + " differs from " + Quoted(part.path));
+      if (part.path.empty()) {
+        CompareTail(part, data, take);
+      } else {
+        if (!file_) file_ = std::make_unique<InFile>(part.path);
+        buffer_.resize(take);
+        if (!file_->ReadAt(done_, buffer_.data(), take) || std::memcmp(buffer_.data(), data, take) != 0) {
+          throw PackError(EscapedText(part.name) + " differs from " + Quoted(part.path));
+        }
       }
       done_ += take;
       data += take;
@@ -568,6 +563,17 @@ class ProductStream {
   }
 
  private:
+  // The bytes of the tail among the `take` bytes at done_.
+  void CompareTail(const Part& part, const uint8_t* data, size_t take) const {
+    const uint64_t tailStart = part.size - part.tail.size();
+    for (size_t i = 0; i < take; ++i) {
+      const uint64_t at = done_ + i;
+      if (at >= tailStart && data[i] != part.tail[at - tailStart]) {
+        throw PackError(EscapedText(part.name) + " does not end in the distribution's catalogue");
+      }
+    }
+  }
+
   std::vector<Part> parts_;
   size_t index_ = 0;
   uint64_t done_ = 0;
@@ -644,29 +650,43 @@ Summary Build(const BuildOptions& options) {
                     " is signed already; the catalogue would follow its signature: give the unsigned installer "
                     "and sign the distribution with --sign-command");
   }
-  const Product product = ScanProduct(options.product);
+  Product product = ScanProduct(options.product);
+  AddOurUninstaller(product, options.uninstaller);
 
   // Sizes first, so that a stream that is too long is refused before
   // anything is read.
   uint64_t total = SizeOf(product.mainPath);
   for (const auto& [name, path] : product.files) total += SizeOf(path);
+  if (product.addedUninstaller) total += PackedUninstallerSize(0, product.files.size());
   if (total >= StreamLimit) {
     throw PackError("the unpacked stream would be " + std::to_string(total) + " bytes; it must stay below 2 GiB");
   }
 
   summary.mainExe = product.mainName;
+  summary.uninstallerAdded = product.addedUninstaller;
+  summary.productUninstaller = HasUninstaller(product) && !product.addedUninstaller;
   Bytes stream = ReadAll(product.mainPath);
   summary.mainSize = static_cast<uint32_t>(stream.size());
   if (summary.mainSize == 0) throw PackError("the main executable " + Quoted(product.mainPath) + " is empty");
+  // The catalogue first, from the sizes: the added uninstaller carries it.
+  uint64_t offset = stream.size();
   for (const auto& [name, path] : product.files) {
-    const Bytes bytes = ReadAll(path);
-    if (stream.size() + bytes.size() >= StreamLimit) {
-      throw PackError("the unpacked stream grew to 2 GiB or more while it was read");
-    }
-    summary.files.push_back({name, static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(bytes.size())});
+    const uint64_t size = IsAddedUninstaller(product, name)
+                              ? PackedUninstallerSize(SizeOf(path), product.files.size())
+                              : SizeOf(path);
+    if (offset + size >= StreamLimit) throw PackError("the unpacked stream grew to 2 GiB or more while it was read");
+    summary.files.push_back({name, static_cast<uint32_t>(offset), static_cast<uint32_t>(size)});
+    offset += size;
+  }
+  summary.total = static_cast<uint32_t>(offset);
+  for (size_t k = 0; k < product.files.size(); ++k) {
+    const auto& [name, path] = product.files[k];
+    const Bytes bytes = IsAddedUninstaller(product, name)
+                            ? PackedUninstaller(ReadAll(path), summary.files, summary.total)
+                            : ReadAll(path);
+    if (bytes.size() != summary.files[k].size) throw PackError(Quoted(path) + " changed while it was read");
     stream.insert(stream.end(), bytes.begin(), bytes.end());
   }
-  summary.total = static_cast<uint32_t>(stream.size());
 
   LzhProgress progress;
   if (options.progress) {
@@ -745,6 +765,17 @@ Summary Build(const BuildOptions& options) {
   return summary;
 }
 
+Bytes PackedUninstaller(const Bytes& image, const std::vector<FileInfo>& files, uint32_t total) {
+  Bytes packed = image;
+  const Bytes catalogue = CatalogBytes(files, total);
+  packed.insert(packed.end(), catalogue.begin(), catalogue.end());
+  return packed;
+}
+
+uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count) {
+  return imageSize + static_cast<uint64_t>(count) * CatalogRecordSize + CatalogTrailerSize;
+}
+
 Summary List(const fs::path& dist) { return ReadInstaller(dist); }
 
 Summary Verify(const fs::path& dist, const fs::path& product) {
@@ -757,16 +788,30 @@ Summary Verify(const fs::path& dist, const fs::path& product) {
 
   std::unique_ptr<ProductStream> expected;
   if (!product.empty()) {
-    const Product files = ScanProduct(product);
+    Product files = ScanProduct(product);
+    const bool catalogued = std::any_of(summary.files.begin(), summary.files.end(),
+                                        [](const FileInfo& file) { return IsUninstallerName(file.name); });
+    if (catalogued && !HasUninstaller(files)) {
+      // Our uninstaller, added by Build: any image, then the catalogue.
+      files.files.emplace_back(UninstallerFileName, fs::path());
+      std::sort(files.files.begin(), files.files.end(), ByUpperName);
+      files.addedUninstaller = true;
+    }
     summary.mainExe = files.mainName;
     if (files.files.size() != summary.files.size()) {
       throw PackError("the catalogue holds " + std::to_string(summary.files.size()) + " files, the product folder " +
                       std::to_string(files.files.size()));
     }
     std::vector<ProductStream::Part> parts;
-    const auto add = [&parts](const std::string& name, const fs::path& path, uint32_t size) {
+    const Bytes catalogue = CatalogBytes(summary.files, summary.total);
+    const auto add = [&](const std::string& name, const fs::path& path, uint32_t size) {
+      if (path.empty()) {
+        if (size < catalogue.size()) throw PackError(EscapedText(name) + " is too short to carry the catalogue");
+        parts.push_back({name, path, size, catalogue});
+        return;
+      }
       if (SizeOf(path) != size) throw PackError(EscapedText(name) + " differs from " + Quoted(path));
-      parts.push_back({name, path, size});
+      parts.push_back({name, path, size, {}});
     };
     add(files.mainName, files.mainPath, summary.mainSize);
     for (size_t k = 0; k < files.files.size(); ++k) {

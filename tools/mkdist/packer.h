@@ -45,6 +45,10 @@ struct BuildOptions {
   uint64_t volumeSize = 0;          // the largest volume in bytes, when disks is 0
   bool force = false;               // replace an output folder that holds an earlier distribution
   std::string signCommand;          // signs each Windows program shipped (SignProgram); "" signs nothing
+  // Our uninstaller (UnInstal.Exe of the Windows build), put into the
+  // product when the product folder has no UnInstal.Exe of its own; empty:
+  // nothing is added.
+  std::filesystem::path uninstaller;
   // Called now and then while the archive is coded, with bytes done and in all.
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
@@ -68,7 +72,24 @@ struct Summary {
   // Build: the folders that killed runs for the same output had left, removed
   // before anything else (TidyLeftovers, tools/mkdist/work_folder.h).
   std::vector<std::filesystem::path> leftoversRemoved;
+  // Build: the product folder has an UnInstal.Exe of its own, or our
+  // uninstaller was added, the product folder having none.
+  bool productUninstaller = false;
+  bool uninstallerAdded = false;
 };
+
+// The name of the uninstaller in a product.
+constexpr const char* UninstallerFileName = "UnInstal.Exe";
+
+// Our uninstaller as it goes into a product: its image followed by the
+// distribution's catalogue (CatalogBytes of `files` and `total`, which list
+// the uninstaller itself), from which it learns the product's files. The one
+// place where the packed uninstaller's bytes are made.
+std::vector<uint8_t> PackedUninstaller(const std::vector<uint8_t>& image, const std::vector<FileInfo>& files,
+                                       uint32_t total);
+// The size PackedUninstaller gives for an image of `imageSize` bytes and a
+// catalogue of `count` files.
+uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 
 // Makes the distribution. The main executable is found by name (the setup's
 // MainExeName, letter case ignored); every other entry of the product folder
@@ -98,6 +119,10 @@ struct Summary {
 // was. A SIGINT, SIGTERM or SIGHUP that comes while the work folder exists
 // removes it and throws Interrupted (before that, the signal ends the
 // process as usual; after the distribution stands, the run finishes).
+// When the product folder has no UnInstal.Exe (letter case ignored) and
+// options.uninstaller is given, that uninstaller is catalogued as
+// UnInstal.Exe in its packed form (PackedUninstaller); a missing uninstaller
+// is then refused too. A product's own UnInstal.Exe is packed as it is.
 Summary Build(const BuildOptions& options);
 
 // Reads disk1/SETUP.EXE (catalogue, distribution block, installer CRC) and
@@ -109,7 +134,9 @@ Summary Build(const BuildOptions& options);
 // with the block's CRC, and decoding stops with an error as soon as it asks
 // for more than LzhMaxReadAhead bytes past the archive's end. With a product
 // folder every file, the main executable included, is compared byte for
-// byte as it is decoded. Memory use does not grow with the total. Throws
+// byte as it is decoded; an UnInstal.Exe that the product folder lacks is
+// taken for our added uninstaller, of which the catalogue at its end is
+// compared. Memory use does not grow with the total. Throws
 // PackError naming the first fault.
 Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& product = {});
 

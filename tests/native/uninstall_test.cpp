@@ -1,0 +1,323 @@
+// The uninstaller on the simulation: a distribution made by the packer with
+// our uninstaller added (carrying the catalogue), a whole installation, then
+// UnInstal.Exe run from the destination as the uninstall entry names it, and
+// the machine compared, after the next start of Windows, with its state
+// before the installation: every file with its bytes and the registry values
+// the two programs touch. A table of system states: the shell the
+// product's, changed by the user, or set on the 95 family; the Task Manager
+// the product's with or without a backup; files in use; pending lines of an
+// installation not yet followed by a restart.
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/sim/sim.h"
+#include "setup/completion.h"
+#include "setup/setup_run.h"
+#include "setup/state.h"
+#include "sim_fixture.h"
+#include "tools/mkdist/packer.h"
+#include "uninstall/report.h"
+#include "uninstall/uninstall_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string kUninstaller = kDest + "\\UnInstal.Exe";
+const char* const kPrograms = "C:\\WINDOWS\\Start Menu\\Programs";
+const char* const kUninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall\\Quelmar!";
+const char* const kWinlogonKey = "Software\\microsoft\\windows nt\\currentversion\\Winlogon";
+const char* const kGroupKey = "Software\\Brevanto\\Quelmar!";
+const char* const kSystemTaskManager = "the system's task manager";
+
+// A product with a file of every kind, and no uninstaller of its own.
+std::map<std::string, std::string> Product() {
+  return {
+      {"Quelmr.Exe", "MZ main executable " + std::string(3000, 'm')},
+      {"QMHOOK.DLL", std::string(5000, 'h')},
+      {"QUELMAR.HLP", "help topics\r\n"},
+      {"DESKTOP.DTP", "desktop layout 1\r\n"},
+      {"QUELMAR.LIB", std::string(2049, 'L')},
+      {"QUELMAR!$$$.EXE", "the file for the Windows folder"},
+      {"TaskMan.Exe", "Quelmar's task manager"},
+      {"Quelmr.Reg", "REGEDIT4\r\n"},
+      {"CTRLQM.SYS", "driver"},
+      {"README.TXT", "read me"},
+  };
+}
+
+// Every file of the world (but the distribution) with its bytes, and the
+// registry values that the installer and the uninstaller touch.
+using Snapshot = std::map<std::string, std::string>;
+
+// The restart's own record of the rename list, and the list itself, which
+// every installation writes, are the system's.
+bool SystemsRenameList(const std::string& relative) {
+  std::string upper = relative;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "C/WINDOWS/WININIT.INI" || upper == "C/WINDOWS/WININIT.BAK";
+}
+
+struct System {
+  bool ntFamily = true;
+  bool systemTaskManager = true;  // the machine has a TaskMan.Exe before the installation
+};
+
+class UninstallTest : public SimTest {
+ protected:
+  void SetUp() override { Start({}); }
+
+  void Start(const System& system) {
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = system.ntFamily;
+    StartWorld(config);
+    const fs::path product = sandbox_ / "product";
+    fs::create_directories(product);
+    for (const auto& [name, bytes] : Product()) std::ofstream(product / name, std::ios::binary) << bytes;
+    std::ofstream(sandbox_ / "installer.exe", std::ios::binary) << std::string(4096, 'I');
+    std::ofstream(sandbox_ / "UnInstal.Exe", std::ios::binary) << std::string(3000, 'U');
+    packer::BuildOptions options;
+    options.installer = sandbox_ / "installer.exe";
+    options.uninstaller = sandbox_ / "UnInstal.Exe";
+    options.product = product;
+    options.output = sim::HostPath("D:\\DIST");
+    options.disks = 1;
+    ASSERT_TRUE(packer::Build(options).uninstallerAdded);
+    if (system.systemTaskManager) sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", kSystemTaskManager);
+    sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=Explorer.exe\r\n");
+    sim::WriteFile("C:\\WINDOWS\\Help\\WINDOWS.HLP", "the system's help");
+    CreateDirectoryA("C:\\WINDOWS\\System32", nullptr);
+    CreateDirectoryA("C:\\WINDOWS\\System32\\Drivers", nullptr);
+    CreateDirectoryA("C:\\WINDOWS\\Start Menu", nullptr);
+    CreateDirectoryA(kPrograms, nullptr);
+    sim::RegSetString(HKEY_CURRENT_USER, "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders",
+                      "programs", kPrograms);
+    if (system.ntFamily) sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "Explorer.exe");
+  }
+
+  Snapshot Take() const {
+    Snapshot snapshot;
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox_)) {
+      const std::string relative = fs::relative(entry.path(), sandbox_).generic_string();
+      if (relative.rfind("d/", 0) == 0 || relative.rfind("product", 0) == 0 || relative == "installer.exe" ||
+          relative == "UnInstal.Exe" || SystemsRenameList(relative)) {
+        continue;
+      }
+      std::ifstream in(entry.path(), std::ios::binary);
+      snapshot[relative] = entry.is_directory() ? "<folder>" : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto value = [&](HKEY root, const std::string& key, const std::string& name) {
+      snapshot["reg:" + key + ":" + name] = sim::RegGetString(root, key, name).value_or("<none>");
+    };
+    value(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell");
+    value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName");
+    value(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString");
+    value(HKEY_CURRENT_USER, kGroupKey, "LNKDir");
+    snapshot["key:HKLM uninstall entry"] = sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey) ? "yes" : "no";
+    snapshot["key:HKCU Software\\Brevanto"] = sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto") ? "yes" : "no";
+    snapshot["moves"] = std::to_string(sim::PendingMoves().size());
+    return snapshot;
+  }
+
+  // An installation with both desktop options, every default taken, no
+  // restart and no start of the product at the end.
+  void Install() {
+    ResetSetupState();
+    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+                 sim::OnDialog("License Agreement", {sim::Press(1)}),
+                 sim::OnDialog("Program Group", {sim::Press(1)}),
+                 sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
+                 sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDNO)});
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+  }
+
+  // Runs the uninstall entry's command as Windows runs it (the program
+  // `program`), answering Yes to the first question, OK to the final box and,
+  // when `restartAsked`, No to the restart question. Returns the final text.
+  static std::string Uninstall(bool restartAsked, const std::string& program = kUninstaller) {
+    ResetSetupState();
+    sim::SetModulePath(program);
+    std::vector<sim::Step> steps = {sim::Answer("Quelmar!", ConfirmText(), IDYES), sim::AnswerAny("Quelmar!", IDOK)};
+    if (restartAsked) steps.push_back(sim::Answer("Quelmar!", RestartQuestionText(), IDNO));
+    sim::Script(steps);
+    UninstallRun();
+    EXPECT_TRUE(sim::ScriptDone());
+    std::string final, all;
+    for (const std::string& event : sim::Events()) {
+      if (event.find("|'Quelmar! has been removed") != std::string::npos) final = event;
+      all += event + "\n";
+    }
+    if (final.empty()) ADD_FAILURE() << "no final box:\n" << all;
+    return final;
+  }
+};
+
+// The table: a state of the system between the installation and the
+// removal, and what the final message must say.
+struct Case {
+  std::string name;
+  System system;
+  bool restartFirst = true;   // Windows restarted after the installation
+  bool installTwice = false;  // a second installation before that restart
+  std::function<void()> between;  // the user's doing between installation and removal
+  bool restartAsked = true;
+  std::vector<std::string> said;   // parts of the final text
+  std::vector<std::string> stays;  // what stays beyond the snapshot, relative to the sandbox
+};
+
+class UninstallStates : public UninstallTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
+  const Case& c = GetParam();
+  Start(c.system);
+  const Snapshot before = Take();
+  Install();
+  if (c.installTwice) Install();
+  if (c.restartFirst) sim::Restart();
+  if (c.between) c.between();
+  const std::string final = Uninstall(c.restartAsked);
+  for (const std::string& part : c.said) EXPECT_NE(final.find(part), std::string::npos) << part << "\n" << final;
+  sim::Restart();
+  Snapshot after = Take();
+  for (const std::string& kept : c.stays) {
+    EXPECT_TRUE(after.count(kept)) << kept;
+    after.erase(kept);
+  }
+  EXPECT_EQ(after, before);
+}
+
+const std::string kShellBack = "Quelmar! as the Windows shell";
+const std::string kKept = "Your own files stay in " + kDest + ": DESKTOP.DTP and QUELMAR.LIB.";
+
+const std::vector<std::string> kUserFilesStay = {"c/PROGRAM FILES", "c/PROGRAM FILES/QUELMAR",
+                                                 "c/PROGRAM FILES/QUELMAR/DESKTOP.DTP",
+                                                 "c/PROGRAM FILES/QUELMAR/QUELMAR.LIB"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstall, UninstallStates,
+    ::testing::Values(
+        Case{"ShellOursOnTheNtFamily", {}, true, false, nullptr, true,
+             {kShellBack, "the Quelmar! Task Manager (the system's own is back)", "the shortcut", "the program group",
+              "the uninstall entry", kKept, "Windows must be restarted"},
+             kUserFilesStay},
+        Case{"ShellOnThe95Family", {false, true}, true, false, nullptr, true, {kShellBack, kKept}, kUserFilesStay},
+        Case{"ShellChangedByTheUser", {}, true, false,
+             [] { sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "Explorer.exe"); }, false,
+             {"No restart of Windows is needed."}, kUserFilesStay},
+        Case{"NoTaskManagerBeforeTheInstallationSoNoBackup", {true, false}, true, false, nullptr, true,
+             {"the Quelmar! Task Manager", kKept}, kUserFilesStay},
+        Case{"FilesInUse", {}, true, false,
+             [] {
+               DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
+               DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
+               sim::SetInUse(kDest + "\\Quelmr.Exe");
+               sim::SetInUse(kUninstaller);
+               sim::SetInUse("C:\\WINDOWS\\TaskMan.Exe");
+             },
+             true,
+             {"Removed: 11 files of Quelmar!", "In use now, removed or restored when Windows starts next:",
+              "\r\n    " + kDest + "\\Quelmr.Exe\r\n", "\r\n    C:\\WINDOWS\\TaskMan.Exe\r\n",
+              "\r\n    " + kUninstaller + "\r\n", "\r\n    " + kDest + "\r\n", "Windows must be restarted"},
+             {"c/PROGRAM FILES"}},
+        Case{"FilesInUseOnThe95Family", {false, true}, true, false,
+             [] {
+               sim::SetInUse(kDest + "\\Quelmr.Exe");
+               sim::SetInUse(kUninstaller);
+               sim::SetInUse("C:\\WINDOWS\\TaskMan.Exe");
+             },
+             true, {"In use now", kKept}, kUserFilesStay},
+        Case{"TwoInstallationsNotYetFollowedByARestart", {false, true}, false, true, nullptr, true,
+             {kShellBack, kKept}, kUserFilesStay},
+        Case{"TwoInstallationsNotYetFollowedByARestartOnTheNtFamily", {}, false, true, nullptr, true,
+             {kShellBack, kKept}, kUserFilesStay}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Everything, the rename list included, for the runs that must change nothing.
+Snapshot Everything(const fs::path& sandbox) {
+  Snapshot snapshot;
+  for (const auto& entry : fs::recursive_directory_iterator(sandbox)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    snapshot[entry.path().generic_string()] =
+        entry.is_directory() ? "<folder>" : std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return snapshot;
+}
+
+TEST_F(UninstallTest, ASecondRunBeforeTheRestartSaysQuelmarIsNotInstalledAndChangesNothing) {
+  Install();
+  sim::Restart();
+  sim::SetInUse(kUninstaller);  // the running uninstaller waits for the restart
+  Uninstall(true);
+  ASSERT_TRUE(sim::Exists(kUninstaller));
+  const Snapshot afterFirst = Everything(sandbox_);
+  const auto moves = sim::PendingMoves().size();
+
+  ResetSetupState();
+  sim::Script({sim::Answer("Quelmar!", NotInstalledText(kDest), IDOK)});
+  UninstallRun();
+  EXPECT_EQ(Everything(sandbox_), afterFirst);
+  EXPECT_EQ(sim::PendingMoves().size(), moves);
+}
+
+TEST_F(UninstallTest, StartedFromAFolderThatIsNotTheInstallationItChangesNothing) {
+  Install();
+  sim::Restart();
+  sim::WriteFile("C:\\OTHER\\UnInstal.Exe", *sim::ReadFile(kUninstaller));
+  const Snapshot before = Everything(sandbox_);
+  sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
+  sim::Script({sim::Answer("Quelmar!", NotInstalledText("C:\\OTHER"), IDOK)});
+  UninstallRun();
+  EXPECT_EQ(Everything(sandbox_), before);
+}
+
+TEST_F(UninstallTest, AnUninstallerWithoutACatalogueSaysSoAndChangesNothing) {
+  Install();
+  sim::WriteFile("C:\\OTHER\\UnInstal.Exe", "MZ");
+  const Snapshot before = Everything(sandbox_);
+  sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
+  sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
+  UninstallRun();
+  EXPECT_NE(sim::Events().back().find("cannot be read"), std::string::npos) << sim::Events().back();
+  EXPECT_EQ(Everything(sandbox_), before);
+}
+
+TEST_F(UninstallTest, NoAtTheQuestionChangesNothing) {
+  Install();
+  const Snapshot before = Everything(sandbox_);
+  ResetSetupState();
+  sim::SetModulePath(kUninstaller);
+  sim::Script({sim::Answer("Quelmar!", ConfirmText(), IDNO)});
+  UninstallRun();
+  EXPECT_EQ(Everything(sandbox_), before);
+}
+
+TEST_F(UninstallTest, AFileThatCanBeNeitherRemovedNorScheduledIsNamed) {
+  Install();
+  sim::Restart();
+  sim::SetInUse(kDest + "\\Quelmr.Exe");
+  sim::SetInUse("C:\\WINDOWS\\WININIT.INI");  // the rename list cannot be written either
+  const std::string final = Uninstall(true);
+  EXPECT_NE(final.find("has been removed, except for what is named below."), std::string::npos) << final;
+  EXPECT_NE(final.find("Could not be removed:\r\n    " + kDest + "\\Quelmr.Exe"), std::string::npos) << final;
+  EXPECT_TRUE(sim::Exists(kDest + "\\Quelmr.Exe"));
+}
+
+TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup) {
+  Install();
+  sim::Restart();
+  sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", "another program's task manager");
+  const std::string final = Uninstall(true);
+  EXPECT_NE(final.find("Left as they are, because they were changed after the installation:\r\n    "
+                       "C:\\WINDOWS\\TaskMan.Exe"),
+            std::string::npos)
+      << final;
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "another program's task manager");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), kSystemTaskManager);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The uninstaller under Wine, tried as a user would: a snapshot of the
+// prefix (every file under C: with its bytes, and the registry values that
+// the installer and the uninstaller touch), the demo product installed with
+// both desktop options, the uninstall entry's command run as read from the
+// registry, and after the next start of Windows every file and value as in
+// the snapshot, except the user's files that the final message names. On
+// both families, with the product in use, before the installation's own
+// restart, and run a second time.
+#include <map>
+
+#include "tests/wine/wine_harness.h"
+
+namespace {
+
+const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const std::string GroupKey = "HKCU\\Software\\Brevanto\\Quelmar!";
+const std::string MakerKey = "HKCU\\Software\\Brevanto";
+const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+const char* const RestartText =
+    "Quelmar! had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the Quelmar! "
+    "changes to take effect.\\r\\n\\r\\nReboot Windows?";
+const char* const RunText = "Do you wish to run Quelmar!?";
+const char* const ConfirmText =
+    "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";
+const char* const RestartQuestion =
+    "The system should be rebooted for the removal of Quelmar! to take effect.\\r\\n\\r\\nReboot Windows?";
+const std::string KeptText = "Your own files stay in " + Dest + ": DESKTOP.DTP and QUELMAR.LIB.";
+// The user's files the final message names, as the snapshot names them.
+const std::vector<std::string> KeptFiles = {"program files/quelmar", "program files/quelmar/desktop.dtp",
+                                            "program files/quelmar/quelmar.lib"};
+
+using Snapshot = std::map<std::string, std::string>;
+
+struct Scenario {
+  std::string name;
+  bool windows98 = false;
+  bool restartAfterInstallation = true;  // false: removed before the installation's restart
+  bool productInUse = false;             // Quelmr.Exe held open while the uninstaller runs
+};
+
+class UninstallWineBase : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fs::exists(DemoDistDir() / "disk1" / "SETUP.EXE")) << "no demo distribution: build demo-dist";
+    // The system's own Task Manager, which a Wine prefix lacks.
+    WriteInPrefix("C:\\windows\\TaskMan.Exe", "the system's own Task Manager");
+  }
+
+  // Every file under C: (names lower-cased, relative to C:\) with its bytes,
+  // folders marked; the installer's rename list and the restart's record of
+  // it are the system's, the driver's folder the test's. The registry values
+  // the two programs touch.
+  Snapshot Take() {
+    Snapshot snapshot;
+    const fs::path drive = HostPath("C:\\");
+    for (auto it = fs::recursive_directory_iterator(drive, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+      const std::string relative = Lower(fs::relative(it->path(), drive).generic_string());
+      if (relative == "windows/wininit.ini" || relative == "windows/wininit.bak") continue;
+      if (relative == "qmtest" || relative.rfind("qmtest/", 0) == 0) continue;
+      if (it->is_symlink()) continue;
+      snapshot[relative] = it->is_directory() ? "<folder>" : ReadAll(it->path());
+    }
+    // Windows file names ignore case: the shell comes back as "Explorer.exe".
+    snapshot["reg:Winlogon Shell"] = Upper(RegQuery(WinlogonKey, "Shell").value_or("<none>"));
+    snapshot["reg:DisplayName"] = RegQuery(UninstallKey, "DisplayName").value_or("<none>");
+    snapshot["reg:UnInstallString"] = RegQuery(UninstallKey, "UnInstallString").value_or("<none>");
+    snapshot["reg:LNKDir"] = RegQuery(GroupKey, "LNKDir").value_or("<none>");
+    snapshot["reg:maker key"] = Wine({"reg", "query", MakerKey}).exitCode == 0 ? "present" : "absent";
+    snapshot["reg:uninstall key"] = Wine({"reg", "query", UninstallKey}).exitCode == 0 ? "present" : "absent";
+    return snapshot;
+  }
+
+  static std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+
+  void Install() {
+    const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
+    // The destination is taken as offered, which is the default under
+    // Program Files.
+    const DriverRun run = Drive("timeout 60000\n"
+                                "start ${SETUP}\n"
+                                "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                "click \"Destination Directory\" 1\n"
+                                "click \"License Agreement\" 1\n"
+                                "wait \"Program Group\" 600000\n"
+                                "text \"Program Group\" 102 '" + group + "'\n"
+                                "click \"Program Group\" 1\n"
+                                "wait \"Windows Interface\"\n"
+                                "check \"Windows Interface\" 103\n"
+                                "check \"Windows Interface\" 104\n"
+                                "click \"Windows Interface\" 1\n"
+                                "box \"Quelmar!\" IDNO \"" + RestartText + "\"\n"
+                                "box \"Quelmar!\" IDNO \"" + RunText + "\"\n"
+                                "waitexit 30000 0\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  }
+
+  // The uninstall entry's command as read from the registry, started as
+  // Windows starts it; Yes, OK to the final box, No to the restart question.
+  // The final box's line of the driver.
+  std::string Uninstall(const std::string& command, bool productInUse) {
+    std::string exe = command;
+    if (exe.size() >= 2 && exe.front() == '"' && exe.back() == '"') exe = exe.substr(1, exe.size() - 2);
+    const std::string held = Dest + "\\Quelmr.Exe";
+    const DriverRun run = Drive(std::string("timeout 60000\n") + (productInUse ? "hold '" + held + "'\n" : "") +
+                                "start '" + exe + "'\n"
+                                "box \"Quelmar!\" IDYES \"" + ConfirmText + "\"\n"
+                                "box \"Quelmar!\" IDOK\n"
+                                "box \"Quelmar!\" IDNO \"" + RestartQuestion + "\"\n"
+                                "waitexit 60000 0\n" +
+                                (productInUse ? "release '" + held + "'\n" : ""));
+    EXPECT_EQ(run.exitCode, 0) << run.Transcript();
+    for (const std::string& line : run.lines) {
+      if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
+    }
+    ADD_FAILURE() << "no final box\n" << run.Transcript();
+    return "";
+  }
+};
+
+class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextStart) {
+  const Scenario& s = GetParam();
+  StageInstaller(Layout::AllVolumes);
+  if (s.windows98) {
+    PretendWindows98();
+    // SYSTEM.INI of the 95 family names the Windows desktop as its shell;
+    // a Wine prefix has no such line.
+    const std::string ini = ReadFile("C:\\windows\\system.ini").value_or("");
+    if (Upper(ini).find("[BOOT]") == std::string::npos) {
+      WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
+    }
+  }
+  KeepSystemUp();
+  const Snapshot before = Take();
+
+  Install();
+  if (s.restartAfterInstallation) RestartSystem();
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, s.productInUse);
+  EXPECT_NE(final.find(KeptText), std::string::npos) << final;
+  EXPECT_NE(final.find("Quelmar! as the Windows shell"), std::string::npos) << final;
+  if (s.productInUse) {
+    EXPECT_NE(final.find("In use now, removed or restored when Windows starts next:"), std::string::npos) << final;
+  }
+  RestartSystem();
+
+  Snapshot after = Take();
+  for (const std::string& kept : KeptFiles) {
+    EXPECT_EQ(after.count(kept), 1u) << kept << " stays";
+    after.erase(kept);
+  }
+  // Every difference is named, both ways.
+  for (const auto& [path, bytes] : before) {
+    const auto it = after.find(path);
+    if (it == after.end()) {
+      ADD_FAILURE() << "gone: " << path;
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << "changed: " << path << (path.rfind("reg:", 0) == 0 ? " = " + it->second : "");
+    }
+  }
+  for (const auto& [path, bytes] : after) {
+    if (!before.count(path)) ADD_FAILURE() << "left: " << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
+                         ::testing::Values(Scenario{"NtFamily", false, true, false},
+                                           Scenario{"Windows98", true, true, false},
+                                           Scenario{"WhileTheProductRuns", false, true, true},
+                                           Scenario{"WhileTheProductRunsOnWindows98", true, true, true},
+                                           Scenario{"BeforeTheInstallationsRestart", false, false, false},
+                                           Scenario{"BeforeTheInstallationsRestartOnWindows98", true, false, false}),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+class UninstallTwiceWine : public UninstallWineBase {};
+
+TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  Install();
+  RestartSystem();
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value());
+  Uninstall(*command, false);
+  std::string exe = command->substr(1, command->size() - 2);
+  if (!ReadFile(exe)) {
+    // The uninstaller removed itself at once: nothing is left to run again.
+    EXPECT_FALSE(fs::exists(HostPath(Dest)));
+    return;
+  }
+  const Snapshot afterFirst = Take();
+  const DriverRun second = Drive("timeout 60000\nstart '" + exe +
+                                 "'\n"
+                                 "box \"Quelmar!\" IDOK \"Quelmar! is not installed in " + Dest +
+                                 ".\\r\\n\\r\\nNothing has been changed.\"\n"
+                                 "waitexit 60000 0\n");
+  EXPECT_EQ(second.exitCode, 0) << second.Transcript();
+  EXPECT_EQ(Take(), afterFirst);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "uninstall/file_removal.h"
+
+#include <algorithm>
+
+#include "platform/rtl.h"
+#include "platform/scoped.h"
+#include "platform/win.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+
+std::optional<std::string> FileBytes(const std::string& path) {
+  ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  std::string bytes;
+  char block[4096];
+  DWORD got = 0;
+  while (true) {
+    if (!ReadFile(file.get(), block, sizeof block, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    bytes.append(block, got);
+  }
+  return bytes;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  const auto bytesA = FileBytes(a);
+  if (!bytesA) return false;
+  const auto bytesB = FileBytes(b);
+  return bytesB && *bytesA == *bytesB;
+}
+
+void UseRenameList() {
+  if (!RenameListOpen()) OpenRenameList();
+}
+
+bool RemoveFile(const std::string& path, UninstallReport& report, bool productFile) {
+  if (!FileExists(path)) return false;
+  const std::string key = UpperCase(path);
+  if (std::any_of(report.atRestart.begin(), report.atRestart.end(),
+                  [&](const std::string& pending) { return UpperCase(pending) == key; })) {
+    return true;  // already waiting for the restart
+  }
+  if (!DeleteFileA(path.c_str()) && FileExists(path)) {
+    UseRenameList();
+    if (!AddDeletion(path)) {
+      report.failed.push_back(path);
+      return true;
+    }
+    report.atRestart.push_back(path);
+  }
+  if (productFile) ++report.filesRemoved;
+  return true;
+}
+
+bool RemoveFolderIfEmpty(const std::string& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
+
+bool FolderHoldsOnlyPendingDeletions(const std::string& path, const UninstallReport& report) {
+  WIN32_FIND_DATAA data{};
+  const HANDLE search = FindFirstFileA(JoinPath(path, "*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool onlyPending = true;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    const std::string entry = UpperCase(JoinPath(path, name));
+    onlyPending = std::any_of(report.atRestart.begin(), report.atRestart.end(),
+                              [&](const std::string& pending) { return UpperCase(pending) == entry; });
+  } while (onlyPending && FindNextFileA(search, &data));
+  FindClose(search);
+  return onlyPending;
+}

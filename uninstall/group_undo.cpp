@@ -1,0 +1,76 @@
+#include "uninstall/group_undo.h"
+
+#include "integration/completion_steps.h"
+#include "platform/rtl.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "uninstall/file_removal.h"
+#include "uninstall/registry_values.h"
+
+namespace {
+
+const char ShellFoldersKey[] = "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders";
+const char LnkDirValue[] = "LNKDir";
+// The subkey of the maker's key from which the destination stage reads the
+// earlier destination.
+const char DestinationSubkey[] = "Quelmar";
+
+std::string WithoutTrailingBackslash(std::string path) {
+  while (path.size() > 1 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+// True when `inner` lies below `outer` (compared without regard to case).
+bool Below(const std::string& inner, const std::string& outer) {
+  const std::string prefix = UpperCase(WithoutTrailingBackslash(outer)) + "\\";
+  return !outer.empty() && UpperCase(inner).rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+void UndoProgramGroup(UninstallReport& report) {
+  const std::string groupKey = JoinPath(MakerRegistryKey, SetupConfig.ShortcutName);
+  const std::string group = WithoutTrailingBackslash(ReadRegistryString(HKEY_CURRENT_USER, groupKey, LnkDirValue)
+                                                         .value_or(""));
+  if (!group.empty()) {
+    const std::string shortcut = JoinPath(group, SetupConfig.ShortcutName) + ".LNK";
+    if (RemoveFile(shortcut, report, false)) report.undone.push_back("the shortcut");
+    const auto programs = ReadRegistryString(HKEY_CURRENT_USER, ShellFoldersKey, "programs");
+    bool removedFolder = false;
+    if (RemoveFolderIfEmpty(group)) {
+      removedFolder = true;
+      for (std::string folder = WithoutTrailingBackslash(ExtractFilePath(group));
+           programs && Below(folder, *programs) && RemoveFolderIfEmpty(folder);
+           folder = WithoutTrailingBackslash(ExtractFilePath(folder))) {
+      }
+    }
+    if (removedFolder) report.undone.push_back("the program group");
+  }
+  DeleteRegistryValue(HKEY_CURRENT_USER, groupKey, LnkDirValue);
+  DeleteRegistryKeyIfEmpty(HKEY_CURRENT_USER, groupKey);
+  DeleteRegistryKeyIfEmpty(HKEY_CURRENT_USER, JoinPath(MakerRegistryKey, DestinationSubkey));
+  DeleteRegistryKeyIfEmpty(HKEY_CURRENT_USER, MakerRegistryKey);
+}
+
+void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report) {
+  const std::string entryKey = JoinPath(UninstallKey, SetupConfig.ProductName);
+  const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
+  if (command) {
+    std::string path = *command;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+    const auto shortPath = ShortPathName(path);
+    const auto shortOwn = ShortPathName(ownPath);
+    const bool ours = UpperCase(path) == UpperCase(ownPath) || (shortPath && shortOwn && *shortPath == *shortOwn);
+    if (!ours) return;  // another installation's entry
+  } else if (!ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "DisplayName")) {
+    return;  // no entry
+  }
+  const bool gone = DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString") &&
+                    DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "DisplayName");
+  DeleteRegistryKeyIfEmpty(HKEY_LOCAL_MACHINE, entryKey);
+  if (gone) {
+    report.undone.push_back("the uninstall entry");
+  } else {
+    report.failed.push_back("the uninstall entry (HKEY_LOCAL_MACHINE\\" + entryKey + ")");
+  }
+}

@@ -1,0 +1,110 @@
+#include "uninstall/product_layout.h"
+
+#include <set>
+
+#include "integration/completion_steps.h"
+#include "package/catalog.h"
+#include "package/split_image.h"
+#include "platform/rtl.h"
+#include "platform/scoped.h"
+#include "setup/config.h"
+#include "setup/delayed_moves.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/stand_ins.h"
+#include "setup/state.h"
+#include "uninstall/registry_values.h"
+
+namespace {
+
+std::string WithoutTrailingBackslash(const std::string& path) {
+  if (path.size() > 1 && path.back() == '\\') return path.substr(0, path.size() - 1);
+  return path;
+}
+
+// The same file or folder: the same text, or, where both exist, the same
+// short form.
+bool SamePlace(const std::string& a, const std::string& b) {
+  if (UpperCase(a) == UpperCase(b)) return true;
+  const auto shortA = ShortPathName(a);
+  const auto shortB = ShortPathName(b);
+  return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
+}
+
+std::string Unquoted(const std::string& command) {
+  const auto first = command.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  std::string text = command.substr(first, command.find_last_not_of(' ') - first + 1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
+ProductLayout LayoutFromCatalog() {
+  ProductLayout layout;
+  const auto add = [&layout](const std::string& folder, const std::string& name) {
+    layout.names.push_back({WithoutTrailingBackslash(folder), name});
+  };
+  for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
+    const std::string name = EntryName(*entry);
+    const std::string path = EntryTargetPath(name);
+    layout.catalogued.push_back({name, path, entry->size});
+    add(ExtractFilePath(path), name);
+    if (UpperCase(path) != UpperCase(JoinPath(DestinationDir, name))) add(DestinationDir, name);
+  }
+  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName,
+                                  std::string(RegistryScriptCopyName), std::string(UninstallerName)}) {
+    add(DestinationDir, name);
+  }
+  add(WindowsDir, RegistryScriptName);
+  return layout;
+}
+
+bool IsProductPath(const ProductLayout& layout, const std::string& path) {
+  const std::string folder = WithoutTrailingBackslash(ExtractFilePath(path));
+  const std::string fileName = path.substr(ExtractFilePath(path).size());
+  for (const ProductName& known : layout.names) {
+    if (!SamePlace(folder, known.folder)) continue;
+    if (UpperCase(fileName) == UpperCase(known.name) || IsStandInNameFor(fileName, known.name)) return true;
+    if (SamePlace(path, JoinPath(known.folder, known.name))) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> FindStandIns(const ProductLayout& layout) {
+  std::vector<std::string> found;
+  std::set<std::string> seen;
+  for (const ProductName& known : layout.names) {
+    WIN32_FIND_DATAA data{};
+    const std::string pattern = JoinPath(known.folder, StandInSearchPattern(known.name));
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      if (!IsStandInNameFor(data.cFileName, known.name)) continue;
+      const std::string path = JoinPath(known.folder, data.cFileName);
+      if (seen.insert(UpperCase(path)).second) found.push_back(path);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+  }
+  return found;
+}
+
+bool DeletionPending(const std::string& path) {
+  for (const RenameLine& line : PendingRenameLines()) {
+    if (UpperCase(line.target) == "NUL" && SamePlace(line.source, path)) return true;
+  }
+  for (const DelayedMove& move : PendingDelayedMoves()) {
+    if (move.target.empty() && SamePlace(move.source, path)) return true;
+  }
+  return false;
+}
+
+bool InstalledHere(const std::string& ownPath) {
+  const std::string entryKey = JoinPath(UninstallKey, SetupConfig.ProductName);
+  const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
+  if (command && SamePlace(Unquoted(*command), ownPath)) return true;
+  const std::string mainExe = JoinPath(DestinationDir, SetupConfig.MainExeName);
+  return FileExists(mainExe) && !DeletionPending(mainExe);
+}

@@ -1,0 +1,50 @@
+// Where an installation put the product: worked out, without a log, from
+// the catalogue that the uninstaller carries (ReadCatalog on its own file)
+// and the installer's own target rules (EntryTargetPath), for the current
+// DestinationDir (the uninstaller's folder) and WindowsDir.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProductFile {
+  std::string name;  // as catalogued
+  std::string path;  // its target
+  int32_t size = 0;  // as catalogued
+};
+
+// A file name an installation may write in a folder, under that name or
+// under a stand-in name for it (setup/stand_ins.h).
+struct ProductName {
+  std::string folder;
+  std::string name;
+};
+
+struct ProductLayout {
+  std::vector<ProductFile> catalogued;  // every catalogued file, in catalogue order
+  std::vector<ProductName> names;       // every name written anywhere, catalogued or fixed
+};
+
+// The layout from FileCatalog (which must hold the uninstaller's catalogue).
+// Besides the catalogued files: in DestinationDir the main executable, the
+// archive, Quelmr1.Reg and UnInstal.Exe, and every catalogued name (a file
+// whose target was in use waits there); in WindowsDir Quelmr.Reg.
+ProductLayout LayoutFromCatalog();
+
+// True when `path` names one of the layout's files or a stand-in for one,
+// compared without regard to case, by long or short forms.
+bool IsProductPath(const ProductLayout& layout, const std::string& path);
+
+// The stand-ins that earlier installations left for the layout's names, in
+// the folders they belong to, as found on disk (full paths).
+std::vector<std::string> FindStandIns(const ProductLayout& layout);
+
+// True when the file at `path` waits to be deleted at the next start of
+// Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it.
+bool DeletionPending(const std::string& path);
+
+// True when Quelmar! is installed in DestinationDir: the uninstall entry's
+// command names `ownPath`, or the main executable is there and not waiting
+// to be deleted at the next start of Windows.
+bool InstalledHere(const std::string& ownPath);

@@ -1,0 +1,87 @@
+#include "uninstall/system_undo.h"
+
+#include "integration/completion_steps.h"
+#include "platform/rtl.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/state.h"
+#include "uninstall/file_removal.h"
+
+namespace {
+
+// The shell of the Windows desktop on both families.
+const char WindowsShell[] = "Explorer.exe";
+
+std::string Normalised(const std::string& command) {
+  const auto first = command.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  std::string text = command.substr(first, command.find_last_not_of(" \t") - first + 1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return UpperCase(text);
+}
+
+bool SameCommand(const std::string& a, const std::string& b) { return Normalised(a) == Normalised(b); }
+
+}  // namespace
+
+void UndoShell(UninstallReport& report) {
+  if (OsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+    if (!SameCommand(ReadNtShell(), NtShellCommand())) return;
+    WriteNtShell(WindowsShell);
+  } else {
+    const std::string shell = ReadIniShell();
+    const std::string exe = JoinPath(DestinationDir, "Quelmr.EXE");
+    if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe)) return;
+    WriteIniShell(WindowsShell);
+  }
+  report.shellRestored = true;
+  report.undone.push_back("Quelmar! as the Windows shell (the Windows desktop returns when Windows starts next)");
+}
+
+void UndoTaskManager(UninstallReport& report) {
+  const std::string system = JoinPath(WindowsDir, TaskManagerName);
+  const std::string backup = JoinPath(WindowsDir, TaskManagerBackupName);
+  const std::string product = JoinPath(DestinationDir, TaskManagerName);
+  if (!SameBytes(system, product)) {
+    if (!FileExists(backup)) return;
+    if (SameBytes(system, backup)) {
+      RemoveFile(backup, report, false);  // the system's own copy, not a file of the product
+      return;
+    }
+    report.leftAlone.push_back(system + " (not the Quelmar! Task Manager; its backup " + backup + " stays too)");
+    return;
+  }
+  if (!FileExists(backup)) {
+    RemoveFile(system, report);
+    report.undone.push_back("the Quelmar! Task Manager");
+    return;
+  }
+  if (CopyFileA(backup.c_str(), system.c_str(), FALSE)) {
+    RemoveFile(backup, report, false);
+  } else {
+    UseRenameList();
+    if (AddRename(system, ShortPathName(backup).value_or(backup))) {
+      report.atRestart.push_back(system);
+    } else {
+      report.failed.push_back(system);
+      return;
+    }
+  }
+  report.undone.push_back("the Quelmar! Task Manager (the system's own is back)");
+}
+
+void UndoSystemFiles(UninstallReport& report) {
+  const std::string driver = JoinPath(JoinPath(WindowsDir, DriverFolder), DriverName);
+  if (SameBytes(driver, JoinPath(DestinationDir, DriverName))) {
+    RemoveFile(driver, report);
+  } else if (FileExists(driver)) {
+    report.leftAlone.push_back(driver);
+  }
+  const std::string script = JoinPath(WindowsDir, RegistryScriptName);
+  if (SameBytes(script, JoinPath(DestinationDir, RegistryScriptName)) ||
+      SameBytes(script, JoinPath(DestinationDir, RegistryScriptCopyName))) {
+    RemoveFile(script, report);
+  } else if (FileExists(script)) {
+    report.leftAlone.push_back(script);
+  }
+}

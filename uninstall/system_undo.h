@@ -1,0 +1,29 @@
+// The system changes of an installation taken back, each only where it is
+// still the product's: the Windows shell, the Task Manager, the NT driver
+// file and the registry script in the Windows folder. They compare with the
+// product's files in DestinationDir, so they run before those are removed.
+#pragma once
+
+#include "uninstall/report.h"
+
+// The system's shell entry back to "Explorer.exe" where it names the
+// product's main executable as the installation wrote it (NtShellCommand or
+// IniShellCommand, compared without regard to case or quotes): the Winlogon
+// "Shell" value on the NT family, SYSTEM.INI's [boot] shell= on the 95
+// family (by OsVersion, which must be filled). Sets report.shellRestored.
+void UndoShell(UninstallReport& report);
+
+// When TaskMan.Exe in WindowsDir holds the bytes of the product's
+// TaskMan.Exe in DestinationDir: the backup TaskMang.Exe takes its place
+// (copied over it and removed; when TaskMan.Exe is in use, renamed onto it at
+// the next start of Windows), or, without a backup (there was no Task Manager
+// of that name to keep), it is removed. When it is not the product's: a
+// backup with the same bytes is removed, any other stays with TaskMan.Exe
+// (report.leftAlone).
+void UndoTaskManager(UninstallReport& report);
+
+// CTRLQM.SYS in the system's driver folder and Quelmr.Reg in WindowsDir are
+// removed when they hold the bytes of the product's files in DestinationDir
+// (for Quelmr.Reg, of Quelmr.Reg or of its copy Quelmr1.Reg); otherwise
+// they stay (report.leftAlone).
+void UndoSystemFiles(UninstallReport& report);

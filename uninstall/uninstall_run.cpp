@@ -1,0 +1,121 @@
+#include "uninstall/uninstall_run.h"
+
+#include "integration/completion_steps.h"
+#include "package/catalog.h"
+#include "package/split_image.h"
+#include "platform/dll_search.h"
+#include "platform/rtl.h"
+#include "platform/win.h"
+#include "setup/completion.h"
+#include "setup/config.h"
+#include "setup/paths.h"
+#include "setup/rename_list.h"
+#include "setup/state.h"
+#include "uninstall/file_removal.h"
+#include "uninstall/group_undo.h"
+#include "uninstall/pending_undo.h"
+#include "uninstall/product_layout.h"
+#include "uninstall/report.h"
+#include "uninstall/system_undo.h"
+
+namespace {
+
+// WindowsDir is read through a buffer of this size: at most 255 characters.
+constexpr UINT WindowsDirBufferSize = 256;
+
+void Tell(const std::string& text) {
+  MessageBoxA(nullptr, text.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+}
+
+bool Ask(const std::string& text) {
+  return MessageBoxA(nullptr, text.c_str(), SetupConfig.ProductName.c_str(), MB_YESNO) == IDYES;
+}
+
+std::string WithoutTrailingBackslash(std::string path) {
+  if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+  return path;
+}
+
+bool LiesIn(const std::string& path, const std::string& folder) {
+  return UpperCase(ExtractFilePath(path)) == UpperCase(JoinPath(folder, ""));
+}
+
+// Every file the installation put in place but the user's own; those are
+// named in report.kept. A file outside the destination (the shared Windows
+// and Help folders) goes only while it still has its catalogued size.
+void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
+  for (const ProductFile& file : layout.catalogued) {
+    if (IsUserDataName(file.name)) {
+      if (FileExists(file.path)) report.kept.push_back(file.name);
+      continue;
+    }
+    if (!LiesIn(file.path, DestinationDir) && FileExists(file.path)) {
+      const auto bytes = FileBytes(file.path);
+      if (!bytes || bytes->size() != static_cast<size_t>(file.size)) {
+        report.leftAlone.push_back(file.path);
+        continue;
+      }
+    }
+    RemoveFile(file.path, report);
+  }
+  for (const std::string& name : {SetupConfig.MainExeName, std::string(RegistryScriptCopyName),
+                                  SetupConfig.ArchiveName, std::string(UninstallerName)}) {
+    RemoveFile(JoinPath(DestinationDir, name), report);
+  }
+  for (const std::string& standIn : FindStandIns(layout)) RemoveFile(standIn, report);
+}
+
+// True when the destination folder is to be removed at the next start of
+// Windows (it holds nothing but files that go then).
+bool RemoveDestination(const UninstallReport& report) {
+  if (RemoveFolderIfEmpty(DestinationDir)) return false;
+  return OsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+         FolderHoldsOnlyPendingDeletions(DestinationDir, report);
+}
+
+}  // namespace
+
+void UninstallRun() {
+  // First of all, before any window call can make the system load a
+  // library: none may come from the folder the program was started from.
+  RestrictDllSearch();
+  Instance = GetModuleHandleA(nullptr);
+  const std::string ownPath = ModuleFileName();
+  DestinationDir = WithoutTrailingBackslash(ExtractFilePath(ownPath));
+  char windowsDir[WindowsDirBufferSize] = {};
+  if (!GetWindowsDirectoryA(windowsDir, WindowsDirBufferSize)) windowsDir[0] = 0;
+  WindowsDir = windowsDir;
+  QueryOsVersion();
+
+  const CatalogStatus status = ReadCatalog();
+  if (!status.Ok() || FileCatalog.head == nullptr) {
+    Tell(DamagedListText(ownPath, status.Ok() ? "it names no file" : status.reason));
+    ReleaseCatalog();
+    return;
+  }
+  const ProductLayout layout = LayoutFromCatalog();
+  ReleaseCatalog();
+  if (!InstalledHere(ownPath)) {
+    Tell(NotInstalledText(DestinationDir));
+    return;
+  }
+  if (!Ask(ConfirmText())) return;
+
+  UninstallReport report;
+  WithdrawEarlierReplacements(layout);
+  UndoShell(report);
+  UndoTaskManager(report);
+  UndoSystemFiles(report);
+  UndoProgramGroup(report);
+  RemoveProductFiles(layout, report);
+  const bool folderAtRestart = RemoveDestination(report);
+  if (folderAtRestart) report.atRestart.push_back(DestinationDir);
+  RemoveUninstallEntry(ownPath, report);
+  // The files' own deletions are registered first: the folder goes once
+  // they are gone.
+  CloseRenameList();
+  if (folderAtRestart) MoveFileExA(DestinationDir.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+
+  Tell(FinalText(report, DestinationDir));
+  if (report.RestartNeeded() && Ask(RestartQuestionText())) RebootSystem();
+}
