@@ -625,26 +625,6 @@ BOOL MoveFileA(LPCSTR source, LPCSTR target) {
   return RenameNow(source, target, 0);
 }
 
-BOOL RemoveDirectoryA(LPCSTR path) {
-  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
-  if (!resolved) return FALSE;
-  const ResolvedPath& p = *resolved;
-  if (p.isRoot || !IsDir(p.host)) {
-    Fail(p.isRoot ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  std::error_code ec;
-  if (!fs::is_empty(p.host, ec)) {
-    Fail(ERROR_DIR_NOT_EMPTY);
-    return FALSE;
-  }
-  if (!fs::remove(p.host, ec)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // The rename of MoveFileExA and MoveFileA, done at once.
 static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags) {
   if (target == nullptr) {

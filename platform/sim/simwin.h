@@ -522,8 +522,6 @@ BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists);
 BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags);
 // Renames a file or folder on both families; an existing target is refused.
 BOOL MoveFileA(LPCSTR source, LPCSTR target);
-// Removes an empty folder.
-BOOL RemoveDirectoryA(LPCSTR path);
 // The free space of the drive of `root` (a root or, as the NT family
 // accepts, any existing directory; nullptr for the current drive) in
 // clusters. Reports at most 2 GB, as the 95 family does for larger drives.
