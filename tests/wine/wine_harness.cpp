@@ -225,8 +225,10 @@ class PrivateDisplay {
 PrivateDisplay Display;
 
 // How many times longer a Wine command may take here than on a machine that
-// runs its programs natively: 4 where Wine's 32-bit side is emulated.
-int SlowDown() { return Setting("QM_I386_NAMESPACE", "") == "1" ? 4 : 1; }
+// runs its programs natively: 4 where the i686 build runs emulated.
+int SlowDown() {
+  return Setting("QM_I386_NAMESPACE", "") == "1" && Choice().Get("QM_WINE_ARCH") == "32" ? 4 : 1;
+}
 
 // The environment of every Wine command of a prefix.
 std::vector<std::string> WineEnvironment(const fs::path& prefix) {
