@@ -135,10 +135,10 @@ class ProductWine : public WineTest {
 
   // The record the demo product writes when it starts (it may take a moment
   // after the installer has ended).
-  std::optional<std::string> AwaitProductRecord() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::optional<std::string> AwaitProductRecord(const std::string& dest = Dest) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30 * EmulationSlowDown());
     for (;;) {
-      const auto record = ReadFile(Dest + "\\QUELMR.RAN");
+      const auto record = ReadFile(dest + "\\QUELMR.RAN");
       if ((record && record->find("dll=") != std::string::npos) || std::chrono::steady_clock::now() > deadline)
         return record;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -167,6 +167,9 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   ASSERT_NE(programs, "") << "the prefix has no Programs folder";
   const std::string group = programs + "\\Brevanto\\Quelmar!";
   const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
+  const std::optional<std::string> wow64ShellBefore = RegQuery(Wow64WinlogonKey, "Shell");
+  // 64-bit Windows has the driver folder that 32-bit programs see; a Wine prefix lacks it.
+  if (wow64) fs::create_directories(HostPath("C:\\windows\\syswow64\\drivers"));
 
   const DriverRun run = Drive(FirstStages(Dest) + InsertDisks() + BothOptions(group, true));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
@@ -184,7 +187,7 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"") << "was " << winlogonBefore;
   if (wow64) {
-    EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), std::nullopt) << "the shell went to the 32-bit view";
+    EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), wow64ShellBefore) << "the shell went to the 32-bit view";
     EXPECT_EQ(RegQuery(::UninstallKey, "DisplayName"), std::nullopt) << "the entry went to the 64-bit view";
   }
 
@@ -205,7 +208,7 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
             "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
 
   // The product ran, from the destination, with the destination as its folder.
-  const auto record = AwaitProductRecord();
+  const auto record = AwaitProductRecord(Dest);
   ASSERT_TRUE(record.has_value()) << "the product did not start";
   EXPECT_NE(record->find("program=" + Dest + "\\Quelmr.Exe\r\n"), std::string::npos) << *record;
   EXPECT_NE(record->find("cwd=" + Dest + "\r\n"), std::string::npos) << *record;

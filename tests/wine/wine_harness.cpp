@@ -224,9 +224,14 @@ class PrivateDisplay {
 
 PrivateDisplay Display;
 
-// How many times longer a Wine command may take here than on a machine that
-// runs its programs natively: 4 where Wine's 32-bit side is emulated.
-int SlowDown() { return Setting("QM_I386_NAMESPACE", "") == "1" ? 4 : 1; }
+}  // namespace
+
+int EmulationSlowDown() {
+  return Setting("QM_I386_NAMESPACE", "") == "1" && Choice().Get("QM_WINE_ARCH") == "32" ? 4 : 1;
+}
+
+namespace {
+int SlowDown() { return EmulationSlowDown(); }
 
 // The environment of every Wine command of a prefix.
 std::vector<std::string> WineEnvironment(const fs::path& prefix) {
@@ -412,6 +417,8 @@ void WineTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
+  // The same test may run for several builds and kinds of prefix at once.
+  name += "." + Choice().Get("QM_WINE_ARCH") + "-in-" + Choice().Get("WINEARCH");
   prefix_ = WorkDir() / "prefixes" / name;
   std::error_code ignored;
   fs::remove_all(prefix_, ignored);
