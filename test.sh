@@ -9,19 +9,9 @@ cd "$(dirname "$0")"
 ./tools/build.sh
 
 # Which Windows build the Wine tests drive here (they fail, saying why, when
-# none can run). Where the i686 build runs only emulated (qemu-user), its
-# windows sometimes fail to appear within minutes on a loaded machine: the
-# scenarios then run on the x86_64 twin, and the whole installation runs on
-# the i686 build in a 32-bit and in a 64-bit prefix (their own test entries).
+# none can run).
 if choice=$(sh tests/wine/wine-env.sh 2>&1); then
-  if [ -z "${QM_WINE_ARCH:-}" ] && [ -n "$(sed -n 's/^QM_WINE_NAMESPACE=//p' <<<"$choice")" ] &&
-     twin=$(QM_WINE_ARCH=64 sh tests/wine/wine-env.sh 2>&1); then
-    export QM_WINE_ARCH=64
-    echo "Wine tests: $(sed -n 's/^QM_WINE_BUILD=//p' <<<"$twin");" \
-         "the whole installation also on $(sed -n 's/^QM_WINE_BUILD=//p' <<<"$choice")"
-  else
-    echo "Wine tests: $(sed -n 's/^QM_WINE_BUILD=//p' <<<"$choice")"
-  fi
+  echo "Wine tests: $(sed -n 's/^QM_WINE_BUILD=//p' <<<"$choice")"
 else
   echo "Wine tests: none can run here: $choice"
 fi
