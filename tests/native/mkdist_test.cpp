@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/file.h>
@@ -575,24 +576,28 @@ TEST(MkdistVolumeSize, WholeBytesWithAUnitAreTakenAndEverythingElseRefused) {
 }  // namespace
 
 // The whole unpacked stream of an archive.
-struct Unpacking {
-  const Bytes* archive;
-  size_t at = 0;
-  Bytes out;
-};
 Bytes LzhUnpackAll(const Bytes& archive, uint32_t total) {
-  Unpacking state{&archive};
-  const LzhStreamProc read = [](void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  struct Unpacking {
+    const Bytes* archive;
+    size_t at = 0;
+    Bytes out;
+  } state{&archive};
+  LzhStreamIo io;
+  io.refill = [](void* context, uint8_t* buffer, size_t room) {
     auto& s = *static_cast<Unpacking*>(context);
-    actual = 0;
-    while (actual < count && s.at < s.archive->size()) buffer[actual++] = (*s.archive)[s.at++];
+    const size_t take = std::min(room, s.archive->size() - s.at);
+    std::copy(s.archive->begin() + static_cast<std::ptrdiff_t>(s.at),
+              s.archive->begin() + static_cast<std::ptrdiff_t>(s.at + take), buffer);
+    s.at += take;
+    return take;
   };
-  const LzhStreamProc write = [](void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
-    static_cast<Unpacking*>(context)->out.insert(static_cast<Unpacking*>(context)->out.end(), buffer, buffer + count);
-    actual = count;
+  io.flush = [](void* context, const uint8_t* bytes, size_t size) {
+    auto& out = static_cast<Unpacking*>(context)->out;
+    out.insert(out.end(), bytes, bytes + size);
   };
-  LzhDecode(static_cast<int32_t>(total), read, &state, write, &state);
-  state.out.resize(total);
+  io.context = &state;
+  const auto decoder = std::make_unique<LzhDecoder>();
+  LzhDecodeStream(*decoder, static_cast<int32_t>(total), io);
   return state.out;
 }
 

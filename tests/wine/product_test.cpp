@@ -23,24 +23,16 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
 
+using namespace installer;
+
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string SystemTaskManager = "the system's own Task Manager";
 const std::string Driver = "C:\\windows\\system32\\drivers\\CTRLQM.SYS";
-const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
-const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string Wow64WinlogonKey = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string GroupKey = "HKCU\\Software\\Brevanto\\Quelmar!";
-const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-const char* const RestartText =
-    "Quelmar! had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the Quelmar! "
-    "changes to take effect.\\r\\n\\r\\nReboot Windows?";
-const char* const RunText = "Do you wish to run Quelmar!?";
-const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
 
 // "key=value" lines of one section of an INI text (names without regard to
 // case), as the system's profile reader sees them.
@@ -137,10 +129,10 @@ class ProductWine : public WineTest {
 
   // The record the demo product writes when it starts (it may take a moment
   // after the installer has ended).
-  std::optional<std::string> AwaitProductRecord() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::optional<std::string> AwaitProductRecord(const std::string& dest = Dest) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30 * EmulationSlowDown());
     for (;;) {
-      const auto record = ReadFile(Dest + "\\QUELMR.RAN");
+      const auto record = ReadFile(dest + "\\QUELMR.RAN");
       if ((record && record->find("dll=") != std::string::npos) || std::chrono::steady_clock::now() > deadline)
         return record;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -160,8 +152,7 @@ class ProductWine : public WineTest {
 TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   const bool wow64 = InstallerUnderWow64();
   const std::string Dest = wow64 ? "C:\\PROGRAM FILES (X86)\\QUELMAR" : ::Dest;
-  const std::string UninstallKey =
-      wow64 ? "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!" : ::UninstallKey;
+  const std::string UninstallKey = wow64 ? installer::Wow64UninstallKey : installer::UninstallKey;
   const std::string Driver = wow64 ? "C:\\windows\\syswow64\\drivers\\CTRLQM.SYS" : ::Driver;
   StageInstaller(Layout::Disks);
   KeepSystemUp();
@@ -169,6 +160,9 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   ASSERT_NE(programs, "") << "the prefix has no Programs folder";
   const std::string group = programs + "\\Brevanto\\Quelmar!";
   const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
+  const std::optional<std::string> wow64ShellBefore = RegQuery(Wow64WinlogonKey, "Shell");
+  // 64-bit Windows has the driver folder that 32-bit programs see; a Wine prefix lacks it.
+  if (wow64) fs::create_directories(HostPath("C:\\windows\\syswow64\\drivers"));
 
   const DriverRun run = Drive(FirstStages(Dest) + InsertDisks() + BothOptions(group, true));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
@@ -186,8 +180,8 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"") << "was " << winlogonBefore;
   if (wow64) {
-    EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), std::nullopt) << "the shell went to the 32-bit view";
-    EXPECT_EQ(RegQuery(::UninstallKey, "DisplayName"), std::nullopt) << "the entry went to the 64-bit view";
+    EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), wow64ShellBefore) << "the shell went to the 32-bit view";
+    EXPECT_EQ(RegQuery(installer::UninstallKey, "DisplayName"), std::nullopt) << "the entry went to the 64-bit view";
   }
 
   // The program group and the shortcut in it.
@@ -207,7 +201,7 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
             "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
 
   // The product ran, from the destination, with the destination as its folder.
-  const auto record = AwaitProductRecord();
+  const auto record = AwaitProductRecord(Dest);
   ASSERT_TRUE(record.has_value()) << "the product did not start";
   EXPECT_NE(record->find("program=" + Dest + "\\Quelmr.Exe\r\n"), std::string::npos) << *record;
   EXPECT_NE(record->find("cwd=" + Dest + "\r\n"), std::string::npos) << *record;

@@ -42,6 +42,9 @@ fs::path DemoDistDir();
 // 32-bit program on 64-bit Windows (WoW64), shown Software\Wow6432Node for
 // HKLM\Software, SysWOW64 for System32 and "Program Files (x86)".
 bool InstallerUnderWow64();
+// How many times longer a Wine program may take here than where it runs
+// natively: 4 where the i686 build runs emulated (qemu-user), else 1.
+int EmulationSlowDown();
 // The demo product folder of the Windows build: the files a distribution holds.
 fs::path DemoProductDir();
 // A host file's bytes ("" when it cannot be read).
