@@ -151,14 +151,27 @@ void PlaceImage() {
   }
 }
 
+// Splits the image and cuts it to the main executable. The image is the
+// main executable to be, so a file error on it names that file, the one the
+// user knows, and not its temporary name. The split's result (SplitImage).
+std::string SplitAndCutImage() {
+  try {
+    const std::string failed = SplitImage(ImageTemporary);
+    if (failed.empty()) CutImage(ImageTemporary);
+    return failed;
+  } catch (const EInOutError& e) {
+    if (e.Path() != ImageTemporary) throw;
+    throw EInOutError(e.Code(), e.what(), MainExePath());
+  }
+}
+
 void Work(HWND dialog) {
   {
     WorkScope scope(dialog);
     RemoveEarlierTemporaries();
     if (CreateImage() && DecodeArchive()) {
-      const std::string failed = SplitImage(ImageTemporary);
+      const std::string failed = SplitAndCutImage();
       if (failed.empty()) {
-        CutImage(ImageTemporary);
         ReleaseCatalog();
         PlaceImage();
       } else {

@@ -71,20 +71,22 @@ std::string ClaimTemporary(const std::string& dir) {
   return "";
 }
 
-void RemoveLeftTemporaries(const std::string& dir) {
+std::vector<std::string> LeftTemporaries(const std::string& dir) {
   const std::string pattern = JoinPath(dir, std::string(TemporaryPrefix) + "?????" + TemporaryExtension);
   std::vector<std::string> left;
   WIN32_FIND_DATAA found{};
-  {
-    const ScopedFindHandle search(FindFirstFileA(pattern.c_str(), &found));
-    if (!search) return;
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const std::string path = JoinPath(dir, found.cFileName);
-      if (IsTemporaryName(found.cFileName) && !Claimed.count(UpperCase(path))) left.push_back(path);
-    } while (FindNextFileA(search.get(), &found));
-  }
-  for (const std::string& path : left) DeleteFileA(path.c_str());
+  const ScopedFindHandle search(FindFirstFileA(pattern.c_str(), &found));
+  if (!search) return left;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string path = JoinPath(dir, found.cFileName);
+    if (IsTemporaryName(found.cFileName) && !Claimed.count(UpperCase(path))) left.push_back(path);
+  } while (FindNextFileA(search.get(), &found));
+  return left;
+}
+
+void RemoveLeftTemporaries(const std::string& dir) {
+  for (const std::string& path : LeftTemporaries(dir)) DeleteFileA(path.c_str());
 }
 
 void NoteFileCreated(const std::string& path) { AddOnce(CreatedFiles, path); }

@@ -20,6 +20,10 @@ bool IsTemporaryName(const std::string& name);
 // termination clean-up unless it was renamed first. "" when all are taken.
 std::string ClaimTemporary(const std::string& dir);
 
+// The temporary files (IsTemporaryName) in `dir` that are not this run's,
+// as full paths: what a run killed while it wrote left there.
+std::vector<std::string> LeftTemporaries(const std::string& dir);
+
 // Deletes every temporary file (IsTemporaryName) in `dir` that is not this
 // run's: what a run killed while it wrote left there. Files that cannot be
 // deleted stay.

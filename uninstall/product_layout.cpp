@@ -11,6 +11,7 @@
 #include "setup/delayed_moves.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/run_files.h"
 #include "setup/stand_ins.h"
 #include "setup/state.h"
 #include "uninstall/registry_values.h"
@@ -72,21 +73,28 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path) {
   return false;
 }
 
-std::vector<std::string> FindStandIns(const ProductLayout& layout) {
+std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
   std::vector<std::string> found;
   std::set<std::string> seen;
+  std::set<std::string> folders;
   for (const ProductName& known : layout.names) {
     WIN32_FIND_DATAA data{};
     const std::string pattern = JoinPath(known.folder, StandInSearchPattern(known.name));
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) continue;
-    do {
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (!IsStandInNameFor(data.cFileName, known.name)) continue;
-      const std::string path = JoinPath(known.folder, data.cFileName);
+    const ScopedFindHandle search(FindFirstFileA(pattern.c_str(), &data));
+    if (search) {
+      do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (!IsStandInNameFor(data.cFileName, known.name)) continue;
+        const std::string path = JoinPath(known.folder, data.cFileName);
+        if (seen.insert(UpperCase(path)).second) found.push_back(path);
+      } while (FindNextFileA(search.get(), &data));
+    }
+    folders.insert(UpperCase(known.folder));
+  }
+  for (const std::string& folder : folders) {
+    for (const std::string& path : LeftTemporaries(folder)) {
       if (seen.insert(UpperCase(path)).second) found.push_back(path);
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
+    }
   }
   return found;
 }

@@ -36,9 +36,11 @@ ProductLayout LayoutFromCatalog();
 // compared without regard to case, by long or short forms.
 bool IsProductPath(const ProductLayout& layout, const std::string& path);
 
-// The stand-ins that earlier installations left for the layout's names, in
-// the folders they belong to, as found on disk (full paths).
-std::vector<std::string> FindStandIns(const ProductLayout& layout);
+// What earlier installations left beside the layout's files, as found on
+// disk (full paths): the stand-ins for the layout's names in the folders
+// they belong to, and the temporary files (IsTemporaryName) of a run that
+// was killed, in every folder of the layout.
+std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
 
 // True when the file at `path` waits to be deleted at the next start of
 // Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it.

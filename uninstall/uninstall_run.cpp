@@ -62,7 +62,7 @@ void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
                                   SetupConfig.ArchiveName, std::string(UninstallerName)}) {
     RemoveFile(JoinPath(DestinationDir, name), report);
   }
-  for (const std::string& standIn : FindStandIns(layout)) RemoveFile(standIn, report);
+  for (const std::string& left : FindLeftFiles(layout)) RemoveFile(left, report);
 }
 
 // True when the destination folder is to be removed at the next start of

@@ -231,6 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
                sim::SetInUse("C:\\WINDOWS\\TaskMan.Exe");
              },
              true, {"In use now", kKept}, kUserFilesStay},
+        Case{"TemporariesOfARunKilledWhileItWrote", {}, true, false,
+             [] {
+               sim::WriteFile(kDest + "\\~QM00000.TMP", "cut short");
+               sim::WriteFile("C:\\WINDOWS\\Help\\~qm00007.tmp", "cut short");
+             },
+             true, {kShellBack, kKept}, kUserFilesStay},
         Case{"TwoInstallationsNotYetFollowedByARestart", {false, true}, false, true, nullptr, true,
              {kShellBack, kKept}, kUserFilesStay},
         Case{"TwoInstallationsNotYetFollowedByARestartOnTheNtFamily", {}, false, true, nullptr, true,
