@@ -93,9 +93,12 @@ TEST_F(DestinationWineTest, OkCreatesTheWholeDirectoryChain) {
 settext "Destination Directory" 104 "C:\Brevanto\Quelmar\Test"
 click "Destination Directory" 1
 wait "License Agreement"
-)" + Leave("License Agreement"));
+kill
+)");
   EXPECT_EQ(run.exitCode, 0) << run.Transcript();
   // The entry upper-cases what was typed, so the folders are made in capitals.
+  // (The installer is killed at the licence: a run that is left takes back
+  // the folders it made.)
   EXPECT_TRUE(fs::is_directory(prefix_ / "drive_c" / "BREVANTO" / "QUELMAR" / "TEST"));
 }
 
