@@ -583,11 +583,6 @@ class ProductStream {
 
 }  // namespace
 
-std::string VolumeName(int k) {
-  if (k == 1) return SetupConfig.FirstVolumeName;
-  return ChangeExtension(SetupConfig.FirstVolumeName, ".00" + std::to_string(k));
-}
-
 uint64_t ParseVolumeSize(const std::string& text) {
   const std::string shown = "the volume size '" + EscapedText(text) + "'";
   size_t at = 0;

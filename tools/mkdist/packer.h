@@ -145,9 +145,6 @@ Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& p
 // reported in the summary.
 Summary List(const std::filesystem::path& dist);
 
-// The name of volume k (1-based) made from the setup's FirstVolumeName.
-std::string VolumeName(int k);
-
 // A volume size as given on the command line: a whole number of bytes,
 // optionally followed by a unit (B; K, KB or KiB = 1024; M, MB or MiB =
 // 1024^2; G, GB or GiB = 1024^3; letter case ignored). Throws PackError for
