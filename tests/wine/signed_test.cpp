@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
@@ -18,12 +19,7 @@ namespace {
 // The destination offered, taken as it is.
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
 
-const char* const LastStages = R"(wait "Program Group" 180000
-click "Program Group" 2
-click "Windows Interface" 2
-box "Quelmar!" IDNO
-waitexit 30000 0
-)";
+const std::string& LastStages = installer::DeclineGroupAndOptionsToTheEnd;
 
 const char* const DamagedInstaller =
     "The Quelmar! Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy of the installation "
