@@ -29,7 +29,7 @@ std::string NtShellCommand() { return CommandLineNaming(JoinPath(DestinationDir,
 
 std::string IniShellCommand() {
   const std::string exe = JoinPath(DestinationDir, IniShellExe);
-  return ShortForm(exe);
+  return ShortPathOr(exe, exe);
 }
 
 std::string ReadNtShell() {

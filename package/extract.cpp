@@ -31,7 +31,7 @@ void CloseHandles() {
 // default open mode is restored.
 class WorkScope {
  public:
-  WorkScope() : savedMode_(FileMode) {
+  explicit WorkScope(HWND) : savedMode_(FileMode) {
     FileMode = FileModeReadOnly;
     ArchiveHandle.reset();
     ImageHandle.reset();
@@ -135,16 +135,18 @@ bool DecodeArchive() {
   return ContinueFlag != 0;
 }
 
-void Work(HWND) {
-  WorkScope scope;
-  if (CreateImage() && DecodeArchive()) {
-    const std::string failed = SplitImage(ImagePath());
-    if (failed.empty()) {
-      CutImage(ImagePath());
-      ReleaseCatalog();
-    } else {
-      ShowError(CannotWrite(failed));
-      ContinueFlag = 0;
+void Work(HWND dialog) {
+  {
+    WorkScope scope(dialog);
+    if (CreateImage() && DecodeArchive()) {
+      const std::string failed = SplitImage(ImagePath());
+      if (failed.empty()) {
+        CutImage(ImagePath());
+        ReleaseCatalog();
+      } else {
+        ShowError(CannotWrite(failed));
+        ContinueFlag = 0;
+      }
     }
   }
 }

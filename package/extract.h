@@ -6,9 +6,10 @@
 
 #include "platform/win.h"
 
-// Dialog procedure of PROGRESS: the long-stage dialog (LongStageMessage,
-// meter slot Extract), ended with ContinueFlag (1 = go on) when its work is
-// done. The work:
+// Dialog procedure of PROGRESS. WM_INITDIALOG titles the dialog "Please
+// Stand By...", attaches the meter (which centres the dialog and sets
+// ContinueFlag), focuses Cancel and posts StartWork. StartWork does the whole
+// work and ends the dialog with ContinueFlag (1 = go on):
 // - the image is created as JoinPath(DestinationDir, MainExeName); when a
 //   main executable is already there, MainExeName becomes its ".$$$" form and
 //   the line old=new (short forms) is added to the rename list once the new
@@ -30,7 +31,8 @@
 //   not cut;
 // - unless stopped, the image is split (SplitImage) and cut (CutImage) and
 //   the catalogue released; the default open mode is restored at the end.
-// Cancel is heard only while the archive is decoded, the one part of the
-// work that pumps messages; a Yes ends the decoding before its next symbol.
+// Cancel (command 2) asks MsgConfirmExit, captioned "Exit <ProductName>", with
+// no owner; Yes sets ContinueFlag to 0. WM_DESTROY sets it to 0.
+// Returns 1 for StartWork, 0 otherwise.
 INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -65,6 +65,8 @@ std::string EntryTargetPath(const std::string& name) {
   return JoinPath(DestinationDir, name);
 }
 
+std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(path); }
+
 std::string SplitImage(const std::string& imagePath) {
   FileMode = FileModeReadOnly;
   RecordFile image;

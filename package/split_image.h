@@ -12,6 +12,11 @@
 // JoinPath(WindowsDir, name); anything else to JoinPath(DestinationDir, name).
 std::string EntryTargetPath(const std::string& name);
 
+// The short (8.3) form of the existing file at `path` (ShortPathName);
+// `path` itself, whole, when the system gives none (for
+// instance when no such file exists).
+std::string ShortForm(const std::string& path);
+
 // True for a name whose file is the user's once installed: the extension
 // ".LIB" or ".DTP" (compared upper-cased). An installation never overwrites
 // such a file, and the uninstaller leaves it.

@@ -3,7 +3,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
@@ -134,6 +133,13 @@ void FindOrAddSection() {
   InsertAt = Lines.size();
 }
 
+bool IsNtFamily() {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  GetVersionExA(&info);
+  return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
 }  // namespace
 
 bool RenameListOpen() { return ListFile.valid(); }
@@ -146,7 +152,7 @@ const char DeletionTarget[] = "NUL";
 bool AddDeletion(const std::string& path) {
   if (!RenameListOpen() || !FileExists(path)) return false;
   if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
-  const std::string line = std::string(DeletionTarget) + "=" + ShortForm(path);
+  const std::string line = std::string(DeletionTarget) + "=" + ShortPathName(path).value_or(path);
   Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{line, LineEnd, true});
   ++InsertAt;
   return WriteWhole();
@@ -198,7 +204,7 @@ bool AddRename(const std::string& target, const std::string& source) {
     const std::string copy = ClaimStandIn(ExtractFilePath(target), target.substr(ExtractFilePath(target).size()));
     if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) return false;
     StandInWritten(copy);
-    from = ShortForm(copy);
+    from = ShortPathName(copy).value_or(copy);
   }
   Withdraw([&](const Line& line) { return SamePath(TargetOf(line), target); });
   if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
@@ -215,8 +221,7 @@ void WithdrawRename(const std::string& source) {
 void CloseRenameList() {
   if (!RenameListOpen()) return;
   ListFile.reset();
-  OSVERSIONINFOA version{};
-  if (FillOsVersion(version)) {
+  if (IsNtFamily()) {
     for (const Line& line : Lines) {
       if (!line.ours) continue;
       if (UpperCase(TargetOf(line)) == DeletionTarget) {
