@@ -3,7 +3,8 @@
 // with osslsigncode as its sign command. osslsigncode accepts the signed
 // SETUP.EXE and the installer installs the demo product from it byte for
 // byte; with one byte of its catalogue changed, osslsigncode refuses it and
-// the installer says it is damaged and writes nothing.
+// the installer says it is damaged and writes nothing. The uninstaller it
+// installs, signed by mkdist too, passes osslsigncode and removes the product.
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,7 @@ namespace {
 
 // The destination offered, taken as it is.
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
 
 const char* const LastStages = R"(wait "Program Group" 180000
 click "Program Group" 2
@@ -24,6 +26,11 @@ click "Windows Interface" 2
 box "Quelmar!" IDNO
 waitexit 30000 0
 )";
+
+const char* const ConfirmRemoval =
+    "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";
+const char* const RestartQuestion =
+    "The system should be rebooted for the removal of Quelmar! to take effect.\\r\\n\\r\\nReboot Windows?";
 
 const char* const DamagedInstaller =
     "The Quelmar! Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy of the installation "
@@ -74,9 +81,18 @@ class SignedWine : public WineTest {
   fs::path Dist() const { return work_ / "dist"; }
   fs::path StagedSetup() const { return HostPath("C:\\QMSETUP\\SETUP.EXE"); }
 
-  CommandResult OsslVerify() const {
-    return RunCommand({"osslsigncode", "verify", "-CAfile", Cert().string(), "-in", StagedSetup().string()},
+  CommandResult OsslVerify(const fs::path& file) const {
+    return RunCommand({"osslsigncode", "verify", "-CAfile", Cert().string(), "-in", file.string()},
                       HostPathVariable(), 120);
+  }
+  CommandResult OsslVerify() const { return OsslVerify(StagedSetup()); }
+
+  // The signed SETUP.EXE run to its end, every offer taken.
+  void Install() {
+    const DriverRun run = Drive("timeout 60000\nstart ${SETUP}\ntext \"Destination Directory\" 104 '" + Dest +
+                                "'\nclick \"Destination Directory\" 1\nclick \"License Agreement\" 1\n" + LastStages);
+    ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+    EXPECT_TRUE(SawInOrder(run, {"wait 'Program Group' -> shown [#32770]", "exit 0"}));
   }
 
   fs::path work_;
@@ -85,11 +101,30 @@ class SignedWine : public WineTest {
 TEST_F(SignedWine, TheSignedSetupPassesOsslsigncodeAndInstallsTheDemoProduct) {
   const CommandResult verified = OsslVerify();
   EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
-  const DriverRun run = Drive("timeout 60000\nstart ${SETUP}\ntext \"Destination Directory\" 104 '" + Dest +
-                              "'\nclick \"Destination Directory\" 1\nclick \"License Agreement\" 1\n" + LastStages);
-  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"wait 'Program Group' -> shown [#32770]", "exit 0"}));
+  Install();
+  if (HasFatalFailure()) return;
   ExpectDemoProductInstalled(Dest);
+}
+
+TEST_F(SignedWine, TheSignedUninstallerItInstallsPassesOsslsigncodeAndRemovesTheProduct) {
+  KeepSystemUp();
+  Install();
+  if (HasFatalFailure()) return;
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value() && command->size() > 2) << "no uninstall entry";
+  const std::string exe = command->substr(1, command->size() - 2);
+  const CommandResult verified = OsslVerify(HostPath(exe));
+  EXPECT_EQ(verified.exitCode, 0) << exe << ": " << verified.out << verified.err;
+
+  // Its catalogue found before its certificate table, it names the
+  // product's files and removes them.
+  const DriverRun run = Drive("timeout 60000\nstart '" + exe + "'\nbox \"Quelmar!\" IDYES \"" + ConfirmRemoval +
+                              "\"\nbox \"Quelmar!\" IDOK\nbox \"Quelmar!\" IDNO \"" + RestartQuestion +
+                              "\"\nwaitexit 60000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Quelmar! has been removed*"})) << run.Transcript();
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.Exe").has_value()) << "the main executable stays";
+  EXPECT_FALSE(RegQuery(UninstallKey, "DisplayName").has_value()) << "the uninstall entry stays";
 }
 
 TEST_F(SignedWine, OneChangedByteInTheCatalogueIsRefusedByOsslsigncodeAndTheInstaller) {
