@@ -13,13 +13,12 @@
 
 namespace {
 
-const char ExplorerKey[] = "Software\\microsoft\\windows\\currentversion\\explorer";
 const char MakerFolder[] = "Brevanto";
 
 // The current user's Start menu Programs folder; "" when it cannot be read.
 std::string ProgramsFolder() {
   TRegIniFile registry(ExplorerKey);
-  return registry.ReadString("Shell Folders", "programs", "");
+  return registry.ReadString(ShellFoldersSection, ProgramsValue, "");
 }
 
 void Initialise(HWND dialog) {
@@ -40,7 +39,7 @@ void Accept(HWND dialog) {
   {
     // The record is for the product's own use; a failed write is dropped.
     TRegIniFile registry(MakerRegistryKey);
-    registry.WriteString(SetupConfig.ShortcutName, "LNKDir", folder);
+    registry.WriteString(SetupConfig.ShortcutName, GroupFolderValue, folder);
   }
   if (!DirectoryExists(folder)) MakeDirectories(folder);
   SetupConfig.ShortcutName = JoinPath(folder, SetupConfig.ShortcutName);

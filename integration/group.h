@@ -6,6 +6,15 @@
 #include "integration/shortcut.h"
 #include "platform/win.h"
 
+// Where the Start menu Programs folder is read: the value ProgramsValue of
+// the subkey ShellFoldersSection of ExplorerKey under HKEY_CURRENT_USER.
+constexpr const char* ExplorerKey = "Software\\microsoft\\windows\\currentversion\\explorer";
+constexpr const char* ShellFoldersSection = "Shell Folders";
+constexpr const char* ProgramsValue = "programs";
+// The value that records the program group folder, in the subkey
+// ShortcutName of MakerRegistryKey under HKEY_CURRENT_USER.
+constexpr const char* GroupFolderValue = "LNKDir";
+
 // Control identifiers of the GROUP template.
 constexpr int GroupEntry = 102;
 constexpr int GroupBrowseButton = 106;

@@ -38,16 +38,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # qemu-user 10 or later, only where i386 programs cannot be executed.
-qemu_major() {
-  local emulator
-  for emulator in qemu-i386 qemu-i386-static; do
-    command -v "$emulator" >/dev/null 2>&1 || continue
-    "$emulator" --version | sed -n 's/.*version \([0-9][0-9]*\)\..*/\1/p' | head -n 1
-    return
-  done
-  echo 0
-}
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1 && [ "$(qemu_major)" -lt 10 ]; then
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1 &&
+   ! sh "$(dirname "$0")/../tests/wine/i386-namespace.sh" --emulator >/dev/null 2>&1; then
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   if [ "$codename" != bookworm ]; then
     echo "deps: this machine cannot execute i386 programs and is not Debian 12: install qemu-user 10+ by hand" >&2

@@ -53,7 +53,7 @@ std::string ReadDefaultDestination() {
   std::string destination;
   {
     TRegIniFile maker(MakerRegistryKey);
-    destination = maker.ReadString("Quelmar", "RegDir", "");
+    destination = maker.ReadString(DestinationSubkey, "RegDir", "");
   }
   if (destination.empty()) {
     TRegIniFile windows(MakerRegistryKey);

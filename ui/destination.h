@@ -33,6 +33,9 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
 // longest path and its length.
 std::string DestinationTooLongText(const std::string& longest);
 
+// The subkey of MakerRegistryKey that holds the remembered destination.
+constexpr const char* DestinationSubkey = "Quelmar";
+
 // The proposed destination: the string "RegDir" of the subkey "Quelmar" of
 // HKEY_CURRENT_USER\Software\Brevanto (which is created when missing; the
 // subkey never is); when that is missing or empty, the string

@@ -1,19 +1,16 @@
 #include "uninstall/group_undo.h"
 
 #include "integration/completion_steps.h"
+#include "integration/group.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/paths.h"
+#include "ui/destination.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/registry_values.h"
 
 namespace {
 
-const char ShellFoldersKey[] = "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders";
-const char LnkDirValue[] = "LNKDir";
-// The subkey of the maker's key from which the destination stage reads the
-// earlier destination.
-const char DestinationSubkey[] = "Quelmar";
 
 std::string WithoutTrailingBackslash(std::string path) {
   while (path.size() > 1 && path.back() == '\\') path.pop_back();
@@ -30,12 +27,13 @@ bool Below(const std::string& inner, const std::string& outer) {
 
 void UndoProgramGroup(UninstallReport& report) {
   const std::string groupKey = JoinPath(MakerRegistryKey, SetupConfig.ShortcutName);
-  const std::string group = WithoutTrailingBackslash(ReadRegistryString(HKEY_CURRENT_USER, groupKey, LnkDirValue)
+  const std::string group = WithoutTrailingBackslash(ReadRegistryString(HKEY_CURRENT_USER, groupKey, GroupFolderValue)
                                                          .value_or(""));
   if (!group.empty()) {
     const std::string shortcut = JoinPath(group, SetupConfig.ShortcutName) + ".LNK";
     if (RemoveFile(shortcut, report, false)) report.undone.push_back("the shortcut");
-    const auto programs = ReadRegistryString(HKEY_CURRENT_USER, ShellFoldersKey, "programs");
+    const auto programs =
+        ReadRegistryString(HKEY_CURRENT_USER, JoinPath(ExplorerKey, ShellFoldersSection), ProgramsValue);
     bool removedFolder = false;
     if (RemoveFolderIfEmpty(group)) {
       removedFolder = true;
@@ -46,7 +44,7 @@ void UndoProgramGroup(UninstallReport& report) {
     }
     if (removedFolder) report.undone.push_back("the program group");
   }
-  DeleteRegistryValue(HKEY_CURRENT_USER, groupKey, LnkDirValue);
+  DeleteRegistryValue(HKEY_CURRENT_USER, groupKey, GroupFolderValue);
   DeleteRegistryKeyIfEmpty(HKEY_CURRENT_USER, groupKey);
   DeleteRegistryKeyIfEmpty(HKEY_CURRENT_USER, JoinPath(MakerRegistryKey, DestinationSubkey));
   DeleteRegistryKeyIfEmpty(HKEY_CURRENT_USER, MakerRegistryKey);

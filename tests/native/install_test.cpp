@@ -106,6 +106,14 @@ class InstallTest : public SimTest {
     return steps;
   }
 
+  // A whole run: ThroughGroup, no desktop option, the short prompt declined.
+  static std::vector<sim::Step> ThroughTheEnd(int disks = 5) {
+    std::vector<sim::Step> steps = ThroughGroup(disks);
+    steps.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+    steps.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    return steps;
+  }
+
   static std::filesystem::path Dist() { return sim::HostPath("D:\\DIST"); }
 
   // Every product file where it belongs, byte for byte.
@@ -192,9 +200,7 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
 }
 
 TEST_F(InstallTest, ASecondInstallationWritesTheNewExecutableBesideTheOldAndAsksForARestart) {
-  std::vector<sim::Step> first = ThroughGroup();
-  first.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-  first.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  std::vector<sim::Step> first = ThroughTheEnd();
   sim::Script(first);
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
@@ -359,9 +365,7 @@ TEST_F(InstallTest, DistributionsOfOneThreeAndSixVolumesAskForEachFurtherDiskOnc
     sim::Config config;
     config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
     StartWith(config, disks);
-    std::vector<sim::Step> script = ThroughGroup(disks);  // a prompt for disks 2 .. N, none beyond
-    script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-    script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    std::vector<sim::Step> script = ThroughTheEnd(disks);  // a prompt for disks 2 .. N, none beyond
     sim::Script(script);
     SetupRun();
     EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " step(s) never ran";
@@ -432,9 +436,7 @@ void MakeSignedDistribution(const std::filesystem::path& sandbox) {
 
 TEST_F(InstallTest, ASignedSetupInstallsWithItsBlockChecked) {
   MakeSignedDistribution(sandbox_);
-  std::vector<sim::Step> script = ThroughGroup(5);
-  script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-  script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  std::vector<sim::Step> script = ThroughTheEnd(5);
   sim::Script(script);
   SetupRun();
   EXPECT_TRUE(HasDistributionBlock());
@@ -474,9 +476,7 @@ TEST_F(InstallTest, ATruncatedArchiveStopsTheExtractionAtOnceAndTerminates) {
 
 TEST_F(InstallTest, ADistributionWithoutABlockInstallsAsBefore) {
   distfix::StripBlock(Dist());
-  std::vector<sim::Step> script = ThroughGroup(5);  // the built-in five disks
-  script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-  script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  std::vector<sim::Step> script = ThroughTheEnd(5);  // the built-in five disks
   sim::Script(script);
   SetupRun();
   EXPECT_FALSE(HasDistributionBlock());

@@ -7,18 +7,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
 
 const std::string Dest = "C:\\QUELMAR";
 
-const char* const LastStages = R"(wait "Program Group" 180000
-click "Program Group" 2
-click "Windows Interface" 2
-box "Quelmar!" IDNO
-waitexit 30000 0
-)";
+const std::string& LastStages = installer::DeclineGroupAndOptionsToTheEnd;
 
 // Disk n goes in while its prompt is shown, then OK.
 std::string InsertDisk(int n) {

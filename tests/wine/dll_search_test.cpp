@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
 
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string MarkFolder = "C:\\QMPLANTED";
-const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
-const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+using installer::ShellFoldersKey;
+using installer::UninstallKey;
+using installer::WinlogonKey;
 
 // The libraries that Wine 8 loaded into SETUP.EXE's process during a plain
 // run of this scenario (WINEDEBUG=+loaddll; the x86_64 build with wine64),

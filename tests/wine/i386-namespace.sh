@@ -4,6 +4,7 @@
 # registered for i386 ELF programs in a binfmt_misc of the command's own.
 #
 #   i386-namespace.sh CMD [ARG...]
+#   i386-namespace.sh --emulator     prints the emulator it would use
 #
 # The command and everything it starts run in a new user and mount
 # namespace (Linux 6.7 or later gives each user namespace its own
@@ -17,7 +18,7 @@
 set -eu
 
 if [ $# -lt 1 ]; then
-  echo "usage: $0 CMD [ARG...]" >&2
+  echo "usage: $0 CMD [ARG...] | --emulator" >&2
   exit 2
 fi
 
@@ -36,6 +37,11 @@ version=$("$emulator" --version 2>/dev/null | sed -n 's/.*version \([0-9][0-9]*\
 if [ -z "$version" ] || [ "$version" -lt 10 ]; then
   echo "$emulator is qemu ${version:-of unknown version}; Wine needs qemu-user 10 or later" >&2
   exit 125
+fi
+
+if [ "$1" = --emulator ]; then
+  echo "$emulator"
+  exit 0
 fi
 
 # qemu's i386 ELF magic and mask; the kernel reads the \x escapes. Flag F

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
@@ -14,13 +15,7 @@ namespace {
 const std::string Dest = "C:\\QUELMAR";
 const char* const WrongDisk = "This is not the appropriate disk.\\r\\nPlease insert the correct disk and Press Enter";
 
-// From the program group dialog to the installer's end: no shortcut, no
-// desktop options, the product not started.
-const char* const LastStages = R"(wait "Program Group" 180000
-click "Program Group" 2
-click "Windows Interface" 2
-box "Quelmar!" IDNO
-)";
+const std::string& LastStages = installer::DeclineGroupAndOptions;
 
 class LongStagesWine : public WineTest {
  protected:

@@ -21,24 +21,16 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
 
+using namespace installer;
+
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string SystemTaskManager = "the system's own Task Manager";
 const std::string Driver = "C:\\windows\\system32\\drivers\\CTRLQM.SYS";
-const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
-const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string Wow64WinlogonKey = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string GroupKey = "HKCU\\Software\\Brevanto\\Quelmar!";
-const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-const char* const RestartText =
-    "Quelmar! had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the Quelmar! "
-    "changes to take effect.\\r\\n\\r\\nReboot Windows?";
-const char* const RunText = "Do you wish to run Quelmar!?";
-const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
 
 // "key=value" lines of one section of an INI text (names without regard to
 // case), as the system's profile reader sees them.
@@ -158,8 +150,7 @@ class ProductWine : public WineTest {
 TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   const bool wow64 = InstallerUnderWow64();
   const std::string Dest = wow64 ? "C:\\PROGRAM FILES (X86)\\QUELMAR" : ::Dest;
-  const std::string UninstallKey =
-      wow64 ? "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!" : ::UninstallKey;
+  const std::string UninstallKey = wow64 ? installer::Wow64UninstallKey : installer::UninstallKey;
   const std::string Driver = wow64 ? "C:\\windows\\syswow64\\drivers\\CTRLQM.SYS" : ::Driver;
   StageInstaller(Layout::Disks);
   KeepSystemUp();
@@ -188,7 +179,7 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"") << "was " << winlogonBefore;
   if (wow64) {
     EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), wow64ShellBefore) << "the shell went to the 32-bit view";
-    EXPECT_EQ(RegQuery(::UninstallKey, "DisplayName"), std::nullopt) << "the entry went to the 64-bit view";
+    EXPECT_EQ(RegQuery(installer::UninstallKey, "DisplayName"), std::nullopt) << "the entry went to the 64-bit view";
   }
 
   // The program group and the shortcut in it.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
@@ -20,12 +21,7 @@ namespace {
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
 
-const char* const LastStages = R"(wait "Program Group" 180000
-click "Program Group" 2
-click "Windows Interface" 2
-box "Quelmar!" IDNO
-waitexit 30000 0
-)";
+const std::string& LastStages = installer::DeclineGroupAndOptionsToTheEnd;
 
 const char* const ConfirmRemoval =
     "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";

@@ -8,21 +8,14 @@
 // restart, and run a second time.
 #include <map>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
 
-const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
-const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
-const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string GroupKey = "HKCU\\Software\\Brevanto\\Quelmar!";
-const std::string MakerKey = "HKCU\\Software\\Brevanto";
-const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+using namespace installer;
 
-const char* const RestartText =
-    "Quelmar! had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the Quelmar! "
-    "changes to take effect.\\r\\n\\r\\nReboot Windows?";
-const char* const RunText = "Do you wish to run Quelmar!?";
+const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
 const char* const ConfirmText =
     "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";
 const char* const RestartQuestion =

@@ -77,6 +77,9 @@ const WineChoice& Choice() {
 
 fs::path WindowsBuildDir() { return Choice().Get("QM_WINDOWS_BUILD_DIR"); }
 fs::path DemoDistDir() { return Choice().Get("QM_DEMO_DIST_DIR"); }
+int EmulationSlowDown() {
+  return Setting("QM_I386_NAMESPACE", "") == "1" && Choice().Get("QM_WINE_ARCH") == "32" ? 4 : 1;
+}
 bool InstallerUnderWow64() { return Choice().Get("QM_WINE_ARCH") == "32" && Choice().Get("WINEARCH") == "win64"; }
 fs::path DemoProductDir() { return WindowsBuildDir() / "demo-product"; }
 
@@ -224,15 +227,6 @@ class PrivateDisplay {
 
 PrivateDisplay Display;
 
-}  // namespace
-
-int EmulationSlowDown() {
-  return Setting("QM_I386_NAMESPACE", "") == "1" && Choice().Get("QM_WINE_ARCH") == "32" ? 4 : 1;
-}
-
-namespace {
-int SlowDown() { return EmulationSlowDown(); }
-
 // The environment of every Wine command of a prefix.
 std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   std::vector<std::string> env;
@@ -246,7 +240,7 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   for (const char* name : {"QM_WINE_ARCH", "WINEARCH", "WINELOADER", "WINESERVER"})
     env.push_back(std::string(name) + "=" + Choice().Get(name));
   env.push_back("WINEDEBUG=" + Setting("QM_WINE_DEBUG", "-all"));
-  env.push_back("QMDRIVE_WAIT_FACTOR=" + std::to_string(SlowDown()));
+  env.push_back("QMDRIVE_WAIT_FACTOR=" + std::to_string(EmulationSlowDown()));
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix.string());
   env.push_back("DISPLAY=" + Display.Get());
@@ -502,7 +496,7 @@ DriverRun WineTest::Drive(const std::string& script, int timeoutSeconds) {
 
   CommandResult result = RunCommand(
       {Choice().Get("WINELOADER"), std::string(DriverFolder) + "\\qmdrive.exe", std::string(DriverFolder) + "\\" + name},
-      Environment(), timeoutSeconds * SlowDown());
+      Environment(), timeoutSeconds * EmulationSlowDown());
   if (result.timedOut) WineServer({"-k"});
   KeepDebugOutput(result);
   DriverRun run;
@@ -530,7 +524,7 @@ void WineTest::RunScenario(const WineScenario& scenario, int timeoutSeconds) {
 CommandResult WineTest::Wine(const std::vector<std::string>& args, int timeoutSeconds) {
   std::vector<std::string> argv = {Choice().Get("WINELOADER")};
   argv.insert(argv.end(), args.begin(), args.end());
-  CommandResult result = RunCommand(argv, Environment(), timeoutSeconds * SlowDown());
+  CommandResult result = RunCommand(argv, Environment(), timeoutSeconds * EmulationSlowDown());
   if (result.timedOut) WineServer({"-k"});
   KeepDebugOutput(result);
   return result;
@@ -546,7 +540,7 @@ void WineTest::KeepDebugOutput(const CommandResult& result) const {
 CommandResult WineTest::WineServer(const std::vector<std::string>& args, int timeoutSeconds) {
   std::vector<std::string> argv = {Choice().Get("WINESERVER")};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, Environment(), timeoutSeconds * SlowDown());
+  return RunCommand(argv, Environment(), timeoutSeconds * EmulationSlowDown());
 }
 
 void WineTest::PretendWindows98() {

@@ -1,0 +1,37 @@
+// What the Wine scenarios look for after an installation: the registry keys
+// the installer writes (as `reg query` names them), the texts of its final
+// prompts (escaped as the driver's scripts write them), and the driver's
+// steps that decline the program group and the desktop options.
+#pragma once
+
+#include <string>
+
+namespace installer {
+
+const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+// The same keys as a 32-bit program on 64-bit Windows sees them.
+const std::string Wow64UninstallKey =
+    "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+const std::string Wow64WinlogonKey = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const std::string MakerKey = "HKCU\\Software\\Brevanto";
+const std::string GroupKey = MakerKey + "\\Quelmar!";
+const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+const char* const RestartText =
+    "Quelmar! had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the Quelmar! "
+    "changes to take effect.\\r\\n\\r\\nReboot Windows?";
+const char* const RunText = "Do you wish to run Quelmar!?";
+const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
+
+// From the program group dialog to the last prompt: no shortcut, no desktop
+// options, the product not started.
+const std::string DeclineGroupAndOptions =
+    "wait \"Program Group\" 180000\n"
+    "click \"Program Group\" 2\n"
+    "click \"Windows Interface\" 2\n"
+    "box \"Quelmar!\" IDNO\n";
+// The same, and the installer then ends with 0.
+const std::string DeclineGroupAndOptionsToTheEnd = DeclineGroupAndOptions + "waitexit 30000 0\n";
+
+}  // namespace installer
