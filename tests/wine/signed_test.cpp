@@ -19,14 +19,8 @@ namespace {
 
 // The destination offered, taken as it is.
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
-const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
 
 const std::string& LastStages = installer::DeclineGroupAndOptionsToTheEnd;
-
-const char* const ConfirmRemoval =
-    "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";
-const char* const RestartQuestion =
-    "The system should be rebooted for the removal of Quelmar! to take effect.\\r\\n\\r\\nReboot Windows?";
 
 const char* const DamagedInstaller =
     "The Quelmar! Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy of the installation "
@@ -106,7 +100,7 @@ TEST_F(SignedWine, TheSignedUninstallerItInstallsPassesOsslsigncodeAndRemovesThe
   KeepSystemUp();
   Install();
   if (HasFatalFailure()) return;
-  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  const std::optional<std::string> command = RegQuery(installer::UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value() && command->size() > 2) << "no uninstall entry";
   const std::string exe = command->substr(1, command->size() - 2);
   const CommandResult verified = OsslVerify(HostPath(exe));
@@ -114,13 +108,15 @@ TEST_F(SignedWine, TheSignedUninstallerItInstallsPassesOsslsigncodeAndRemovesThe
 
   // Its catalogue found before its certificate table, it names the
   // product's files and removes them.
-  const DriverRun run = Drive("timeout 60000\nstart '" + exe + "'\nbox \"Quelmar!\" IDYES \"" + ConfirmRemoval +
-                              "\"\nbox \"Quelmar!\" IDOK\nbox \"Quelmar!\" IDNO \"" + RestartQuestion +
-                              "\"\nwaitexit 60000 0\n");
+  const DriverRun run = Drive("timeout 60000\nstart '" + exe + "'\n" +
+                              "box \"Quelmar!\" IDYES \"" + installer::RemovalConfirmText + "\"\n" +
+                              "box \"Quelmar!\" IDOK\n" +
+                              "box \"Quelmar!\" IDNO \"" + installer::RemovalRestartText + "\"\n" +
+                              "waitexit 60000 0\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Quelmar! has been removed*"})) << run.Transcript();
   EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.Exe").has_value()) << "the main executable stays";
-  EXPECT_FALSE(RegQuery(UninstallKey, "DisplayName").has_value()) << "the uninstall entry stays";
+  EXPECT_FALSE(RegQuery(installer::UninstallKey, "DisplayName").has_value()) << "the uninstall entry stays";
 }
 
 TEST_F(SignedWine, OneChangedByteInTheCatalogueIsRefusedByOsslsigncodeAndTheInstaller) {
