@@ -2,20 +2,13 @@
 
 #include <cstring>
 
+#include "format/little_endian.h"
+
 namespace {
 
 // Records are read in batches of this many, so a large count does not need
 // one large buffer.
 constexpr uint32_t kRecordsPerRead = 1024;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 CatalogStatus Fault(CatalogFault fault, int record, const std::string& reason) {
   CatalogStatus status;
@@ -177,11 +170,11 @@ std::vector<uint8_t> CatalogBytes(const std::vector<CatalogRecord>& files, uint3
     std::vector<uint8_t> field(CatalogNameField - 1, 0);
     std::memcpy(field.data(), file.name.data(), length);
     out.insert(out.end(), field.begin(), field.end());
-    PutLe32(out, file.offset);
-    PutLe32(out, file.size);
+    AppendLe32(out, file.offset);
+    AppendLe32(out, file.size);
   }
   out.push_back(static_cast<uint8_t>(files.size()));
   out.push_back(static_cast<uint8_t>(files.size() >> 8));
-  PutLe32(out, total);
+  AppendLe32(out, total);
   return out;
 }

@@ -1,5 +1,7 @@
 #include "format/crc32.h"
 
+#include "format/little_endian.h"
+
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
@@ -28,11 +30,6 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 static_assert(kTables.t[0][1] == 0x77073096u && kTables.t[0][255] == 0x2D02EF8Du, "the CRC-32 byte table");
-
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 

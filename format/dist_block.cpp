@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/crc32.h"
+#include "format/little_endian.h"
 
 namespace {
 
@@ -11,15 +12,6 @@ constexpr uint32_t kCrcReadBlock = 64 * 1024;
 // A signature that differs from the real one in at most this many bytes is
 // a damaged block rather than none.
 constexpr int kSignatureNearMiss = 2;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void SetLe32(uint8_t* p, uint32_t value) {
-  for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(value >> (8 * k));
-}
 
 DistBlockFound Damaged(const std::string& reason) {
   DistBlockFound found;

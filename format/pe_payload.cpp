@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "format/little_endian.h"
+
 namespace {
 
 constexpr uint32_t kDosHeaderSize = 64;
@@ -16,13 +18,6 @@ constexpr uint32_t kDirectoriesPe32 = 96;
 constexpr uint32_t kDirectoriesPe32Plus = 112;
 constexpr uint32_t kSectionHeaderSize = 40;
 static_assert(kChecksumAt + PeChecksumFieldSize <= kDirectoriesPe32, "the checksum precedes the directories");
-
-uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 PayloadPlace Fault(PayloadPlace place, PayloadFault fault, const std::string& reason) {
   place.fault = fault;

@@ -25,9 +25,7 @@ constexpr const char* RegistryScriptCopyName = "Quelmr1.Reg";
 // The version record filled by QueryOsVersion; zero until then.
 extern OSVERSIONINFOA OsVersion;
 
-// Fills OsVersion through GetVersionExA (its result ignored). True on the NT
-// family (platform id 2); any other id, 0 after a failed query included,
-// counts as the 95 family.
+// Fills OsVersion (FillOsVersion). True on the NT family (IsNtFamily).
 bool QueryOsVersion();
 
 // Writes "DisplayName" = ProductName and "UnInstallString" = the command line

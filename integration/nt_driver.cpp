@@ -1,5 +1,5 @@
 #include "integration/completion_steps.h"
-#include "integration/path_forms.h"
+#include "platform/rtl.h"
 #include "setup/paths.h"
 #include "setup/state.h"
 

@@ -1,9 +1,6 @@
 #include "integration/completion_steps.h"
+#include "platform/os_version.h"
 
 OSVERSIONINFOA OsVersion{};
 
-bool QueryOsVersion() {
-  OsVersion.dwOSVersionInfoSize = sizeof OsVersion;
-  GetVersionExA(&OsVersion);
-  return OsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
+bool QueryOsVersion() { return FillOsVersion(OsVersion); }

@@ -1,6 +1,8 @@
 #include "integration/completion_steps.h"
 #include "integration/path_forms.h"
+#include "platform/os_version.h"
 #include "platform/regini.h"
+#include "platform/rtl.h"
 #include "setup/paths.h"
 #include "setup/state.h"
 
@@ -62,7 +64,7 @@ void WriteIniShell(const std::string& value) {
 
 // The 95 family reads the shell from SYSTEM.INI, by a path without blanks.
 void InstallShell() {
-  if (OsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+  if (IsNtFamily(OsVersion)) {
     WriteNtShell(NtShellCommand());
   } else {
     WriteIniShell(IniShellCommand());

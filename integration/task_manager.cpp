@@ -1,5 +1,4 @@
 #include "integration/completion_steps.h"
-#include "integration/path_forms.h"
 #include "platform/rtl.h"
 #include "setup/paths.h"
 #include "setup/place_file.h"

@@ -4,8 +4,8 @@
 
 #include "package/byte_streams.h"
 #include "package/catalog.h"
-#include "package/confirm_exit.h"
 #include "package/distribution.h"
+#include "package/long_stage.h"
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "package/split_image.h"
@@ -17,7 +17,6 @@
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
 #include "setup/state.h"
-#include "ui/meter.h"
 
 namespace {
 
@@ -34,11 +33,11 @@ void CloseHandles() {
 }
 
 // The stage's preparation and its finish, which runs on every way out of the
-// work, also when an exception leaves it: the files are closed, the default
-// open mode is restored and the meter is detached.
+// work, also when an exception leaves it: the files are closed and the
+// default open mode is restored.
 class WorkScope {
  public:
-  explicit WorkScope(HWND dialog) : dialog_(dialog), savedMode_(FileMode) {
+  explicit WorkScope(HWND) : savedMode_(FileMode) {
     FileMode = FileModeReadOnly;
     ArchiveHandle.reset();
     ImageHandle.reset();
@@ -46,13 +45,11 @@ class WorkScope {
   ~WorkScope() {
     CloseHandles();
     FileMode = savedMode_;
-    MeterDetach(dialog_, MeterSlot::Extract);
   }
   WorkScope(const WorkScope&) = delete;
   WorkScope& operator=(const WorkScope&) = delete;
 
  private:
-  HWND dialog_;
   int savedMode_;
 };
 
@@ -180,29 +177,10 @@ void Work(HWND dialog) {
       }
     }
   }
-  EndDialog(dialog, ContinueFlag);
 }
 
 }  // namespace
 
 INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowTextA(dialog, "Please Stand By...");
-      MeterAttach(dialog, MeterSlot::Extract);
-      SetFocus(GetDlgItem(dialog, IDCANCEL));
-      PostMessageA(dialog, StartWork, 0, 0);
-      return 0;
-    case StartWork:
-      Work(dialog);
-      return 1;
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == IDCANCEL) ConfirmExit();
-      return 0;
-    case WM_DESTROY:
-      ContinueFlag = 0;
-      return 0;
-  }
-  return 0;
+  return LongStageMessage(dialog, message, wParam, MeterSlot::Extract, Work);
 }

@@ -83,8 +83,7 @@ uint64_t ExpectedArchiveBytes() {
   const uint64_t first = SizeOf(JoinPath(SourceDir, SetupConfig.FirstVolumeName));
   uint64_t total = first;
   for (int k = 2; k <= MaxVolumes && k <= VolumesToJoin(); ++k) {
-    const std::string name = ChangeExtension(SetupConfig.FirstVolumeName, ".00" + std::to_string(k));
-    const std::string path = JoinPath(SourceDir, name);
+    const std::string path = JoinPath(SourceDir, VolumeName(k));
     total += FileExists(path) ? SizeOf(path) : first;
   }
   return total;

@@ -4,9 +4,9 @@
 
 #include "format/crc32.h"
 #include "package/catalog.h"
-#include "package/confirm_exit.h"
-#include "package/free_space.h"
 #include "package/distribution.h"
+#include "package/free_space.h"
+#include "package/long_stage.h"
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "platform/rtl.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Bytes copied over all volumes so far.
 int32_t BytesCopied = 0;
 
@@ -28,8 +27,7 @@ void Report(HWND dialog, const std::string& text) {
   ContinueFlag = 0;
 }
 
-std::string VolumeExtension(int k) { return ".00" + std::to_string(k); }
-static_assert(MaxVolumes <= 9, "volume extensions have one digit after .00");
+static_assert(MaxVolumes <= 9, "VolumeName makes the names of volumes 1 to 9");
 static_assert(MaxVolumes == MaxDistVolumes, "the stage joins every volume a distribution block can state");
 
 // What one volume turned out to hold, for the distribution block's check.
@@ -174,7 +172,7 @@ void Work(HWND dialog) {
   LastPercent = -1;
   JoinVolume(dialog, 1, std::move(volume), archive.get(), archivePath);
   for (int k = 2; k <= MaxVolumes && k <= VolumesToJoin() && ContinueFlag == 1; ++k) {
-    SetupConfig.FirstVolumeName = ChangeExtension(SetupConfig.FirstVolumeName, VolumeExtension(k));
+    SetupConfig.FirstVolumeName = VolumeName(k);
     JoinVolume(dialog, k, ScopedHandle(), archive.get(), archivePath);
   }
 }
@@ -182,28 +180,5 @@ void Work(HWND dialog) {
 }  // namespace
 
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowTextA(dialog, "Please Stand By...");
-      MeterAttach(dialog, MeterSlot::Volumes);
-      SetFocus(GetDlgItem(dialog, IDCANCEL));
-      PostMessageA(dialog, StartWork, 0, 0);
-      return 0;
-    case StartWork: {
-      {
-        const ScopedMeter meter({dialog, MeterSlot::Volumes});
-        Work(dialog);
-      }
-      EndDialog(dialog, ContinueFlag);
-      return 1;
-    }
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == IDCANCEL) ConfirmExit();
-      return 0;
-    case WM_DESTROY:
-      ContinueFlag = 0;
-      return 0;
-  }
-  return 0;
+  return LongStageMessage(dialog, message, wParam, MeterSlot::Volumes, Work);
 }

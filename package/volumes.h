@@ -19,10 +19,9 @@ constexpr int MaxVolumes = 6;
 // The size of one copy block.
 constexpr uint32_t VolumeCopyBlock = 2048;
 
-// Dialog procedure of IPROGRESS. WM_INITDIALOG titles the dialog "Please
-// Stand By...", attaches the meter (which centres the dialog and sets
-// ContinueFlag), focuses Cancel and posts StartWork. StartWork does the whole
-// work and ends the dialog with ContinueFlag (1 = go on):
+// Dialog procedure of IPROGRESS: the long-stage dialog (LongStageMessage,
+// meter slot Volumes), ended with ContinueFlag (1 = go on) when its work is
+// done. The work:
 // - ReadCatalog; a damaged catalogue is reported in a box captioned
 //   ProductName before any volume is touched, result 0;
 // - the free-space check (EnsureFreeSpace), before anything is written: No
@@ -49,8 +48,6 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   again; Cancel while it is still missing sets ContinueFlag to 0. A folder
 //   of that name is reported (FolderNotFileText) instead of being asked for,
 //   result 0.
-// Cancel (command 2) asks the exit confirmation; Yes stops after the block in
-// hand. WM_DESTROY sets ContinueFlag to 0. Sets ArchiveCreatedByRun once the
-// archive is created. The meter is detached when the work ends, also when an
-// error leaves it. Returns 1 for StartWork, 0 otherwise.
+// A Yes to the exit confirmation stops the copying after the block in hand.
+// Sets ArchiveCreatedByRun once the archive is created.
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

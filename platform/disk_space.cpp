@@ -7,8 +7,6 @@ namespace {
 
 using GetDiskFreeSpaceExProc = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
-GetDiskFreeSpaceExProc FindGetDiskFreeSpaceEx() { return KernelProc<GetDiskFreeSpaceExProc>("GetDiskFreeSpaceExA"); }
-
 }  // namespace
 
 std::optional<DiskSpace> QueryDiskSpace(const std::string& directory, const std::string& root) {
@@ -17,7 +15,7 @@ std::optional<DiskSpace> QueryDiskSpace(const std::string& directory, const std:
   const bool old = GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
                                      &totalClusters) != FALSE;
   if (old && sectorsPerCluster > 0 && bytesPerSector > 0) space.clusterBytes = sectorsPerCluster * bytesPerSector;
-  if (const GetDiskFreeSpaceExProc ex = FindGetDiskFreeSpaceEx()) {
+  if (const auto ex = KernelProc<GetDiskFreeSpaceExProc>("GetDiskFreeSpaceExA")) {
     ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
     if (ex(directory.c_str(), &freeToCaller, &total, &totalFree)) {
       space.freeBytes = freeToCaller.QuadPart;

@@ -111,6 +111,10 @@ std::optional<std::string> ShortPathName(const std::string& path) {
   return std::string(buffer, length);
 }
 
+std::string ShortPathOr(const std::string& path, const std::string& fallback) {
+  return ShortPathName(path).value_or(fallback);
+}
+
 // ---- record files ---------------------------------------------------------------
 
 RecordFile::~RecordFile() {

@@ -58,6 +58,10 @@ bool DirectoryExists(const std::string& path);
 // the system gives no complete form (no such file, no 8.3 names on its
 // volume, a form that does not fit).
 std::optional<std::string> ShortPathName(const std::string& path);
+// ShortPathName(path), or `fallback` whole when the system gives none (as
+// the buffer that held `fallback` beforehand keeps it). ShortPathOr(path,
+// path) is the short form or the path itself.
+std::string ShortPathOr(const std::string& path, const std::string& fallback);
 
 // ---- record files ---------------------------------------------------------------
 enum class IoCheck { Unchecked, Checked };

@@ -1,5 +1,7 @@
 #include "setup/config.h"
 
+#include "setup/paths.h"
+
 SetupConfigRecord InitialSetupConfig() {
   SetupConfigRecord c;
   c.GradientTopColor = 0x00FF0000;  // blue
@@ -22,3 +24,8 @@ SetupConfigRecord InitialSetupConfig() {
 }
 
 SetupConfigRecord SetupConfig = InitialSetupConfig();
+
+std::string VolumeName(int k) {
+  if (k == 1) return SetupConfig.FirstVolumeName;
+  return ChangeExtension(SetupConfig.FirstVolumeName, ".00" + std::to_string(k));
+}

@@ -1,6 +1,7 @@
 #include "uninstall/system_undo.h"
 
 #include "integration/completion_steps.h"
+#include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
@@ -25,7 +26,7 @@ bool SameCommand(const std::string& a, const std::string& b) { return Normalised
 }  // namespace
 
 void UndoShell(UninstallReport& report) {
-  if (OsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+  if (IsNtFamily(OsVersion)) {
     if (!SameCommand(ReadNtShell(), NtShellCommand())) return;
     WriteNtShell(WindowsShell);
   } else {
@@ -60,7 +61,7 @@ void UndoTaskManager(UninstallReport& report) {
     RemoveFile(backup, report, false);
   } else {
     UseRenameList();
-    if (AddRename(system, ShortPathName(backup).value_or(backup))) {
+    if (AddRename(system, ShortPathOr(backup, backup))) {
       report.atRestart.push_back(system);
     } else {
       report.failed.push_back(system);

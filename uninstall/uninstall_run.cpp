@@ -4,6 +4,7 @@
 #include "package/catalog.h"
 #include "package/split_image.h"
 #include "platform/dll_search.h"
+#include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "platform/win.h"
 #include "setup/completion.h"
@@ -69,8 +70,7 @@ void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
 // Windows (it holds nothing but files that go then).
 bool RemoveDestination(const UninstallReport& report) {
   if (RemoveFolderIfEmpty(DestinationDir)) return false;
-  return OsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-         FolderHoldsOnlyPendingDeletions(DestinationDir, report);
+  return IsNtFamily(OsVersion) && FolderHoldsOnlyPendingDeletions(DestinationDir, report);
 }
 
 }  // namespace

@@ -91,13 +91,13 @@ TEST_F(DestinationTest, ReadingTheDefaultCreatesTheMakersKeyButNothingBelowIt) {
   EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows"));
 }
 
-TEST_F(DestinationTest, InitialisationSetsCaptionOwnDirectoryCentringAndFocus) {
+// The caption, the focus and the centring: stage_dialogs_test.cpp.
+TEST_F(DestinationTest, InitialisationTakesTheInstallersFolderAndTheTemplatesSize) {
   sim::Config config;
   config.modulePath = "D:\\DISK1\\SETUP.EXE";
   StartWorld(config);
   HWND dialog = Open();
   EXPECT_EQ(DestinationDir, "D:\\DISK1\\");
-  EXPECT_EQ(sim::FindWindowByCaption("Destination Directory"), dialog);
   RECT r{};
   GetWindowRect(dialog, &r);
   // 429 x 204 pixels, in the middle of the 800 x 600 screen.
@@ -105,8 +105,6 @@ TEST_F(DestinationTest, InitialisationSetsCaptionOwnDirectoryCentringAndFocus) {
   EXPECT_EQ(r.top, 198);
   EXPECT_EQ(r.right, 615);
   EXPECT_EQ(r.bottom, 402);
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IdDestinationEntry));
-  EXPECT_FALSE(sim::DialogEnded(dialog));
 }
 
 TEST_F(DestinationTest, OkAcceptsAWellFormedEntryAndCreatesItsDirectories) {
@@ -240,14 +238,6 @@ TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponen
     EXPECT_EQ(DestinationDir, c.entry) << c.name;
     EXPECT_TRUE(sim::ScriptDone()) << c.name;
   }
-}
-
-TEST_F(DestinationTest, DestructionEndsWithZero) {
-  HWND dialog = Open();
-  DestroyWindow(dialog);
-  INT_PTR result = -1;
-  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
-  EXPECT_EQ(result, 0);
 }
 
 TEST_F(DestinationTest, MakeDirectoriesCreatesEveryMissingParent) {

@@ -13,6 +13,7 @@
 #include "package/volumes.h"
 #include "platform/sim/sim.h"
 #include "setup/config.h"
+#include "tests/native/case_name.h"
 #include "tests/native/dist_fixture.h"
 #include "tests/native/sim_fixture.h"
 #include "tools/mkdist/packer.h"
@@ -57,47 +58,49 @@ TEST_F(DistributionTest, TheBlockOfTheRunningInstallerGivesTheDiskCountAndTheArc
   EXPECT_EQ(Distribution.block.unpackedSize, summary_.total);
 }
 
-TEST_F(DistributionTest, DamagedBlocksAndADamagedFileAreRefused) {
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path& dist)> damage;
+struct DamageCase {
+  const char* what;
+  std::function<void(const fs::path& dist)> damage;
+};
+
+// Changes the block and seals it anew, so that only its rules refuse it.
+std::function<void(const fs::path&)> Sealed(std::function<void(DistBlock&)> change) {
+  return [change](const fs::path& dist) {
+    distfix::InstallerParts parts = distfix::Split(dist);
+    change(parts.block);
+    distfix::Rejoin(dist, parts);
   };
-  // Changes the block and seals it anew, so that only its rules refuse it.
-  const auto sealed = [](std::function<void(DistBlock&)> change) {
-    return [change](const fs::path& dist) {
-      distfix::InstallerParts parts = distfix::Split(dist);
-      change(parts.block);
-      distfix::Rejoin(dist, parts);
-    };
-  };
-  const auto blockByte = [](size_t at) {
-    return [at](const fs::path& dist) {
-      const size_t start = fs::file_size(distfix::Setup(dist)) - 6 - 58 - DistBlockSize;
-      distfix::FlipByte(distfix::Setup(dist), start + at);
-    };
-  };
-  const std::vector<Case> cases = {
-      {"a changed signature", blockByte(80)},
-      {"a changed block length", blockByte(72)},
-      {"7 volumes", sealed([](DistBlock& b) { b.volumeCount = 7; })},
-      {"sizes that do not add up", sealed([](DistBlock& b) { b.volumeSize[1] += 1; })},
-      {"an archive of 2^31 bytes", sealed([](DistBlock& b) { b.archiveSize = 0x80000000u; })},
-      {"a volume of 2^31 bytes", sealed([](DistBlock& b) { b.volumeSize[0] |= 0x80000000u; })},
-      {"a volume CRC changed without sealing", blockByte(44)},
-      {"a byte of the program image", [](const fs::path& d) { distfix::FlipByte(distfix::Setup(d), 100); }},
-      {"a byte of a catalogue record",
-       [](const fs::path& d) { distfix::FlipByte(distfix::Setup(d), fs::file_size(distfix::Setup(d)) - 6 - 30); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    c.damage(Dist());
-    EXPECT_FALSE(CheckOwnDistribution());
-    EXPECT_FALSE(HasDistributionBlock());
-    EXPECT_EQ(VolumesToJoin(), SetupConfig.DiskCount);
-  }
 }
+
+std::function<void(const fs::path&)> BlockByte(size_t at) {
+  return [at](const fs::path& dist) {
+    const size_t start = fs::file_size(distfix::Setup(dist)) - 6 - 58 - DistBlockSize;
+    distfix::FlipByte(distfix::Setup(dist), start + at);
+  };
+}
+
+const DamageCase DamageCases[] = {
+    {"a changed signature", BlockByte(80)},
+    {"a changed block length", BlockByte(72)},
+    {"7 volumes", Sealed([](DistBlock& b) { b.volumeCount = 7; })},
+    {"sizes that do not add up", Sealed([](DistBlock& b) { b.volumeSize[1] += 1; })},
+    {"an archive of 2^31 bytes", Sealed([](DistBlock& b) { b.archiveSize = 0x80000000u; })},
+    {"a volume of 2^31 bytes", Sealed([](DistBlock& b) { b.volumeSize[0] |= 0x80000000u; })},
+    {"a volume CRC changed without sealing", BlockByte(44)},
+    {"a byte of the program image", [](const fs::path& d) { distfix::FlipByte(distfix::Setup(d), 100); }},
+    {"a byte of a catalogue record",
+     [](const fs::path& d) { distfix::FlipByte(distfix::Setup(d), fs::file_size(distfix::Setup(d)) - 6 - 30); }},
+};
+
+class DamagedDistributionTest : public DistributionTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedDistributionTest, IsRefused) {
+  GetParam().damage(Dist());
+  EXPECT_FALSE(CheckOwnDistribution());
+  EXPECT_FALSE(HasDistributionBlock());
+  EXPECT_EQ(VolumesToJoin(), SetupConfig.DiskCount);
+}
+INSTANTIATE_TEST_SUITE_P(Blocks, DamagedDistributionTest, testing::ValuesIn(DamageCases), NamedByWhat());
 
 TEST_F(DistributionTest, WithoutABlockTheBuiltInValuesApply) {
   distfix::StripBlock(Dist());

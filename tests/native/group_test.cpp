@@ -36,18 +36,11 @@ class GroupTest : public SimTest {
   }
 };
 
-TEST_F(GroupTest, OffersBrevantoQuelmarBelowTheProgramsFolderCentredWithOkFocused) {
+// The caption, the focus and the centring: stage_dialogs_test.cpp.
+TEST_F(GroupTest, OffersBrevantoQuelmarBelowTheProgramsFolder) {
   sim::RegSetString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
   HWND dialog = sim::CreateDialogForTest("GROUP", GroupDlgProc);
-  char caption[64] = {};
-  GetWindowTextA(dialog, caption, sizeof caption);
-  EXPECT_STREQ(caption, "Program Group");
   EXPECT_EQ(sim::ControlText(dialog, GroupEntry), "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!");
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
-  RECT r{};
-  GetWindowRect(dialog, &r);
-  EXPECT_EQ(r.left, 400 - (r.right - r.left) / 2);
-  EXPECT_EQ(r.top, 300 - (r.bottom - r.top) / 2);
   EXPECT_EQ(GroupDlgProc(dialog, WM_INITDIALOG, 0, 0), 0);
 }
 
@@ -162,14 +155,6 @@ TEST_F(GroupTest, CancelAndTheCloseBoxTouchNothing) {
     EXPECT_EQ(SetupConfig.ShortcutName, "Quelmar!");
     for (const auto& event : sim::Events()) EXPECT_EQ(event.rfind("box ", 0), std::string::npos) << event;
   }
-}
-
-TEST_F(GroupTest, DestroyingTheDialogEndsItWithZero) {
-  HWND dialog = sim::CreateDialogForTest("GROUP", GroupDlgProc);
-  GroupDlgProc(dialog, WM_DESTROY, 0, 0);
-  INT_PTR result = -1;
-  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
-  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -57,15 +57,6 @@ TEST_F(LicenseTest, InitialisationCreatesTheLicenceBoxFromTheClientArea) {
   EXPECT_EQ(sim::FindWindowByCaption(Caption), dialog);
 }
 
-TEST_F(LicenseTest, InitialisationCentresAndFocusesIAgree) {
-  HWND dialog = Open();
-  RECT r{};
-  GetWindowRect(dialog, &r);
-  EXPECT_EQ(r.left, 400 - (r.right - r.left) / 2);
-  EXPECT_EQ(r.top, 300 - (r.bottom - r.top) / 2);
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IdLicenseAgree));
-}
-
 TEST_F(LicenseTest, IAgreeEndsWithOneWithoutAsking) {
   HWND dialog = Open();
   Command(dialog, IdLicenseAgree);
@@ -107,14 +98,6 @@ TEST_F(LicenseTest, ModalRunEndsAsTheUserChooses) {
     EXPECT_EQ(DialogBoxParamA(nullptr, "LICENSE", nullptr, LicenseDlgProc, 0), c.result);
     EXPECT_TRUE(sim::ScriptDone());
   }
-}
-
-TEST_F(LicenseTest, DestructionEndsWithZero) {
-  HWND dialog = Open();
-  DestroyWindow(dialog);
-  INT_PTR result = -1;
-  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
-  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // osslsigncode; osslsigncode and mkdist both accept it, and both refuse it
 // once one byte of its catalogue is changed. A sign command that fails, or
 // writes something other than a signed copy, is named and leaves nothing
-// behind. The work folder's name holds blanks, quotes, a semicolon and a
-// command substitution, which a shell would act on. Also the splitting of the
-// command into words.
+// behind. Our uninstaller, added to a product, is signed before it is packed
+// and still carries the catalogue, which states its signed size. The work
+// folder's name holds blanks, quotes, a semicolon and a command substitution,
+// which a shell would act on. Also the splitting of the command into words.
 #include "tools/mkdist/sign.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "format/pe_payload.h"
+#include "package/catalog.h"
 #include "tests/native/dist_fixture.h"
 #include "tests/native/pe_fixture.h"
 
@@ -72,6 +75,7 @@ class SignedDistTest : public ::testing::Test {
   fs::path Installer() const { return root_ / "SETUP.EXE"; }
   fs::path Product() const { return root_ / "product"; }
   fs::path Dist() const { return root_ / "dist"; }
+  fs::path Uninstaller() const { return root_ / "UnInstal.Exe"; }  // beside the installer: added to the product
 
   // The maker's sign command; the paths in double quotes, as the README shows.
   std::string SignCommand() const {
@@ -191,14 +195,121 @@ TEST_F(SignedDistTest, ASignCommandThatFailsOrDoesNotSignIsNamedAndLeavesNothing
   EXPECT_FALSE(fs::exists(root_ / "PWNED"));
 }
 
-TEST_F(SignedDistTest, AnInstallerThatIsSignedAlreadyIsRefused) {
-  Bytes signedInstaller = pefix::MinimalPe();
-  pefix::SignByHand(signedInstaller);
-  distfix::WriteAll(Installer(), signedInstaller);
-  const Outcome refused = Mkdist({"--disks", "1", Installer().string(), Product().string(), Dist().string()});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("is signed already"), std::string::npos) << refused.err;
-  EXPECT_FALSE(fs::exists(Dist()));
+// The catalogue of a file as the installer's reader finds it: the record
+// named `name` and the total; nullopt when the reader refuses the file.
+struct Found {
+  CatalogRecord record;
+  uint32_t total = 0;
+};
+std::optional<Found> ReadCatalogue(const Bytes& file, const std::string& name) {
+  if (!ParseCatalogBytes(file.data(), file.size()).Ok()) return std::nullopt;
+  Found found;
+  found.total = static_cast<uint32_t>(TotalUnpackedSize);
+  for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
+    if (EntryName(*entry) == name) {
+      found.record = {name, static_cast<uint32_t>(entry->offset), static_cast<uint32_t>(entry->size)};
+    }
+  }
+  ReleaseCatalog();
+  return found;
+}
+
+TEST_F(SignedDistTest, TheUninstallerAddedIsSignedBeforeItIsPackedAndItsCatalogueStatesItsSignedSize) {
+  Bytes ours = pefix::MinimalPe();
+  ours.resize(ours.size() + 7, 'u');  // 1031 bytes and a catalogue of 180: five zeros between
+  distfix::WriteAll(Uninstaller(), ours);
+  const Outcome made = Mkdist({"--disks", "2", "--sign-command", SignCommand(), Installer().string(),
+                               Product().string(), Dist().string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.out.find("UnInstal.Exe: the product folder has none; added "), std::string::npos) << made.out;
+  const Outcome verified = Mkdist({"--verify", Dist().string(), "--product", Product().string()});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+
+  // The uninstaller as the installer unpacks it from the stream.
+  const std::optional<Found> inSetup = ReadCatalogue(distfix::ReadAll(distfix::Setup(Dist())), "UnInstal.Exe");
+  ASSERT_TRUE(inSetup.has_value());
+  Bytes archive;
+  for (int k = 1; k <= 2; ++k) {
+    const Bytes volume = distfix::ReadAll(distfix::Volume(Dist(), k));
+    archive.insert(archive.end(), volume.begin(), volume.end());
+  }
+  distfix::WriteAll(root_ / "archive", archive);
+  ASSERT_EQ(Run({QM_LZH_TOOL, "x", (root_ / "archive").string(), (root_ / "stream").string(),
+                 std::to_string(inSetup->total)})
+                .status,
+            0);
+  const Bytes stream = distfix::ReadAll(root_ / "stream");
+  const auto at = stream.begin() + inSetup->record.offset;
+  const Bytes unpacked(at, at + inSetup->record.size);
+  fs::create_directory(root_ / "unpacked");
+  distfix::WriteAll(root_ / "unpacked" / "UnInstal.Exe", unpacked);
+  const Outcome accepted = OsslVerify(root_ / "unpacked" / "UnInstal.Exe");
+  EXPECT_EQ(accepted.status, 0) << accepted.out << accepted.err;
+
+  // Its catalogue, before the certificate table, is SETUP.EXE's and states
+  // the uninstaller's own size; the image before it is ours, padded.
+  const PayloadPlace place = LocatePayload(unpacked.size(), distfix::Over(unpacked));
+  ASSERT_TRUE(place.Ok() && place.Signed()) << place.reason;
+  EXPECT_EQ(place.end % 8, 0u);
+  const std::optional<Found> carried = ReadCatalogue(unpacked, "UnInstal.Exe");
+  ASSERT_TRUE(carried.has_value());
+  EXPECT_EQ(carried->record.size, unpacked.size());
+  EXPECT_EQ(carried->record.offset, inSetup->record.offset);
+  EXPECT_EQ(carried->total, inSetup->total);
+  const size_t catalogueAt = place.end - (3 * 58 + 6);
+  ASSERT_EQ(catalogueAt, ours.size() + 5);
+  for (size_t k = 0; k < catalogueAt; ++k) {
+    const bool rewritten = (k >= place.checksumAt && k < place.checksumAt + 4) ||
+                           (k >= place.securityEntryAt && k < place.securityEntryAt + 8);
+    if (!rewritten) {
+      ASSERT_EQ(unpacked[k], k < ours.size() ? ours[k] : uint8_t{0}) << "byte " << k;
+    }
+  }
+}
+
+TEST_F(SignedDistTest, SigningThatFailsOnTheUninstallerIsNamedAndLeavesNothing) {
+  distfix::WriteAll(Uninstaller(), pefix::MinimalPe());
+  const std::string keys = " \"" + Cert().string() + "\" \"" + Key().string() + "\"";
+  struct Case {
+    std::string command;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      // SETUP.EXE would be signed; the uninstaller is not.
+      {"sh -c 'case \"$1\" in *UnInstal.Exe) echo no key for the uninstaller >&2; exit 4;; esac; "
+       "osslsigncode sign -certs \"$3\" -key \"$4\" -in \"$1\" -out \"$2\"' sh {in} {out}" + keys,
+       "signing 'UnInstal.Exe' failed: the sign command ended with status 4 (its last line: no key for the "
+       "uninstaller)"},
+      // A signature that grows each time the uninstaller is signed: its
+      // catalogue can never state its size.
+      {"sh -c 'printf %040d 0 >>\"$1.n\"; osslsigncode sign -certs \"$3\" -key \"$4\" -n \"$(cat \"$1.n\")\" "
+       "-in \"$1\" -out \"$2\" >/dev/null' sh {in} {out}" + keys,
+       "signing 'UnInstal.Exe' still changed its size in round 3"},
+  };
+  for (const Case& c : cases) {
+    const Outcome failed = Mkdist({"--disks", "1", "--sign-command", c.command, Installer().string(),
+                                   Product().string(), Dist().string()});
+    EXPECT_EQ(failed.status, 1) << c.command;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+    EXPECT_NE(failed.err.find(c.said), std::string::npos) << c.command << "\n" << failed.err;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"SETUP.EXE", "UnInstal.Exe", "cert.pem", "key.pem", "product"}))
+        << c.command;
+  }
+}
+
+TEST_F(SignedDistTest, AnInstallerOrAnUninstallerToAddThatIsSignedAlreadyIsRefused) {
+  Bytes signedProgram = pefix::MinimalPe();
+  pefix::SignByHand(signedProgram);
+  for (const fs::path& program : {Installer(), Uninstaller()}) {
+    distfix::WriteAll(Installer(), pefix::MinimalPe());
+    distfix::WriteAll(Uninstaller(), pefix::MinimalPe());
+    distfix::WriteAll(program, signedProgram);
+    const Outcome refused = Mkdist({"--disks", "1", Installer().string(), Product().string(), Dist().string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(program.filename().string() + "' is signed already"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(Dist()));
+  }
 }
 
 TEST(SignCommand, IsSplitIntoWordsAndTheFileNamesStayWithinTheirWords) {

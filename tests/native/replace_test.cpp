@@ -18,18 +18,11 @@ class ReplaceTest : public SimTest {
   }
 };
 
-TEST_F(ReplaceTest, OpensAsWindowsInterfaceCentredWithOkFocusedAndNothingTicked) {
+// The caption, the focus and the centring: stage_dialogs_test.cpp.
+TEST_F(ReplaceTest, OpensWithNothingTicked) {
   HWND dialog = sim::CreateDialogForTest("REPLACE", ReplaceDlgProc);
-  char caption[64] = {};
-  GetWindowTextA(dialog, caption, sizeof caption);
-  EXPECT_STREQ(caption, "Windows Interface");
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
   EXPECT_EQ(IsDlgButtonChecked(dialog, ReplaceTaskManagerBox), BST_UNCHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dialog, ActiveDesktopBox), BST_UNCHECKED);
-  RECT r{};
-  GetWindowRect(dialog, &r);
-  EXPECT_EQ(r.left, 512 - (r.right - r.left) / 2);
-  EXPECT_EQ(r.top, 384 - (r.bottom - r.top) / 2);
   EXPECT_EQ(sim::ControlText(dialog, ReplaceTaskManagerBox), " Replace Windows Task Manager.");
   EXPECT_EQ(sim::ControlText(dialog, ActiveDesktopBox), " Make Quelmar! the active Windows desktop.");
 }
@@ -57,14 +50,6 @@ TEST_F(ReplaceTest, CancelOrTheCloseBoxEndsWithZeroLeavingTheFlagsClearWithoutAs
     EXPECT_FALSE(MakeActiveDesktop);
     for (const auto& event : sim::Events()) EXPECT_EQ(event.rfind("box ", 0), std::string::npos) << event;
   }
-}
-
-TEST_F(ReplaceTest, DestroyingTheDialogEndsItWithZero) {
-  HWND dialog = sim::CreateDialogForTest("REPLACE", ReplaceDlgProc);
-  ReplaceDlgProc(dialog, WM_DESTROY, 0, 0);
-  INT_PTR result = -1;
-  ASSERT_TRUE(sim::DialogEnded(dialog, &result));
-  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

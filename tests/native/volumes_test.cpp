@@ -13,6 +13,7 @@
 #include "package/distribution.h"
 #include "package/pump.h"
 #include "platform/exception.h"
+#include "case_name.h"
 #include "setup/config.h"
 #include "sim_fixture.h"
 #include "ui/meter.h"
@@ -122,6 +123,10 @@ class VolumesTest : public SimTest {
   sim::Config config_;
 };
 
+// The volume stage run once per case of `Case`.
+template <class Case>
+class VolumesCaseTest : public VolumesTest, public testing::WithParamInterface<Case> {};
+
 TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
   const std::string joined = PutVolumes({5000, 2048, 1, 0, 4097});
   EXPECT_EQ(RunStage(), 1);
@@ -133,24 +138,25 @@ TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
   EXPECT_EQ(EntryName(*FileCatalog.head), "HELP.HLP");
 }
 
-TEST_F(VolumesTest, DiskCountBoundsTheVolumesCopied) {
-  const struct {
-    int32_t diskCount;
-    int volumesCopied;
-  } cases[] = {{0, 1}, {1, 1}, {3, 3}, {7, 6}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("DiskCount " + std::to_string(c.diskCount));
-    TearDown();
-    SetUp();
-    volumes_.clear();
-    PutVolumes({100, 200, 300, 400, 500, 600, 700});
-    SetupConfig.DiskCount = c.diskCount;
-    EXPECT_EQ(RunStage(), 1);
-    std::string expected;
-    for (int k = 0; k < c.volumesCopied; ++k) expected += volumes_[static_cast<size_t>(k)];
-    EXPECT_EQ(Archive(), expected);
-  }
+struct DiskCountCase {
+  const char* what;
+  int32_t diskCount;
+  int volumesCopied;
+};
+const DiskCountCase DiskCountCases[] = {
+    {"DiskCount 0", 0, 1}, {"DiskCount 1", 1, 1}, {"DiskCount 3", 3, 3}, {"DiskCount 7", 7, 6}};
+using DiskCountTest = VolumesCaseTest<DiskCountCase>;
+
+TEST_P(DiskCountTest, BoundsTheVolumesCopied) {
+  const DiskCountCase& c = GetParam();
+  PutVolumes({100, 200, 300, 400, 500, 600, 700});
+  SetupConfig.DiskCount = c.diskCount;
+  EXPECT_EQ(RunStage(), 1);
+  std::string expected;
+  for (int k = 0; k < c.volumesCopied; ++k) expected += volumes_[static_cast<size_t>(k)];
+  EXPECT_EQ(Archive(), expected);
 }
+INSTANTIATE_TEST_SUITE_P(Volumes, DiskCountTest, testing::ValuesIn(DiskCountCases), NamedByWhat());
 
 TEST_F(VolumesTest, MissingDisksArePromptedForAndAWrongDiskIsSaidSo) {
   const std::string joined = PutVolumes({3000, 3000, 3000});
@@ -171,61 +177,72 @@ TEST_F(VolumesTest, MissingDisksArePromptedForAndAWrongDiskIsSaidSo) {
   EXPECT_EQ(owned, 4) << "the prompts and the wrong-disk message are owned by the stage dialog";
 }
 
-TEST_F(VolumesTest, CancelAtAPromptEndsTheStageWithoutAskingUnlessTheDiskArrived) {
-  const struct {
-    const char* what;
-    bool insertWhileShown;
-    INT_PTR result;
-  } cases[] = {{"disk still missing", false, 0}, {"disk arrived meanwhile", true, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    volumes_.clear();
-    const std::string joined = PutVolumes({2500, 1500});
-    SetupConfig.DiskCount = 2;
-    KeepVolumeAside(2);
-    sim::Script({AnswerWith("Quelmar!", "Please Insert Disk number 2", IDCANCEL, [&] {
-      if (c.insertWhileShown) InsertDisk(2);
-    })});
-    EXPECT_EQ(RunStage(), c.result);
-    EXPECT_EQ(Archive(), c.insertWhileShown ? joined : volumes_[0]) << "the archive keeps what was copied";
-  }
-}
+struct CancelAtPromptCase {
+  const char* what;
+  bool insertWhileShown;
+  INT_PTR result;
+};
+const CancelAtPromptCase CancelAtPromptCases[] = {{"disk still missing", false, 0},
+                                                  {"disk arrived meanwhile", true, 1}};
+using CancelAtPromptTest = VolumesCaseTest<CancelAtPromptCase>;
 
-TEST_F(VolumesTest, CancelWhileCopyingAsksAndYesStopsAfterTheBlockInHand) {
-  // The queue is looked at after every block, however slowly the clock
-  // moves; the click arrives at the second look, after the second block.
-  const struct {
-    uint32_t msPerTick;
-    int answer;
-    INT_PTR result;
-    size_t archiveBytes;
-  } cases[] = {
-      {PumpIntervalMs, IDYES, 0, 2 * 2048},
-      {1, IDYES, 0, 2 * 2048},
-      {0, IDYES, 0, 2 * 2048},
-      {PumpIntervalMs, IDNO, 1, 100000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.msPerTick) + " ms per clock reading, " + (c.answer == IDYES ? "Yes" : "No"));
-    TearDown();
-    config_.msPerTickQuery = c.msPerTick;
-    SetUp();
-    volumes_.clear();
-    const std::string joined = PutVolumes({50000, 50000});
-    SetupConfig.DiskCount = 2;
-    sim::Script({sim::AfterPumps(PleaseWait, 2, {sim::Press(2)}),
-                 sim::Answer("Exit Quelmar!", ConfirmText, c.answer)});
-    EXPECT_EQ(RunStage(), c.result);
-    EXPECT_EQ(Archive(), joined.substr(0, c.archiveBytes));
-  }
+TEST_P(CancelAtPromptTest, EndsTheStageWithoutAskingUnlessTheDiskArrived) {
+  const CancelAtPromptCase& c = GetParam();
+  const std::string joined = PutVolumes({2500, 1500});
+  SetupConfig.DiskCount = 2;
+  KeepVolumeAside(2);
+  sim::Script({AnswerWith("Quelmar!", "Please Insert Disk number 2", IDCANCEL, [&] {
+    if (c.insertWhileShown) InsertDisk(2);
+  })});
+  EXPECT_EQ(RunStage(), c.result);
+  EXPECT_EQ(Archive(), c.insertWhileShown ? joined : volumes_[0]) << "the archive keeps what was copied";
 }
+INSTANTIATE_TEST_SUITE_P(Volumes, CancelAtPromptTest, testing::ValuesIn(CancelAtPromptCases), NamedByWhat());
 
-TEST_F(VolumesTest, QuitMessageWhileCopyingIsDropped) {
-  TearDown();
-  config_.msPerTickQuery = PumpIntervalMs;
-  SetUp();
+// The queue is looked at after every block, however slowly the clock moves;
+// the click arrives at the second look, after the second block.
+struct CancelWhileCopyingCase {
+  const char* what;
+  uint32_t msPerTick;  // the simulated clock's pace
+  int answer;
+  INT_PTR result;
+  size_t archiveBytes;
+};
+const CancelWhileCopyingCase CancelWhileCopyingCases[] = {
+    {"Yes at the pump interval per clock reading", PumpIntervalMs, IDYES, 0, 2 * 2048},
+    {"Yes at 1 ms per clock reading", 1, IDYES, 0, 2 * 2048},
+    {"Yes with a clock that stands still", 0, IDYES, 0, 2 * 2048},
+    {"No at the pump interval per clock reading", PumpIntervalMs, IDNO, 1, 100000},
+};
+class CancelWhileCopyingTest : public VolumesCaseTest<CancelWhileCopyingCase> {
+ protected:
+  void SetUp() override {
+    config_.msPerTickQuery = GetParam().msPerTick;
+    VolumesTest::SetUp();
+  }
+};
+
+TEST_P(CancelWhileCopyingTest, AsksAndYesStopsAfterTheBlockInHand) {
+  const CancelWhileCopyingCase& c = GetParam();
+  const std::string joined = PutVolumes({50000, 50000});
+  SetupConfig.DiskCount = 2;
+  sim::Script({sim::AfterPumps(PleaseWait, 2, {sim::Press(2)}), sim::Answer("Exit Quelmar!", ConfirmText, c.answer)});
+  EXPECT_EQ(RunStage(), c.result);
+  EXPECT_EQ(Archive(), joined.substr(0, c.archiveBytes));
+}
+INSTANTIATE_TEST_SUITE_P(Volumes, CancelWhileCopyingTest, testing::ValuesIn(CancelWhileCopyingCases),
+                         NamedByWhat());
+
+// The simulated clock advancing one pump interval per reading.
+class SlowClockVolumesTest : public VolumesTest {
+ protected:
+  void SetUp() override {
+    config_.msPerTickQuery = PumpIntervalMs;
+    VolumesTest::SetUp();
+  }
+};
+
+TEST_F(SlowClockVolumesTest, QuitMessageWhileCopyingIsDropped) {
   const std::string joined = PutVolumes({9000});
   SetupConfig.DiskCount = 1;
   sim::Script({sim::AfterPumps(PleaseWait, 1, {sim::Do([] { PostQuitMessage(0); })})});
@@ -248,83 +265,81 @@ TEST_F(VolumesTest, AnErrorLeavingTheWorkStillReleasesTheMetersDrawingObjects) {
   EXPECT_EQ(sim::LiveDcs(), dcs);
 }
 
-TEST_F(VolumesTest, MeterCountsAgainstTheExpectedSizeAndStopsAt100FromVolumeTwo) {
-  const struct {
-    const char* what;
-    std::vector<size_t> sizes;
-    std::string lastText;
-  } cases[] = {
-      {"one volume above the expected size", {7000000}, "105%"},
-      {"two volumes above the expected size", {3500000, 3500000}, "100%"},
-      {"volumes below the expected size", {1000000, 1000000}, "30%"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    volumes_.clear();
-    PutVolumes(c.sizes);
-    SetupConfig.DiskCount = static_cast<int32_t>(c.sizes.size());
-    LastPercent = 55;  // whatever an earlier stage left: copying starts from -1
-    sim::ClearGdiCalls();
-    EXPECT_EQ(RunStage(), 1);
-    const std::vector<std::string> texts = sim::GdiTexts();
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.front(), "0%");
-    EXPECT_EQ(texts.back(), c.lastText);
-  }
-}
+struct MeterCase {
+  const char* what;
+  std::vector<size_t> sizes;
+  std::string lastText;
+};
+const MeterCase MeterCases[] = {
+    {"one volume above the expected size", {7000000}, "105%"},
+    {"two volumes above the expected size", {3500000, 3500000}, "100%"},
+    {"volumes below the expected size", {1000000, 1000000}, "30%"},
+};
+using MeterTest = VolumesCaseTest<MeterCase>;
 
-TEST_F(VolumesTest, FailuresAreReportedByNameAndEndTheStage) {
-  const struct {
-    const char* what;
-    std::function<void()> fault;
-    std::string text;
-    bool keepsOldArchive;  // the archive is not touched
-    size_t archiveBytes;   // otherwise: how much of the volumes it holds
-  } cases[] = {
-      {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", true, 0},
-      // The archive is emptied before volume 1 turns out to be missing.
-      {"volume 1 missing", [] { DeleteFileA(VolumePath(1).c_str()); },
-       "The file A:\\Quelmr.001 cannot be opened.", false, 0},
-      {"archive not creatable", [] { sim::SetInUse(ArchivePath); },
-       "The file " + ArchivePath + " cannot be created.", true, 0},
-      // A failed read writes nothing it did not read; a failed write stops.
-      {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file A:\\Quelmr.002 cannot be read.",
-       false, 3000 + 2048},
-      {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
-       "The file " + ArchivePath + " cannot be written.", false, 4096},
-      // A folder where a volume should be is named as such, and no disk is
-      // asked for again and again.
-      {"volume 1 a folder", [] { ReplaceByFolder(VolumePath(1)); }, "A:\\Quelmr.001 is a folder, not a file.",
-       false, 0},
-      {"volume 2 a folder", [] { ReplaceByFolder(VolumePath(2)); }, "A:\\Quelmr.002 is a folder, not a file.",
-       false, 3000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    volumes_.clear();
-    const std::string joined = PutVolumes({3000, 3000});
-    SetupConfig.DiskCount = 2;
-    sim::WriteFile(ArchivePath, "old archive");
-    c.fault();
-    if (c.text.empty()) {
-      sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
-    } else {
-      sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
-    }
-    EXPECT_EQ(RunStage(), 0);
-    if (c.keepsOldArchive) {
-      EXPECT_EQ(Archive(), "old archive") << "nothing touched";
-      EXPECT_FALSE(ArchiveCreatedByRun);
-    } else {
-      EXPECT_EQ(Archive(), joined.substr(0, c.archiveBytes));
-      EXPECT_TRUE(ArchiveCreatedByRun);
-    }
+TEST_P(MeterTest, CountsAgainstTheExpectedSizeAndStopsAt100FromVolumeTwo) {
+  const MeterCase& c = GetParam();
+  PutVolumes(c.sizes);
+  SetupConfig.DiskCount = static_cast<int32_t>(c.sizes.size());
+  LastPercent = 55;  // whatever an earlier stage left: copying starts from -1
+  sim::ClearGdiCalls();
+  EXPECT_EQ(RunStage(), 1);
+  const std::vector<std::string> texts = sim::GdiTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "0%");
+  EXPECT_EQ(texts.back(), c.lastText);
+}
+INSTANTIATE_TEST_SUITE_P(Volumes, MeterTest, testing::ValuesIn(MeterCases), NamedByWhat());
+
+struct FailureCase {
+  const char* what;
+  std::function<void()> fault;
+  std::string text;
+  bool keepsOldArchive;  // the archive is not touched
+  size_t archiveBytes;   // otherwise: how much of the volumes it holds
+};
+const FailureCase FailureCases[] = {
+    {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", true, 0},
+    // The archive is emptied before volume 1 turns out to be missing.
+    {"volume 1 missing", [] { DeleteFileA(VolumePath(1).c_str()); },
+     "The file A:\\Quelmr.001 cannot be opened.", false, 0},
+    {"archive not creatable", [] { sim::SetInUse(ArchivePath); },
+     "The file " + ArchivePath + " cannot be created.", true, 0},
+    // A failed read writes nothing it did not read; a failed write stops.
+    {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file A:\\Quelmr.002 cannot be read.",
+     false, 3000 + 2048},
+    {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
+     "The file " + ArchivePath + " cannot be written.", false, 4096},
+    // A folder where a volume should be is named as such, and no disk is
+    // asked for again and again.
+    {"volume 1 a folder", [] { ReplaceByFolder(VolumePath(1)); }, "A:\\Quelmr.001 is a folder, not a file.",
+     false, 0},
+    {"volume 2 a folder", [] { ReplaceByFolder(VolumePath(2)); }, "A:\\Quelmr.002 is a folder, not a file.",
+     false, 3000},
+};
+using FailureTest = VolumesCaseTest<FailureCase>;
+
+TEST_P(FailureTest, IsReportedByNameAndEndsTheStage) {
+  const FailureCase& c = GetParam();
+  const std::string joined = PutVolumes({3000, 3000});
+  SetupConfig.DiskCount = 2;
+  sim::WriteFile(ArchivePath, "old archive");
+  c.fault();
+  if (c.text.empty()) {
+    sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
+  } else {
+    sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
+  }
+  EXPECT_EQ(RunStage(), 0);
+  if (c.keepsOldArchive) {
+    EXPECT_EQ(Archive(), "old archive") << "nothing touched";
+    EXPECT_FALSE(ArchiveCreatedByRun);
+  } else {
+    EXPECT_EQ(Archive(), joined.substr(0, c.archiveBytes));
+    EXPECT_TRUE(ArchiveCreatedByRun);
   }
 }
+INSTANTIATE_TEST_SUITE_P(Volumes, FailureTest, testing::ValuesIn(FailureCases), NamedByWhat());
 
 TEST_F(VolumesTest, DamagedCatalogueIsReportedAsDamagedInstallationFiles) {
   PutVolumes({100});
@@ -339,63 +354,65 @@ TEST_F(VolumesTest, DamagedCatalogueIsReportedAsDamagedInstallationFiles) {
   EXPECT_FALSE(sim::Exists(ArchivePath));
 }
 
-TEST_F(VolumesTest, WithABlockItsVolumeCountIsJoinedWhateverDiskCountSays) {
-  const struct {
-    int32_t diskCount;
-    size_t volumes;
-  } cases[] = {{5, 1}, {5, 3}, {1, 3}, {0, 6}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.volumes) + " volumes in the block, DiskCount " + std::to_string(c.diskCount));
-    TearDown();
-    SetUp();
-    volumes_.clear();
-    const std::string joined = PutVolumes(std::vector<size_t>(c.volumes, 2500));
-    StateVolumesInABlock();
-    SetupConfig.DiskCount = c.diskCount;
-    for (size_t k = 2; k <= c.volumes; ++k) KeepVolumeAside(static_cast<int>(k));
-    std::vector<sim::Step> prompts;
-    for (size_t k = 2; k <= c.volumes; ++k) {
-      const int disk = static_cast<int>(k);
-      prompts.push_back(AnswerWith("Quelmar!", "Please Insert Disk number " + std::to_string(disk), IDOK,
-                                   [this, disk] { InsertDisk(disk); }));
-    }
-    sim::Script(prompts);
-    EXPECT_EQ(RunStage(), 1);
-    EXPECT_EQ(Archive(), joined);
-  }
-}
+struct BlockCountCase {
+  const char* what;
+  int32_t diskCount;
+  size_t volumes;
+};
+const BlockCountCase BlockCountCases[] = {{"1 volume in the block, DiskCount 5", 5, 1},
+                                          {"3 volumes in the block, DiskCount 5", 5, 3},
+                                          {"3 volumes in the block, DiskCount 1", 1, 3},
+                                          {"6 volumes in the block, DiskCount 0", 0, 6}};
+using BlockCountTest = VolumesCaseTest<BlockCountCase>;
 
-TEST_F(VolumesTest, ADamagedVolumeIsReportedByDiskNumberAndReadAgainOnYes) {
-  const struct {
-    const char* what;
-    std::function<std::string(const std::string& good)> damage;
-  } cases[] = {
-      {"a flipped byte", [](std::string v) { v[1234] ^= 0x01; return v; }},
-      {"a byte missing", [](std::string v) { return v.substr(0, v.size() - 1); }},
-      {"a byte too many", [](std::string v) { return v + "x"; }},
-      {"twice as long", [](std::string v) { return v + v; }},
-      {"empty", [](std::string) { return std::string(); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    volumes_.clear();
-    const std::string joined = PutVolumes({3000, 5000, 4000});
-    StateVolumesInABlock();
-    sim::WriteFile(VolumePath(2), c.damage(volumes_[1]));
-    sim::Step question = AnswerWith("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDYES, [&] { InsertDisk(2); });
-    question.type = MB_YESNO;  // a question: no icon
-    sim::Script({question});
-    EXPECT_EQ(RunStage(), 1);
-    EXPECT_EQ(Archive(), joined) << "the damaged copy is gone from the archive";
-    for (const auto& e : sim::Events()) {
-      if (e.find("Disk number 2 is damaged") != std::string::npos) {
-        EXPECT_EQ(e.find("|owned"), std::string::npos) << "the question has no owner: " << e;
-      }
+TEST_P(BlockCountTest, TheBlocksVolumeCountIsJoinedWhateverDiskCountSays) {
+  const BlockCountCase& c = GetParam();
+  const std::string joined = PutVolumes(std::vector<size_t>(c.volumes, 2500));
+  StateVolumesInABlock();
+  SetupConfig.DiskCount = c.diskCount;
+  for (size_t k = 2; k <= c.volumes; ++k) KeepVolumeAside(static_cast<int>(k));
+  std::vector<sim::Step> prompts;
+  for (size_t k = 2; k <= c.volumes; ++k) {
+    const int disk = static_cast<int>(k);
+    prompts.push_back(AnswerWith("Quelmar!", "Please Insert Disk number " + std::to_string(disk), IDOK,
+                                 [this, disk] { InsertDisk(disk); }));
+  }
+  sim::Script(prompts);
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(Archive(), joined);
+}
+INSTANTIATE_TEST_SUITE_P(Volumes, BlockCountTest, testing::ValuesIn(BlockCountCases), NamedByWhat());
+
+struct DamageCase {
+  const char* what;
+  std::function<std::string(const std::string& good)> damage;
+};
+const DamageCase DamageCases[] = {
+    {"a flipped byte", [](std::string v) { v[1234] ^= 0x01; return v; }},
+    {"a byte missing", [](std::string v) { return v.substr(0, v.size() - 1); }},
+    {"a byte too many", [](std::string v) { return v + "x"; }},
+    {"twice as long", [](std::string v) { return v + v; }},
+    {"empty", [](std::string) { return std::string(); }},
+};
+using DamageTest = VolumesCaseTest<DamageCase>;
+
+TEST_P(DamageTest, ADamagedVolumeIsReportedByDiskNumberAndReadAgainOnYes) {
+  const DamageCase& c = GetParam();
+  const std::string joined = PutVolumes({3000, 5000, 4000});
+  StateVolumesInABlock();
+  sim::WriteFile(VolumePath(2), c.damage(volumes_[1]));
+  sim::Step question = AnswerWith("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDYES, [&] { InsertDisk(2); });
+  question.type = MB_YESNO;  // a question: no icon
+  sim::Script({question});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(Archive(), joined) << "the damaged copy is gone from the archive";
+  for (const auto& e : sim::Events()) {
+    if (e.find("Disk number 2 is damaged") != std::string::npos) {
+      EXPECT_EQ(e.find("|owned"), std::string::npos) << "the question has no owner: " << e;
     }
   }
 }
+INSTANTIATE_TEST_SUITE_P(Volumes, DamageTest, testing::ValuesIn(DamageCases), NamedByWhat());
 
 TEST_F(VolumesTest, ADamagedFirstVolumeIsReadAgainFromTheInstallersFolder) {
   const std::string joined = PutVolumes({3000, 2000});
@@ -406,30 +423,24 @@ TEST_F(VolumesTest, ADamagedFirstVolumeIsReadAgainFromTheInstallersFolder) {
   EXPECT_EQ(Archive(), joined);
 }
 
-TEST_F(VolumesTest, ADamagedVolumeStopsTheStageOnNoAndIsAskedForWhenGoneOnYes) {
-  {
-    SCOPED_TRACE("No");
-    const std::string joined = PutVolumes({3000, 5000, 4000});
-    StateVolumesInABlock();
-    const std::string damaged = volumes_[2].substr(0, 3999) + "?";
-    sim::WriteFile(VolumePath(3), damaged);
-    sim::Script({sim::Answer("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDNO)});
-    EXPECT_EQ(RunStage(), 0);
-    EXPECT_EQ(Archive(), joined.substr(0, 8000) + damaged) << "the termination clean-up removes the archive";
-  }
-  {
-    SCOPED_TRACE("Yes with the disk taken out");
-    TearDown();
-    SetUp();
-    volumes_.clear();
-    const std::string joined = PutVolumes({3000, 5000, 4000});
-    StateVolumesInABlock();
-    sim::WriteFile(VolumePath(3), "not the third volume");
-    sim::Script({AnswerWith("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDYES, [this] { KeepVolumeAside(3); }),
-                 AnswerWith("Quelmar!", "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); })});
-    EXPECT_EQ(RunStage(), 1);
-    EXPECT_EQ(Archive(), joined);
-  }
+TEST_F(VolumesTest, ADamagedVolumeStopsTheStageOnNo) {
+  const std::string joined = PutVolumes({3000, 5000, 4000});
+  StateVolumesInABlock();
+  const std::string damaged = volumes_[2].substr(0, 3999) + "?";
+  sim::WriteFile(VolumePath(3), damaged);
+  sim::Script({sim::Answer("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDNO)});
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_EQ(Archive(), joined.substr(0, 8000) + damaged) << "the termination clean-up removes the archive";
+}
+
+TEST_F(VolumesTest, ADamagedVolumeTakenOutIsAskedForOnYes) {
+  const std::string joined = PutVolumes({3000, 5000, 4000});
+  StateVolumesInABlock();
+  sim::WriteFile(VolumePath(3), "not the third volume");
+  sim::Script({AnswerWith("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDYES, [this] { KeepVolumeAside(3); }),
+               AnswerWith("Quelmar!", "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); })});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(Archive(), joined);
 }
 
 TEST_F(VolumesTest, WithABlockTheMeterMeasuresAgainstTheArchiveItStates) {

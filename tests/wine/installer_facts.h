@@ -1,7 +1,8 @@
 // What the Wine scenarios look for after an installation: the registry keys
 // the installer writes (as `reg query` names them), the texts of its final
-// prompts (escaped as the driver's scripts write them), and the driver's
-// steps that decline the program group and the desktop options.
+// prompts and of the uninstaller's (escaped as the driver's scripts write
+// them), and the driver's steps that decline the program group and the
+// desktop options.
 #pragma once
 
 #include <string>
@@ -23,6 +24,12 @@ const char* const RestartText =
     "changes to take effect.\\r\\n\\r\\nReboot Windows?";
 const char* const RunText = "Do you wish to run Quelmar!?";
 const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
+// The uninstaller's question before it removes anything, and its offer of a
+// restart at the end.
+const char* const RemovalConfirmText =
+    "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";
+const char* const RemovalRestartText =
+    "The system should be rebooted for the removal of Quelmar! to take effect.\\r\\n\\r\\nReboot Windows?";
 
 // From the program group dialog to the last prompt: no shortcut, no desktop
 // options, the product not started.

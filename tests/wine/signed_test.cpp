@@ -3,7 +3,8 @@
 // with osslsigncode as its sign command. osslsigncode accepts the signed
 // SETUP.EXE and the installer installs the demo product from it byte for
 // byte; with one byte of its catalogue changed, osslsigncode refuses it and
-// the installer says it is damaged and writes nothing.
+// the installer says it is damaged and writes nothing. The uninstaller it
+// installs, signed by mkdist too, passes osslsigncode and removes the product.
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -70,9 +71,18 @@ class SignedWine : public WineTest {
   fs::path Dist() const { return work_ / "dist"; }
   fs::path StagedSetup() const { return HostPath("C:\\QMSETUP\\SETUP.EXE"); }
 
-  CommandResult OsslVerify() const {
-    return RunCommand({"osslsigncode", "verify", "-CAfile", Cert().string(), "-in", StagedSetup().string()},
+  CommandResult OsslVerify(const fs::path& file) const {
+    return RunCommand({"osslsigncode", "verify", "-CAfile", Cert().string(), "-in", file.string()},
                       HostPathVariable(), 120);
+  }
+  CommandResult OsslVerify() const { return OsslVerify(StagedSetup()); }
+
+  // The signed SETUP.EXE run to its end, every offer taken.
+  void Install() {
+    const DriverRun run = Drive("timeout 60000\nstart ${SETUP}\ntext \"Destination Directory\" 104 '" + Dest +
+                                "'\nclick \"Destination Directory\" 1\nclick \"License Agreement\" 1\n" + LastStages);
+    ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+    EXPECT_TRUE(SawInOrder(run, {"wait 'Program Group' -> shown [#32770]", "exit 0"}));
   }
 
   fs::path work_;
@@ -81,11 +91,32 @@ class SignedWine : public WineTest {
 TEST_F(SignedWine, TheSignedSetupPassesOsslsigncodeAndInstallsTheDemoProduct) {
   const CommandResult verified = OsslVerify();
   EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
-  const DriverRun run = Drive("timeout 60000\nstart ${SETUP}\ntext \"Destination Directory\" 104 '" + Dest +
-                              "'\nclick \"Destination Directory\" 1\nclick \"License Agreement\" 1\n" + LastStages);
-  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"wait 'Program Group' -> shown [#32770]", "exit 0"}));
+  Install();
+  if (HasFatalFailure()) return;
   ExpectDemoProductInstalled(Dest);
+}
+
+TEST_F(SignedWine, TheSignedUninstallerItInstallsPassesOsslsigncodeAndRemovesTheProduct) {
+  KeepSystemUp();
+  Install();
+  if (HasFatalFailure()) return;
+  const std::optional<std::string> command = RegQuery(installer::UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value() && command->size() > 2) << "no uninstall entry";
+  const std::string exe = command->substr(1, command->size() - 2);
+  const CommandResult verified = OsslVerify(HostPath(exe));
+  EXPECT_EQ(verified.exitCode, 0) << exe << ": " << verified.out << verified.err;
+
+  // Its catalogue found before its certificate table, it names the
+  // product's files and removes them.
+  const DriverRun run = Drive("timeout 60000\nstart '" + exe + "'\n" +
+                              "box \"Quelmar!\" IDYES \"" + installer::RemovalConfirmText + "\"\n" +
+                              "box \"Quelmar!\" IDOK\n" +
+                              "box \"Quelmar!\" IDNO \"" + installer::RemovalRestartText + "\"\n" +
+                              "waitexit 60000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Quelmar! has been removed*"})) << run.Transcript();
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.Exe").has_value()) << "the main executable stays";
+  EXPECT_FALSE(RegQuery(installer::UninstallKey, "DisplayName").has_value()) << "the uninstall entry stays";
 }
 
 TEST_F(SignedWine, OneChangedByteInTheCatalogueIsRefusedByOsslsigncodeAndTheInstaller) {

@@ -16,10 +16,6 @@ namespace {
 using namespace installer;
 
 const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
-const char* const ConfirmText =
-    "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";
-const char* const RestartQuestion =
-    "The system should be rebooted for the removal of Quelmar! to take effect.\\r\\n\\r\\nReboot Windows?";
 const std::string KeptText = "Your own files stay in " + Dest + ": DESKTOP.DTP and QUELMAR.LIB.";
 // The user's files the final message names, as the snapshot names them.
 const std::vector<std::string> KeptFiles = {"program files/quelmar", "program files/quelmar/desktop.dtp",
@@ -105,9 +101,9 @@ class UninstallWineBase : public WineTest {
     const std::string held = Dest + "\\Quelmr.Exe";
     const DriverRun run = Drive(std::string("timeout 60000\n") + (productInUse ? "hold '" + held + "'\n" : "") +
                                 "start '" + exe + "'\n"
-                                "box \"Quelmar!\" IDYES \"" + ConfirmText + "\"\n"
+                                "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
                                 "box \"Quelmar!\" IDOK\n"
-                                "box \"Quelmar!\" IDNO \"" + RestartQuestion + "\"\n"
+                                "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
                                 "waitexit 60000 0\n" +
                                 (productInUse ? "release '" + held + "'\n" : ""));
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();

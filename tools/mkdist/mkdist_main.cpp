@@ -7,7 +7,7 @@
 //
 // Bad input gets one line on stderr and exit status 1; nothing is left
 // half-written and nothing that existed before is changed. SIGINT, SIGTERM or
-// SIGHUP while the disks are written removes what was written and ends the
+// SIGHUP while the distribution is made removes what was written and ends the
 // process by that signal. Names are
 // printed escaped (EscapedText), so every line stays one line.
 #include <CLI/CLI.hpp>
@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
                               "largest volume, in bytes (KB, MB and GB of 1024, 1024^2 and 1024^3 allowed)");
   disks->excludes(size);
   auto* sign = app.add_option("--sign-command", options.signCommand,
-                              "sign SETUP.EXE with this command: {in} the file to sign, {out} the file to write");
+                              "sign SETUP.EXE and the uninstaller added with this command: {in} the file to sign, "
+                              "{out} the file to write");
   auto* force = app.add_flag("--force", options.force, "replace an output folder that holds an earlier distribution");
   std::string uninstaller;
   auto* uninstallerOption = app.add_option(

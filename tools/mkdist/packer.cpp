@@ -135,6 +135,26 @@ uint64_t SizeOf(const fs::path& path) {
   return size;
 }
 
+// The payload of a file held in memory (LocatePayload).
+PayloadPlace PayloadOf(const Bytes& file) {
+  return LocatePayload(file.size(), [&file](uint64_t at, uint8_t* buffer, uint32_t count) {
+    if (at > file.size() || count > file.size() - at) return false;
+    std::memcpy(buffer, file.data() + at, count);
+    return true;
+  });
+}
+
+// Signs `program` (SignProgram). A sign command stopped by a signal that
+// also came to mkdist ends the run as that signal does.
+void Sign(const std::string& command, const fs::path& program) {
+  try {
+    SignProgram(command, program);
+  } catch (const PackError&) {
+    StopIfInterrupted();
+    throw;
+  }
+}
+
 // ---- the product folder ---------------------------------------------------------
 
 // What is wrong with a product file's name for the catalogue, "" when nothing.
@@ -188,6 +208,64 @@ void AddOurUninstaller(Product& product, const fs::path& uninstaller) {
   product.files.emplace_back(UninstallerFileName, uninstaller);
   std::sort(product.files.begin(), product.files.end(), ByUpperName);
   product.addedUninstaller = true;
+}
+
+// The catalogue of `product` into summary.files and summary.total: the
+// files back to back after the main executable (summary.mainSize), each as
+// large as it is now, our added uninstaller as `uninstallerSize`.
+void Catalogue(const Product& product, uint64_t uninstallerSize, Summary& summary) {
+  summary.files.clear();
+  uint64_t offset = summary.mainSize;
+  for (const auto& [name, path] : product.files) {
+    const uint64_t size = IsAddedUninstaller(product, name) ? uninstallerSize : SizeOf(path);
+    if (offset + size >= StreamLimit) throw PackError("the unpacked stream grew to 2 GiB or more while it was read");
+    summary.files.push_back({name, static_cast<uint32_t>(offset), static_cast<uint32_t>(size)});
+    offset += size;
+  }
+  summary.total = static_cast<uint32_t>(offset);
+}
+
+// Signing rounds of our uninstaller before its size must have settled.
+constexpr int SigningRounds = 3;
+
+// Our uninstaller as it goes into the stream: the image at `path` packed
+// with the catalogue (PackedUninstaller), which is made here (Catalogue) and
+// records the uninstaller's own size. With a sign command the packed file is
+// signed as `scratch`. Its certificate table follows the catalogue, so the
+// catalogue is made again with the size that signing gave until a signed
+// file is as large as its catalogue says: signing tools give the same size
+// to files that differ only in a few numbers. Throws PackError for an image
+// that is signed already or whose certificate table is damaged, a failed
+// sign command (SignProgram) and a size that has not settled after
+// SigningRounds rounds.
+Bytes ShippedUninstaller(const Product& product, const fs::path& path, const std::string& command,
+                         const fs::path& scratch, Summary& summary) {
+  const Bytes image = ReadAll(path);
+  const PayloadPlace payload = PayloadOf(image);
+  if (!payload.Ok()) throw PackError("the uninstaller " + Quoted(path) + " is damaged: " + payload.reason);
+  if (payload.Signed()) {
+    throw PackError("the uninstaller " + Quoted(path) +
+                    " is signed already; the catalogue would follow its signature: give the unsigned uninstaller "
+                    "and sign it with --sign-command");
+  }
+  uint64_t size = PackedUninstallerSize(image.size(), product.files.size());
+  for (int round = 1;; ++round) {
+    Catalogue(product, size, summary);
+    Bytes packed = PackedUninstaller(image, summary.files, summary.total);
+    if (command.empty()) return packed;
+    WriteNew(scratch, packed.data(), packed.size());
+    Sign(command, scratch);
+    packed = ReadAll(scratch);
+    std::error_code ec;
+    fs::remove(scratch, ec);
+    if (packed.size() == size) return packed;
+    if (round == SigningRounds) {
+      throw PackError("signing " + Quoted(UninstallerFileName) + " still changed its size in round " +
+                      std::to_string(round) + " (" + std::to_string(size) + " bytes stated, " +
+                      std::to_string(packed.size()) + " signed); the catalogue it carries cannot state its size");
+    }
+    size = packed.size();
+  }
 }
 
 Product ScanProduct(const fs::path& folder) {
@@ -527,7 +605,8 @@ void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamChe
 class ProductStream {
  public:
   // A file of the product folder, or, without a path, our added
-  // uninstaller, of which only the last tail.size() bytes are known.
+  // uninstaller, of which only the catalogue `tail` that ends its payload is
+  // known (its certificate table follows when it is signed).
   struct Part {
     std::string name;
     fs::path path;
@@ -548,7 +627,8 @@ class ProductStream {
       }
       const size_t take = static_cast<size_t>(std::min<uint64_t>(size, part.size - done_));
       if (part.path.empty()) {
-        CompareTail(part, data, take);
+        held_.insert(held_.end(), data, data + take);
+        if (done_ + take == part.size) CheckHeld(part);
       } else {
         if (!file_) file_ = std::make_unique<InFile>(part.path);
         buffer_.resize(take);
@@ -563,15 +643,15 @@ class ProductStream {
   }
 
  private:
-  // The bytes of the tail among the `take` bytes at done_.
-  void CompareTail(const Part& part, const uint8_t* data, size_t take) const {
-    const uint64_t tailStart = part.size - part.tail.size();
-    for (size_t i = 0; i < take; ++i) {
-      const uint64_t at = done_ + i;
-      if (at >= tailStart && data[i] != part.tail[at - tailStart]) {
-        throw PackError(EscapedText(part.name) + " does not end in the distribution's catalogue");
-      }
+  // The added uninstaller, held whole: its payload ends in the tail.
+  void CheckHeld(const Part& part) {
+    const PayloadPlace place = PayloadOf(held_);
+    if (!place.Ok()) throw PackError(EscapedText(part.name) + " is damaged: " + place.reason);
+    if (place.end < part.tail.size() ||
+        !std::equal(part.tail.begin(), part.tail.end(), held_.data() + (place.end - part.tail.size()))) {
+      throw PackError(EscapedText(part.name) + " does not end in the distribution's catalogue");
     }
+    held_.clear();
   }
 
   std::vector<Part> parts_;
@@ -579,14 +659,10 @@ class ProductStream {
   uint64_t done_ = 0;
   std::unique_ptr<InFile> file_;
   Bytes buffer_;
+  Bytes held_;  // the added uninstaller's bytes so far
 };
 
 }  // namespace
-
-std::string VolumeName(int k) {
-  if (k == 1) return SetupConfig.FirstVolumeName;
-  return ChangeExtension(SetupConfig.FirstVolumeName, ".00" + std::to_string(k));
-}
 
 uint64_t ParseVolumeSize(const std::string& text) {
   const std::string shown = "the volume size '" + EscapedText(text) + "'";
@@ -636,12 +712,7 @@ Summary Build(const BuildOptions& options) {
   CheckOutput(options);
   if (!options.signCommand.empty()) SignCommandWords(options.signCommand, "in", "out");
   Bytes installer = ReadAll(options.installer);
-  const PayloadPlace installerPayload = LocatePayload(installer.size(), [&installer](uint64_t at, uint8_t* buffer,
-                                                                                      uint32_t count) {
-    if (at > installer.size() || count > installer.size() - at) return false;
-    std::memcpy(buffer, installer.data() + at, count);
-    return true;
-  });
+  const PayloadPlace installerPayload = PayloadOf(installer);
   if (!installerPayload.Ok()) {
     throw PackError("the installer " + Quoted(options.installer) + " is damaged: " + installerPayload.reason);
   }
@@ -668,30 +739,33 @@ Summary Build(const BuildOptions& options) {
   Bytes stream = ReadAll(product.mainPath);
   summary.mainSize = static_cast<uint32_t>(stream.size());
   if (summary.mainSize == 0) throw PackError("the main executable " + Quoted(product.mainPath) + " is empty");
+
+  // Everything goes into a new folder beside the output first; our
+  // uninstaller is signed there.
+  const fs::path output = Normal(options.output);
+  fs::create_directories(output.parent_path(), ec);
+  if (ec) throw PackError("cannot create " + Quoted(output.parent_path()) + ": " + ec.message());
+  WorkFolder work(output);
+
   // The catalogue first, from the sizes: the added uninstaller carries it.
-  uint64_t offset = stream.size();
-  for (const auto& [name, path] : product.files) {
-    const uint64_t size = IsAddedUninstaller(product, name)
-                              ? PackedUninstallerSize(SizeOf(path), product.files.size())
-                              : SizeOf(path);
-    if (offset + size >= StreamLimit) throw PackError("the unpacked stream grew to 2 GiB or more while it was read");
-    summary.files.push_back({name, static_cast<uint32_t>(offset), static_cast<uint32_t>(size)});
-    offset += size;
+  Bytes uninstaller;
+  if (product.addedUninstaller) {
+    uninstaller = ShippedUninstaller(product, options.uninstaller, options.signCommand,
+                                     work.Path() / UninstallerFileName, summary);
+  } else {
+    Catalogue(product, 0, summary);
   }
-  summary.total = static_cast<uint32_t>(offset);
   for (size_t k = 0; k < product.files.size(); ++k) {
     const auto& [name, path] = product.files[k];
-    const Bytes bytes = IsAddedUninstaller(product, name)
-                            ? PackedUninstaller(ReadAll(path), summary.files, summary.total)
-                            : ReadAll(path);
+    const Bytes bytes = IsAddedUninstaller(product, name) ? std::move(uninstaller) : ReadAll(path);
     if (bytes.size() != summary.files[k].size) throw PackError(Quoted(path) + " changed while it was read");
     stream.insert(stream.end(), bytes.begin(), bytes.end());
   }
 
-  LzhProgress progress;
-  if (options.progress) {
-    progress = [&options, &stream](size_t done) { options.progress(done, stream.size()); };
-  }
+  const LzhProgress progress = [&options, &stream](size_t done) {
+    StopIfInterrupted();
+    if (options.progress) options.progress(done, stream.size());
+  };
   const Bytes archive = LzhPack(stream.data(), stream.size(), LzhParse::Optimal, progress);
   if (archive.size() >= StreamLimit) {
     throw PackError("the archive would be " + std::to_string(archive.size()) + " bytes; it must stay below 2 GiB");
@@ -713,11 +787,6 @@ Summary Build(const BuildOptions& options) {
   }
   AppendDistribution(installer, block, CatalogBytes(summary.files, summary.total));
 
-  // Everything goes into a new folder beside the output first.
-  const fs::path output = Normal(options.output);
-  fs::create_directories(output.parent_path(), ec);
-  if (ec) throw PackError("cannot create " + Quoted(output.parent_path()) + ": " + ec.message());
-  WorkFolder work(output);
   const fs::path made = work.Made();
   if (!fs::create_directory(made, ec) || ec) {
     throw PackError("cannot create " + Quoted(made) + ": " + (ec ? ec.message() : "it exists"));
@@ -731,12 +800,7 @@ Summary Build(const BuildOptions& options) {
     }
     if (disk == 1) {
       WriteNew(folder / InstallerName, installer.data(), installer.size());
-      try {
-        if (!options.signCommand.empty()) SignProgram(options.signCommand, folder / InstallerName);
-      } catch (const PackError&) {
-        StopIfInterrupted();  // the signal that stopped the sign command as well
-        throw;
-      }
+      if (!options.signCommand.empty()) Sign(options.signCommand, folder / InstallerName);
     }
     const fs::path volume = DiskFolder(disk) / VolumeName(disk);
     WriteNew(made / volume, archive.data() + at, summary.volumeSizes[k]);
@@ -766,14 +830,16 @@ Summary Build(const BuildOptions& options) {
 }
 
 Bytes PackedUninstaller(const Bytes& image, const std::vector<FileInfo>& files, uint32_t total) {
-  Bytes packed = image;
   const Bytes catalogue = CatalogBytes(files, total);
+  Bytes packed = image;
+  packed.resize(image.size() + SignaturePaddingFor(image.size() + catalogue.size()), 0);
   packed.insert(packed.end(), catalogue.begin(), catalogue.end());
   return packed;
 }
 
 uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count) {
-  return imageSize + static_cast<uint64_t>(count) * CatalogRecordSize + CatalogTrailerSize;
+  const uint64_t catalogue = static_cast<uint64_t>(count) * CatalogRecordSize + CatalogTrailerSize;
+  return imageSize + SignaturePaddingFor(imageSize + catalogue) + catalogue;
 }
 
 Summary List(const fs::path& dist) { return ReadInstaller(dist); }

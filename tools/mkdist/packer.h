@@ -10,8 +10,10 @@
 // product folder in ascending order of their upper-cased names.
 //
 // With a sign command (tools/mkdist/sign.h) SETUP.EXE is signed once the
-// block and the catalogue are appended; readers find them before its
-// certificate table (format/pe_payload.h).
+// block and the catalogue are appended, and our added uninstaller once the
+// catalogue is appended, before it is packed; readers find the catalogue
+// before the certificate table (format/pe_payload.h). The maker's own
+// programs, a product's own UnInstal.Exe among them, are packed as they are.
 //
 // Every name and path put into a message is escaped (EscapedText): a message
 // is always one line.
@@ -44,7 +46,7 @@ struct BuildOptions {
   int disks = 0;                    // the number of volumes, or 0 when volumeSize decides
   uint64_t volumeSize = 0;          // the largest volume in bytes, when disks is 0
   bool force = false;               // replace an output folder that holds an earlier distribution
-  std::string signCommand;          // signs each Windows program shipped (SignProgram); "" signs nothing
+  std::string signCommand;          // signs SETUP.EXE and our added uninstaller (SignProgram); "" signs nothing
   // Our uninstaller (UnInstal.Exe of the Windows build), put into the
   // product when the product folder has no UnInstal.Exe of its own; empty:
   // nothing is added.
@@ -81,10 +83,12 @@ struct Summary {
 // The name of the uninstaller in a product.
 constexpr const char* UninstallerFileName = "UnInstal.Exe";
 
-// Our uninstaller as it goes into a product: its image followed by the
-// distribution's catalogue (CatalogBytes of `files` and `total`, which list
-// the uninstaller itself), from which it learns the product's files. The one
-// place where the packed uninstaller's bytes are made.
+// Our uninstaller as it goes into a product: its image, zero padding (0 to 7
+// bytes: the result's length is a multiple of 8, so that a signing tool adds
+// none after the catalogue), then the distribution's catalogue (CatalogBytes
+// of `files` and `total`, which list the uninstaller itself), from which it
+// learns the product's files. The one place where the packed uninstaller's
+// bytes are made; signing appends a certificate table to them.
 std::vector<uint8_t> PackedUninstaller(const std::vector<uint8_t>& image, const std::vector<FileInfo>& files,
                                        uint32_t total);
 // The size PackedUninstaller gives for an image of `imageSize` bytes and a
@@ -121,8 +125,12 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 // process as usual; after the distribution stands, the run finishes).
 // When the product folder has no UnInstal.Exe (letter case ignored) and
 // options.uninstaller is given, that uninstaller is catalogued as
-// UnInstal.Exe in its packed form (PackedUninstaller); a missing uninstaller
-// is then refused too. A product's own UnInstal.Exe is packed as it is.
+// UnInstal.Exe in its packed form (PackedUninstaller), signed in the work
+// folder with the sign command when there is one, its catalogue stating its
+// signed size; a missing uninstaller, one that is signed already or whose
+// certificate table is damaged, a failed sign command and a signed size that
+// does not settle are then refused too. A product's own UnInstal.Exe is
+// packed as it is, signed or not.
 Summary Build(const BuildOptions& options);
 
 // Reads disk1/SETUP.EXE (catalogue, distribution block, installer CRC) and
@@ -135,18 +143,15 @@ Summary Build(const BuildOptions& options);
 // for more than LzhMaxReadAhead bytes past the archive's end. With a product
 // folder every file, the main executable included, is compared byte for
 // byte as it is decoded; an UnInstal.Exe that the product folder lacks is
-// taken for our added uninstaller, of which the catalogue at its end is
-// compared. Memory use does not grow with the total. Throws
-// PackError naming the first fault.
+// taken for our added uninstaller, of which the catalogue at its payload's
+// end is compared (it is held whole for that). Memory use does not grow with
+// the total otherwise. Throws PackError naming the first fault.
 Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& product = {});
 
 // Reads the catalogue, the block and the volume sizes without decoding.
 // Throws PackError when the catalogue cannot be read; a damaged block is
 // reported in the summary.
 Summary List(const std::filesystem::path& dist);
-
-// The name of volume k (1-based) made from the setup's FirstVolumeName.
-std::string VolumeName(int k);
 
 // A volume size as given on the command line: a whole number of bytes,
 // optionally followed by a unit (B; K, KB or KiB = 1024; M, MB or MiB =

@@ -1,0 +1,7 @@
+#include "platform/os_version.h"
+
+bool FillOsVersion(OSVERSIONINFOA& version) {
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExA(&version);
+  return IsNtFamily(version);
+}
