@@ -4,7 +4,7 @@
 // system's frames). Every window and dialog procedure therefore handles its
 // messages through GuardDialog or GuardWindow, which catch everything there:
 // the first error of the run is kept for the run to report, the long stages
-// are told to stop (ContinueFlag := 0), and every guarded dialog still open
+// are told to stop (ContinueFlag set to 0), and every guarded dialog still open
 // is ended with 0, so that control comes back to the run, which reports the
 // error (a failed operation on a named file by that file and what happened,
 // anything else in an "Application Error" box), then terminates and cleans up.

@@ -5,21 +5,24 @@
 
 #include "platform/win.h"
 
-// Runs one installation from start-up to the final clean-up: first the DLL
-// search restricted to the system folder (RestrictDllSearch), then the claim
-// of the one installation at a time (ClaimSingleRun): when another run holds
-// it, a box captioned ProductName says so (AlreadyRunningText) and the run
-// ends there, with no window made and nothing written. Then the
-// background window, the six stages in their fixed order, then the
-// completion branch or the termination clean-up, then the final clean-up.
-// When the installer's own file carries a distribution block that is damaged
-// or fails its checksum (CheckOwnDistribution), start-up reports it in a box
-// captioned ProductName (DamagedInstallerText) before the rename list is
-// opened, and the run ends through the termination message with nothing
-// written and no stage run. Errors that escape a stage end the run through
-// the termination and final clean-ups after a report: a failed operation on
-// a named file (EInOutError) in a box captioned "Error" (UnableToInstallText
-// and FileFailureText), anything else in an "Application Error" box. The process exit code is 0 afterwards.
+// Runs one installation from start-up to the final clean-up; the process
+// exit code is 0 afterwards, whatever happened.
+// - Libraries loaded later come only from the system folder
+//   (RestrictDllSearch), from before the first window call.
+// - One installation at a time (ClaimSingleRun): while another run holds
+//   the claim, a box captioned ProductName says so (AlreadyRunningText) and
+//   the run ends with no window made and nothing written.
+// - An own file whose distribution block is damaged or fails its checksum
+//   (CheckOwnDistribution) is reported in a box captioned ProductName
+//   (DamagedInstallerText); the run ends through the termination message
+//   with nothing written and no stage run.
+// - Otherwise the background window and the six stages in their fixed
+//   order, then the completion branch (every stage went on) or the
+//   termination clean-up (a stage stopped), then the final clean-up.
+// - An error that escapes a stage is reported, then the run ends through the
+//   termination and final clean-ups: a failed operation on a named file
+//   (EInOutError) in a box captioned "Error" (UnableToInstallText and
+//   FileFailureText), anything else in an "Application Error" box.
 void SetupRun();
 
 // The stages in the order they run.

@@ -12,8 +12,8 @@ LRESULT CALLBACK BackgroundWndProc(HWND window, UINT message, WPARAM wParam, LPA
 // needed it: one solid fill per line of the gradient from GradientTopColor
 // toward GradientBottomColor (a single fill when they are equal); TitleText
 // in 44-pixel heavy italic "Times New Roman", first at 24,28 in the shadow
-// colour, then at 22,25 in TitleColor; the 204x66 logo at ScreenWidth div 2
-// - 102, ScreenHeight - 72 (left out when LogoBitmap is missing); FooterText
+// colour, then at 22,25 in TitleColor; the 204x66 logo at ScreenWidth / 2 -
+// 102 (rounded down), ScreenHeight - 72 (left out when LogoBitmap is missing); FooterText
 // in 12-pixel heavy "Small" at ScreenWidth - 250, ScreenHeight - 20 in
 // TitleColor. Text is transparent over the gradient. Every brush, font and
 // memory DC is made and deleted within the call.

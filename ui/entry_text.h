@@ -5,9 +5,8 @@
 
 #include "platform/win.h"
 
-// The whole text of the control `id` of `dialog` (WM_GETTEXTLENGTH, then
-// WM_GETTEXT into a buffer that holds it all: an entry is never cut); ""
-// when the control does not exist.
+// The whole text of the control `id` of `dialog`, however long (an entry is
+// never cut); "" when the control does not exist.
 std::string ReadEntryText(HWND dialog, int id);
 
 // Replaces the text of the control `id` of `dialog` (WM_SETTEXT).

@@ -19,9 +19,10 @@ struct GradientStrip {
 // Steps is the largest distance of one channel between the two colours. With
 // no steps (equal colours) the result is a single fill of all lines.
 // Otherwise there is one fill per line, 0 to height - 1, and every channel
-// moves one unit toward its target after each band of (height div steps)
-// lines; a channel at its target stays. When height is below steps the band
-// is 0 lines and the colour moves after every line. No lines: no fills.
+// moves one unit toward its target after each band of height / steps lines
+// (rounded down); a channel at its target stays. When height is below steps
+// the band is 0 lines and the colour moves after every line. No lines: no
+// fills.
 std::vector<GradientStrip> GradientFills(uint32_t topColor, uint32_t bottomColor, int32_t height);
 
 // 0.3 R + 0.59 G + 0.11 B of `color`, rounded to the nearest integer with

@@ -22,13 +22,11 @@ enum class MeterSlot { Volumes, Extract };
 // first update compares against what the volume stage left, so it draws.
 extern int32_t LastPercent;
 
-// Prepares the meter on a stage dialog during WM_INITDIALOG: takes the
-// dialog's client drawing context into `slot`, places the bar just inside
-// control 101 (from the window rectangles and the system's border and caption
-// sizes), makes the red and white pens and brushes and the 16-pixel Arial
-// font and selects them (keeping what was selected), sets black text on
-// light grey, centres the dialog on the screen and sets ContinueFlag to 1.
-// Later updates draw through this slot until MeterDetach.
+// Attaches the meter to a stage dialog during its WM_INITDIALOG: until
+// MeterDetach, `slot` holds the dialog's client drawing context with the
+// meter's red and white pens and brushes and its 16-pixel Arial font
+// selected, black text on light grey, and the bar placed just inside control
+// 101. The dialog is centred on the screen and ContinueFlag is 1.
 void MeterAttach(HWND dialog, MeterSlot slot);
 
 // Progress of `done` out of `total` bytes (total > 0): the fill edge is
@@ -40,10 +38,9 @@ void MeterAttach(HWND dialog, MeterSlot slot);
 // is attached or total is not above 0.
 void MeterUpdate(int32_t done, int32_t total, bool atMost100 = false);
 
-// Ends the meter at the end of the stage's work: selects back the font, pen
-// and brush that were selected before, deletes the meter's font, pens and
-// brushes, and releases the drawing context of `slot` to `dialog`, the
-// dialog it was attached to.
+// Gives back what MeterAttach took for `slot` on `dialog`, at the end of the
+// stage's work: the drawing context has its earlier font, pen and brush
+// selected again and is released; the meter's own are deleted.
 void MeterDetach(HWND dialog, MeterSlot slot);
 
 // The rounding of MeterUpdate: nearest integer, an exact half to the even

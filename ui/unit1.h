@@ -69,10 +69,10 @@ class TForm1 {
   TDriveComboBox DriveComboBox1;
   TDirectoryListBox DirectoryListBox1;
 
-  // DriveComboBox1's drive := `letter`, then its OnChange. A letter that is
+  // Sets DriveComboBox1's drive to `letter`, then fires its OnChange. A letter that is
   // not an available drive keeps the current drive (the event still fires).
   void SetDrive(char letter);
-  // DirectoryListBox1's drive := `letter`: the list opens that drive's
+  // Sets DirectoryListBox1's drive to `letter`: the list opens that drive's
   // current directory, the one it last showed there while this form lived,
   // at first the process's current directory when that is on the drive,
   // otherwise the root.
@@ -117,6 +117,6 @@ class TForm1 {
 // The form while BrowseDirectory runs; nullptr otherwise.
 extern TForm1* Form1;
 
-// DriveComboBox1's change event: DirectoryListBox1's drive := DriveComboBox1's
-// drive, so the list shows that drive's current directory.
+// DriveComboBox1's change event: sets DirectoryListBox1's drive to
+// DriveComboBox1's, so the list shows that drive's current directory.
 void DriveComboBox1Change(TForm1* sender);

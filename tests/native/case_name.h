@@ -7,13 +7,15 @@
 #include <gtest/gtest.h>
 
 // The words of `what` run together, each begun with a capital letter;
-// characters other than letters and digits only part the words
-// ("disk still missing" gives "DiskStillMissing", "2^31 bytes" "231Bytes").
+// apostrophes are dropped and other characters than letters and digits only
+// part the words ("disk still missing" gives "DiskStillMissing", "2^31
+// bytes" "231Bytes").
 inline std::string CaseName(const std::string& what) {
   std::string name;
   bool wordStart = true;
   for (const char c : what) {
     const auto u = static_cast<unsigned char>(c);
+    if (c == '\'') continue;  // "run's" gives "Runs"
     if (!std::isalnum(u)) {
       wordStart = true;
       continue;

@@ -17,6 +17,7 @@
 
 #include "lzh/lzh_encode.h"
 #include "lzh/lzh_tree.h"
+#include "tests/native/case_name.h"
 #include "tests/native/codec_support.h"
 
 namespace {
@@ -210,58 +211,77 @@ TEST(LzhDecode, DecodesSmallHandMadeStreamsThroughEveryEntry) {
 }
 
 // What a stream can do wrong, and what every entry reports for it.
-TEST(LzhDecode, FailuresAreTheSameThroughEveryEntry) {
-  const std::string dir = std::string(QM_TEST_DATA) + "/lzhuf-vectors/";
-  const Bytes raw = ReadFile(dir + "text-small.raw");
-  const Bytes packed = ReadFile(dir + "text-small.lzh");
-  const Bytes half(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
-  const Bytes lastByteMissing(packed.begin(), packed.end() - 1);
-  const int32_t total = static_cast<int32_t>(raw.size());
-  struct Case {
-    const char* what;
-    Bytes stream;
-    int32_t total;
-    LzhInputEnd end;
-    LzhStatus status;
-    Bytes expected;  // the output, or its first bytes when `prefix`
-    bool prefix;
-  };
-  const Case cases[] = {
-      {"a stream cut in half", half, total, LzhInputEnd::Ends, LzhStatus::RanOut, Bytes(raw.begin(), raw.begin() + 1000),
-       true},
-      {"a stream without its last byte", lastByteMissing, total, LzhInputEnd::Ends, LzhStatus::RanOut,
-       Bytes(raw.begin(), raw.end() - 100), true},
-      {"a match whose position lies past the end", Hex("E6 C6"), 4, LzhInputEnd::Ends, LzhStatus::RanOut, Hex("41"),
-       false},
-      {"the same decoded on with zero bits", Hex("E6 C6"), 4, LzhInputEnd::Zeros, LzhStatus::Done,
-       Hex("41 41 41 41"), false},
-      {"a match that runs past the total", Hex("E6 C6 00 00"), 2, LzhInputEnd::Ends, LzhStatus::Damaged, Hex("41 41"),
-       false},
-      {"an empty stream", {}, 1, LzhInputEnd::Ends, LzhStatus::RanOut, {}, false},
-      {"a total of 0", Hex("E6 80"), 0, LzhInputEnd::Ends, LzhStatus::Done, {}, false},
-      {"a negative total", Hex("E6 80"), -1, LzhInputEnd::Ends, LzhStatus::Done, {}, false},
-  };
-  for (Entry entry : Entries) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + ", " + Name(entry));
-      const Decoding run = Decode(c.stream, c.total, entry, c.end);
-      EXPECT_EQ(run.status, c.status);
-      if (c.prefix) {
-        ASSERT_GE(run.out.size(), c.expected.size());
-        EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), run.out.begin()));
-        EXPECT_LT(run.out.size(), static_cast<size_t>(c.total));
-      } else {
-        EXPECT_EQ(run.out, c.expected);
-      }
-      if (c.status == LzhStatus::RanOut) {
-        EXPECT_GT(run.used, static_cast<int64_t>(c.stream.size()));
-      }
-      if (c.total <= 0) {
-        EXPECT_EQ(run.taken, 0u) << "nothing is read";
-      }
-    }
+struct FailureCase {
+  const char* what;
+  Bytes stream;
+  int32_t total;
+  LzhInputEnd end;
+  LzhStatus status;
+  Bytes expected;  // the output, or its first bytes when `prefix`
+  bool prefix;
+};
+
+const std::vector<FailureCase>& FailureCases() {
+  static const std::vector<FailureCase> cases = [] {
+    const std::string dir = std::string(QM_TEST_DATA) + "/lzhuf-vectors/";
+    const Bytes raw = ReadFile(dir + "text-small.raw");
+    const Bytes packed = ReadFile(dir + "text-small.lzh");
+    const Bytes half(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
+    const Bytes lastByteMissing(packed.begin(), packed.end() - 1);
+    const int32_t total = static_cast<int32_t>(raw.size());
+    return std::vector<FailureCase>{
+        {"a stream cut in half", half, total, LzhInputEnd::Ends, LzhStatus::RanOut,
+         Bytes(raw.begin(), raw.begin() + 1000), true},
+        {"a stream without its last byte", lastByteMissing, total, LzhInputEnd::Ends, LzhStatus::RanOut,
+         Bytes(raw.begin(), raw.end() - 100), true},
+        {"a match whose position lies past the end", Hex("E6 C6"), 4, LzhInputEnd::Ends, LzhStatus::RanOut,
+         Hex("41"), false},
+        {"the same decoded on with zero bits", Hex("E6 C6"), 4, LzhInputEnd::Zeros, LzhStatus::Done,
+         Hex("41 41 41 41"), false},
+        {"a match that runs past the total", Hex("E6 C6 00 00"), 2, LzhInputEnd::Ends, LzhStatus::Damaged,
+         Hex("41 41"), false},
+        {"an empty stream", {}, 1, LzhInputEnd::Ends, LzhStatus::RanOut, {}, false},
+        {"a total of 0", Hex("E6 80"), 0, LzhInputEnd::Ends, LzhStatus::Done, {}, false},
+        {"a negative total", Hex("E6 80"), -1, LzhInputEnd::Ends, LzhStatus::Done, {}, false},
+    };
+  }();
+  return cases;
+}
+
+std::vector<size_t> FailureCaseIndices() {
+  std::vector<size_t> indices(FailureCases().size());
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  return indices;
+}
+
+// A failure case (by its index in FailureCases) through one entry.
+class LzhFailureTest : public testing::TestWithParam<std::tuple<size_t, Entry>> {};
+
+TEST_P(LzhFailureTest, IsReportedAlikeThroughEveryEntry) {
+  const FailureCase& c = FailureCases()[std::get<0>(GetParam())];
+  const Decoding run = Decode(c.stream, c.total, std::get<1>(GetParam()), c.end);
+  EXPECT_EQ(run.status, c.status);
+  if (c.prefix) {
+    ASSERT_GE(run.out.size(), c.expected.size());
+    EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), run.out.begin()));
+    EXPECT_LT(run.out.size(), static_cast<size_t>(c.total));
+  } else {
+    EXPECT_EQ(run.out, c.expected);
+  }
+  if (c.status == LzhStatus::RanOut) {
+    EXPECT_GT(run.used, static_cast<int64_t>(c.stream.size()));
+  }
+  if (c.total <= 0) {
+    EXPECT_EQ(run.taken, 0u) << "nothing is read";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, LzhFailureTest,
+                         testing::Combine(testing::ValuesIn(FailureCaseIndices()), testing::ValuesIn(Entries)),
+                         [](const testing::TestParamInfo<std::tuple<size_t, Entry>>& info) {
+                           return CaseName(FailureCases()[std::get<0>(info.param)].what) + "_" +
+                                  CaseName(Name(std::get<1>(info.param)));
+                         });
 
 TEST(LzhDecode, DecodesEveryReferenceVectorUsingEachOfItsBytes) {
   for (Entry entry : Entries) {

@@ -21,6 +21,7 @@
 #include "format/dist_block.h"
 #include "lzh/lzhuf.h"
 #include "package/catalog.h"
+#include "tests/native/case_name.h"
 #include "tests/native/dist_fixture.h"
 
 namespace {
@@ -182,194 +183,201 @@ TEST_F(MkdistTest, VolumeSizeDecidesTheNumberOfVolumes) {
 
 // The output table: whatever the output names, a refusal leaves every file
 // and folder as it was, and a success changes nothing but the output.
-TEST_F(MkdistTest, OutputsThatHoldOtherFilesAreNeverTouched) {
-  struct Case {
-    const char* output;  // relative to the work folder, which is the current folder
-    bool force;
-    std::function<void(MkdistTest&)> arrange;
-    const char* refusal;  // part of the message, or nullptr when the build succeeds
-  };
-  const auto earlierDistribution = [](MkdistTest& t) { packer::Build(t.Options(2)); };
-  const auto otherFiles = [](MkdistTest& t) {
-    fs::create_directories(t.Dist() / "notes");
-    WriteAll(t.Dist() / "notes" / "keep.txt", {1, 2, 3});
-  };
-  const auto distributionAndMore = [](MkdistTest& t) {
-    packer::Build(t.Options(2));
-    WriteAll(t.Dist() / "disk2" / "README.TXT", {4});
-  };
-  const std::vector<Case> cases = {
-      {".", false, nullptr, "is the current folder"},
-      {".", true, nullptr, "is the current folder"},
-      {"./", true, nullptr, "is the current folder"},
-      {"..", true, nullptr, "contains the current folder"},
-      {"dist/", false, nullptr, nullptr},
-      {"dist/", false, [](MkdistTest& t) { fs::create_directories(t.Dist()); }, nullptr},
-      {"dist//", false, earlierDistribution, "not empty"},
-      {"dist/", true, earlierDistribution, nullptr},
-      {"product", false, nullptr, "is the product folder"},
-      {"product/", true, nullptr, "is the product folder"},
-      {"product/dist", true, nullptr, "lies inside the product folder"},
-      {"dist", false, otherFiles, "not empty"},
-      {"dist", true, otherFiles, "holds more than a distribution"},
-      {"dist/", true, distributionAndMore, "holds more than a distribution"},
-      {"SETUP.EXE", true, nullptr, "contains the installer"},
-      {"product/README.TXT", true, nullptr, "lies inside the product folder"},
-  };
-  const fs::path saved = fs::current_path();
-  for (const Case& c : cases) {
-    const std::string what = std::string(c.output) + (c.force ? " with --force" : "") +
-                             (c.arrange ? " (arranged)" : "");
-    TearDown();
-    SetUp();
-    if (c.arrange) c.arrange(*this);
-    fs::current_path(root_);
-    const auto before = Tree(root_);
-    packer::BuildOptions options = Options(3);
-    options.installer = "SETUP.EXE";
-    options.product = "product";
-    options.output = c.output;
-    options.force = c.force;
-    try {
-      packer::Build(options);
-      EXPECT_EQ(c.refusal, nullptr) << what << ": built";
-    } catch (const packer::PackError& e) {
-      if (c.refusal == nullptr) {
-        ADD_FAILURE() << what << ": " << e.what();
-      } else {
-        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << what << ": " << e.what();
-      }
-    }
-    fs::current_path(saved);
-    const auto after = Tree(root_);
-    if (c.refusal != nullptr) {
-      EXPECT_EQ(after, before) << what;
-    } else {
-      EXPECT_EQ(Outside(after, "dist"), Outside(before, "dist")) << what;
-      EXPECT_TRUE(fs::exists(Dist() / "disk3" / "Quelmr.003")) << what;
-      EXPECT_FALSE(fs::exists(Dist() / "disk4")) << what;
-      EXPECT_NO_THROW(packer::Verify(Dist(), Product())) << what;
-    }
-  }
+// Builds with `output` as given on the command line, from the work folder.
+struct OutputCase {
+  const char* what;
+  const char* output;  // relative to the work folder, which is the current folder
+  bool force;
+  std::function<void(MkdistTest&)> arrange;
+  const char* refusal;  // part of the message, or nullptr when the build succeeds
+};
+
+void EarlierDistribution(MkdistTest& t) { packer::Build(t.Options(2)); }
+void OtherFiles(MkdistTest& t) {
+  fs::create_directories(t.Dist() / "notes");
+  WriteAll(t.Dist() / "notes" / "keep.txt", {1, 2, 3});
+}
+void DistributionAndMore(MkdistTest& t) {
+  packer::Build(t.Options(2));
+  WriteAll(t.Dist() / "disk2" / "README.TXT", {4});
 }
 
-TEST_F(MkdistTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
-  struct Case {
-    const char* what;
-    std::function<void(MkdistTest&, packer::BuildOptions&)> arrange;
-    const char* expected;  // part of the message
-  };
-  const std::vector<Case> cases = {
-      {"missing main executable", [](MkdistTest& t, auto&) { fs::remove(t.Product() / "Quelmr.Exe"); },
-       "no main executable"},
-      {"missing installer", [](MkdistTest&, auto& o) { o.installer = o.installer.parent_path() / "NONE.EXE"; },
-       "does not exist"},
-      {"reserved device name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "aux.dll", {1}); },
-       "reserved device name"},
-      {"backslash in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "..\\WIN.INI", {1}); },
-       "contains the character '\\'"},
-      {"equals sign in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "A=B.TXT", {1}); }, "'='"},
-      {"a line end in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "LINE\nEND.TXT", {1}); },
-       "'LINE\\x0AEND.TXT'"},
-      {"superscript port name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "LPT\xB9.DAT", {1}); },
-       "reserved device name LPT\\xB9"},
-      {"an unreadable product file",
-       [](MkdistTest& t, auto&) { fs::create_symlink("/proc/self/mem", t.Product() / "BROKEN.DAT"); },
-       "/BROKEN.DAT': "},
-      // A file whose size is not what reading it gives: the kernel's status
-      // file says 0 bytes and reads as many lines, as a file that another
-      // program is still writing grows under the reader.
-      {"a file that changes while it is read",
-       [](MkdistTest& t, auto&) { fs::create_symlink("/proc/self/status", t.Product() / "STATUS.TXT"); },
-       "/STATUS.TXT' changed while it was read"},
-      {"name of 50 characters",
-       [](MkdistTest& t, auto&) { WriteAll(t.Product() / (std::string(46, 'L') + ".TXT"), {1}); }, "at most 49"},
-      {"names differing in case only", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "readme.txt", {1}); },
-       "letter case"},
-      {"a subfolder", [](MkdistTest& t, auto&) { fs::create_directory(t.Product() / "SUB"); }, "not a file"},
-      {"more than 65535 files",
-       [](MkdistTest& t, auto&) {
-         for (int k = 0; k < 65535; ++k) std::ofstream(t.Product() / ("F" + std::to_string(k)));
-       },
-       "at most 65535"},
-      {"stream of 2 GiB",
-       [](MkdistTest& t, auto&) {
-         std::ofstream(t.Product() / "HUGE.DAT");
-         fs::resize_file(t.Product() / "HUGE.DAT", uint64_t{1} << 31);  // sparse: costs no disk
-       },
-       "below 2 GiB"},
-      {"more than 6 volumes", [](MkdistTest&, auto& o) { o.disks = 0; o.volumeSize = 1000; }, "at most 6 volumes"},
-      {"7 disks", [](MkdistTest&, auto& o) { o.disks = 7; }, "at most 6 volumes"},
-      {"output exists and is not empty",
-       [](MkdistTest& t, auto&) {
-         fs::create_directories(t.Dist());
-         WriteAll(t.Dist() / "keep.txt", {1});
-       },
-       "not empty"},
-  };
-  for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    packer::BuildOptions options = Options();
-    c.arrange(*this, options);
-    try {
-      packer::Build(options);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const packer::PackError& e) {
-      const std::string message = e.what();
-      EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
-      EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
-    }
-    if (std::string(c.what) == "output exists and is not empty") {
-      EXPECT_TRUE(fs::exists(Dist() / "keep.txt"));
-      EXPECT_FALSE(fs::exists(Dist() / "disk1"));
+const OutputCase OutputCases[] = {
+    {"the current folder", ".", false, nullptr, "is the current folder"},
+    {"the current folder with force", ".", true, nullptr, "is the current folder"},
+    {"the current folder and a slash with force", "./", true, nullptr, "is the current folder"},
+    {"the parent folder with force", "..", true, nullptr, "contains the current folder"},
+    {"a new folder", "dist/", false, nullptr, nullptr},
+    {"an empty folder", "dist/", false, [](MkdistTest& t) { fs::create_directories(t.Dist()); }, nullptr},
+    {"an earlier distribution", "dist//", false, EarlierDistribution, "not empty"},
+    {"an earlier distribution with force", "dist/", true, EarlierDistribution, nullptr},
+    {"the product folder", "product", false, nullptr, "is the product folder"},
+    {"the product folder with force", "product/", true, nullptr, "is the product folder"},
+    {"a folder inside the product with force", "product/dist", true, nullptr, "lies inside the product folder"},
+    {"a folder of other files", "dist", false, OtherFiles, "not empty"},
+    {"a folder of other files with force", "dist", true, OtherFiles, "holds more than a distribution"},
+    {"a distribution and more with force", "dist/", true, DistributionAndMore, "holds more than a distribution"},
+    {"the installer with force", "SETUP.EXE", true, nullptr, "contains the installer"},
+    {"a product file with force", "product/README.TXT", true, nullptr, "lies inside the product folder"},
+};
+
+class MkdistOutputTest : public MkdistTest, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(MkdistOutputTest, AnOutputThatHoldsOtherFilesIsNeverTouched) {
+  const OutputCase& c = GetParam();
+  if (c.arrange) c.arrange(*this);
+  const fs::path saved = fs::current_path();
+  fs::current_path(root_);
+  const auto before = Tree(root_);
+  packer::BuildOptions options = Options(3);
+  options.installer = "SETUP.EXE";
+  options.product = "product";
+  options.output = c.output;
+  options.force = c.force;
+  try {
+    packer::Build(options);
+    EXPECT_EQ(c.refusal, nullptr) << "built";
+  } catch (const packer::PackError& e) {
+    if (c.refusal == nullptr) {
+      ADD_FAILURE() << e.what();
     } else {
-      ExpectNothingWritten();
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
     }
   }
+  fs::current_path(saved);
+  const auto after = Tree(root_);
+  if (c.refusal != nullptr) {
+    EXPECT_EQ(after, before);
+  } else {
+    EXPECT_EQ(Outside(after, "dist"), Outside(before, "dist"));
+    EXPECT_TRUE(fs::exists(Dist() / "disk3" / "Quelmr.003"));
+    EXPECT_FALSE(fs::exists(Dist() / "disk4"));
+    EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
+  }
 }
+INSTANTIATE_TEST_SUITE_P(Outputs, MkdistOutputTest, testing::ValuesIn(OutputCases), NamedByWhat());
+
+struct BadInputCase {
+  const char* what;
+  std::function<void(MkdistTest&, packer::BuildOptions&)> arrange;
+  const char* expected;  // part of the message
+  bool outputKept = false;  // an output that was there stays as it was
+};
+
+const BadInputCase BadInputCases[] = {
+    {"missing main executable", [](MkdistTest& t, auto&) { fs::remove(t.Product() / "Quelmr.Exe"); },
+     "no main executable"},
+    {"missing installer", [](MkdistTest&, auto& o) { o.installer = o.installer.parent_path() / "NONE.EXE"; },
+     "does not exist"},
+    {"reserved device name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "aux.dll", {1}); },
+     "reserved device name"},
+    {"backslash in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "..\\WIN.INI", {1}); },
+     "contains the character '\\'"},
+    {"equals sign in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "A=B.TXT", {1}); }, "'='"},
+    {"a line end in a name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "LINE\nEND.TXT", {1}); },
+     "'LINE\\x0AEND.TXT'"},
+    {"superscript port name", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "LPT\xB9.DAT", {1}); },
+     "reserved device name LPT\\xB9"},
+    {"an unreadable product file",
+     [](MkdistTest& t, auto&) { fs::create_symlink("/proc/self/mem", t.Product() / "BROKEN.DAT"); },
+     "/BROKEN.DAT': "},
+    // A file whose size is not what reading it gives: the kernel's status
+    // file says 0 bytes and reads as many lines, as a file that another
+    // program is still writing grows under the reader.
+    {"a file that changes while it is read",
+     [](MkdistTest& t, auto&) { fs::create_symlink("/proc/self/status", t.Product() / "STATUS.TXT"); },
+     "/STATUS.TXT' changed while it was read"},
+    {"name of 50 characters",
+     [](MkdistTest& t, auto&) { WriteAll(t.Product() / (std::string(46, 'L') + ".TXT"), {1}); }, "at most 49"},
+    {"names differing in case only", [](MkdistTest& t, auto&) { WriteAll(t.Product() / "readme.txt", {1}); },
+     "letter case"},
+    {"a subfolder", [](MkdistTest& t, auto&) { fs::create_directory(t.Product() / "SUB"); }, "not a file"},
+    {"more than 65535 files",
+     [](MkdistTest& t, auto&) {
+       for (int k = 0; k < 65535; ++k) std::ofstream(t.Product() / ("F" + std::to_string(k)));
+     },
+     "at most 65535"},
+    {"stream of 2 GiB",
+     [](MkdistTest& t, auto&) {
+       std::ofstream(t.Product() / "HUGE.DAT");
+       fs::resize_file(t.Product() / "HUGE.DAT", uint64_t{1} << 31);  // sparse: costs no disk
+     },
+     "below 2 GiB"},
+    {"more than 6 volumes", [](MkdistTest&, auto& o) { o.disks = 0; o.volumeSize = 1000; }, "at most 6 volumes"},
+    {"7 disks", [](MkdistTest&, auto& o) { o.disks = 7; }, "at most 6 volumes"},
+    {"output exists and is not empty",
+     [](MkdistTest& t, auto&) {
+       fs::create_directories(t.Dist());
+       WriteAll(t.Dist() / "keep.txt", {1});
+     },
+     "not empty", true},
+};
+
+class MkdistBadInputTest : public MkdistTest, public testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(MkdistBadInputTest, IsRefusedWithOneLineAndNothingWritten) {
+  const BadInputCase& c = GetParam();
+  packer::BuildOptions options = Options();
+  c.arrange(*this, options);
+  try {
+    packer::Build(options);
+    ADD_FAILURE() << "no error";
+  } catch (const packer::PackError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+  }
+  if (c.outputKept) {
+    EXPECT_TRUE(fs::exists(Dist() / "keep.txt"));
+    EXPECT_FALSE(fs::exists(Dist() / "disk1"));
+  } else {
+    ExpectNothingWritten();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Inputs, MkdistBadInputTest, testing::ValuesIn(BadInputCases), NamedByWhat());
 
 // Folders beside the output that a killed run left: only one that is
 // provably a work folder of mkdist for this output (its name, its marker
 // file, its run ended) is removed, whatever it holds.
-TEST_F(MkdistTest, AFolderAKilledRunLeftIsRemovedAndNothingThatMerelyLooksLikeOne) {
-  struct Case {
-    const char* what;
-    const char* name;
-    const char* marker;  // the marker file's text; nullptr: none
-    bool locked;         // its run still holds the marker's lock
-    bool removed;
-  };
-  const Case cases[] = {
-      {"a killed run's folder", ".dist.mkdist-4242-0", "mkdist work folder\n", false, true},
-      {"a run that is still going", ".dist.mkdist-4242-0", "mkdist work folder\n", true, false},
-      {"no marker", ".dist.mkdist-4242-0", nullptr, false, false},
-      {"a marker of another text", ".dist.mkdist-4242-0", "notes\n", false, false},
-      {"another output's folder", ".other.mkdist-4242-0", "mkdist work folder\n", false, false},
-      {"a name that only begins like one", ".dist.mkdist-4242-0-old", "mkdist work folder\n", false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    const fs::path left = root_ / c.name;
-    fs::create_directories(left / "new" / "disk1");
-    WriteAll(left / "new" / "disk1" / "SETUP.EXE", Pattern(100, 9, false));
-    int lock = -1;
-    if (c.marker != nullptr) {
-      WriteAll(left / "mkdist.lock", Text(c.marker));
-      lock = ::open((left / "mkdist.lock").c_str(), O_RDONLY | O_CLOEXEC);
-      if (c.locked) {
-        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-      }
+struct LeftoverCase {
+  const char* what;
+  const char* name;
+  const char* marker;  // the marker file's text; nullptr: none
+  bool locked;         // its run still holds the marker's lock
+  bool removed;
+};
+
+const LeftoverCase LeftoverCases[] = {
+    {"a killed run's folder", ".dist.mkdist-4242-0", "mkdist work folder\n", false, true},
+    {"a run that is still going", ".dist.mkdist-4242-0", "mkdist work folder\n", true, false},
+    {"no marker", ".dist.mkdist-4242-0", nullptr, false, false},
+    {"a marker of another text", ".dist.mkdist-4242-0", "notes\n", false, false},
+    {"another output's folder", ".other.mkdist-4242-0", "mkdist work folder\n", false, false},
+    {"a name that only begins like one", ".dist.mkdist-4242-0-old", "mkdist work folder\n", false, false},
+};
+
+class MkdistLeftoverTest : public MkdistTest, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(MkdistLeftoverTest, AFolderAKilledRunLeftIsRemovedAndNothingThatMerelyLooksLikeOne) {
+  const LeftoverCase& c = GetParam();
+  const fs::path left = root_ / c.name;
+  fs::create_directories(left / "new" / "disk1");
+  WriteAll(left / "new" / "disk1" / "SETUP.EXE", Pattern(100, 9, false));
+  int lock = -1;
+  if (c.marker != nullptr) {
+    WriteAll(left / "mkdist.lock", Text(c.marker));
+    lock = ::open((left / "mkdist.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (c.locked) {
+      ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     }
-    const packer::Summary summary = packer::Build(Options(2));
-    if (lock >= 0) ::close(lock);
-    EXPECT_EQ(fs::exists(left), !c.removed);
-    EXPECT_EQ(summary.leftoversRemoved, c.removed ? std::vector<fs::path>{left} : std::vector<fs::path>{});
-    EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
   }
+  const packer::Summary summary = packer::Build(Options(2));
+  if (lock >= 0) ::close(lock);
+  EXPECT_EQ(fs::exists(left), !c.removed);
+  EXPECT_EQ(summary.leftoversRemoved, c.removed ? std::vector<fs::path>{left} : std::vector<fs::path>{});
+  EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
 }
+INSTANTIATE_TEST_SUITE_P(Leftovers, MkdistLeftoverTest, testing::ValuesIn(LeftoverCases), NamedByWhat());
 
 // Killed between moving the earlier distribution aside and moving the new
 // one in: a later run puts the earlier one back before it looks at the
@@ -395,38 +403,42 @@ TEST_F(MkdistTest, AnEarlierDistributionAKilledRunHadMovedAsideIsPutBack) {
 // by that signal, the output is not made and nothing is left beside it.
 // The signal is sent once the work folder is seen; a run that finished
 // before it was seen is tried again with a larger product.
-TEST_F(MkdistTest, ASignalWhileTheDisksAreWrittenLeavesNothingBehind) {
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-    int status = 0;
-    bool sent = false;
-    for (size_t size = size_t{1} << 21; !sent && size <= size_t{1} << 24; size *= 2) {
-      TearDown();
-      SetUp();
-      WriteAll(Product() / "BIG.DAT", Pattern(size, 7, false));
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        if (!std::getenv("QM_DEBUG")) ::dup2(null, 2);
-        ::execl(QM_MKDIST_TOOL, "mkdist", "--disks", "3", (root_ / "SETUP.EXE").c_str(), Product().c_str(),
-                Dist().c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      while (!sent && ::waitpid(child, &status, WNOHANG) == 0) {
-        for (const auto& e : fs::directory_iterator(root_)) {
-          if (e.path().filename().string().rfind(".dist.mkdist-", 0) == 0) sent = ::kill(child, signal) == 0;
-        }
-        ::usleep(500);
-      }
-      if (sent) ::waitpid(child, &status, 0);
+class MkdistSignalTest : public MkdistTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MkdistSignalTest, ASignalWhileTheDisksAreWrittenLeavesNothingBehind) {
+  const int signal = GetParam();
+  int status = 0;
+  bool sent = false;
+  for (size_t size = size_t{1} << 21; !sent && size <= size_t{1} << 24; size *= 2) {
+    TearDown();
+    SetUp();
+    WriteAll(Product() / "BIG.DAT", Pattern(size, 7, false));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      if (!std::getenv("QM_DEBUG")) ::dup2(null, 2);
+      ::execl(QM_MKDIST_TOOL, "mkdist", "--disks", "3", (root_ / "SETUP.EXE").c_str(), Product().c_str(),
+              Dist().c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
     }
-    ASSERT_TRUE(sent) << "the work folder was never seen";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-    ExpectNothingWritten();
+    while (!sent && ::waitpid(child, &status, WNOHANG) == 0) {
+      for (const auto& e : fs::directory_iterator(root_)) {
+        if (e.path().filename().string().rfind(".dist.mkdist-", 0) == 0) sent = ::kill(child, signal) == 0;
+      }
+      ::usleep(500);
+    }
+    if (sent) ::waitpid(child, &status, 0);
   }
+  ASSERT_TRUE(sent) << "the work folder was never seen";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+  ExpectNothingWritten();
 }
+INSTANTIATE_TEST_SUITE_P(Signals, MkdistSignalTest, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 TEST_F(MkdistTest, VerifyFindsDamagedDistributionsAndNamesTheDisk) {
   struct Case {

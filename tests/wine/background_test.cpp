@@ -96,7 +96,7 @@ waitexit 20000
   ASSERT_EQ(shot->height, screen.height);
   const int w = screen.width, h = screen.height;
 
-  // Blue 255 toward black in 255 steps: a band of (height div 255) lines
+  // Blue 255 toward black in 255 steps: a band of height / 255 lines
   // per step. The right edge is clear of the dialog and the texts.
   const int band = h / 255;
   for (int y = 0; y < h; ++y) {
