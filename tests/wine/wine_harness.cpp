@@ -568,9 +568,25 @@ void WineTest::WriteInPrefix(const std::string& windowsPath, const std::string& 
   std::ofstream(HostPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// How often a reg query that fails without saying why is asked.
+constexpr int RegQueryAttempts = 3;
+
 std::optional<std::string> WineTest::RegQuery(const std::string& key, const std::string& value) {
-  CommandResult result = Wine({"reg", "query", key, "/v", value});
-  if (result.exitCode != 0) return std::nullopt;
+  // reg says "Unable to find" for a key or value that is not there; any other
+  // failure is Wine's own (a start that went wrong), so the query is asked
+  // again before it counts.
+  CommandResult result;
+  for (int attempt = 1; attempt <= RegQueryAttempts; ++attempt) {
+    result = Wine({"reg", "query", key, "/v", value});
+    if (result.exitCode == 0 || (result.out + result.err).find("Unable to find") != std::string::npos) break;
+  }
+  if (result.exitCode != 0) {
+    if ((result.out + result.err).find("Unable to find") == std::string::npos) {
+      ADD_FAILURE() << "reg query " << key << " /v " << value << " failed " << RegQueryAttempts
+                    << " times (exit code " << result.exitCode << "):\n" << result.out << result.err;
+    }
+    return std::nullopt;
+  }
   // "    <name>    REG_SZ    <data>"
   for (const std::string& line : SplitLines(result.out)) {
     const std::string trimmed = Trim(line);
