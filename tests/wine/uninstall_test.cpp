@@ -28,6 +28,7 @@ struct Scenario {
   bool windows98 = false;
   bool restartAfterInstallation = true;  // false: removed before the installation's restart
   bool productInUse = false;             // Quelmr.Exe held open while the uninstaller runs
+  bool killedRun = false;                // after the restart, a second run killed while it decodes
 };
 
 class UninstallWineBase : public WineTest {
@@ -92,6 +93,21 @@ class UninstallWineBase : public WineTest {
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   }
 
+  // A run over the installation, killed once the archive it joined is being
+  // decoded into a temporary file in the destination: it leaves the archive
+  // and that temporary there.
+  void KillWhileDecoding() {
+    WriteInPrefix("C:\\QMTEST\\LIKE.EXE", ReadAll(DemoProductDir() / "Quelmr.Exe"));
+    const DriverRun run = Drive("timeout 60000\n"
+                                "start ${SETUP}\n"
+                                "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                "click \"Destination Directory\" 1\n"
+                                "click \"License Agreement\" 1\n"
+                                "waitfile '" + Dest + "\\~QM*' 200000 C:\\QMTEST\\LIKE.EXE 600000\n"
+                                "kill\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  }
+
   // The uninstall entry's command as read from the registry, started as
   // Windows starts it; Yes, OK to the final box, No to the restart question.
   // The final box's line of the driver.
@@ -136,6 +152,7 @@ TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextSta
   if (s.restartAfterInstallation) RestartSystem();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  if (s.killedRun) KillWhileDecoding();
   const std::string final = Uninstall(*command, s.productInUse);
   EXPECT_NE(final.find(KeptText), std::string::npos) << final;
   EXPECT_NE(final.find("Quelmar! as the Windows shell"), std::string::npos) << final;
@@ -169,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
                                            Scenario{"WhileTheProductRuns", false, true, true},
                                            Scenario{"WhileTheProductRunsOnWindows98", true, true, true},
                                            Scenario{"BeforeTheInstallationsRestart", false, false, false},
-                                           Scenario{"BeforeTheInstallationsRestartOnWindows98", true, false, false}),
+                                           Scenario{"BeforeTheInstallationsRestartOnWindows98", true, false, false},
+                                           Scenario{"AfterARunKilledWhileItWrote", false, true, false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 class UninstallTwiceWine : public UninstallWineBase {};
