@@ -5,7 +5,7 @@
 
 void CopyNtDriver() {
   const std::string source = JoinPath(DestinationDir, DriverName);
-  const std::string shortSource = ShortPathOr(source, source);
+  const std::string shortSource = ShortForm(source);
   const std::string target = JoinPath(JoinPath(WindowsDir, DriverFolder), DriverName);
   CopyFileA(shortSource.c_str(), target.c_str(), TRUE);
 }

@@ -29,7 +29,7 @@ std::string NtShellCommand() { return CommandLineNaming(JoinPath(DestinationDir,
 
 std::string IniShellCommand() {
   const std::string exe = JoinPath(DestinationDir, IniShellExe);
-  return ShortPathOr(exe, exe);
+  return ShortForm(exe);
 }
 
 std::string ReadNtShell() {

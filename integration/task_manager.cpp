@@ -21,7 +21,7 @@ void ReplaceTaskManagerApplet() {
   const std::string target = JoinPath(WindowsDir, RegistryScriptName);
   const std::string destinationDrive = DriveOf(DestinationDir), windowsDrive = DriveOf(WindowsDir);
   if (!destinationDrive.empty() && !windowsDrive.empty() && destinationDrive != windowsDrive) {
-    AddRename(target, ShortPathOr(script, script));
+    AddRename(target, ShortForm(script));
     return;
   }
   const std::string scriptCopy = JoinPath(DestinationDir, RegistryScriptCopyName);

@@ -37,7 +37,7 @@ void CloseHandles() {
 // default open mode is restored.
 class WorkScope {
  public:
-  explicit WorkScope(HWND) : savedMode_(FileMode) {
+  WorkScope() : savedMode_(FileMode) {
     FileMode = FileModeReadOnly;
     ArchiveHandle.reset();
     ImageHandle.reset();
@@ -162,9 +162,9 @@ std::string SplitAndCutImage() {
   }
 }
 
-void Work(HWND dialog) {
+void Work(HWND) {
   {
-    WorkScope scope(dialog);
+    WorkScope scope;
     RemoveEarlierTemporaries();
     if (CreateImage() && DecodeArchive()) {
       const std::string failed = SplitAndCutImage();

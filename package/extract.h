@@ -6,10 +6,9 @@
 
 #include "platform/win.h"
 
-// Dialog procedure of PROGRESS. WM_INITDIALOG titles the dialog "Please
-// Stand By...", attaches the meter (which centres the dialog and sets
-// ContinueFlag), focuses Cancel and posts StartWork. StartWork does the whole
-// work and ends the dialog with ContinueFlag (1 = go on):
+// Dialog procedure of PROGRESS: the long-stage dialog (LongStageMessage,
+// meter slot Extract), ended with ContinueFlag (1 = go on) when its work is
+// done. The work:
 // - temporaries that an interrupted run left in the destination, the Windows
 //   folder and its Help folder are removed (RemoveLeftTemporaries);
 // - the image is created under a temporary name in DestinationDir
@@ -35,10 +34,8 @@
 //   there; beside an earlier main executable, which is never overwritten, as
 //   its stand-in (MainExeName becomes that name, normally "Quelmr.$$$") with
 //   the line old=new (short forms), a checked write (EInOutError naming
-//   RenameListPath()); the
-//   default open mode is restored at the end.
-// Cancel (command 2) asks MsgConfirmExit, captioned "Exit <ProductName>", with
-// no owner; Yes sets ContinueFlag to 0. WM_DESTROY sets it to 0.
-// Returns 1 for StartWork, 0 otherwise.
+//   RenameListPath()); the default open mode is restored at the end.
+// Cancel is heard only while the archive is decoded, the one part of the
+// work that pumps messages; a Yes ends the decoding before its next symbol.
 INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -5,3 +5,8 @@ bool FillOsVersion(OSVERSIONINFOA& version) {
   GetVersionExA(&version);
   return IsNtFamily(version);
 }
+
+bool IsNtFamily() {
+  OSVERSIONINFOA version{};
+  return FillOsVersion(version);
+}

@@ -11,3 +11,7 @@ inline bool IsNtFamily(const OSVERSIONINFOA& version) { return version.dwPlatfor
 // Fills `version` through GetVersionExA, its size field set to 148 first;
 // the call's own result is ignored. Returns IsNtFamily(version).
 bool FillOsVersion(OSVERSIONINFOA& version);
+
+// Whether the system is of the NT family, asked afresh (FillOsVersion into a
+// record of its own).
+bool IsNtFamily();

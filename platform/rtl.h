@@ -59,9 +59,11 @@ bool DirectoryExists(const std::string& path);
 // volume, a form that does not fit).
 std::optional<std::string> ShortPathName(const std::string& path);
 // ShortPathName(path), or `fallback` whole when the system gives none (as
-// the buffer that held `fallback` beforehand keeps it). ShortPathOr(path,
-// path) is the short form or the path itself.
+// the buffer that held `fallback` beforehand keeps it).
 std::string ShortPathOr(const std::string& path, const std::string& fallback);
+// ShortPathOr(path, path): the short form, or the path itself (for instance
+// when no such file exists).
+inline std::string ShortForm(const std::string& path) { return ShortPathOr(path, path); }
 
 // ---- record files ---------------------------------------------------------------
 enum class IoCheck { Unchecked, Checked };

@@ -27,9 +27,9 @@ std::string ExtractFilePath(const std::string& path);
 // "\\server\share\dir", upper-cased; "" when the path names no drive.
 std::string DriveOf(const std::string& path);
 
-// The longest path the installer hands to the system: the runtime's buffer
-// of 256 bytes holds 255 characters and the terminating zero. Paths are
-// never cut to it; the destination is refused when a path under it would be
-// longer (the MAIN stage), and elsewhere the system refuses what it cannot
-// take.
+// The longest path the installer hands to the system: 255 characters, which
+// with the terminating zero fill the 256 bytes the system's ANSI calls are
+// sure to take. Paths are never cut to it; the destination is refused when
+// a path under it would be longer (the MAIN stage), and elsewhere the system
+// refuses what it cannot take.
 constexpr size_t MaxSystemPathChars = 255;

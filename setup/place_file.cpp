@@ -7,8 +7,6 @@
 #include "setup/run_files.h"
 #include "setup/stand_ins.h"
 
-std::string ShortForm(const std::string& path) { return ShortPathName(path).value_or(path); }
-
 bool ReplaceWith(const std::string& temporary, const std::string& target) {
   if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;

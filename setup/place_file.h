@@ -41,8 +41,3 @@ bool ReplaceWith(const std::string& temporary, const std::string& target);
 // whole copy. False, leaving `target` as it was and no temporary, when the
 // copy or the replacement fails.
 bool CopyInPlace(const std::string& source, const std::string& target);
-
-// The short (8.3) form of the existing file at `path` (ShortPathName);
-// `path` itself, whole, when the system gives none (for instance when no
-// such file exists).
-std::string ShortForm(const std::string& path);

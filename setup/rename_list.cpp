@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
@@ -177,13 +178,6 @@ void FindOrAddSection() {
   InsertAt = Lines.size();
 }
 
-bool IsNtFamily() {
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  GetVersionExA(&info);
-  return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 }  // namespace
 
 bool RenameListOpen() { return ListFile.valid(); }
@@ -196,7 +190,7 @@ const char DeletionTarget[] = "NUL";
 bool AddDeletion(const std::string& path) {
   if (!RenameListOpen() || !FileExists(path)) return false;
   if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
-  const std::string line = std::string(DeletionTarget) + "=" + ShortPathName(path).value_or(path);
+  const std::string line = std::string(DeletionTarget) + "=" + ShortForm(path);
   Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{line, LineEnd});
   ++InsertAt;
   const bool written = WriteWhole();
@@ -297,7 +291,7 @@ bool AddRename(const std::string& target, const std::string& source) {
   if (OnAnotherDrive(target, source)) {
     const std::string copy = CopyBesideTarget(target, source);
     if (copy.empty()) return false;
-    from = ShortPathName(copy).value_or(copy);
+    from = ShortForm(copy);
   }
   WithdrawTarget(target, from);
   if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;

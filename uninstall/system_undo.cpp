@@ -61,7 +61,7 @@ void UndoTaskManager(UninstallReport& report) {
     RemoveFile(backup, report, false);
   } else {
     UseRenameList();
-    if (AddRename(system, ShortPathOr(backup, backup))) {
+    if (AddRename(system, ShortForm(backup))) {
       report.atRestart.push_back(system);
     } else {
       report.failed.push_back(system);

@@ -18,6 +18,7 @@
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "platform/rtl.h"
+#include "case_name.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
 #include "setup/rename_list.h"
@@ -155,13 +156,16 @@ class ExtractTest : public SimTest {
     return names;
   }
 
+ public:
   // The image under its temporary name: the run's first temporary in the
   // destination.
   static std::string ImageTemporary() { return InDest("~QM00000.TMP"); }
 
   static std::string ArchivePath() { return Dest + "\\Quelmar._BV"; }
   static std::string InDest(const std::string& name) { return Dest + "\\" + name; }
+  size_t StreamSize() const { return stream_.size(); }
 
+ protected:
   std::string stream_;
   int gdiObjects_ = 0, dcs_ = 0;
 };
@@ -213,41 +217,41 @@ TEST_F(ExtractTest, ReinstallWritesTheNewExecutableBesideTheOldOneWithARenameLin
 
 // A file in use is replaced at the next start of Windows in the folder it
 // belongs to: its stand-in lies beside it and the line names it.
-TEST_F(ExtractTest, FilesInUseGetAStandInBesideThemAndARenameLineNamingThem) {
-  const struct {
-    const char* what;
-    std::string busyPath;  // the old file, held in use
-    std::string name;
-    std::string standIn;
-    std::string expectedLine;
-  } cases[] = {
-      {"a product file in use", InDest("VIEWER.DLL"), "VIEWER.DLL", InDest("VIEWER.$$$"),
-       ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$$$"},
-      {"a help file in use", "C:\\WINDOWS\\Help\\HELP.HLP", "HELP.HLP", "C:\\WINDOWS\\Help\\HELP.$$$",
-       "C:\\WINDOWS\\Help\\HELP.HLP=C:\\WINDOWS\\Help\\HELP.$$$"},
-      {"the helper of the Windows folder in use", "C:\\WINDOWS\\QUELMAR!$$$.EXE", "QUELMAR!$$$.EXE",
-       "C:\\WINDOWS\\QUELMAR!$$$.$$$", "C:\\WINDOWS\\QUELMA~1.EXE=C:\\WINDOWS\\QUELMA~1.$$$"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    sim::WriteFile(c.busyPath, "old version");
-    sim::SetInUse(c.busyPath);
-    const std::string fresh = Bytes(700, 8);
-    Package(Bytes(50, 9), {{c.name, fresh}, {"README.TXT", "read me"}});
-    EXPECT_EQ(RunStage(), 1);
-    EXPECT_EQ(sim::ReadFile(c.busyPath), "old version");
-    EXPECT_EQ(sim::ReadFile(c.standIn), fresh);
-    EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), "read me");
-    if (c.busyPath != InDest(c.name)) {
-      EXPECT_FALSE(sim::Exists(InDest(c.name))) << "nothing lands in the destination";
-    }
-    EXPECT_EQ(RenameLines(), std::vector<std::string>{c.expectedLine});
-    sim::Restart();
-    EXPECT_EQ(sim::ReadFile(c.busyPath), fresh) << "replaced where it belongs";
+struct InUseCase {
+  const char* what;
+  std::string busyPath;  // the old file, held in use
+  std::string name;
+  std::string standIn;
+  std::string expectedLine;
+};
+const InUseCase InUseCases[] = {
+    {"a product file in use", ExtractTest::InDest("VIEWER.DLL"), "VIEWER.DLL", ExtractTest::InDest("VIEWER.$$$"),
+     ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$$$"},
+    {"a help file in use", "C:\\WINDOWS\\Help\\HELP.HLP", "HELP.HLP", "C:\\WINDOWS\\Help\\HELP.$$$",
+     "C:\\WINDOWS\\Help\\HELP.HLP=C:\\WINDOWS\\Help\\HELP.$$$"},
+    {"the helper of the Windows folder in use", "C:\\WINDOWS\\QUELMAR!$$$.EXE", "QUELMAR!$$$.EXE",
+     "C:\\WINDOWS\\QUELMAR!$$$.$$$", "C:\\WINDOWS\\QUELMA~1.EXE=C:\\WINDOWS\\QUELMA~1.$$$"},
+};
+class ExtractInUseTest : public ExtractTest, public testing::WithParamInterface<InUseCase> {};
+
+TEST_P(ExtractInUseTest, AFileInUseGetsAStandInBesideItAndARenameLineNamingIt) {
+  const InUseCase& c = GetParam();
+  sim::WriteFile(c.busyPath, "old version");
+  sim::SetInUse(c.busyPath);
+  const std::string fresh = Bytes(700, 8);
+  Package(Bytes(50, 9), {{c.name, fresh}, {"README.TXT", "read me"}});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(c.busyPath), "old version");
+  EXPECT_EQ(sim::ReadFile(c.standIn), fresh);
+  EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), "read me");
+  if (c.busyPath != InDest(c.name)) {
+    EXPECT_FALSE(sim::Exists(InDest(c.name))) << "nothing lands in the destination";
   }
+  EXPECT_EQ(RenameLines(), std::vector<std::string>{c.expectedLine});
+  sim::Restart();
+  EXPECT_EQ(sim::ReadFile(c.busyPath), fresh) << "replaced where it belongs";
 }
+INSTANTIATE_TEST_SUITE_P(Extract, ExtractInUseTest, testing::ValuesIn(InUseCases), NamedByWhat());
 
 TEST_F(ExtractTest, FilesInUseThatShareAStemGetAStandInEach) {
   for (const char* name : {"README.TXT", "README.DOC", "README"}) {
@@ -278,22 +282,26 @@ TEST_F(ExtractTest, AStandInNeverTakesTheNameOfAFileThatIsThere) {
   EXPECT_EQ(RenameLines(), std::vector<std::string>{ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$01"});
 }
 
-TEST_F(ExtractTest, ExistingLibAndDtpFilesAreKeptAndMissingOnesExtracted) {
-  const struct {
-    const char* name;
-    bool present;
-  } cases[] = {{"EXAMPLE.DTP", true}, {"EXAMPLE.DTP", false}, {"colours.lib", true}, {"colours.lib", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.present ? " present" : " absent"));
-    TearDown();
-    SetUp();
-    if (c.present) sim::WriteFile(InDest(c.name), "user's own");
-    const std::string shipped = Bytes(90, 3);
-    Package(Bytes(40, 2), {{c.name, shipped}});
-    EXPECT_EQ(RunStage(), 1);
-    EXPECT_EQ(sim::ReadFile(InDest(c.name)), c.present ? "user's own" : shipped);
-  }
+struct UserFileCase {
+  const char* what;
+  const char* name;
+  bool present;
+};
+const UserFileCase UserFileCases[] = {{"EXAMPLE.DTP present", "EXAMPLE.DTP", true},
+                                      {"EXAMPLE.DTP absent", "EXAMPLE.DTP", false},
+                                      {"colours.lib present", "colours.lib", true},
+                                      {"colours.lib absent", "colours.lib", false}};
+class ExtractUserFileTest : public ExtractTest, public testing::WithParamInterface<UserFileCase> {};
+
+TEST_P(ExtractUserFileTest, AnExistingLibOrDtpFileIsKeptAndAMissingOneExtracted) {
+  const UserFileCase& c = GetParam();
+  if (c.present) sim::WriteFile(InDest(c.name), "user's own");
+  const std::string shipped = Bytes(90, 3);
+  Package(Bytes(40, 2), {{c.name, shipped}});
+  EXPECT_EQ(RunStage(), 1);
+  EXPECT_EQ(sim::ReadFile(InDest(c.name)), c.present ? "user's own" : shipped);
 }
+INSTANTIATE_TEST_SUITE_P(Extract, ExtractUserFileTest, testing::ValuesIn(UserFileCases), NamedByWhat());
 
 TEST_F(ExtractTest, EmptyCatalogueLeavesTheWholeStreamInTheImage) {
   const std::string exe = Bytes(777, 4);
@@ -318,50 +326,53 @@ TEST_F(ExtractTest, EntriesAroundTheBlockSizeAreCopiedWhole) {
 // ends with 0; nothing after it is split and the image is not cut. No file
 // is ever left cut short under its name: the one that failed is deleted,
 // and the image keeps its temporary name for the termination clean-up.
-TEST_F(ExtractTest, AFullDiskStopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
-  struct Case {
-    const char* what;
-    std::function<void()> fault;
-    std::string file;       // named in the box
-    bool firstSplit;        // FIRST.BIN was written
-  };
-  // The run's temporaries in the destination: the image, FIRST.BIN's, SECOND.BIN's.
-  const std::string secondTemporary = InDest("~QM00002.TMP");
-  const Case cases[] = {
-      {"the image", [] { sim::FailWritesAfter(ImageTemporary(), 4096); }, InDest("Quelmr.Exe"), false},
-      {"a split file", [&] { sim::FailWritesAfter(secondTemporary, 1000); }, InDest("SECOND.BIN"), true},
-      {"a file in use",
-       [&] {
-         sim::WriteFile(InDest("SECOND.BIN"), "old");
-         sim::SetInUse(InDest("SECOND.BIN"));
-         sim::FailWritesAfter(secondTemporary, 1000);
-       },
-       InDest("SECOND.BIN"), true},
-      // Room for the image and 1000 bytes; the archive's space comes free
-      // when it is deleted after decoding: enough for FIRST.BIN, not for both.
-      {"the drive", [this] { sim::SetFreeSpace('C', stream_.size() + 1000); }, InDest("SECOND.BIN"), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    const std::string exe = Bytes(100, 1), first = Bytes(3000, 2), second = Bytes(5000, 3);
-    Package(exe, {{"FIRST.BIN", first}, {"SECOND.BIN", second}});
-    c.fault();
-    sim::Script({sim::Answer("Error",
-                             "Quelmar! was unable to install its files.\r\nThe file " + c.file + " cannot be written.",
-                             IDOK)});
-    EXPECT_EQ(RunStage(), 0);
-    EXPECT_FALSE(sim::Exists(ArchivePath()));
-    EXPECT_EQ(sim::ReadFile(InDest("FIRST.BIN")).has_value(), c.firstSplit);
-    EXPECT_NE(sim::ReadFile(InDest("SECOND.BIN")), second.substr(0, 1000));
-    EXPECT_FALSE(sim::Exists(secondTemporary));
-    EXPECT_FALSE(sim::Exists(InDest("SECOND.$$$")));
-    EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe")));
-    EXPECT_NE(sim::ReadFile(ImageTemporary()), exe) << "the image is not cut";
-    EXPECT_TRUE(RenameLines().empty());
-  }
+// The run's temporaries in the destination: the image, FIRST.BIN's, SECOND.BIN's.
+const std::string SecondTemporary = ExtractTest::InDest("~QM00002.TMP");
+
+struct FullDiskCase {
+  const char* what;
+  std::function<void(const ExtractTest& test)> fault;
+  std::string file;  // named in the box
+  bool firstSplit;   // FIRST.BIN was written
+};
+const FullDiskCase FullDiskCases[] = {
+    {"the image", [](const ExtractTest&) { sim::FailWritesAfter(ExtractTest::ImageTemporary(), 4096); },
+     ExtractTest::InDest("Quelmr.Exe"), false},
+    {"a split file", [](const ExtractTest&) { sim::FailWritesAfter(SecondTemporary, 1000); },
+     ExtractTest::InDest("SECOND.BIN"), true},
+    {"a file in use",
+     [](const ExtractTest&) {
+       sim::WriteFile(ExtractTest::InDest("SECOND.BIN"), "old");
+       sim::SetInUse(ExtractTest::InDest("SECOND.BIN"));
+       sim::FailWritesAfter(SecondTemporary, 1000);
+     },
+     ExtractTest::InDest("SECOND.BIN"), true},
+    // Room for the image and 1000 bytes; the archive's space comes free
+    // when it is deleted after decoding: enough for FIRST.BIN, not for both.
+    {"the drive", [](const ExtractTest& t) { sim::SetFreeSpace('C', t.StreamSize() + 1000); },
+     ExtractTest::InDest("SECOND.BIN"), true},
+};
+class ExtractFullDiskTest : public ExtractTest, public testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(ExtractFullDiskTest, StopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
+  const FullDiskCase& c = GetParam();
+  const std::string exe = Bytes(100, 1), first = Bytes(3000, 2), second = Bytes(5000, 3);
+  Package(exe, {{"FIRST.BIN", first}, {"SECOND.BIN", second}});
+  c.fault(*this);
+  sim::Script({sim::Answer("Error",
+                           "Quelmar! was unable to install its files.\r\nThe file " + c.file + " cannot be written.",
+                           IDOK)});
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_FALSE(sim::Exists(ArchivePath()));
+  EXPECT_EQ(sim::ReadFile(InDest("FIRST.BIN")).has_value(), c.firstSplit);
+  EXPECT_NE(sim::ReadFile(InDest("SECOND.BIN")), second.substr(0, 1000));
+  EXPECT_FALSE(sim::Exists(SecondTemporary));
+  EXPECT_FALSE(sim::Exists(InDest("SECOND.$$$")));
+  EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe")));
+  EXPECT_NE(sim::ReadFile(ImageTemporary()), exe) << "the image is not cut";
+  EXPECT_TRUE(RenameLines().empty());
 }
+INSTANTIATE_TEST_SUITE_P(Extract, ExtractFullDiskTest, testing::ValuesIn(FullDiskCases), NamedByWhat());
 
 // The answer to the exit question after a Cancel while decoding, and the
 // stage's result.
@@ -484,36 +495,36 @@ TEST_F(ExtractTest, WithAMatchingBlockTheStageRunsAsWithout) {
 // The archive runs out: the decoding stops at once with the error box, and
 // nothing is split; the archive is deleted and the image left to the
 // termination clean-up.
-TEST_F(ExtractTest, AnArchiveThatRunsOutStopsTheDecodingAtOnce) {
-  const struct {
-    const char* what;
-    bool cutTheFile;  // else the block states a shorter archive than the code needs
-  } cases[] = {{"the archive file is shorter than the block states", true},
-               {"the code stream needs more than the archive the block states", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    sim::WriteFile(InDest("VIEWER.DLL"), "installed before");
-    Package(Bytes(60000, 1), {{"VIEWER.DLL", Bytes(40000, 2)}});
-    const std::string archive = *sim::ReadFile(ArchivePath());
-    const uint32_t half = static_cast<uint32_t>(archive.size() / 2);
-    if (c.cutTheFile) {
-      sim::WriteFile(ArchivePath(), archive.substr(0, half));
-      StateInABlock(static_cast<uint32_t>(archive.size()), StreamCrc());
-    } else {
-      StateInABlock(half, StreamCrc());
-    }
-    sim::Script({sim::Answer("Error", ShortArchiveText(), IDOK)});
-    EXPECT_EQ(RunStage(), 0);
-    EXPECT_TRUE(ArchiveChecks.archiveShort);
-    EXPECT_EQ(ArchiveChecks.delivered, half);
-    EXPECT_LT(SinkWritten, TotalUnpackedSize) << "the decoder did not run on to the total";
-    EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "nothing split";
-    EXPECT_FALSE(sim::Exists(ArchivePath()));
-    EXPECT_TRUE(sim::Exists(ImageTemporary()));
+struct RunsOutCase {
+  const char* what;
+  bool cutTheFile;  // else the block states a shorter archive than the code needs
+};
+const RunsOutCase RunsOutCases[] = {{"the archive file is shorter than the block states", true},
+                                    {"the code stream needs more than the archive the block states", false}};
+class ExtractRunsOutTest : public ExtractTest, public testing::WithParamInterface<RunsOutCase> {};
+
+TEST_P(ExtractRunsOutTest, AnArchiveThatRunsOutStopsTheDecodingAtOnce) {
+  const RunsOutCase& c = GetParam();
+  sim::WriteFile(InDest("VIEWER.DLL"), "installed before");
+  Package(Bytes(60000, 1), {{"VIEWER.DLL", Bytes(40000, 2)}});
+  const std::string archive = *sim::ReadFile(ArchivePath());
+  const uint32_t half = static_cast<uint32_t>(archive.size() / 2);
+  if (c.cutTheFile) {
+    sim::WriteFile(ArchivePath(), archive.substr(0, half));
+    StateInABlock(static_cast<uint32_t>(archive.size()), StreamCrc());
+  } else {
+    StateInABlock(half, StreamCrc());
   }
+  sim::Script({sim::Answer("Error", ShortArchiveText(), IDOK)});
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_TRUE(ArchiveChecks.archiveShort);
+  EXPECT_EQ(ArchiveChecks.delivered, half);
+  EXPECT_LT(SinkWritten, TotalUnpackedSize) << "the decoder did not run on to the total";
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "nothing split";
+  EXPECT_FALSE(sim::Exists(ArchivePath()));
+  EXPECT_TRUE(sim::Exists(ImageTemporary()));
 }
+INSTANTIATE_TEST_SUITE_P(Extract, ExtractRunsOutTest, testing::ValuesIn(RunsOutCases), NamedByWhat());
 
 TEST_F(ExtractTest, AnUnpackedStreamThatFailsItsCrcIsReportedAndNothingIsSplit) {
   sim::WriteFile(InDest("VIEWER.DLL"), "installed before");
