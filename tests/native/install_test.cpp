@@ -58,6 +58,15 @@ class InstallTest : public SimTest {
 
   // A fresh world of the given family with a distribution of `disks`
   // volumes on D:\DIST and a machine as Windows leaves it.
+  // A fresh machine of the NT family (`nt`) or the 95 family, with the
+  // distribution on D: as StartWith makes it.
+  void StartFamily(bool nt) {
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    config.ntFamily = nt;
+    StartWith(config);
+  }
+
   void StartWith(const sim::Config& config, int disks = 5) {
     StartWorld(config);
     const std::filesystem::path product = sandbox_ / "product";
@@ -344,10 +353,7 @@ TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDelete
 TEST_F(InstallTest, TheRegistryScriptReachesTheWindowsFolderFromAnotherDriveAtTheRestart) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
-    sim::Config config;
-    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
-    config.ntFamily = nt;
-    StartWith(config);
+    StartFamily(nt);
     sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
     std::vector<sim::Step> script = ThroughGroup();
     script[0] = sim::OnDialog("Destination Directory", {sim::SetText(104, "D:\\QUELMAR"), sim::Press(1)});
@@ -616,10 +622,7 @@ TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMen
 TEST_F(InstallTest, FilesInUseOutsideTheDestinationAreReplacedWhereTheyBelongAtTheRestart) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
-    sim::Config config;
-    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
-    config.ntFamily = nt;
-    StartWith(config);
+    StartFamily(nt);
     for (const char* name : {"QUELMAR.HLP", "QUELMAR!$$$.EXE"}) {
       sim::WriteFile(TargetOf(name), "an older version");
       sim::SetInUse(TargetOf(name));
@@ -655,10 +658,7 @@ TEST_F(InstallTest, FilesInUseOutsideTheDestinationAreReplacedWhereTheyBelongAtT
 TEST_F(InstallTest, StandInsOfTwoRunsBeforeOneRestartNeverMeetAndTheLaterRunWins) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
-    sim::Config config;
-    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
-    config.ntFamily = nt;
-    StartWith(config);
+    StartFamily(nt);
     for (const char* name : {"README.TXT", "README.DOC", "QMHOOK.DLL"}) {
       sim::WriteFile(TargetOf(name), std::string("an older ") + name);
     }
@@ -692,10 +692,7 @@ TEST_F(InstallTest, StandInsOfTwoRunsBeforeOneRestartNeverMeetAndTheLaterRunWins
 TEST_F(InstallTest, TheRegistryScriptThatTheRestartPutsInPlaceIsTheLatestRuns) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
-    sim::Config config;
-    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
-    config.ntFamily = nt;
-    StartWith(config);
+    StartFamily(nt);
     sim::WriteFile(std::string(kDest) + "\\Quelmr1.Reg", "an earlier run's script");
     std::vector<sim::Step> script = ThroughGroup();
     script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));

@@ -15,6 +15,14 @@ class RenameListTest : public SimTest {
     for (const char* source : {"C:\\Q\\QUELMR.$$$", "C:\\Q\\A.$$$", "C:\\B"}) sim::WriteFile(source, "new");
   }
   std::string WinInit() { return sim::ReadFile(kWinInit).value_or("<missing>"); }
+
+  // A fresh, empty machine of the NT family (`nt`) or the 95 family.
+  void StartFamily(bool nt) {
+    sim::Config config;
+    config.ntFamily = nt;
+    StartWorld(config);
+    WindowsDir = "C:\\WINDOWS";
+  }
 };
 
 TEST_F(RenameListTest, ARunWithNothingToReplaceWritesTheHeaderAlone) {
@@ -106,10 +114,7 @@ TEST_F(RenameListTest, ALineWhoseSourceIsMissingIsNotWritten) {
 TEST_F(RenameListTest, ASourceOnAnotherDriveIsCopiedBesideTheTargetAndTheCopyIsScheduled) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
-    sim::Config config;
-    config.ntFamily = nt;
-    StartWorld(config);
-    WindowsDir = "C:\\WINDOWS";
+    StartFamily(nt);
     sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
     sim::WriteFile("D:\\QUELMAR\\Quelmr1.Reg", "the new script");
     OpenRenameList();
@@ -162,10 +167,7 @@ TEST_F(RenameListTest, OnTheNtFamilyEachLineIsRegisteredAsADelayedMoveAsItIsAdde
 TEST_F(RenameListTest, WithdrawingATargetRemovesItsLinesAndTheirStandIns) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
-    sim::Config config;
-    config.ntFamily = nt;
-    StartWorld(config);
-    WindowsDir = "C:\\WINDOWS";
+    StartFamily(nt);
     sim::WriteFile("C:\\Q\\README.TXT", "in use at the first run");
     sim::WriteFile("C:\\Q\\README.$$$", "the first run's version");
     OpenRenameList();
