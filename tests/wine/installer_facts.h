@@ -1,8 +1,8 @@
 // What the Wine scenarios look for after an installation: the registry keys
 // the installer writes (as `reg query` names them), the texts of its final
 // prompts and of the uninstaller's (escaped as the driver's scripts write
-// them), and the driver's steps that decline the program group and the
-// desktop options.
+// them), and the driver's steps that decline or take the program group and
+// the desktop options.
 #pragma once
 
 #include <string>
@@ -40,5 +40,21 @@ const std::string DeclineGroupAndOptions =
     "box \"Quelmar!\" IDNO\n";
 // The same, and the installer then ends with 0.
 const std::string DeclineGroupAndOptionsToTheEnd = DeclineGroupAndOptions + "waitexit 30000 0\n";
+
+// GROUP accepted as offered (checked against `group`, given literally in
+// single quotes: "\r" in a path such as C:\users\root is no escape), both
+// options ticked, the restart declined, and the product started or not.
+inline std::string BothOptions(const std::string& group, bool runProduct) {
+  return "wait \"Program Group\" 600000\n"
+         "text \"Program Group\" 102 '" + group + "'\n"
+         "click \"Program Group\" 1\n"
+         "wait \"Windows Interface\"\n"
+         "check \"Windows Interface\" 103\n"
+         "check \"Windows Interface\" 104\n"
+         "click \"Windows Interface\" 1\n"
+         "box \"Quelmar!\" IDNO \"" + std::string(RestartText) + "\"\n"
+         "box \"Quelmar!\" " + (runProduct ? "IDYES" : "IDNO") + " \"" + RunText + "\"\n"
+         "waitexit 30000 0\n";
+}
 
 }  // namespace installer

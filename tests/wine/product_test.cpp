@@ -76,22 +76,6 @@ std::string InsertDisks() {
   return script;
 }
 
-// GROUP accepted as offered (checked against `group`, given literally in
-// single quotes: "\r" in a path such as C:\users\root is no escape), both
-// options ticked, the restart declined, and the product started or not.
-std::string BothOptions(const std::string& group, bool runProduct) {
-  return "wait \"Program Group\" 600000\n"
-         "text \"Program Group\" 102 '" + group + "'\n"
-         "click \"Program Group\" 1\n"
-         "wait \"Windows Interface\"\n"
-         "check \"Windows Interface\" 103\n"
-         "check \"Windows Interface\" 104\n"
-         "click \"Windows Interface\" 1\n"
-         "box \"Quelmar!\" IDNO \"" + std::string(RestartText) + "\"\n"
-         "box \"Quelmar!\" " + (runProduct ? "IDYES" : "IDNO") + " \"" + RunText + "\"\n"
-         "waitexit 30000 0\n";
-}
-
 class ProductWine : public WineTest {
  protected:
   void SetUp() override {

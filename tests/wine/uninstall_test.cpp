@@ -79,17 +79,8 @@ class UninstallWineBase : public WineTest {
                                 "start ${SETUP}\n"
                                 "text \"Destination Directory\" 104 '" + Dest + "'\n"
                                 "click \"Destination Directory\" 1\n"
-                                "click \"License Agreement\" 1\n"
-                                "wait \"Program Group\" 600000\n"
-                                "text \"Program Group\" 102 '" + group + "'\n"
-                                "click \"Program Group\" 1\n"
-                                "wait \"Windows Interface\"\n"
-                                "check \"Windows Interface\" 103\n"
-                                "check \"Windows Interface\" 104\n"
-                                "click \"Windows Interface\" 1\n"
-                                "box \"Quelmar!\" IDNO \"" + RestartText + "\"\n"
-                                "box \"Quelmar!\" IDNO \"" + RunText + "\"\n"
-                                "waitexit 30000 0\n");
+                                "click \"License Agreement\" 1\n" +
+                                BothOptions(group, false));
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   }
 
