@@ -16,15 +16,13 @@
 #include "setup/setup_run.h"
 #include "sim_fixture.h"
 #include "tests/native/dist_fixture.h"
+#include "tests/native/installed_system.h"
 #include "tests/native/pe_fixture.h"
 #include "tools/mkdist/packer.h"
 
 namespace {
 
 const char* const kDest = "C:\\PROGRAM FILES\\QUELMAR";
-const char* const kPrograms = "C:\\WINDOWS\\Start Menu\\Programs";
-const char* const kUninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall\\Quelmar!";
-const char* const kWinlogonKey = "Software\\microsoft\\windows nt\\currentversion\\Winlogon";
 
 // A small product with a file of every kind the extraction treats apart.
 std::map<std::string, std::string> Product() {

@@ -16,6 +16,7 @@
 #include "setup/setup_run.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
+#include "tests/native/installed_system.h"
 #include "tools/mkdist/packer.h"
 #include "uninstall/report.h"
 #include "uninstall/uninstall_run.h"
@@ -26,9 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string kDest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
-const char* const kPrograms = "C:\\WINDOWS\\Start Menu\\Programs";
-const char* const kUninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall\\Quelmar!";
-const char* const kWinlogonKey = "Software\\microsoft\\windows nt\\currentversion\\Winlogon";
 const char* const kGroupKey = "Software\\Brevanto\\Quelmar!";
 const char* const kSystemTaskManager = "the system's task manager";
 
