@@ -7,6 +7,11 @@
 #include "setup/run_files.h"
 #include "setup/stand_ins.h"
 
+namespace {
+
+// Replaces the complete, closed temporary file `temporary` (in the folder of
+// `target`) onto `target`, whether or not a file is there: true when done.
+// On failure (the target is in use) both files stay as they were.
 bool ReplaceWith(const std::string& temporary, const std::string& target) {
   if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
@@ -14,6 +19,8 @@ bool ReplaceWith(const std::string& temporary, const std::string& target) {
   if (!DeleteFileA(target.c_str()) && FileExists(target)) return false;
   return MoveFileA(temporary.c_str(), target.c_str()) != FALSE;
 }
+
+}  // namespace
 
 Placed PlaceFile(const std::string& temporary, const std::string& target, bool keepExisting) {
   Placed placed;

@@ -31,11 +31,6 @@ struct Placed {
 // Failed when the temporary could not be renamed; it is deleted then.
 Placed PlaceFile(const std::string& temporary, const std::string& target, bool keepExisting = false);
 
-// Replaces the complete, closed temporary file `temporary` (in the folder of
-// `target`) onto `target`, whether or not a file is there: true when done.
-// On failure (the target is in use) both files stay as they were.
-bool ReplaceWith(const std::string& temporary, const std::string& target);
-
 // Copies `source` over `target` (allowed to exist) through a temporary beside
 // `target`, so that `target` is at every moment either as it was or the
 // whole copy. False, leaving `target` as it was and no temporary, when the
