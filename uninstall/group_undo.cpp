@@ -7,6 +7,7 @@
 #include "setup/paths.h"
 #include "ui/destination.h"
 #include "uninstall/file_removal.h"
+#include "uninstall/product_layout.h"
 #include "uninstall/registry_values.h"
 
 namespace {
@@ -54,12 +55,7 @@ void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report) {
   const std::string entryKey = JoinPath(UninstallKey, SetupConfig.ProductName);
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   if (command) {
-    std::string path = *command;
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
-    const auto shortPath = ShortPathName(path);
-    const auto shortOwn = ShortPathName(ownPath);
-    const bool ours = UpperCase(path) == UpperCase(ownPath) || (shortPath && shortOwn && *shortPath == *shortOwn);
-    if (!ours) return;  // another installation's entry
+    if (!CommandNames(*command, ownPath)) return;  // another installation's entry
   } else if (!ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "DisplayName")) {
     return;  // no entry
   }

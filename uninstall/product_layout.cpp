@@ -32,15 +32,19 @@ bool SamePlace(const std::string& a, const std::string& b) {
   return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
 }
 
-std::string Unquoted(const std::string& command) {
-  const auto first = command.find_first_not_of(' ');
+}  // namespace
+
+std::string CommandProgram(const std::string& command) {
+  const auto first = command.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
-  std::string text = command.substr(first, command.find_last_not_of(' ') - first + 1);
+  std::string text = command.substr(first, command.find_last_not_of(" \t") - first + 1);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   return text;
 }
 
-}  // namespace
+bool CommandNames(const std::string& command, const std::string& path) {
+  return SamePlace(CommandProgram(command), path);
+}
 
 ProductLayout LayoutFromCatalog() {
   ProductLayout layout;
@@ -112,7 +116,7 @@ bool DeletionPending(const std::string& path) {
 bool InstalledHere(const std::string& ownPath) {
   const std::string entryKey = JoinPath(UninstallKey, SetupConfig.ProductName);
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
-  if (command && SamePlace(Unquoted(*command), ownPath)) return true;
+  if (command && CommandNames(*command, ownPath)) return true;
   const std::string mainExe = JoinPath(DestinationDir, SetupConfig.MainExeName);
   return FileExists(mainExe) && !DeletionPending(mainExe);
 }

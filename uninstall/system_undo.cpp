@@ -7,19 +7,14 @@
 #include "setup/rename_list.h"
 #include "setup/state.h"
 #include "uninstall/file_removal.h"
+#include "uninstall/product_layout.h"
 
 namespace {
 
 // The shell of the Windows desktop on both families.
 const char WindowsShell[] = "Explorer.exe";
 
-std::string Normalised(const std::string& command) {
-  const auto first = command.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  std::string text = command.substr(first, command.find_last_not_of(" \t") - first + 1);
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  return UpperCase(text);
-}
+std::string Normalised(const std::string& command) { return UpperCase(CommandProgram(command)); }
 
 bool SameCommand(const std::string& a, const std::string& b) { return Normalised(a) == Normalised(b); }
 
