@@ -65,6 +65,8 @@ CatalogStatus ParseCatalog(uint64_t fileSize, const CatalogReader& read) {
         const CatalogRecord values = DecodeCatalogRecord(record);
         entry->offset = static_cast<int32_t>(values.offset);
         entry->size = static_cast<int32_t>(values.size);
+        entry->crc = 0;
+        entry->crcKnown = false;
         entry->next = nullptr;
         Append(entry);
       },

@@ -24,6 +24,8 @@ struct CatalogEntry {
   CatalogName name;
   int32_t offset;  // position of the file's first byte in the unpacked stream
   int32_t size;    // its length in bytes
+  uint32_t crc;    // CRC-32 of its bytes, when crcKnown
+  bool crcKnown;   // the file that carries the catalogue states the file's CRC
   CatalogEntry* next;
 };
 

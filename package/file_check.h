@@ -1,0 +1,24 @@
+// Whether a file on disk is, byte for byte, a catalogued product file: the
+// proof the installer and the uninstaller ask for before they replace or
+// delete a file that might belong to someone else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "package/catalog.h"
+
+// CRC-32 (format/crc32.h) and length of the whole file at `path`, read while
+// others may read and write it; nothing when it cannot be opened or read.
+struct FileDigest {
+  uint32_t crc = 0;
+  uint64_t size = 0;
+};
+std::optional<FileDigest> DigestOfFile(const std::string& path);
+
+// True when the file at `path` holds exactly the bytes of `entry`: the
+// catalogue states the entry's CRC (crcKnown), and the file's length and
+// CRC are the entry's. False when the file is missing or unreadable, or
+// when the catalogue states no CRC for the entry (nothing is proven then).
+bool FileIsEntry(const std::string& path, const CatalogEntry& entry);
