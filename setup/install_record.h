@@ -1,0 +1,50 @@
+// What an installation leaves beside its uninstaller about the changes that
+// cannot be read back from the disk: the other programs' files it kept
+// before writing its own over them, and the folders it created. The record
+// is the INI file UnInstal.Ini in the installation's folder, so that each
+// installation's uninstaller reads its own:
+//
+//   [Kept]
+//   1=C:\APPS\README.TXT|C:\APPS\README.TXT.KEPT     (file kept | its copy)
+//   [Folders]
+//   1=C:\Programme                                    (outermost first)
+//   2=C:\Programme\Über Quelmar
+//
+// "|" cannot occur in a Windows path, so it separates the two paths. Written
+// with WritePrivateProfileStringA, one line at a time, so a run killed
+// between two writes leaves every line before whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr const char* InstallRecordName = "UnInstal.Ini";
+
+// JoinPath(dir, InstallRecordName).
+std::string InstallRecordPath(const std::string& dir);
+
+// A file of another program that the installation was allowed to write over:
+// `copy` holds its bytes as they were.
+struct KeptFile {
+  std::string target;
+  std::string copy;
+};
+
+// The name for the copy of `target`: target + ".KEPT", or + ".KEPT2",
+// ".KEPT3" ... , the first that names no file.
+std::string KeptCopyPath(const std::string& target);
+
+// Adds `kept` to the record of the installation in `dir`; a record that
+// already names kept.target has its line replaced.
+void RecordKeptFile(const std::string& dir, const KeptFile& kept);
+
+// Every well-formed [Kept] line of the record in `dir`, in number order;
+// none when there is no record.
+std::vector<KeptFile> KeptFiles(const std::string& dir);
+
+// Adds `folder` to the [Folders] lines of the record in `dir` unless one
+// names it already (compared without regard to case).
+void RecordCreatedFolder(const std::string& dir, const std::string& folder);
+
+// The [Folders] lines of the record in `dir`, in number order.
+std::vector<std::string> CreatedFolders(const std::string& dir);

@@ -1,0 +1,56 @@
+// The record an installation leaves beside its uninstaller.
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim.h"
+#include "platform/win.h"
+#include "setup/install_record.h"
+#include "sim_fixture.h"
+
+namespace {
+
+const std::string kDir = "C:\\APPS";
+
+// The record lies in the installation's folder, which exists by then.
+class InstallRecordTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    CreateDirectoryA(kDir.c_str(), nullptr);
+  }
+};
+
+TEST_F(InstallRecordTest, KeptFilesComeBackInOrderAndAReKeptFileReplacesItsLine) {
+  EXPECT_TRUE(KeptFiles(kDir).empty());
+  RecordKeptFile(kDir, {"C:\\APPS\\README.TXT", "C:\\APPS\\README.TXT.KEPT"});
+  RecordKeptFile(kDir, {"C:\\WINDOWS\\HELP\\QUELMAR.HLP", "C:\\WINDOWS\\HELP\\QUELMAR.HLP.KEPT"});
+  RecordKeptFile(kDir, {"c:\\apps\\readme.txt", "C:\\APPS\\README.TXT.KEPT2"});
+  const std::vector<KeptFile> kept = KeptFiles(kDir);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].target, "c:\\apps\\readme.txt");
+  EXPECT_EQ(kept[0].copy, "C:\\APPS\\README.TXT.KEPT2");
+  EXPECT_EQ(kept[1].target, "C:\\WINDOWS\\HELP\\QUELMAR.HLP");
+  EXPECT_TRUE(sim::Exists(InstallRecordPath(kDir)));
+}
+
+TEST_F(InstallRecordTest, MalformedKeptLinesAreSkipped) {
+  sim::WriteFile(InstallRecordPath(kDir), "[Kept]\r\n1=C:\\APPS\\A.TXT\r\n2=|C:\\B\r\n3=C:\\C|C:\\C.KEPT\r\n");
+  const std::vector<KeptFile> kept = KeptFiles(kDir);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].copy, "C:\\C.KEPT");
+}
+
+TEST_F(InstallRecordTest, CreatedFoldersAreRecordedOnce) {
+  RecordCreatedFolder(kDir, "C:\\Programme");
+  RecordCreatedFolder(kDir, "C:\\Programme\\\xDC" "ber Quelmar");
+  RecordCreatedFolder(kDir, "c:\\PROGRAMME");
+  EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\Programme", "C:\\Programme\\\xDC" "ber Quelmar"}));
+}
+
+TEST_F(InstallRecordTest, KeptCopyPathSkipsNamesOnDisk) {
+  EXPECT_EQ(KeptCopyPath("C:\\APPS\\README.TXT"), "C:\\APPS\\README.TXT.KEPT");
+  sim::WriteFile("C:\\APPS\\README.TXT.KEPT", "the user's");
+  sim::WriteFile("C:\\APPS\\README.TXT.KEPT2", "the user's");
+  EXPECT_EQ(KeptCopyPath("C:\\APPS\\README.TXT"), "C:\\APPS\\README.TXT.KEPT3");
+}
+
+}  // namespace
