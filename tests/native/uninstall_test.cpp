@@ -325,3 +325,35 @@ TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup)
 }
 
 }  // namespace
+
+// A removal whose files in use wait for the restart, then an installation
+// before that restart: every file the installation writes withdraws the
+// deletion the removal left for it, so the restart leaves the new
+// installation whole (a "NUL" line on the 95 family, a delayed deletion on
+// the NT family).
+TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstallation) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    Install();
+    sim::Restart();
+    const std::optional<std::string> ourUninstaller = sim::ReadFile(kUninstaller);
+    ASSERT_TRUE(ourUninstaller);
+    sim::SetInUse(kDest + "\\Quelmr.Exe");  // the running shell
+    sim::SetInUse(kUninstaller);             // the running uninstaller
+    Uninstall(true);
+    ASSERT_TRUE(sim::Exists(kUninstaller)) << "the uninstaller waits for the restart";
+    sim::SetInUse(kUninstaller, false);  // it has ended
+
+    Install();
+    sim::Restart();
+    EXPECT_TRUE(sim::ReadFile(kUninstaller) == ourUninstaller) << "the new uninstaller is in place";
+    EXPECT_EQ(sim::ReadFile(kDest + "\\Quelmr.Exe"), Product()["Quelmr.Exe"]);
+    EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.$$$"));
+    EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
+    for (const auto& [name, bytes] : Product()) {
+      if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
+      EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
+    }
+  }
+}
