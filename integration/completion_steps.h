@@ -13,16 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "integration/product_files.h"
 #include "platform/win.h"
 
-// The fixed names the steps use (the uninstaller undoes them by the same).
+// The fixed names the steps use besides the product's files (the
+// uninstaller undoes them by the same).
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
-constexpr const char* UninstallerName = "UnInstal.Exe";
-constexpr const char* DriverName = "CTRLQM.SYS";
 constexpr const char* DriverFolder = "System32\\Drivers";  // below WindowsDir
-constexpr const char* TaskManagerName = "TaskMan.Exe";
 constexpr const char* TaskManagerBackupName = "TaskMang.Exe";
-constexpr const char* RegistryScriptName = "Quelmr.Reg";
 constexpr const char* RegistryScriptCopyName = "Quelmr1.Reg";
 
 // The version record filled by QueryOsVersion; zero until then.

@@ -15,8 +15,9 @@ namespace {
 const char WindowsNtKey[] = "Software\\microsoft\\windows nt\\currentversion";
 const char WinlogonSection[] = "Winlogon";
 const char ShellValue[] = "Shell";
-// The main executable by the fixed names of the two shell entries.
-const char NtShellExe[] = "Quelmr.Exe";
+// The main executable by the fixed names of the two shell entries
+// (ShellProgramName, and the same name as the 95 family's entry spells it).
+const char* const NtShellExe = ShellProgramName;
 const char IniShellExe[] = "Quelmr.EXE";
 // The 95 family's settings file and its entry.
 const char SystemIni[] = "SYSTEM.INI";
