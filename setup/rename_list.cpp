@@ -318,6 +318,19 @@ void WithdrawRenamesFor(const std::string& target) {
   if (WithdrawTarget(target, "") && RenameListOpen()) WriteWhole();
 }
 
+std::optional<std::string> PendingSourceFor(const std::string& target) {
+  std::optional<std::string> source;
+  bool inRename = false;
+  for (const Line& line : Lines) {
+    if (IsSectionHeader(line)) {
+      inRename = IsRenameHeader(line);
+    } else if (inRename && line.text.find('=') != std::string::npos && SamePath(TargetOf(line), target)) {
+      source = SourceOf(line);
+    }
+  }
+  return source;
+}
+
 bool NamedByPendingRename(const std::string& path) {
   for (const Line& line : Lines) {
     if (line.text.find('=') == std::string::npos) continue;

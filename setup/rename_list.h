@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ void WithdrawRename(const std::string& source);
 // so that a file written now is not deleted then. Every writer of a file
 // calls this (or AddRename) for it.
 void WithdrawRenamesFor(const std::string& target);
+
+// The source of the open list's last line whose target is `target` (as
+// AddRename compares targets): the file that replaces it at the next start
+// of Windows, which this run or an earlier one wrote. Nothing when no line
+// of the open list replaces `target`.
+std::optional<std::string> PendingSourceFor(const std::string& target);
 
 // True when `path` is named, as source or target, by a line of the open
 // list or by a delayed move that waits for the next start of the NT family

@@ -148,24 +148,30 @@ bool RunStages() {
   return true;
 }
 
+// The system changes after the last stage, then the final prompts, which
+// name every step that could not be done. A restart is asked for when
+// something waits for it: a chosen option, the main executable under its
+// ".$$$" name, or the driver waiting beside one in use.
 void CompletionBranch() {
   const bool nt = QueryOsVersion();
+  StepFailures failed;
   RegisterUninstall();
-  if (nt) CopyNtDriver();
+  if (nt) CopyNtDriver(failed);
   if (StageResult != 1) {
-    ShortCompletionPrompt();
+    ShortCompletionPrompt(failed);
     return;
   }
   if (!ReplaceTaskManager && !MakeActiveDesktop) {
-    if (UpperCase(ExtractExtension(SetupConfig.MainExeName)) == ".EXE") {
-      ShortCompletionPrompt();
+    const bool driverWaits = nt && PendingSourceFor(DriverTargetPath());
+    if (UpperCase(ExtractExtension(SetupConfig.MainExeName)) == ".EXE" && !driverWaits) {
+      ShortCompletionPrompt(failed);
       return;
     }
   } else {
-    if (ReplaceTaskManager) ReplaceTaskManagerApplet();
-    if (MakeActiveDesktop) InstallShell();
+    if (ReplaceTaskManager) ReplaceTaskManagerApplet(failed);
+    if (MakeActiveDesktop) InstallShell(failed);
   }
-  RestartPrompt();
+  RestartPrompt(failed);
 }
 
 // A stopped run schedules no replacement and leaves nothing it created:
