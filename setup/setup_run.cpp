@@ -207,11 +207,11 @@ void SetupRun() {
   // First of all, before any window or COM call can make the system load a
   // library: none may come from the folder the installer was started from.
   RestrictDllSearch();
-  // Then, still before any window: one installation at a time. A second run
-  // says so and ends, having written nothing.
+  // Then, still before any window: one installation at a time, and none
+  // while a removal runs. Such a run says so and ends, having written nothing.
   const SingleRun single = ClaimSingleRun();
   if (single.otherRunning) {
-    MessageBoxA(nullptr, AlreadyRunningText().c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+    MessageBoxA(nullptr, single.refusal.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
     return;
   }
   ForgetEscapedError();

@@ -14,6 +14,7 @@
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/setup_run.h"
+#include "setup/single_run.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
 #include "tests/native/installed_system.h"
@@ -354,6 +355,50 @@ TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstal
     for (const auto& [name, bytes] : Product()) {
       if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
       EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
+    }
+  }
+}
+
+// One program at a time: while an installation or a removal holds its
+// mutex, the uninstaller and SETUP.EXE say which one runs and end having
+// changed nothing; once it has ended, they run as usual.
+TEST_F(UninstallTest, WhileAnInstallationOrARemovalRunsTheOtherProgramSaysSoAndChangesNothing) {
+  const struct {
+    const char* what;
+    SingleRun (*holder)();
+    bool setupStarted;  // SETUP.EXE is started, else the uninstaller
+    std::string text;
+  } cases[] = {
+      {"the uninstaller during an installation", ClaimSingleRun, false, InstallationRunningText()},
+      {"the uninstaller during a removal", ClaimSingleRemoval, false, RemovalAlreadyRunningText()},
+      {"SETUP.EXE during a removal", ClaimSingleRemoval, true, RemovalRunningText()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({});
+    Install();
+    sim::Restart();
+    const Snapshot before = Everything(sandbox_);
+    SingleRun underWay = c.holder();
+    ASSERT_TRUE(underWay.mutex);
+    ASSERT_FALSE(underWay.otherRunning);
+    ResetSetupState();
+    sim::SetModulePath(c.setupStarted ? "D:\\DIST\\DISK1\\SETUP.EXE" : kUninstaller);
+    sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
+    if (c.setupStarted) {
+      SetupRun();
+    } else {
+      UninstallRun();
+    }
+    EXPECT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(Everything(sandbox_), before);
+
+    underWay.mutex.reset();
+    if (c.setupStarted) {
+      Install();
+    } else {
+      Uninstall(true);
+      EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     }
   }
 }
