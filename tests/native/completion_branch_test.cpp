@@ -17,6 +17,7 @@
 #include "setup/setup_run.h"
 #include "ui/destination.h"
 #include "sim_fixture.h"
+#include "tests/native/dist_fixture.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ class CompletionBranchTest : public SimTest {
   }
   void Prepare() {
     ProductVersion = 1;
-    sim::WriteFile("A:\\SETUP.EXE", "installer");
+    sim::WriteFile("A:\\SETUP.EXE", distfix::SmallSetup());
     sim::WriteFile(kTaskMan, kSystemTaskManager);
     sim::WriteFile(kSystemIni, kSystemIniBefore);
     std::filesystem::create_directories(sim::HostPath("C:\\WINDOWS\\System32\\Drivers"));
