@@ -28,9 +28,13 @@ uint64_t ExpectedArchiveBytes();
 // one. Each file is counted in whole clusters of its drive; a split file is
 // written whole beside the file it replaces at its target, whose space comes
 // free only after that (the image, under a temporary name, replaces
-// nothing); entries the split keeps (IsKeptEntry) count nothing. Reads FileCatalog, TotalUnpackedSize,
-// DestinationDir, WindowsDir and MainExeName. A drive whose free space cannot
-// be had, or a path that names no drive, is left out.
+// nothing); entries the split keeps (IsKeptEntry) count nothing. After the
+// split come the files of the completion (CompletionWrites: the driver, the
+// Task Manager and its backup, the registry script's copy, whatever the
+// REPLACE stage will say), each on its own drive, in the same way. Reads
+// FileCatalog, TotalUnpackedSize, DestinationDir, WindowsDir and
+// MainExeName. A drive whose free space cannot be had, or a path that names
+// no drive, is left out.
 std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes);
 
 // The question for a drive short of space: the drive, the space needed and

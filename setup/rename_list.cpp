@@ -7,6 +7,7 @@
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
+#include "setup/delayed_moves.h"
 #include "setup/paths.h"
 #include "setup/run_files.h"
 #include "setup/stand_ins.h"
@@ -23,6 +24,8 @@ struct Line {
 };
 
 const char Header[] = "[Rename]";
+// The target of a line that deletes its source.
+const char DeletionTarget[] = "NUL";
 const char LineEnd[] = "\r\n";
 
 ScopedHandle ListFile;
@@ -184,9 +187,6 @@ bool RenameListOpen() { return ListFile.valid(); }
 
 std::string RenameListPath() { return JoinPath(WindowsDir, "WinInit.Ini"); }
 
-// The target of a line that deletes its source.
-const char DeletionTarget[] = "NUL";
-
 bool AddDeletion(const std::string& path) {
   if (!RenameListOpen() || !FileExists(path)) return false;
   if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
@@ -269,10 +269,14 @@ std::string WithLongName(const std::string& path) {
 }
 
 // Withdraws every line for `target` and deletes the source of each unless it
-// is `keep`; true when a line was withdrawn.
+// is `keep`; withdraws as well every deletion of `target` that waits for the
+// restart (a "NUL" line, an NT delayed deletion), whichever program left it:
+// a removal whose restart has not come yet must not take a file that is
+// written again now. True when a line was withdrawn.
 bool WithdrawTarget(const std::string& target, const std::string& keep) {
   std::vector<std::string> sources;
   const bool removed = Withdraw([&](const Line& line) {
+    if (UpperCase(TargetOf(line)) == DeletionTarget) return SamePath(SourceOf(line), target);
     if (!SamePath(TargetOf(line), target)) return false;
     sources.push_back(SourceOf(line));
     return true;
@@ -280,6 +284,8 @@ bool WithdrawTarget(const std::string& target, const std::string& keep) {
   for (const std::string& source : sources) {
     if (keep.empty() || !SamePath(source, keep)) DeleteFileA(source.c_str());
   }
+  WithdrawDelayedMoves(
+      [&](const DelayedMove& move) { return move.target.empty() && SamePath(move.source, target); });
   return removed;
 }
 
@@ -310,6 +316,19 @@ void WithdrawRename(const std::string& source) {
 
 void WithdrawRenamesFor(const std::string& target) {
   if (WithdrawTarget(target, "") && RenameListOpen()) WriteWhole();
+}
+
+std::optional<std::string> PendingSourceFor(const std::string& target) {
+  std::optional<std::string> source;
+  bool inRename = false;
+  for (const Line& line : Lines) {
+    if (IsSectionHeader(line)) {
+      inRename = IsRenameHeader(line);
+    } else if (inRename && line.text.find('=') != std::string::npos && SamePath(TargetOf(line), target)) {
+      source = SourceOf(line);
+    }
+  }
+  return source;
 }
 
 bool NamedByPendingRename(const std::string& path) {
