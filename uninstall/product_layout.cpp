@@ -66,6 +66,17 @@ ProductLayout LayoutFromCatalog() {
   return layout;
 }
 
+ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder) {
+  ProductLayout own;
+  for (const ProductFile& file : layout.catalogued) {
+    if (SamePlace(WithoutTrailingBackslash(ExtractFilePath(file.path)), folder)) own.catalogued.push_back(file);
+  }
+  for (const ProductName& name : layout.names) {
+    if (SamePlace(name.folder, folder)) own.names.push_back(name);
+  }
+  return own;
+}
+
 bool IsProductPath(const ProductLayout& layout, const std::string& path) {
   const std::string folder = WithoutTrailingBackslash(ExtractFilePath(path));
   const std::string fileName = path.substr(ExtractFilePath(path).size());
@@ -114,6 +125,13 @@ bool DeletionPending(const std::string& path) {
     if (UpperCase(line.target) == "NUL" && SamePlace(line.source, path)) return true;
   }
   return false;
+}
+
+std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath) {
+  const auto command =
+      ReadRegistryString(HKEY_LOCAL_MACHINE, JoinPath(UninstallKey, SetupConfig.ProductName), "UnInstallString");
+  if (!command || CommandProgram(*command).empty() || CommandNames(*command, ownPath)) return std::nullopt;
+  return WithoutTrailingBackslash(ExtractFilePath(CommandProgram(*command)));
 }
 
 bool InstalledHere(const std::string& ownPath) {

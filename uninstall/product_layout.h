@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct ProductLayout {
 // archive, Quelmr1.Reg and UnInstal.Exe, and every catalogued name (a file
 // whose target was in use waits there); in WindowsDir Quelmr.Reg.
 ProductLayout LayoutFromCatalog();
+
+// The layout's files and names that lie in `folder` (SamePlace), for a
+// removal that takes only its own folder's part.
+ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder);
 
 // True when `path` names one of the layout's files or a stand-in for one,
 // compared without regard to case, by long or short forms.
@@ -60,6 +65,12 @@ bool SamePlace(const std::string& a, const std::string& b);
 // True when `command` names the file at `path` (CommandProgram), compared
 // without regard to case, or by short forms where both exist.
 bool CommandNames(const std::string& command, const std::string& path);
+
+// The folder of the installation that the uninstall entry names, when its
+// command names another program than `ownPath` (an installation made later
+// into another folder); nothing when there is no entry, it has no command,
+// or it names `ownPath`.
+std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting
