@@ -16,6 +16,7 @@
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
@@ -155,6 +156,10 @@ bool RunStages() {
 void CompletionBranch() {
   const bool nt = QueryOsVersion();
   StepFailures failed;
+  // The folders the stages made (the destination with its missing parents,
+  // the program group's) go into the installation's record, outermost
+  // first, for the removal to take back.
+  for (const std::string& folder : RunCreatedFolders()) RecordCreatedFolder(DestinationDir, folder);
   RegisterUninstall();
   if (nt) CopyNtDriver(failed);
   if (StageResult != 1) {
