@@ -1,5 +1,6 @@
 #include "package/destination_paths.h"
 
+#include "integration/completion_steps.h"
 #include "package/catalog.h"
 #include "setup/config.h"
 #include "setup/paths.h"
@@ -28,4 +29,8 @@ std::string LongestPathUnder(const std::string& destination) {
   }
   ReleaseCatalog();
   return longest;
+}
+
+std::vector<std::string> FixedDestinationNames() {
+  return {SetupConfig.MainExeName, SetupConfig.ArchiveName, RegistryScriptCopyName, UninstallerName};
 }

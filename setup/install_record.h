@@ -48,3 +48,10 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder);
 
 // The [Folders] lines of the record in `dir`, in number order.
 std::vector<std::string> CreatedFolders(const std::string& dir);
+
+// True when the file InstallRecordPath(dir) is such a record, as a run of
+// this installer leaves it (one that was killed included): it holds at
+// least one section, and nothing but the sections [Kept] and [Folders]
+// (letter case aside), their "key=value" lines and blank lines. False when
+// there is no such file, or when it is another program's.
+bool IsInstallRecord(const std::string& dir);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "integration/path_forms.h"  // CommandNames, SamePlace
+
 struct ProductFile {
   std::string name;  // as catalogued
   std::string path;  // its target
@@ -45,15 +47,6 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
 // True when the file at `path` waits to be deleted at the next start of
 // Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it.
 bool DeletionPending(const std::string& path);
-
-// The program a command line names (the uninstall entry's, the shell's):
-// `command` without the blanks and tabs around it and without one pair of
-// enclosing double quotes. "" for a blank command.
-std::string CommandProgram(const std::string& command);
-
-// True when `command` names the file at `path` (CommandProgram), compared
-// without regard to case, or by short forms where both exist.
-bool CommandNames(const std::string& command, const std::string& path);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting
