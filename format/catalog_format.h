@@ -8,9 +8,16 @@
 //   | part                | bytes          | content                                   |
 //   |---------------------|----------------|-------------------------------------------|
 //   | executable image    | as built       | the installer program                     |
-//   | distribution block  | 0 or 84        | sizes and checksums (format/dist_block.h) |
+//   | padding             | 0 to 7         | zeros (format/dist_block.h)               |
+//   | file CRC table      | count x 4 + 12 | each file's CRC-32 (format/file_crcs.h)   |
+//   | distribution block  | 84             | sizes and checksums (format/dist_block.h) |
 //   | catalogue records   | count x 58     | one record per product file               |
 //   | trailer             | 6              | 16-bit count, 32-bit total                |
+//
+// Distributions made before the table existed have no table (block version
+// 2 or 1), and those made before blocks neither table nor block. The
+// UnInstal.Exe that mkdist adds to a product carries the same catalogue
+// with the file CRC table directly in front of the records and no block.
 //
 // A record: name length L (0 to 49), 49 name bytes of which the first L
 // count (the rest is spare and ignored), then offset and size, 32-bit
@@ -49,6 +56,7 @@ enum class CatalogFault {
   BadName,        // a name that is not a plain Windows file name
   ValueTooLarge,  // an offset, a size or the total of 2^31 or more
   PastTotal,      // a record reaching beyond the end of the unpacked stream
+  FileCrcs,       // the file CRC table, or the block in front of which it lies, is damaged
 };
 
 // The outcome of reading a catalogue. On a fault, `record` is the record

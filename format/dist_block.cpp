@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/crc32.h"
+#include "format/file_crcs.h"
 #include "format/little_endian.h"
 
 namespace {
@@ -52,8 +53,8 @@ DistBlockFound DecodeDistBlock(const uint8_t* p, uint32_t catalogueTotal) {
   const uint32_t length = Le32(p + DistInstallerCrcAt + 4);
   if (length != DistBlockSize) return Damaged("its length is " + std::to_string(length) + ", not 84");
   const uint32_t version = Le32(p);
-  if (version != DistBlockVersion && version != DistBlockWholeFileVersion) {
-    return Damaged("its version is " + std::to_string(version) + ", not 1 or 2");
+  if (version != DistBlockVersion && version != DistBlockPayloadVersion && version != DistBlockWholeFileVersion) {
+    return Damaged("its version is " + std::to_string(version) + ", not 1, 2 or 3");
   }
   DistBlock block;
   block.version = version;
@@ -127,7 +128,20 @@ DistBlockFound FindBlock(uint64_t fileSize, const FileReader& read, CatalogPlace
   uint8_t bytes[DistBlockSize];
   if (!read(position, bytes, DistBlockSize)) return Damaged("it cannot be read");
   DistBlockFound found = DecodeDistBlock(bytes, place.total);
-  if (found.state == DistBlockState::Present) found.position = position;
+  if (found.state != DistBlockState::Present) return found;
+  found.position = position;
+  found.tablePosition = position;
+  if (found.block.version != DistBlockVersion) return found;
+  const FileCrcsFound table = FindFileCrcs(position, place.count, read);
+  if (table.state == FileCrcState::Absent) return Damaged("it has no file CRC table in front of it");
+  if (table.state == FileCrcState::Damaged) {
+    DistBlockFound damaged;
+    damaged.state = DistBlockState::Damaged;
+    damaged.reason = table.reason;
+    return damaged;
+  }
+  found.fileCrcs = table.crcs;
+  found.tablePosition = table.position;
   return found;
 }
 
@@ -202,11 +216,14 @@ DistBlockFound CheckDistBlock(uint64_t fileSize, const FileReader& read) {
   return found;
 }
 
-void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint8_t>& catalogue) {
+void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint32_t>& fileCrcs,
+                        const std::vector<uint8_t>& catalogue) {
   DistBlock sealed = block;
   sealed.version = DistBlockVersion;
   sealed.installerCrc = 0;
-  file.resize(file.size() + SignaturePaddingFor(file.size() + DistBlockSize + catalogue.size()), 0);
+  const std::vector<uint8_t> table = EncodeFileCrcs(fileCrcs);
+  file.resize(file.size() + SignaturePaddingFor(file.size() + table.size() + DistBlockSize + catalogue.size()), 0);
+  file.insert(file.end(), table.begin(), table.end());
   const size_t position = file.size();
   const auto bytes = EncodeDistBlock(sealed);
   file.insert(file.end(), bytes.begin(), bytes.end());

@@ -1,18 +1,22 @@
 // The distribution block: what a distribution says about itself, so that the
 // installer can take any number of disks and refuse damaged ones. Written by
-// mkdist between the installer's program image and the catalogue records
-// (see format/catalog_format.h for the whole file); catalogue readers find
-// the records from the trailer and never look at it, so a file with a block
-// is still a valid catalogue for every reader, and a file without one is a
-// distribution as it was before blocks existed.
+// mkdist between the installer's program image and the catalogue records,
+// with the file CRC table (format/file_crcs.h) directly in front of it (see
+// format/catalog_format.h for the whole file); catalogue readers find the
+// records from the trailer, so a file with a block is still a valid
+// catalogue for every reader. The installer requires a block: every
+// SETUP.EXE is packed by mkdist with one, and a file without one is taken
+// for a damaged one.
 //
 // The block is found from the records' start: its last 12 bytes are its
 // length and its signature. All values are 32-bit little-endian.
 //
 //   | at | bytes | field          | meaning                                          |
 //   |----|-------|----------------|--------------------------------------------------|
-//   |  0 |   4   | version        | 2 (1 in distributions made before signing was    |
-//   |    |       |                | possible; it differs in the installer CRC only)  |
+//   |  0 |   4   | version        | 3: the file CRC table lies directly in front of  |
+//   |    |       |                | the block. Distributions made earlier carry 2    |
+//   |    |       |                | (no table) or 1 (no table, and the installer CRC |
+//   |    |       |                | over the whole file); both stay readable         |
 //   |  4 |   4   | volume count   | 1 to 6 (Quelmr.001 .. Quelmr.006)                |
 //   |  8 |   4   | archive size   | the sum of the volume sizes, 1 to 2^31 - 1       |
 //   | 12 |   4   | unpacked size  | equals the catalogue trailer's total             |
@@ -27,25 +31,27 @@
 //
 // What the installer CRC covers, so that signing the file does not change it
 // (format/pe_payload.h):
-//   - version 2: the file's payload (image, padding, this block, records,
-//     trailer: everything before the certificate table of a signed file)
+//   - versions 2 and 3: the file's payload (image, padding, the file CRC
+//     table, this block, records, trailer: everything before the certificate
+//     table of a signed file)
 //     with three fields left out, which a signing tool rewrites or which hold
 //     the CRC itself: the PE checksum field, the security directory entry and
 //     these 4 bytes. The bytes that are left are read in file order. A file
 //     that is no PE has no fields of the first two kinds.
 //   - version 1: the whole file with these 4 bytes taken as zeros.
-// Any other byte changed, anywhere in the image, block, records or trailer,
-// changes the CRC.
+// Any other byte changed, anywhere in the image, table, block, records or
+// trailer, changes the CRC.
 //
-// Between the image and the block mkdist puts up to 7 zero bytes, so that the
+// Between the image and the table mkdist puts up to 7 zero bytes, so that the
 // payload's length is a multiple of 8 and a signing tool adds no padding of
 // its own between the trailer and the certificate table.
 //
 // Limits: at most 6 volumes; every size below 2^31, as the installer counts
 // bytes in signed 32-bit values. A block that breaks a rule is damaged, and
 // so is a signature with one or two of its bytes changed: that is taken for
-// a damaged block, not for a distribution without one. Plain computation,
-// no platform.
+// a damaged block, not for a distribution without one. A version-3 block
+// without a sound table in front of it (one whose count is the catalogue's)
+// is damaged too. Plain computation, no platform.
 #pragma once
 
 #include <array>
@@ -57,8 +63,9 @@
 #include "format/catalog_format.h"
 
 constexpr int MaxDistVolumes = 6;
-constexpr uint32_t DistBlockVersion = 2;          // the version mkdist writes
-constexpr uint32_t DistBlockWholeFileVersion = 1;  // the installer CRC over the whole file
+constexpr uint32_t DistBlockVersion = 3;           // the version mkdist writes: with the file CRC table
+constexpr uint32_t DistBlockPayloadVersion = 2;    // the installer CRC over the payload, no table
+constexpr uint32_t DistBlockWholeFileVersion = 1;  // the installer CRC over the whole file, no table
 constexpr uint32_t DistBlockSize = 84;
 constexpr uint32_t DistInstallerCrcAt = 68;  // position of the installer CRC in the block
 constexpr uint32_t DistBlockTailSize = 12;   // block length and signature
@@ -94,6 +101,11 @@ struct DistBlockFound {
   DistBlock block;        // when Present
   uint64_t position = 0;  // file position of the block's first byte, when Present
   std::string reason;     // when Damaged: one line saying what is wrong
+  // When Present with version 3: the file CRC table in front of the block,
+  // one CRC per catalogue record, and the table's first byte. Empty, and
+  // the position the block's, for versions 1 and 2.
+  std::vector<uint32_t> fileCrcs;
+  uint64_t tablePosition = 0;
 };
 
 // Decodes and checks the 84 bytes of a block against the catalogue's total:
@@ -105,8 +117,9 @@ DistBlockFound DecodeDistBlock(const uint8_t* bytes, uint32_t catalogueTotal);
 // reader reports that), when the records start too early to leave room for a
 // block, or when the 8 bytes before the records are not the signature nor
 // within two bytes of it. Damaged when the file's certificate table is
-// damaged, a read fails or the block breaks a rule. The installer CRC is not
-// compared here (see CheckDistBlock).
+// damaged, a read fails, the block breaks a rule, or a version-3 block has
+// no sound file CRC table in front of it (FindFileCrcs with the catalogue's
+// count). The installer CRC is not compared here (see CheckDistBlock).
 DistBlockFound FindDistBlock(uint64_t fileSize, const FileReader& read);
 
 // The installer CRC of a file of `fileSize` bytes whose payload is `payload`
@@ -120,9 +133,11 @@ std::optional<uint32_t> InstallerCrc(uint32_t version, uint64_t fileSize, const 
 // compared with the block's: a mismatch makes it Damaged.
 DistBlockFound CheckDistBlock(uint64_t fileSize, const FileReader& read);
 
-// Appends zero padding, a block of the current version and `catalogue`
-// (CatalogBytes) to the installer image in `file` and fills in the block's
-// installer CRC over the result. The padding (0 to 7 bytes) makes the
-// result's length a multiple of 8. `file` must not be signed: a certificate
-// table would no longer end the file.
-void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint8_t>& catalogue);
+// Appends zero padding, the file CRC table of `fileCrcs` (one per record of
+// `catalogue`, in record order), a block of the current version and
+// `catalogue` (CatalogBytes) to the installer image in `file` and fills in
+// the block's installer CRC over the result. The padding (0 to 7 bytes)
+// makes the result's length a multiple of 8. `file` must not be signed: a
+// certificate table would no longer end the file.
+void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint32_t>& fileCrcs,
+                        const std::vector<uint8_t>& catalogue);

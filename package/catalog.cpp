@@ -1,6 +1,10 @@
 #include "package/catalog.h"
 
 #include <cstring>
+#include <vector>
+
+#include "format/dist_block.h"
+#include "format/file_crcs.h"
 
 #include "platform/rtl.h"
 #include "platform/scoped.h"
@@ -26,6 +30,31 @@ void Append(CatalogEntry* entry) {
     FileCatalog.tail->next = entry;
   }
   FileCatalog.tail = entry;
+}
+
+// The file CRC table of the catalogue at `place`: the one in front of a
+// version-3 block, or, in a file without a block, the one directly in front
+// of the records. `crcs` stays empty for a file that states none (a block of
+// version 1 or 2, or no table at all). False, with `reason`, when the block
+// or the table is damaged.
+bool FindCatalogCrcs(uint64_t fileSize, const CatalogReader& read, const CatalogPlace& place,
+                     std::vector<uint32_t>& crcs, std::string& reason) {
+  const DistBlockFound block = FindDistBlock(fileSize, read);
+  if (block.state == DistBlockState::Damaged) {
+    reason = block.reason;
+    return false;
+  }
+  if (block.state == DistBlockState::Present) {
+    crcs = block.fileCrcs;
+    return true;
+  }
+  const FileCrcsFound table = FindFileCrcs(place.recordsStart, place.count, read);
+  if (table.state == FileCrcState::Damaged) {
+    reason = table.reason;
+    return false;
+  }
+  crcs = table.crcs;
+  return true;
 }
 
 }  // namespace
@@ -74,6 +103,16 @@ CatalogStatus ParseCatalog(uint64_t fileSize, const CatalogReader& read) {
   if (!status.Ok()) {
     ReleaseCatalog();
     return status;
+  }
+  std::vector<uint32_t> crcs;
+  std::string reason;
+  if (!FindCatalogCrcs(fileSize, read, place, crcs, reason)) return Fault(CatalogFault::FileCrcs, reason);
+  if (!crcs.empty()) {
+    size_t k = 0;
+    for (CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next, ++k) {
+      entry->crc = crcs[k];
+      entry->crcKnown = true;
+    }
   }
   TotalUnpackedSize = static_cast<int32_t>(place.total);
   return status;

@@ -41,10 +41,15 @@ extern int32_t TotalUnpackedSize;   // length of the unpacked stream
 // Reads the catalogue of a file of `fileSize` bytes through `read` into
 // FileCatalog and TotalUnpackedSize, replacing (and releasing) what they
 // held. Records stay in file order; records out of offset order and
-// duplicate names are kept. Every fault listed in CatalogFault is caught
-// before it can do harm: a name length above 49 is refused without reading
-// past the 50-byte field. On a fault FileCatalog is left empty and
-// TotalUnpackedSize 0.
+// duplicate names are kept. Each entry's crc and crcKnown come from the
+// file CRC table (format/file_crcs.h): the one in front of a version-3
+// distribution block (SETUP.EXE), or, in a file without a block, the one
+// directly in front of the records (the UnInstal.Exe mkdist adds); without a
+// table (a block of version 1 or 2, or none) every crcKnown is false. Every
+// fault listed in CatalogFault is caught before it can do harm: a name
+// length above 49 is refused without reading past the 50-byte field; a
+// damaged block or table is FileCrcs. On a fault FileCatalog is left empty
+// and TotalUnpackedSize 0.
 CatalogStatus ParseCatalog(uint64_t fileSize, const CatalogReader& read);
 
 // ParseCatalog over a whole file held in memory.

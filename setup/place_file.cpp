@@ -49,6 +49,16 @@ Placed PlaceFile(const std::string& temporary, const std::string& target, bool k
   return placed;
 }
 
+Placed PlaceCopy(const std::string& source, const std::string& target) {
+  const std::string temporary = ClaimTemporary(ExtractFilePath(target));
+  if (temporary.empty()) return {};
+  if (!CopyFileA(source.c_str(), temporary.c_str(), FALSE)) {
+    DeleteFileA(temporary.c_str());
+    return {};
+  }
+  return PlaceFile(temporary, target);
+}
+
 bool CopyInPlace(const std::string& source, const std::string& target) {
   const std::string temporary = ClaimTemporary(ExtractFilePath(target));
   if (temporary.empty()) return false;

@@ -11,6 +11,7 @@
 #include "setup/config.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/single_run.h"
 #include "setup/state.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/group_undo.h"
@@ -79,6 +80,13 @@ void UninstallRun() {
   // First of all, before any window call can make the system load a
   // library: none may come from the folder the program was started from.
   RestrictDllSearch();
+  // Then, before anything is read or written: no removal while an
+  // installation, or another removal, runs.
+  const SingleRun single = ClaimSingleRemoval();
+  if (single.otherRunning) {
+    Tell(single.refusal);
+    return;
+  }
   Instance = GetModuleHandleA(nullptr);
   const std::string ownPath = ModuleFileName();
   DestinationDir = WithoutTrailingBackslash(ExtractFilePath(ownPath));

@@ -427,6 +427,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
   if (written) *written = 0;
   SimFile* const f = FileForCall(handle, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
+  sim::detail::ChangeCount change;
   DWORD error = ERROR_SUCCESS;
   uint64_t allowed = AllowedWrite(f->key, toWrite, error);
   struct stat st {};
@@ -447,6 +448,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
       throw sim::ProcessKilled();
     }
   }
+  if (allowed > 0) change.Done();
   if (error != ERROR_SUCCESS) {
     Fail(error);
     return FALSE;
@@ -511,7 +513,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
   return INVALID_FILE_ATTRIBUTES;
 }
 
-BOOL DeleteFileA(LPCSTR path) {
+static BOOL DeleteFileAUncounted(LPCSTR path) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
@@ -535,7 +537,14 @@ BOOL DeleteFileA(LPCSTR path) {
   return TRUE;
 }
 
-BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
+BOOL DeleteFileA(LPCSTR path) {
+  sim::detail::ChangeCount change;
+  const BOOL result = DeleteFileAUncounted(path);
+  if (result) change.Done();
+  return result;
+}
+
+static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) {
   if (source == nullptr || target == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -593,9 +602,16 @@ BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
   return TRUE;
 }
 
+BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
+  sim::detail::ChangeCount change;
+  const BOOL result = CopyFileAUncounted(source, target, failIfExists);
+  if (result) change.Done();
+  return result;
+}
+
 static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags);
 
-BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
+static BOOL MoveFileExAUncounted(LPCSTR source, LPCSTR target, DWORD flags) {
   if (source == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -617,12 +633,26 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
   return RenameNow(source, target, flags);
 }
 
-BOOL MoveFileA(LPCSTR source, LPCSTR target) {
+BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
+  sim::detail::ChangeCount change;
+  const BOOL result = MoveFileExAUncounted(source, target, flags);
+  if (result) change.Done();
+  return result;
+}
+
+static BOOL MoveFileAUncounted(LPCSTR source, LPCSTR target) {
   if (source == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
   return RenameNow(source, target, 0);
+}
+
+BOOL MoveFileA(LPCSTR source, LPCSTR target) {
+  sim::detail::ChangeCount change;
+  const BOOL result = MoveFileAUncounted(source, target);
+  if (result) change.Done();
+  return result;
 }
 
 // The rename of MoveFileExA and MoveFileA, done at once.
@@ -678,7 +708,7 @@ static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags) {
   return TRUE;
 }
 
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+static BOOL CreateDirectoryAUncounted(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
@@ -702,7 +732,14 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-BOOL RemoveDirectoryA(LPCSTR path) {
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+  sim::detail::ChangeCount change;
+  const BOOL result = CreateDirectoryAUncounted(path, security);
+  if (result) change.Done();
+  return result;
+}
+
+static BOOL RemoveDirectoryAUncounted(LPCSTR path) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
@@ -724,6 +761,13 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  sim::detail::ChangeCount change;
+  const BOOL result = RemoveDirectoryAUncounted(path);
+  if (result) change.Done();
+  return result;
 }
 
 // ---- the test side -----------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "format/dist_block.h"
+#include "format/file_crcs.h"
 #include "platform/sim/sim.h"
 #include "tests/native/sim_fixture.h"
 
@@ -67,6 +69,61 @@ const std::vector<Record> kWorkedExample = {
     {"HELP.HLP", 700, 200},
     {"README.TXT", 900, 62},
 };
+
+// The file CRC table: in front of the records of a file without a block
+// (the uninstaller's copy), in front of a version-3 block (SETUP.EXE);
+// without one every CRC is unknown, and a damaged one is a damaged file.
+TEST_F(CatalogTest, TakesEachFilesCrcFromTheTableWhereverTheFileCarriesIt) {
+  const std::vector<uint32_t> crcs = {0x11111111u, 0, 0xFFFFFFFFu};
+  const Bytes plain = Installer(Image(1000), kWorkedExample, 962);
+  const Bytes records(plain.begin() + 1000, plain.end());
+  const Bytes table = EncodeFileCrcs(crcs);
+
+  Bytes uninstaller = Image(1000);
+  uninstaller.insert(uninstaller.end(), table.begin(), table.end());
+  uninstaller.insert(uninstaller.end(), records.begin(), records.end());
+  DistBlock block;
+  block.volumeCount = 1;
+  block.archiveSize = 10;
+  block.volumeSize[0] = 10;
+  block.unpackedSize = 962;
+  Bytes setup = Image(1000);
+  AppendDistribution(setup, block, crcs, records);
+
+  for (const Bytes* file : {&uninstaller, &setup}) {
+    const CatalogStatus status = Parse(*file);
+    ASSERT_TRUE(status.Ok()) << status.reason;
+    std::vector<uint32_t> read;
+    for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) {
+      EXPECT_TRUE(e->crcKnown);
+      read.push_back(e->crc);
+    }
+    EXPECT_EQ(read, crcs);
+  }
+  ASSERT_TRUE(Parse(plain).Ok());
+  for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) EXPECT_FALSE(e->crcKnown);
+
+  struct Case {
+    const char* what;
+    Bytes file;
+    size_t at;  // byte changed
+  };
+  const size_t setupTable = setup.size() - records.size() - DistBlockSize - table.size();
+  const std::vector<Case> damaged = {
+      {"the uninstaller's table with a count of 2", uninstaller, 1000 + 12},
+      {"the uninstaller's table with a changed signature", uninstaller, 1000 + 16},
+      {"SETUP.EXE's table with a changed signature", setup, setupTable + 20},
+      {"SETUP.EXE's table with a count of 2", setup, setupTable + 12},
+  };
+  for (const Case& c : damaged) {
+    Bytes file = c.file;
+    file[c.at] = c.at == 1000 + 12 || c.at == setupTable + 12 ? 2 : '-';
+    const CatalogStatus status = Parse(file);
+    EXPECT_EQ(status.fault, CatalogFault::FileCrcs) << c.what << ": " << status.reason;
+    EXPECT_NE(status.reason.find("file CRC table is damaged"), std::string::npos) << c.what << ": " << status.reason;
+    EXPECT_EQ(FileCatalog.head, nullptr) << c.what;
+  }
+}
 
 TEST_F(CatalogTest, ReadsTheWorkedExample) {
   const Bytes file = Installer(Image(1000), kWorkedExample, 962);

@@ -1,6 +1,7 @@
-// The distribution block: its bytes as laid out, a round trip through the
-// reader, the table of damaged blocks, the signature's near misses, a file
-// without a block, and the installer CRC over the whole file.
+// The distribution block: its bytes as laid out with the file CRC table in
+// front, a round trip through the reader, the table of damaged blocks and
+// tables, the signature's near misses, a file without a block, an older
+// block without a table, and the installer CRC over the whole file.
 #include "format/dist_block.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "format/crc32.h"
+#include "format/file_crcs.h"
+#include "format/little_endian.h"
 
 namespace {
 
@@ -42,10 +45,13 @@ DistBlock ThreeVolumes() {
 }
 
 Bytes Catalogue() { return CatalogBytes({{"HELP.HLP", 300, 100}}, 400); }
+const std::vector<uint32_t> kCrcs = {0xDEADBEEFu};
 
-// 5004 bytes: with the block and the catalogue a multiple of 8, so that no
-// padding stands between the image and the block.
+// 5004 bytes: with the table, the block and the catalogue a multiple of 8,
+// so that no padding stands between the image and the table.
 constexpr size_t kImage = 5004;
+constexpr size_t kTable = 4 + 12;  // one CRC, the count and the signature
+constexpr size_t kBlock = kImage + kTable;
 
 Bytes Image() {
   Bytes image(kImage, 0xCC);
@@ -56,7 +62,7 @@ Bytes Image() {
 
 Bytes Installer(const DistBlock& block) {
   Bytes file = Image();
-  AppendDistribution(file, block, Catalogue());
+  AppendDistribution(file, block, kCrcs, Catalogue());
   return file;
 }
 
@@ -67,11 +73,15 @@ uint32_t Le32(const Bytes& bytes, size_t at) {
 
 TEST(DistBlock, SitsBetweenTheImageAndTheRecordsAsLaidOut) {
   const Bytes file = Installer(ThreeVolumes());
-  ASSERT_EQ(file.size(), kImage + DistBlockSize + 58 + 6);
+  ASSERT_EQ(file.size(), kImage + kTable + DistBlockSize + 58 + 6);
   const Bytes image = Image();
   EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin())) << "the image is unchanged";
-  const size_t at = kImage;
-  EXPECT_EQ(Le32(file, at + 0), 2u);
+  // The file CRC table directly in front of the block.
+  EXPECT_EQ(Le32(file, kImage), 0xDEADBEEFu);
+  EXPECT_EQ(Le32(file, kImage + 4), 1u);
+  EXPECT_EQ(std::string(file.begin() + kImage + 8, file.begin() + kBlock), "QMFILECR");
+  const size_t at = kBlock;
+  EXPECT_EQ(Le32(file, at + 0), 3u);
   EXPECT_EQ(Le32(file, at + 4), 3u);
   EXPECT_EQ(Le32(file, at + 8), 157u);
   EXPECT_EQ(Le32(file, at + 12), 400u);
@@ -97,7 +107,9 @@ TEST(DistBlock, RoundTripsThroughTheReader) {
   const Bytes file = Installer(ThreeVolumes());
   const DistBlockFound found = CheckDistBlock(file.size(), Over(file));
   ASSERT_EQ(found.state, DistBlockState::Present) << found.reason;
-  EXPECT_EQ(found.position, kImage);
+  EXPECT_EQ(found.position, kBlock);
+  EXPECT_EQ(found.tablePosition, kImage);
+  EXPECT_EQ(found.fileCrcs, kCrcs);
   const DistBlock& b = found.block;
   EXPECT_EQ(b.volumeCount, 3u);
   EXPECT_EQ(b.archiveSize, 157u);
@@ -165,7 +177,7 @@ TEST(DistBlock, DamagedVersionLengthAndSignatureAreRefused) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"version 3", 0, 3, "version is 3, not 1 or 2"},
+      {"version 4", 0, 4, "version is 4, not 1, 2 or 3"},
       {"version 0", 0, 0, "version is 0"},
       {"a length of 85", 72, 85, "length is 85"},
       {"one signature byte changed", 76, 'q', "signature"},
@@ -173,7 +185,7 @@ TEST(DistBlock, DamagedVersionLengthAndSignatureAreRefused) {
   };
   for (const Case& c : cases) {
     Bytes file = Installer(ThreeVolumes());
-    file[kImage + c.at] = c.value;
+    file[kBlock + c.at] = c.value;
     const DistBlockFound found = FindDistBlock(file.size(), Over(file));
     EXPECT_EQ(found.state, DistBlockState::Damaged) << c.what;
     EXPECT_NE(found.reason.find(c.reason), std::string::npos) << c.what << ": " << found.reason;
@@ -188,7 +200,7 @@ TEST(DistBlock, AFileWithoutABlockHasNone) {
   EXPECT_EQ(CheckDistBlock(file.size(), Over(file)).state, DistBlockState::Absent);
   // Three signature bytes changed is no longer taken for a block.
   Bytes far = Installer(ThreeVolumes());
-  far[kImage + 76] = far[kImage + 77] = far[kImage + 78] = '-';
+  far[kBlock + 76] = far[kBlock + 77] = far[kBlock + 78] = '-';
   EXPECT_EQ(FindDistBlock(far.size(), Over(far)).state, DistBlockState::Absent);
   // No catalogue, or records that start too early for a block.
   EXPECT_EQ(CheckDistBlock(3, Over(file)).state, DistBlockState::Absent);
@@ -199,7 +211,7 @@ TEST(DistBlock, AFileWithoutABlockHasNone) {
 TEST(DistBlock, AnyChangedByteFailsTheInstallerCrc) {
   const Bytes file = Installer(ThreeVolumes());
   // The image, the block's CRC field, its volume table and the records.
-  for (size_t at : {size_t{0}, kImage - 1, kImage + 68, kImage + 44, file.size() - 40, file.size() - 1}) {
+  for (size_t at : {size_t{0}, kImage - 1, kImage + 1, kBlock + 68, kBlock + 44, file.size() - 40, file.size() - 1}) {
     Bytes changed = file;
     changed[at] ^= 0x01;
     const DistBlockFound found = CheckDistBlock(changed.size(), Over(changed));
@@ -211,6 +223,69 @@ TEST(DistBlock, AnyChangedByteFailsTheInstallerCrc) {
     return CheckDistBlock(changed.size(), Over(changed));
   }();
   EXPECT_EQ(damaged.reason, "the installer file does not match its checksum");
+}
+
+TEST(DistBlock, AVersionThreeBlockWithoutASoundTableIsDamaged) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"no table", [](Bytes& f) { std::fill(f.begin() + kImage, f.begin() + kBlock, 0xCC); },
+       "no file CRC table in front of it"},
+      {"one signature byte changed", [](Bytes& f) { f[kImage + 8] = 'q'; }, "its signature is changed"},
+      {"two signature bytes changed", [](Bytes& f) { f[kImage + 8] = f[kImage + 15] = '-'; },
+       "its signature is changed"},
+      {"a count other than the catalogue's", [](Bytes& f) { SetLe32(f.data() + kImage + 4, 2); },
+       "2 CRCs for a catalogue of 1 files"},
+      {"the count zeroed", [](Bytes& f) { SetLe32(f.data() + kImage + 4, 0); }, "0 CRCs for a catalogue of 1"},
+      {"a count larger than the file", [](Bytes& f) { SetLe32(f.data() + kImage + 4, 0x10000000u); },
+       "CRCs for a catalogue of 1"},
+  };
+  for (const Case& c : cases) {
+    Bytes file = Installer(ThreeVolumes());
+    c.change(file);
+    const DistBlockFound found = FindDistBlock(file.size(), Over(file));
+    EXPECT_EQ(found.state, DistBlockState::Damaged) << c.what;
+    EXPECT_NE(found.reason.find(c.reason), std::string::npos) << c.what << ": " << found.reason;
+  }
+}
+
+TEST(DistBlock, OlderBlocksWithoutATableStayReadable) {
+  for (uint32_t version : {DistBlockPayloadVersion, DistBlockWholeFileVersion}) {
+    DistBlock block = ThreeVolumes();
+    block.version = version;
+    Bytes file = Image();
+    const auto bytes = EncodeDistBlock(block);
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    const Bytes catalogue = Catalogue();
+    file.insert(file.end(), catalogue.begin(), catalogue.end());
+    const PayloadPlace payload = LocatePayload(file.size(), Over(file));
+    SetLe32(file.data() + kImage + DistInstallerCrcAt,
+            InstallerCrc(version, file.size(), Over(file), payload, kImage + DistInstallerCrcAt).value());
+    const DistBlockFound found = CheckDistBlock(file.size(), Over(file));
+    ASSERT_EQ(found.state, DistBlockState::Present) << version << ": " << found.reason;
+    EXPECT_EQ(found.block.version, version);
+    EXPECT_TRUE(found.fileCrcs.empty()) << version;
+  }
+}
+
+TEST(FileCrcs, EncodesAndFindsTheTableThatEndsWhereItMust) {
+  const std::vector<uint32_t> crcs = {1, 0xFFFFFFFFu, 0x12345678u};
+  Bytes file(10, 0xAA);
+  const Bytes table = EncodeFileCrcs(crcs);
+  ASSERT_EQ(table.size(), FileCrcTableSize(3));
+  file.insert(file.end(), table.begin(), table.end());
+  const FileCrcsFound found = FindFileCrcs(file.size(), 3, Over(file));
+  ASSERT_EQ(found.state, FileCrcState::Present) << found.reason;
+  EXPECT_EQ(found.crcs, crcs);
+  EXPECT_EQ(found.position, 10u);
+  EXPECT_EQ(FindFileCrcs(file.size(), 4, Over(file)).state, FileCrcState::Damaged) << "another count";
+  EXPECT_EQ(FindFileCrcs(file.size() - 1, 3, Over(file)).state, FileCrcState::Absent) << "not where it must end";
+  EXPECT_EQ(FindFileCrcs(5, 0, Over(file)).state, FileCrcState::Absent) << "no room for one";
+  const FileReader failing = [](uint64_t, uint8_t*, uint32_t) { return false; };
+  EXPECT_EQ(FindFileCrcs(file.size(), 3, failing).state, FileCrcState::Damaged);
 }
 
 TEST(DistBlock, InstallerCrcReadsLargeFilesInPiecesAndReportsAFailedRead) {

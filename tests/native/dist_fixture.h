@@ -1,6 +1,7 @@
 // Distribution fixtures for the tests of mkdist and of the installer: an
-// installer file taken apart into image, block and catalogue and put
-// together again, with the block changed, sealed anew or left out.
+// installer file taken apart into image, file CRC table, block and
+// catalogue and put together again, with the block or the table changed,
+// sealed anew or left out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,10 +48,12 @@ inline fs::path Volume(const fs::path& dist, int k) {
 
 inline fs::path Setup(const fs::path& dist) { return dist / "disk1" / "SETUP.EXE"; }
 
-// The installer file of a distribution split into the image, the block and
-// the catalogue, so that a test can change one and put them together again.
+// The installer file of a distribution split into the image (with the
+// padding in front of the table), the file CRC table, the block and the
+// catalogue, so that a test can change one and put them together again.
 struct InstallerParts {
   Bytes image;
+  std::vector<uint32_t> crcs;
   DistBlock block;
   Bytes catalogue;
 };
@@ -59,18 +62,19 @@ inline InstallerParts Split(const fs::path& dist) {
   const Bytes setup = ReadAll(Setup(dist));
   const DistBlockFound found = FindDistBlock(setup.size(), Over(setup));
   EXPECT_EQ(found.state, DistBlockState::Present) << found.reason;
+  const auto table = static_cast<std::ptrdiff_t>(found.tablePosition);
   const auto at = static_cast<std::ptrdiff_t>(found.position);
-  return {Bytes(setup.begin(), setup.begin() + at), found.block,
+  return {Bytes(setup.begin(), setup.begin() + table), found.fileCrcs, found.block,
           Bytes(setup.begin() + at + DistBlockSize, setup.end())};
 }
 
-// Writes SETUP.EXE again from its parts: with the block sealed anew (its
-// installer CRC matching whatever it says), or without any block, as
-// distributions were made before blocks.
+// Writes SETUP.EXE again from its parts: with the table and the block
+// sealed anew (its installer CRC matching whatever they say), or without
+// either, as distributions were made before blocks.
 inline void Rejoin(const fs::path& dist, const InstallerParts& parts, bool withBlock = true) {
   Bytes setup = parts.image;
   if (withBlock) {
-    AppendDistribution(setup, parts.block, parts.catalogue);
+    AppendDistribution(setup, parts.block, parts.crcs, parts.catalogue);
   } else {
     setup.insert(setup.end(), parts.catalogue.begin(), parts.catalogue.end());
   }
@@ -92,6 +96,21 @@ inline void CutArchiveKeepingTheBlockSound(const fs::path& dist, uint32_t cut) {
   parts.block.volumeCrc[last - 1] = Crc32Update(0, bytes.data(), bytes.size());
   parts.block.archiveSize -= cut;
   Rejoin(dist, parts);
+}
+
+// A small SETUP.EXE that start-up accepts (CheckOwnDistribution): the
+// image "installer", then a table, a block and a catalogue of one file, for
+// the tests whose stages stand in for the real ones.
+inline std::string SmallSetup() {
+  DistBlock block;
+  block.volumeCount = 1;
+  block.archiveSize = 1;
+  block.volumeSize[0] = 1;
+  block.unpackedSize = 20;
+  const std::string image = "installer";
+  Bytes setup(image.begin(), image.end());
+  AppendDistribution(setup, block, {0}, CatalogBytes({{"README.TXT", 10, 10}}, 20));
+  return std::string(setup.begin(), setup.end());
 }
 
 // Flips one bit of a file's byte.

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "format/crc32.h"
+#include "format/file_crcs.h"
 #include "format/pe_payload.h"
 #include "package/catalog.h"
 #include "tests/native/dist_fixture.h"
@@ -200,6 +202,8 @@ TEST_F(SignedDistTest, ASignCommandThatFailsOrDoesNotSignIsNamedAndLeavesNothing
 struct Found {
   CatalogRecord record;
   uint32_t total = 0;
+  uint32_t crc = 0;
+  bool crcKnown = false;
 };
 std::optional<Found> ReadCatalogue(const Bytes& file, const std::string& name) {
   if (!ParseCatalogBytes(file.data(), file.size()).Ok()) return std::nullopt;
@@ -208,6 +212,8 @@ std::optional<Found> ReadCatalogue(const Bytes& file, const std::string& name) {
   for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
     if (EntryName(*entry) == name) {
       found.record = {name, static_cast<uint32_t>(entry->offset), static_cast<uint32_t>(entry->size)};
+      found.crc = entry->crc;
+      found.crcKnown = entry->crcKnown;
     }
   }
   ReleaseCatalog();
@@ -256,9 +262,16 @@ TEST_F(SignedDistTest, TheUninstallerAddedIsSignedBeforeItIsPackedAndItsCatalogu
   EXPECT_EQ(carried->record.size, unpacked.size());
   EXPECT_EQ(carried->record.offset, inSetup->record.offset);
   EXPECT_EQ(carried->total, inSetup->total);
-  const size_t catalogueAt = place.end - (3 * 58 + 6);
-  ASSERT_EQ(catalogueAt, ours.size() + 5);
-  for (size_t k = 0; k < catalogueAt; ++k) {
+  // SETUP.EXE states the signed uninstaller's CRC; the uninstaller's own
+  // table cannot, and holds 0 for itself.
+  EXPECT_TRUE(inSetup->crcKnown);
+  EXPECT_EQ(inSetup->crc, Crc32Update(0, unpacked.data(), unpacked.size()));
+  EXPECT_TRUE(carried->crcKnown);
+  EXPECT_EQ(carried->crc, 0u);
+  // The file CRC table and the catalogue follow the padded image.
+  const size_t tailAt = place.end - (3 * 58 + 6) - FileCrcTableSize(3);
+  ASSERT_EQ(tailAt, ours.size() + 5);
+  for (size_t k = 0; k < tailAt; ++k) {
     const bool rewritten = (k >= place.checksumAt && k < place.checksumAt + 4) ||
                            (k >= place.securityEntryAt && k < place.securityEntryAt + 8);
     if (!rewritten) {

@@ -19,6 +19,8 @@
 
 #include "format/crc32.h"
 #include "format/dist_block.h"
+#include "format/file_crcs.h"
+#include "format/little_endian.h"
 #include "lzh/lzhuf.h"
 #include "package/catalog.h"
 #include "tests/native/case_name.h"
@@ -126,11 +128,11 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   EXPECT_FALSE(fs::exists(Dist() / "disk6"));
 
   // SETUP.EXE is the installer unchanged, zeros up to a length that is a
-  // multiple of 8, then the block and the catalogue.
+  // multiple of 8, then the file CRC table, the block and the catalogue.
   const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
   const Bytes installer = ReadAll(root_ / "SETUP.EXE");
-  const size_t padding = 4;  // 3000 + 84 + 5 * 58 + 6 = 3380
-  ASSERT_EQ(setup.size(), installer.size() + padding + DistBlockSize + 5 * 58 + 6);
+  const size_t padding = 4;  // 3000 + 32 + 84 + 5 * 58 + 6 = 3412
+  ASSERT_EQ(setup.size(), installer.size() + padding + FileCrcTableSize(5) + DistBlockSize + 5 * 58 + 6);
   EXPECT_EQ(setup.size() % 8, 0u);
   EXPECT_TRUE(std::equal(installer.begin(), installer.end(), setup.begin()));
   EXPECT_EQ(Bytes(setup.begin() + 3000, setup.begin() + 3004), Bytes(padding, 0));
@@ -151,7 +153,19 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   // The block between the image and the records describes the disks.
   const DistBlockFound found = CheckDistBlock(setup.size(), distfix::Over(setup));
   ASSERT_EQ(found.state, DistBlockState::Present) << found.reason;
-  EXPECT_EQ(found.position, installer.size() + padding);
+  EXPECT_EQ(found.tablePosition, installer.size() + padding);
+  EXPECT_EQ(found.position, installer.size() + padding + FileCrcTableSize(5));
+  // Each file's CRC, in catalogue order, as ReadCatalog gives it.
+  ASSERT_TRUE(ParseCatalogBytes(setup.data(), setup.size()).Ok());
+  std::vector<uint32_t> crcs;
+  for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) {
+    EXPECT_TRUE(e->crcKnown);
+    const Bytes file = ReadAll(Product() / EntryName(*e));
+    EXPECT_EQ(e->crc, Crc32Update(0, file.data(), file.size())) << EntryName(*e);
+    crcs.push_back(e->crc);
+  }
+  ReleaseCatalog();
+  EXPECT_EQ(found.fileCrcs, crcs);
   EXPECT_EQ(found.block.volumeCount, 5u);
   EXPECT_EQ(found.block.archiveSize, summary.archiveSize);
   EXPECT_EQ(found.block.unpackedSize, summary.total);
@@ -169,6 +183,26 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   EXPECT_EQ(listed.block.state, DistBlockState::Present);
   EXPECT_EQ(listed.mainSize, 20000u);
   EXPECT_EQ(listed.files.back().name, "README.TXT");
+}
+
+// The files the completion and the desktop options take by their fixed
+// names: one line for each that the product lacks, and the distribution is
+// made all the same.
+TEST_F(MkdistTest, AProductWithoutAFileADesktopOptionNeedsIsPackedWithOneWarningLineEach) {
+  const packer::Summary summary = packer::Build(Options(1));
+  EXPECT_EQ(summary.warnings, (std::vector<std::string>{
+                                  "the product folder has no TaskMan.Exe: the option to replace the Task Manager "
+                                  "copies it over the system's"}));
+  fs::remove_all(Dist());
+  fs::remove(Product() / "Quelmr.Reg");
+  fs::remove(Product() / "ctrlqm.sys");
+  WriteAll(Product() / "taskman.exe", {1});
+  const packer::Summary fewer = packer::Build(Options(1));
+  ASSERT_EQ(fewer.warnings.size(), 2u);
+  EXPECT_NE(fewer.warnings[0].find("no Quelmr.Reg: the option to replace the Task Manager schedules it"),
+            std::string::npos) << fewer.warnings[0];
+  EXPECT_NE(fewer.warnings[1].find("no CTRLQM.SYS: the installation copies it to the drivers folder"),
+            std::string::npos) << fewer.warnings[1];
 }
 
 TEST_F(MkdistTest, VolumeSizeDecidesTheNumberOfVolumes) {
@@ -490,18 +524,30 @@ TEST_F(MkdistTest, VerifyFindsDamagedDistributionsAndNamesTheDisk) {
          Rejoin(d, parts);
        },
        "the unpacked stream's CRC-32"},
-      {"no block, last volume cut short",
-       [&](const fs::path& d) {
-         distfix::StripBlock(d);
-         fs::resize_file(volume(d, 5), fs::file_size(volume(d, 5)) - 100);
+      {"no block", [&](const fs::path& d) { distfix::StripBlock(d); }, "has no distribution block"},
+      {"a file's CRC stated wrong (the block sealed anew)",
+       [](const fs::path& d) {
+         InstallerParts parts = Split(d);
+         parts.crcs[2] ^= 1;
+         Rejoin(d, parts);
        },
-       "the archive ends early"},
-      {"no block, bytes added to a volume",
-       [&](const fs::path& d) {
-         distfix::StripBlock(d);
-         std::ofstream(volume(d, 5), std::ios::app) << "xyz";
+       "decodes to the CRC-32"},
+      {"the file CRC table left out (a block of the version before it)",
+       [](const fs::path& d) {
+         InstallerParts parts = Split(d);
+         Bytes setup = parts.image;
+         DistBlock block = parts.block;
+         block.version = DistBlockPayloadVersion;
+         const auto bytes = EncodeDistBlock(block);
+         setup.insert(setup.end(), bytes.begin(), bytes.end());
+         setup.insert(setup.end(), parts.catalogue.begin(), parts.catalogue.end());
+         const PayloadPlace payload = LocatePayload(setup.size(), distfix::Over(setup));
+         const uint64_t crcAt = parts.image.size() + DistInstallerCrcAt;
+         SetLe32(setup.data() + crcAt,
+                 InstallerCrc(block.version, setup.size(), distfix::Over(setup), payload, crcAt).value());
+         WriteAll(distfix::Setup(d), setup);
        },
-       "beyond the end"},
+       "block of version 2, without the file CRC table"},
       {"a product file changed since", [](const fs::path& d) { WriteAll(d / ".." / "product" / "Quelmr.Reg", {1, 2}); },
        "Quelmr.Reg differs"},
       {"a product file changed in one byte",
@@ -523,20 +569,36 @@ TEST_F(MkdistTest, VerifyFindsDamagedDistributionsAndNamesTheDisk) {
   }
 }
 
-TEST_F(MkdistTest, VerifyWithoutABlockStillChecksTheArchive) {
+TEST_F(MkdistTest, ListShowsADistributionWithoutABlockAndVerifyRefusesIt) {
   packer::Build(Options(2));
   distfix::StripBlock(Dist());
-  const packer::Summary summary = packer::Verify(Dist(), Product());
-  EXPECT_EQ(summary.block.state, DistBlockState::Absent);
-  EXPECT_EQ(summary.files.size(), 5u);
+  const packer::Summary listed = packer::List(Dist());
+  EXPECT_EQ(listed.block.state, DistBlockState::Absent);
+  EXPECT_EQ(listed.files.size(), 5u);
+  EXPECT_TRUE(listed.fileCrcs.empty());
+  try {
+    packer::Verify(Dist(), Product());
+    ADD_FAILURE() << "verified";
+  } catch (const packer::PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("has no distribution block"), std::string::npos) << e.what();
+  }
 }
 
 // A catalogue that promises 2 GiB less one byte from an archive of one byte:
 // decoding stops at the archive's end instead of unpacking the whole total.
 TEST_F(MkdistTest, VerifyStopsAtTheArchivesEndWhateverTheTotal) {
   fs::create_directories(Dist() / "disk1");
-  WriteAll(Dist() / "disk1" / "SETUP.EXE", {0, 0, 0xFF, 0xFF, 0xFF, 0x7F});  // no records, total 2^31 - 1
-  WriteAll(Dist() / "disk1" / "Quelmr.001", {0x5A});
+  DistBlock block;  // one volume of one byte, no records, total 2^31 - 1
+  block.volumeCount = 1;
+  block.archiveSize = 1;
+  block.unpackedSize = 0x7FFFFFFF;
+  block.volumeSize[0] = 1;
+  const uint8_t volume = 0x5A;
+  block.volumeCrc[0] = Crc32Update(0, &volume, 1);
+  Bytes setup;
+  AppendDistribution(setup, block, {}, CatalogBytes({}, 0x7FFFFFFF));
+  WriteAll(Dist() / "disk1" / "SETUP.EXE", setup);
+  WriteAll(Dist() / "disk1" / "Quelmr.001", {volume});
   try {
     packer::Verify(Dist());
     ADD_FAILURE() << "not found";
@@ -628,10 +690,16 @@ TEST_F(MkdistTest, AProductWithoutAnUninstallerGetsOursWithTheCatalogueAtItsEnd)
   ASSERT_NE(entry, summary.files.end());
   EXPECT_EQ(entry->size, packer::PackedUninstallerSize(ours.size(), 6));
 
-  // Decoded, the uninstaller is ours followed by the installer's catalogue,
-  // which the installer's own reader takes from its end.
+  // Decoded, the uninstaller is ours followed by the installer's file CRC
+  // table (its own CRC 0) and catalogue, which the installer's own reader
+  // takes from its end.
   const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
   const Bytes catalogue(setup.end() - (6 * 58 + 6), setup.end());
+  const packer::Summary listed = packer::List(Dist());
+  std::vector<uint32_t> crcs = listed.fileCrcs;
+  ASSERT_EQ(crcs.size(), 6u);
+  crcs[static_cast<size_t>(entry - summary.files.begin())] = 0;
+  const Bytes table = EncodeFileCrcs(crcs);
   Bytes archive;
   for (int k = 1; k <= 2; ++k) {
     const Bytes volume = ReadAll(distfix::Volume(Dist(), k));
@@ -641,8 +709,13 @@ TEST_F(MkdistTest, AProductWithoutAnUninstallerGetsOursWithTheCatalogueAtItsEnd)
   const Bytes packed(stream.begin() + entry->offset, stream.begin() + entry->offset + entry->size);
   EXPECT_TRUE(std::equal(ours.begin(), ours.end(), packed.begin()));
   EXPECT_TRUE(std::equal(catalogue.begin(), catalogue.end(), packed.end() - static_cast<long>(catalogue.size())));
+  EXPECT_TRUE(std::equal(table.begin(), table.end(),
+                         packed.end() - static_cast<long>(catalogue.size() + table.size())));
   ASSERT_TRUE(ParseCatalogBytes(packed.data(), packed.size()).Ok());
   EXPECT_EQ(TotalUnpackedSize, static_cast<int32_t>(summary.total));
+  for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) {
+    EXPECT_TRUE(e->crcKnown) << EntryName(*e);
+  }
   ReleaseCatalog();
 
   // The product folder, which has no uninstaller, still verifies.

@@ -13,6 +13,7 @@
 
 #include "format/crc32.h"
 #include "format/dist_block.h"
+#include "format/file_crcs.h"
 #include "tests/native/pe_fixture.h"
 
 namespace {
@@ -37,7 +38,7 @@ Bytes Catalogue() { return CatalogBytes({{"HELP.HLP", 300, 100}}, 400); }
 // A PE program with the block and the catalogue appended, as mkdist makes it.
 Bytes Distribution(bool plus = false) {
   Bytes file = pefix::MinimalPe(plus);
-  AppendDistribution(file, OneVolume(), Catalogue());
+  AppendDistribution(file, OneVolume(), {0x1234u}, Catalogue());
   return file;
 }
 
@@ -174,9 +175,9 @@ TEST(PePayload, MkdistPadsThePayloadToAMultipleOfEightSoSigningAddsNoPadding) {
     Bytes image = pefix::MinimalPe();
     image.resize(image.size() + extra, 0x55);
     Bytes file = image;
-    AppendDistribution(file, OneVolume(), Catalogue());
+    AppendDistribution(file, OneVolume(), {0x1234u}, Catalogue());
     EXPECT_EQ(file.size() % 8, 0u) << extra;
-    const size_t padding = file.size() - image.size() - DistBlockSize - Catalogue().size();
+    const size_t padding = file.size() - image.size() - FileCrcTableSize(1) - DistBlockSize - Catalogue().size();
     EXPECT_LT(padding, 8u) << extra;
     EXPECT_EQ(Bytes(file.begin() + static_cast<long>(image.size()),
                     file.begin() + static_cast<long>(image.size() + padding)),
@@ -184,7 +185,7 @@ TEST(PePayload, MkdistPadsThePayloadToAMultipleOfEightSoSigningAddsNoPadding) {
         << extra;
     const DistBlockFound found = CheckDistBlock(file.size(), Over(file));
     ASSERT_EQ(found.state, DistBlockState::Present) << found.reason;
-    EXPECT_EQ(found.position, image.size() + padding);
+    EXPECT_EQ(found.tablePosition, image.size() + padding);
     EXPECT_EQ(found.block.version, DistBlockVersion);
     const size_t before = file.size();
     pefix::SignByHand(file);

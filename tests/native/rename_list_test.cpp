@@ -184,6 +184,63 @@ TEST_F(RenameListTest, WithdrawingATargetRemovesItsLinesAndTheirStandIns) {
   }
 }
 
+// A removal left deletions for the restart (a "NUL" line and, on the NT
+// family, a delayed deletion); a file written again before that restart, in
+// place or by a line of its own, withdraws the deletions of that file only.
+TEST_F(RenameListTest, AFileWrittenAgainWithdrawsThePendingDeletionsOfItAlone) {
+  struct Case {
+    const char* name;
+    bool nt;
+    bool byLine;  // written by a line of its own (in use), else in place
+  };
+  const Case cases[] = {{"NT family, in place", true, false}, {"NT family, by a line", true, true},
+                        {"95 family, in place", false, false}, {"95 family, by a line", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFamily(c.nt);
+    sim::WriteFile("C:\\Q\\UNINSTAL.EXE", "the removal's uninstaller");
+    sim::WriteFile("C:\\Q\\OTHER.DLL", "another file the removal takes");
+    OpenRenameList();
+    ASSERT_TRUE(AddDeletion("C:\\Q\\UNINSTAL.EXE"));
+    ASSERT_TRUE(AddDeletion("C:\\Q\\OTHER.DLL"));
+    CloseRenameList();
+
+    OpenRenameList();
+    if (c.byLine) {
+      sim::WriteFile("C:\\Q\\UNINSTAL.$$$", "the new uninstaller");
+      ASSERT_TRUE(AddRename("C:\\Q\\UNINSTAL.EXE", "C:\\Q\\UNINSTAL.$$$"));
+    } else {
+      sim::WriteFile("C:\\Q\\UNINSTAL.EXE", "the new uninstaller");
+      WithdrawRenamesFor("c:\\q\\uninstal.exe");
+    }
+    CloseRenameList();
+    EXPECT_EQ(WinInit(), std::string("[Rename]\r\nNUL=C:\\Q\\OTHER.DLL\r\n") +
+                             (c.byLine ? "C:\\Q\\UNINSTAL.EXE=C:\\Q\\UNINSTAL.$$$\r\n" : ""));
+    if (c.nt) {
+      ASSERT_EQ(sim::PendingMoves().size(), c.byLine ? 2u : 1u);
+      EXPECT_EQ(sim::PendingMoves()[0].source, "C:\\Q\\OTHER.DLL");
+      EXPECT_EQ(sim::PendingMoves()[0].target, "");
+    }
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile("C:\\Q\\UNINSTAL.EXE"), "the new uninstaller");
+    EXPECT_FALSE(sim::Exists("C:\\Q\\OTHER.DLL"));
+  }
+}
+
+// A Windows drive too full for the line: the list stays as it was, never
+// ending in a line cut short, and nothing waits for the restart.
+TEST_F(RenameListTest, ALineThatDoesNotFitLeavesTheListAsItWas) {
+  const std::string before = "[Rename]\r\nC:\\OTHER.DLL=C:\\B\r\n";
+  sim::WriteFile(kWinInit, before);
+  OpenRenameList();
+  sim::SetFreeSpace('C', 0);
+  EXPECT_FALSE(AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$"));
+  EXPECT_FALSE(AddDeletion("C:\\Q\\A.$$$"));
+  CloseRenameList();
+  EXPECT_EQ(WinInit(), before);
+  EXPECT_TRUE(sim::PendingMoves().empty());
+}
+
 TEST_F(RenameListTest, OnThe95FamilyOnlyTheListFileCarriesTheLines) {
   sim::Config config;
   config.ntFamily = false;

@@ -14,6 +14,7 @@
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/setup_run.h"
+#include "setup/single_run.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
 #include "tests/native/installed_system.h"
@@ -325,3 +326,79 @@ TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup)
 }
 
 }  // namespace
+
+// A removal whose files in use wait for the restart, then an installation
+// before that restart: every file the installation writes withdraws the
+// deletion the removal left for it, so the restart leaves the new
+// installation whole (a "NUL" line on the 95 family, a delayed deletion on
+// the NT family).
+TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstallation) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    Install();
+    sim::Restart();
+    const std::optional<std::string> ourUninstaller = sim::ReadFile(kUninstaller);
+    ASSERT_TRUE(ourUninstaller);
+    sim::SetInUse(kDest + "\\Quelmr.Exe");  // the running shell
+    sim::SetInUse(kUninstaller);             // the running uninstaller
+    Uninstall(true);
+    ASSERT_TRUE(sim::Exists(kUninstaller)) << "the uninstaller waits for the restart";
+    sim::SetInUse(kUninstaller, false);  // it has ended
+
+    Install();
+    sim::Restart();
+    EXPECT_TRUE(sim::ReadFile(kUninstaller) == ourUninstaller) << "the new uninstaller is in place";
+    EXPECT_EQ(sim::ReadFile(kDest + "\\Quelmr.Exe"), Product()["Quelmr.Exe"]);
+    EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.$$$"));
+    EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
+    for (const auto& [name, bytes] : Product()) {
+      if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
+      EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
+    }
+  }
+}
+
+// One program at a time: while an installation or a removal holds its
+// mutex, the uninstaller and SETUP.EXE say which one runs and end having
+// changed nothing; once it has ended, they run as usual.
+TEST_F(UninstallTest, WhileAnInstallationOrARemovalRunsTheOtherProgramSaysSoAndChangesNothing) {
+  const struct {
+    const char* what;
+    SingleRun (*holder)();
+    bool setupStarted;  // SETUP.EXE is started, else the uninstaller
+    std::string text;
+  } cases[] = {
+      {"the uninstaller during an installation", ClaimSingleRun, false, InstallationRunningText()},
+      {"the uninstaller during a removal", ClaimSingleRemoval, false, RemovalAlreadyRunningText()},
+      {"SETUP.EXE during a removal", ClaimSingleRemoval, true, RemovalRunningText()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({});
+    Install();
+    sim::Restart();
+    const Snapshot before = Everything(sandbox_);
+    SingleRun underWay = c.holder();
+    ASSERT_TRUE(underWay.mutex);
+    ASSERT_FALSE(underWay.otherRunning);
+    ResetSetupState();
+    sim::SetModulePath(c.setupStarted ? "D:\\DIST\\DISK1\\SETUP.EXE" : kUninstaller);
+    sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
+    if (c.setupStarted) {
+      SetupRun();
+    } else {
+      UninstallRun();
+    }
+    EXPECT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(Everything(sandbox_), before);
+
+    underWay.mutex.reset();
+    if (c.setupStarted) {
+      Install();
+    } else {
+      Uninstall(true);
+      EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    }
+  }
+}

@@ -63,8 +63,7 @@ void PrintSignature(const packer::Summary& s) {
 void PrintBlock(const packer::Summary& s) {
   switch (s.block.state) {
     case DistBlockState::Absent:
-      std::printf("distribution block: none (the installer asks for %d disks and checks nothing)\n",
-                  SetupConfig.DiskCount);
+      std::printf("distribution block: none (the installer refuses this SETUP.EXE as damaged)\n");
       return;
     case DistBlockState::Damaged:
       std::printf("distribution block: DAMAGED (%s)\n", EscapedText(s.block.reason).c_str());
@@ -79,13 +78,22 @@ void PrintBlock(const packer::Summary& s) {
     std::printf("  volume %u: %10u bytes, CRC-32 %08X\n", k + 1, b.volumeSize[k], b.volumeCrc[k]);
   }
   std::printf("  unpacked stream CRC-32 %08X, installer CRC-32 %08X (matches)\n", b.unpackedCrc, b.installerCrc);
+  if (s.fileCrcs.empty()) {
+    std::printf("  no file CRC table (made before there was one): the files are not checked one by one\n");
+  } else {
+    std::printf("  file CRC table of %zu files\n", s.fileCrcs.size());
+  }
 }
 
 void PrintCatalogue(const packer::Summary& s) {
-  std::printf("%10s %10s  %s\n", "offset", "size", "name");
-  std::printf("%10u %10u  %s (main executable)\n", 0u, s.mainSize, EscapedText(s.mainExe).c_str());
-  for (const packer::FileInfo& f : s.files) {
-    std::printf("%10u %10u  %s\n", f.offset, f.size, EscapedText(f.name).c_str());
+  const bool crcs = s.fileCrcs.size() == s.files.size() && !s.files.empty();
+  std::printf("%10s %10s %8s  %s\n", "offset", "size", "CRC-32", "name");
+  std::printf("%10u %10u %8s  %s (main executable)\n", 0u, s.mainSize, "", EscapedText(s.mainExe).c_str());
+  for (size_t k = 0; k < s.files.size(); ++k) {
+    const packer::FileInfo& f = s.files[k];
+    char crc[16] = "-";
+    if (crcs) std::snprintf(crc, sizeof crc, "%08X", s.fileCrcs[k]);
+    std::printf("%10u %10u %8s  %s\n", f.offset, f.size, crc, EscapedText(f.name).c_str());
   }
 }
 
@@ -138,8 +146,7 @@ int main(int argc, char** argv) {
         PrintVolumes(s);
         PrintSignature(s);
         PrintBlock(s);
-        std::printf("verified: %s%zu files and the main executable decode to the catalogue%s\n",
-                    s.block.state == DistBlockState::Present ? "every checksum matches; " : "",
+        std::printf("verified: every checksum matches; %zu files and the main executable decode to the catalogue%s\n",
                     s.files.size(), productForVerify.empty() ? "" : " and match the product folder");
       }
       return 0;
@@ -160,6 +167,9 @@ int main(int argc, char** argv) {
     if (noUninstaller) options.uninstaller.clear();
     if (isatty(STDERR_FILENO)) options.progress = ShowProgress;
     const packer::Summary s = packer::Build(options);
+    for (const std::string& warning : s.warnings) {
+      std::fprintf(stderr, "mkdist: warning: %s\n", EscapedText(warning).c_str());
+    }
     for (const auto& left : s.leftoversRemoved) {
       std::fprintf(stderr, "mkdist: removed %s, which an interrupted run had left\n",
                    EscapedText(left.string()).c_str());

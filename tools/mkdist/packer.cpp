@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "format/crc32.h"
+#include "format/file_crcs.h"
+#include "integration/product_files.h"
 #include "lzh/lzh_encode.h"
 #include "lzh/lzhuf.h"
 #include "setup/config.h"
@@ -229,8 +231,9 @@ void Catalogue(const Product& product, uint64_t uninstallerSize, Summary& summar
 constexpr int SigningRounds = 3;
 
 // Our uninstaller as it goes into the stream: the image at `path` packed
-// with the catalogue (PackedUninstaller), which is made here (Catalogue) and
-// records the uninstaller's own size. With a sign command the packed file is
+// with the file CRC table `crcs` (its own entry 0) and the catalogue
+// (PackedUninstaller), which is made here (Catalogue) and records the
+// uninstaller's own size. With a sign command the packed file is
 // signed as `scratch`. Its certificate table follows the catalogue, so the
 // catalogue is made again with the size that signing gave until a signed
 // file is as large as its catalogue says: signing tools give the same size
@@ -238,8 +241,8 @@ constexpr int SigningRounds = 3;
 // that is signed already or whose certificate table is damaged, a failed
 // sign command (SignProgram) and a size that has not settled after
 // SigningRounds rounds.
-Bytes ShippedUninstaller(const Product& product, const fs::path& path, const std::string& command,
-                         const fs::path& scratch, Summary& summary) {
+Bytes ShippedUninstaller(const Product& product, const fs::path& path, const std::vector<uint32_t>& crcs,
+                         const std::string& command, const fs::path& scratch, Summary& summary) {
   const Bytes image = ReadAll(path);
   const PayloadPlace payload = PayloadOf(image);
   if (!payload.Ok()) throw PackError("the uninstaller " + Quoted(path) + " is damaged: " + payload.reason);
@@ -251,7 +254,7 @@ Bytes ShippedUninstaller(const Product& product, const fs::path& path, const std
   uint64_t size = PackedUninstallerSize(image.size(), product.files.size());
   for (int round = 1;; ++round) {
     Catalogue(product, size, summary);
-    Bytes packed = PackedUninstaller(image, summary.files, summary.total);
+    Bytes packed = PackedUninstaller(image, summary.files, summary.total, crcs);
     if (command.empty()) return packed;
     WriteNew(scratch, packed.data(), packed.size());
     Sign(command, scratch);
@@ -301,7 +304,7 @@ Product ScanProduct(const fs::path& folder) {
   }
   if (product.mainPath.empty()) {
     throw PackError("the product folder " + Quoted(folder) + " has no main executable " +
-                    EscapedText(SetupConfig.MainExeName));
+                    EscapedText(SetupConfig.MainExeName) + ", the program the installer installs and starts");
   }
   if (product.files.size() > static_cast<size_t>(MaxCatalogEntries)) {
     throw PackError("the product folder holds " + std::to_string(product.files.size()) +
@@ -309,6 +312,27 @@ Product ScanProduct(const fs::path& folder) {
   }
   std::sort(product.files.begin(), product.files.end(), ByUpperName);
   return product;
+}
+
+// One line for each file that the completion or a desktop option takes out
+// of the destination by its fixed name and that `product` lacks.
+std::vector<std::string> MissingOptionFiles(const Product& product) {
+  const auto has = [&product](const char* name) {
+    if (UpperCase(product.mainName) == UpperCase(name)) return true;
+    return std::any_of(product.files.begin(), product.files.end(),
+                       [name](const auto& file) { return UpperCase(file.first) == UpperCase(name); });
+  };
+  static const std::pair<const char*, const char*> needs[] = {
+      {ShellProgramName, "the option to make it the desktop names it as the Windows shell"},
+      {TaskManagerName, "the option to replace the Task Manager copies it over the system's"},
+      {RegistryScriptName, "the option to replace the Task Manager schedules it for the Windows folder"},
+      {DriverName, "the installation copies it to the drivers folder on the NT family"},
+  };
+  std::vector<std::string> lines;
+  for (const auto& [name, why] : needs) {
+    if (!has(name)) lines.push_back("the product folder has no " + std::string(name) + ": " + why);
+  }
+  return lines;
 }
 
 // ---- the output folder ------------------------------------------------------------
@@ -448,6 +472,7 @@ Summary ReadInstaller(const fs::path& dist) {
   }
   if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
   summary.block = CheckDistBlock(size, reader);
+  summary.fileCrcs = summary.block.fileCrcs;
   summary.installerSize = size;
   summary.payload = place.payload;
   summary.total = place.total;
@@ -570,6 +595,41 @@ struct DecodeRun {
   }
 };
 
+// Follows the unpacked stream and compares each catalogued file's CRC with
+// the file CRC table as soon as its last byte has gone by. The files lie
+// back to back after the main executable (CheckLayout).
+class FileCrcCheck {
+ public:
+  explicit FileCrcCheck(const Summary& summary) : summary_(summary) {}
+
+  void Add(uint64_t offset, const uint8_t* data, size_t size) {
+    const uint64_t end = offset + size;
+    while (index_ < summary_.files.size()) {
+      const FileInfo& file = summary_.files[index_];
+      const uint64_t from = std::max<uint64_t>(file.offset, offset);
+      const uint64_t to = std::min<uint64_t>(uint64_t{file.offset} + file.size, end);
+      if (from < to) crc_.Add(data + (from - offset), static_cast<size_t>(to - from));
+      if (uint64_t{file.offset} + file.size > end) return;
+      Finish(file);
+    }
+  }
+
+ private:
+  void Finish(const FileInfo& file) {
+    const uint32_t stated = summary_.fileCrcs[index_];
+    if (crc_.Value() != stated) {
+      throw PackError(EscapedText(file.name) + " decodes to the CRC-32 " + Hex(crc_.Value()) + ", not the table's " +
+                      Hex(stated));
+    }
+    crc_.Reset();
+    ++index_;
+  }
+
+  const Summary& summary_;
+  size_t index_ = 0;
+  Crc32 crc_;
+};
+
 // Decodes the volumes of `summary` as one stream, handing the unpacked bytes
 // to `check`, and checks that they are exactly the total, that the code
 // stream uses the archive to its last byte and no further, and, with a
@@ -577,7 +637,12 @@ struct DecodeRun {
 void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamCheck& check) {
   DecodeRun run;
   for (const fs::path& volume : summary.volumes) run.volumes.push_back(dist / volume);
-  run.check = check;
+  FileCrcCheck files(summary);
+  const bool withCrcs = summary.fileCrcs.size() == summary.files.size() && !summary.fileCrcs.empty();
+  run.check = [&](uint64_t offset, const uint8_t* data, size_t size) {
+    if (withCrcs) files.Add(offset, data, size);
+    if (check) check(offset, data, size);
+  };
   const auto decoder = std::make_unique<LzhDecoder>();
   const LzhResult result = LzhDecodeStream(*decoder, static_cast<int32_t>(summary.total),
                                            {DecodeRun::Refill, DecodeRun::Flush, &run, LzhInputEnd::Ends});
@@ -649,7 +714,7 @@ class ProductStream {
     if (!place.Ok()) throw PackError(EscapedText(part.name) + " is damaged: " + place.reason);
     if (place.end < part.tail.size() ||
         !std::equal(part.tail.begin(), part.tail.end(), held_.data() + (place.end - part.tail.size()))) {
-      throw PackError(EscapedText(part.name) + " does not end in the distribution's catalogue");
+      throw PackError(EscapedText(part.name) + " does not end in the distribution's file CRC table and catalogue");
     }
     held_.clear();
   }
@@ -723,6 +788,7 @@ Summary Build(const BuildOptions& options) {
   }
   Product product = ScanProduct(options.product);
   AddOurUninstaller(product, options.uninstaller);
+  summary.warnings = MissingOptionFiles(product);
 
   // Sizes first, so that a stream that is too long is refused before
   // anything is read.
@@ -747,19 +813,34 @@ Summary Build(const BuildOptions& options) {
   if (ec) throw PackError("cannot create " + Quoted(output.parent_path()) + ": " + ec.message());
   WorkFolder work(output);
 
-  // The catalogue first, from the sizes: the added uninstaller carries it.
-  Bytes uninstaller;
+  // Every file but our added uninstaller is read first: the file CRC table
+  // that the added uninstaller carries states their CRCs (its own is 0).
+  std::vector<Bytes> contents(product.files.size());
+  std::vector<uint32_t> crcs(product.files.size(), 0);
+  for (size_t k = 0; k < product.files.size(); ++k) {
+    const auto& [name, path] = product.files[k];
+    if (IsAddedUninstaller(product, name)) continue;
+    contents[k] = ReadAll(path);
+    crcs[k] = Crc32Update(0, contents[k].data(), contents[k].size());
+  }
+  // Then the catalogue, from the sizes: the added uninstaller carries it.
   if (product.addedUninstaller) {
-    uninstaller = ShippedUninstaller(product, options.uninstaller, options.signCommand,
-                                     work.Path() / UninstallerFileName, summary);
+    const Bytes uninstaller = ShippedUninstaller(product, options.uninstaller, crcs, options.signCommand,
+                                                 work.Path() / UninstallerFileName, summary);
+    for (size_t k = 0; k < product.files.size(); ++k) {
+      if (!IsAddedUninstaller(product, product.files[k].first)) continue;
+      contents[k] = uninstaller;
+      crcs[k] = Crc32Update(0, uninstaller.data(), uninstaller.size());
+    }
   } else {
     Catalogue(product, 0, summary);
   }
   for (size_t k = 0; k < product.files.size(); ++k) {
-    const auto& [name, path] = product.files[k];
-    const Bytes bytes = IsAddedUninstaller(product, name) ? std::move(uninstaller) : ReadAll(path);
-    if (bytes.size() != summary.files[k].size) throw PackError(Quoted(path) + " changed while it was read");
-    stream.insert(stream.end(), bytes.begin(), bytes.end());
+    if (contents[k].size() != summary.files[k].size) {
+      throw PackError(Quoted(product.files[k].second) + " changed while it was read");
+    }
+    stream.insert(stream.end(), contents[k].begin(), contents[k].end());
+    Bytes().swap(contents[k]);
   }
 
   const LzhProgress progress = [&options, &stream](size_t done) {
@@ -785,7 +866,7 @@ Summary Build(const BuildOptions& options) {
     block.volumeCrc[k] = Crc32Update(0, archive.data() + at, summary.volumeSizes[k]);
     at += summary.volumeSizes[k];
   }
-  AppendDistribution(installer, block, CatalogBytes(summary.files, summary.total));
+  AppendDistribution(installer, block, crcs, CatalogBytes(summary.files, summary.total));
 
   const fs::path made = work.Made();
   if (!fs::create_directory(made, ec) || ec) {
@@ -810,8 +891,9 @@ Summary Build(const BuildOptions& options) {
 
   // Read back what was written, as Verify does, against the stream in hand.
   const Summary written = ReadInstaller(made);
-  if (written.block.state != DistBlockState::Present) {
-    throw PackError("the written installer fails its own check: " + written.block.reason);
+  if (written.block.state != DistBlockState::Present || written.fileCrcs != crcs) {
+    throw PackError("the written installer fails its own check: " +
+                    (written.block.reason.empty() ? std::string("its file CRC table") : written.block.reason));
   }
   CheckVolumes(made, written);
   CheckLayout(written);
@@ -829,17 +911,29 @@ Summary Build(const BuildOptions& options) {
   return summary;
 }
 
-Bytes PackedUninstaller(const Bytes& image, const std::vector<FileInfo>& files, uint32_t total) {
-  const Bytes catalogue = CatalogBytes(files, total);
+Bytes PackedUninstaller(const Bytes& image, const std::vector<FileInfo>& files, uint32_t total,
+                        const std::vector<uint32_t>& crcs) {
+  const Bytes tail = UninstallerTail(files, total, crcs);
   Bytes packed = image;
-  packed.resize(image.size() + SignaturePaddingFor(image.size() + catalogue.size()), 0);
-  packed.insert(packed.end(), catalogue.begin(), catalogue.end());
+  packed.resize(image.size() + SignaturePaddingFor(image.size() + tail.size()), 0);
+  packed.insert(packed.end(), tail.begin(), tail.end());
   return packed;
 }
 
+Bytes UninstallerTail(const std::vector<FileInfo>& files, uint32_t total, std::vector<uint32_t> crcs) {
+  for (size_t k = 0; k < files.size() && k < crcs.size(); ++k) {
+    if (IsUninstallerName(files[k].name)) crcs[k] = 0;
+  }
+  Bytes tail = EncodeFileCrcs(crcs);
+  const Bytes catalogue = CatalogBytes(files, total);
+  tail.insert(tail.end(), catalogue.begin(), catalogue.end());
+  return tail;
+}
+
 uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count) {
-  const uint64_t catalogue = static_cast<uint64_t>(count) * CatalogRecordSize + CatalogTrailerSize;
-  return imageSize + SignaturePaddingFor(imageSize + catalogue) + catalogue;
+  const uint64_t tail =
+      FileCrcTableSize(count) + static_cast<uint64_t>(count) * CatalogRecordSize + CatalogTrailerSize;
+  return imageSize + SignaturePaddingFor(imageSize + tail) + tail;
 }
 
 Summary List(const fs::path& dist) { return ReadInstaller(dist); }
@@ -849,7 +943,17 @@ Summary Verify(const fs::path& dist, const fs::path& product) {
   if (summary.block.state == DistBlockState::Damaged) {
     throw PackError("the installer " + Quoted(InstallerPath(dist)) + " is damaged: " + summary.block.reason);
   }
-  if (summary.block.state == DistBlockState::Present) CheckVolumes(dist, summary);
+  if (summary.block.state == DistBlockState::Absent) {
+    throw PackError("the installer " + Quoted(InstallerPath(dist)) +
+                    " has no distribution block (its end is damaged, or it was not made by mkdist); the installer "
+                    "refuses it");
+  }
+  if (summary.block.block.version != DistBlockVersion) {
+    throw PackError("the installer " + Quoted(InstallerPath(dist)) + " has a block of version " +
+                    std::to_string(summary.block.block.version) +
+                    ", without the file CRC table; make the distribution again");
+  }
+  CheckVolumes(dist, summary);
   CheckLayout(summary);
 
   std::unique_ptr<ProductStream> expected;
@@ -869,10 +973,12 @@ Summary Verify(const fs::path& dist, const fs::path& product) {
                       std::to_string(files.files.size()));
     }
     std::vector<ProductStream::Part> parts;
-    const Bytes catalogue = CatalogBytes(summary.files, summary.total);
+    const Bytes catalogue = UninstallerTail(summary.files, summary.total, summary.fileCrcs);
     const auto add = [&](const std::string& name, const fs::path& path, uint32_t size) {
       if (path.empty()) {
-        if (size < catalogue.size()) throw PackError(EscapedText(name) + " is too short to carry the catalogue");
+        if (size < catalogue.size()) {
+          throw PackError(EscapedText(name) + " is too short to carry the file CRC table and the catalogue");
+        }
         parts.push_back({name, path, size, catalogue});
         return;
       }

@@ -78,6 +78,13 @@ struct Summary {
   // uninstaller was added, the product folder having none.
   bool productUninstaller = false;
   bool uninstallerAdded = false;
+  // The file CRC table in front of the block (block version 3): one CRC per
+  // catalogued file, in catalogue order; empty for an older block or none.
+  std::vector<uint32_t> fileCrcs;
+  // Build: one line for each file that an installation option or the
+  // completion takes out of the destination by its fixed name
+  // (integration/product_files.h) and that the product lacks.
+  std::vector<std::string> warnings;
 };
 
 // The name of the uninstaller in a product.
@@ -85,18 +92,25 @@ constexpr const char* UninstallerFileName = "UnInstal.Exe";
 
 // Our uninstaller as it goes into a product: its image, zero padding (0 to 7
 // bytes: the result's length is a multiple of 8, so that a signing tool adds
-// none after the catalogue), then the distribution's catalogue (CatalogBytes
-// of `files` and `total`, which list the uninstaller itself), from which it
-// learns the product's files. The one place where the packed uninstaller's
-// bytes are made; signing appends a certificate table to them.
+// none after the catalogue), then UninstallerTail, from which it learns the
+// product's files and their CRCs. The one place where the packed
+// uninstaller's bytes are made; signing appends a certificate table to them.
 std::vector<uint8_t> PackedUninstaller(const std::vector<uint8_t>& image, const std::vector<FileInfo>& files,
-                                       uint32_t total);
+                                       uint32_t total, const std::vector<uint32_t>& crcs);
+// What ends the packed uninstaller's payload: the file CRC table of `crcs`
+// (one per file of `files`, format/file_crcs.h) with the uninstaller's own
+// entry set to 0 (a file cannot state its own CRC), then the distribution's
+// catalogue (CatalogBytes of `files` and `total`, which list the
+// uninstaller itself).
+std::vector<uint8_t> UninstallerTail(const std::vector<FileInfo>& files, uint32_t total, std::vector<uint32_t> crcs);
 // The size PackedUninstaller gives for an image of `imageSize` bytes and a
-// catalogue of `count` files.
+// catalogue of `count` files (and so a table of `count` CRCs).
 uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 
 // Makes the distribution. The main executable is found by name (the setup's
-// MainExeName, letter case ignored); every other entry of the product folder
+// MainExeName, letter case ignored; a product folder without it is
+// refused); a product that lacks a file the completion or a desktop option
+// takes by its fixed name gets one line in summary.warnings for it; every other entry of the product folder
 // must be a file with a plain Windows name of at most 49 ASCII characters,
 // and no two names may differ only in letter case. Throws PackError, before
 // anything is written, for a missing installer, product folder or main
@@ -133,24 +147,28 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 // packed as it is, signed or not.
 Summary Build(const BuildOptions& options);
 
-// Reads disk1/SETUP.EXE (catalogue, distribution block, installer CRC) and
-// checks the distribution: with a block, every volume's size and CRC (a
+// Reads disk1/SETUP.EXE (catalogue, distribution block, file CRC table,
+// installer CRC) and checks the distribution: a file without a sound block,
+// or with a block of a version before the file CRC table, is refused, as
+// the installer refuses one without a block; every volume's size and CRC (a
 // damaged or missing disk is named by its number); the catalogue as the
 // extraction pass expects it (readable by the installer, files back to back
 // in ascending name order after the main executable, ending at the total);
 // then the archive, decoded as a stream: it must yield exactly the total
-// with the block's CRC, and decoding stops with an error as soon as it asks
-// for more than LzhMaxReadAhead bytes past the archive's end. With a product
-// folder every file, the main executable included, is compared byte for
-// byte as it is decoded; an UnInstal.Exe that the product folder lacks is
-// taken for our added uninstaller, of which the catalogue at its payload's
-// end is compared (it is held whole for that). Memory use does not grow with
-// the total otherwise. Throws PackError naming the first fault.
+// with the block's CRC and every file its CRC in the table, and decoding
+// stops with an error as soon as it asks for more than LzhMaxReadAhead bytes
+// past the archive's end. With a product folder every file, the main
+// executable included, is compared byte for byte as it is decoded; an
+// UnInstal.Exe that the product folder lacks is taken for our added
+// uninstaller, of which the table and catalogue at its payload's end
+// (UninstallerTail) are compared (it is held whole for that). Memory use
+// does not grow with the total otherwise. Throws PackError naming the first
+// fault.
 Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& product = {});
 
-// Reads the catalogue, the block and the volume sizes without decoding.
-// Throws PackError when the catalogue cannot be read; a damaged block is
-// reported in the summary.
+// Reads the catalogue, the block, the file CRC table and the volume sizes
+// without decoding. Throws PackError when the catalogue cannot be read; a
+// damaged or missing block is reported in the summary.
 Summary List(const std::filesystem::path& dist);
 
 // A volume size as given on the command line: a whole number of bytes,
