@@ -10,6 +10,7 @@
 #include "package/split_image.h"
 #include "platform/rtl.h"
 #include "setup/install_record.h"
+#include "setup/pending_deletions.h"
 #include "setup/paths.h"
 #include "setup/state.h"
 
@@ -29,7 +30,7 @@ void JudgeCatalogued(std::vector<std::string>& judged, std::vector<std::string>&
     const std::string target = EntryTargetPath(name);
     if (UpperCase(target) != UpperCase(JoinPath(DestinationDir, name)) || Holds(judged, target)) continue;
     judged.push_back(target);
-    if (FileExists(target) && !FileIsEntry(target, *entry)) foreign.push_back(target);
+    if (FileExists(target) && !FileIsEntry(target, *entry) && !DeletionPending(target)) foreign.push_back(target);
   }
 }
 
@@ -39,14 +40,11 @@ std::vector<std::string> ForeignFilesInDestination() {
   std::vector<std::string> foreign;
   if (UninstallEntryNames(JoinPath(DestinationDir, UninstallerName))) return foreign;
   std::vector<std::string> judged;
-  const bool readHere = FileCatalog.head == nullptr;
-  if (readHere) ReadCatalog();
   JudgeCatalogued(judged, foreign);
-  if (readHere) ReleaseCatalog();
   // A fixed name that is also catalogued was judged by its bytes above.
   for (const std::string& name : FixedDestinationNames()) {
     const std::string path = JoinPath(DestinationDir, name);
-    if (!Holds(judged, path) && FileExists(path)) {
+    if (!Holds(judged, path) && FileExists(path) && !DeletionPending(path)) {
       judged.push_back(path);
       foreign.push_back(path);
     }

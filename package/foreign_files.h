@@ -15,8 +15,9 @@
 // None of them is foreign when the uninstall entry names the uninstaller in
 // DestinationDir (an earlier installation there: an upgrade). Otherwise a
 // file there is foreign unless its bytes are the catalogued file's
-// (FileIsEntry), or, for the record, it is a record of this installer
-// (IsInstallRecord). Uses FileCatalog, or, when that is empty, the
-// catalogue of the installer's own file, released again (a catalogue that
-// cannot be read adds no names: the volume stage reports it).
+// (FileIsEntry), it waits to be deleted at the next start of Windows
+// (DeletionPending: it goes then anyway, as what a removal whose files were
+// in use left), or, for the record, it is a record of this installer
+// (IsInstallRecord). The catalogued names are FileCatalog's, as start-up
+// read it.
 std::vector<std::string> ForeignFilesInDestination();

@@ -7,6 +7,7 @@
 #include "integration/uninstall_entry.h"
 #include "package/catalog.h"
 #include "package/destination_paths.h"
+#include "setup/pending_deletions.h"
 #include "package/split_image.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
@@ -80,16 +81,6 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
     }
   }
   return found;
-}
-
-bool DeletionPending(const std::string& path) {
-  for (const RenameLine& line : PendingRenameLines()) {
-    if (UpperCase(line.target) == "NUL" && SamePlace(line.source, path)) return true;
-  }
-  for (const DelayedMove& move : PendingDelayedMoves()) {
-    if (move.target.empty() && SamePlace(move.source, path)) return true;
-  }
-  return false;
 }
 
 bool InstalledHere(const std::string& ownPath) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "integration/path_forms.h"  // CommandNames, SamePlace
+#include "setup/pending_deletions.h"  // DeletionPending
 
 struct ProductFile {
   std::string name;  // as catalogued
@@ -43,10 +44,6 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path);
 // they belong to, and the temporary files (IsTemporaryName) of a run that
 // was killed, in every folder of the layout.
 std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
-
-// True when the file at `path` waits to be deleted at the next start of
-// Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it.
-bool DeletionPending(const std::string& path);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting

@@ -357,6 +357,7 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
     std::vector<std::pair<std::string, std::string>> files;  // in D:\APPS
     const char* entryCommand;                                  // the uninstall entry's, or nullptr
     std::vector<std::string> foreign;
+    std::string renameList = "";  // WININIT.INI, or "" for none
   };
   const std::string record = "[Kept]\r\n1=D:\\APPS\\A.TXT|D:\\APPS\\A.TXT.KEPT\r\n\r\n[Folders]\r\n1=D:\\APPS\r\n";
   const std::vector<Case> cases = {
@@ -374,6 +375,8 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
       {"this installer's record", {{"UnInstal.Ini", record}}, nullptr, {}},
       {"an earlier installation in the folder", {{"README.TXT", "other"}, {"Quelmr.Exe", "x"}},
        "\"D:\\APPS\\UnInstal.Exe\"", {}},
+      {"a file that waits to be deleted at the restart", {{"Quelmr.Exe", "x"}}, nullptr, {},
+       "[Rename]\r\nNUL=D:\\APPS\\Quelmr.Exe\r\n"},
       {"an installation elsewhere", {{"README.TXT", "other"}}, "C:\\QUELMAR\\UnInstal.Exe",
        {"D:\\APPS\\README.TXT"}},
   };
@@ -394,10 +397,10 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
     }
     for (const auto& [name, bytes] : c.files) sim::WriteFile("D:\\APPS\\" + name, bytes);
     if (c.entryCommand) sim::RegSetString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UnInstallString", c.entryCommand);
+    if (!c.renameList.empty()) sim::WriteFile("C:\\WINDOWS\\WININIT.INI", c.renameList);
     WindowsDir = "C:\\WINDOWS";
     DestinationDir = "D:\\APPS";
     EXPECT_EQ(ForeignFilesInDestination(), c.foreign);
-    EXPECT_NE(FileCatalog.head, nullptr) << "a catalogue read before stays";
     ReleaseCatalog();
   }
 }

@@ -126,14 +126,6 @@ class InstallTest : public SimTest {
 
   static std::filesystem::path Dist() { return sim::HostPath("D:\\DIST"); }
 
-  // True when the installer's catalogue states each file's CRC, by which
-  // the product's files on disk are known.
-  static bool CataloguedCrcsKnown() {
-    const bool known = ReadCatalog().Ok() && FileCatalog.head != nullptr && FileCatalog.head->crcKnown;
-    ReleaseCatalog();
-    return known;
-  }
-
   // The uninstall entry of an earlier installation into the destination,
   // which makes its files there the product's to replace.
   static void EarlierInstallationEntry() {
@@ -642,11 +634,6 @@ TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMen
     ResetSetupState();
     TakeDisksOut();
     std::vector<sim::Step> second = ThroughGroup();
-    if (!c.upgrade && !CataloguedCrcsKnown()) {
-      // Without the files' CRCs nothing proves the killed run's files the
-      // product's: the next run asks before it writes over them.
-      second.insert(second.begin() + 1, sim::AnswerAny("Quelmar!", IDYES));
-    }
     second.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
     second.push_back(c.upgrade ? sim::Answer("Quelmar!", RestartPromptText(), IDNO)
                                : sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
