@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kKeptSection = "Kept";
 constexpr const char* kFoldersSection = "Folders";
+constexpr const char* kRemovalSection = "Removal";
+constexpr const char* kRemovalBegunKey = "Begun";
 constexpr char kSeparator = '|';
 constexpr DWORD kLineBuffer = 2 * 1024;
 // A record lists a few files and folders; a file far longer is no record.
@@ -38,9 +40,9 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::string LineAt(const std::string& record, const char* section, int number) {
+std::string LineAt(const std::string& record, const char* section, const std::string& key) {
   char value[kLineBuffer] = {};
-  GetPrivateProfileStringA(section, std::to_string(number).c_str(), "", value, kLineBuffer, record.c_str());
+  GetPrivateProfileStringA(section, key.c_str(), "", value, kLineBuffer, record.c_str());
   return value;
 }
 
@@ -50,7 +52,7 @@ std::vector<std::string> Lines(const std::string& dir, const char* section) {
   std::vector<std::string> lines;
   if (!FileExists(record)) return lines;
   for (int number = 1;; ++number) {
-    std::string line = LineAt(record, section, number);
+    std::string line = LineAt(record, section, std::to_string(number));
     if (line.empty()) break;
     lines.push_back(std::move(line));
   }
@@ -117,13 +119,24 @@ bool IsInstallRecord(const std::string& dir) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       const std::string section = UpperCase(line);
-      if (section != "[" + UpperCase(kKeptSection) + "]" && section != "[" + UpperCase(kFoldersSection) + "]") {
-        return false;
+      bool known = false;
+      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection}) {
+        if (section == "[" + UpperCase(ours) + "]") known = true;
       }
+      if (!known) return false;
       inSection = true;
     } else if (!inSection || line.find('=') == std::string::npos || line.front() == '=') {
       return false;
     }
   }
   return inSection;
+}
+
+void RecordRemovalBegun(const std::string& dir) {
+  WritePrivateProfileStringA(kRemovalSection, kRemovalBegunKey, "1", InstallRecordPath(dir).c_str());
+}
+
+bool RemovalBegun(const std::string& dir) {
+  const std::string record = InstallRecordPath(dir);
+  return FileExists(record) && LineAt(record, kRemovalSection, kRemovalBegunKey) == "1";
 }

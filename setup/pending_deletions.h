@@ -6,6 +6,7 @@
 #include <string>
 
 // True when the file at `path` waits to be deleted at the next start of
-// Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it
-// (compared as SamePlace compares).
+// Windows, as the system carries it out (its family asked afresh,
+// IsNtFamily): an NT delayed deletion names it on the NT family, a "NUL="
+// line of WININIT.INI on the 95 family (compared as SamePlace compares).
 bool DeletionPending(const std::string& path);

@@ -17,6 +17,7 @@
 #include "setup/config.h"
 #include "setup/file_failure.h"
 #include "setup/kept_files.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
@@ -156,6 +157,10 @@ bool RunStages() {
 void CompletionBranch() {
   const bool nt = QueryOsVersion();
   StepFailures failed;
+  // The folders the stages made (the destination with its missing parents,
+  // the program group's) go into the installation's record, outermost
+  // first, for the removal to take back.
+  for (const std::string& folder : RunCreatedFolders()) RecordCreatedFolder(DestinationDir, folder);
   RegisterUninstall();
   if (nt) CopyNtDriver(failed);
   if (StageResult != 1) {

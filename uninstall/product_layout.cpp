@@ -7,13 +7,15 @@
 #include "integration/uninstall_entry.h"
 #include "package/catalog.h"
 #include "package/destination_paths.h"
-#include "setup/pending_deletions.h"
 #include "package/split_image.h"
+#include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "setup/config.h"
 #include "setup/delayed_moves.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
+#include "setup/pending_deletions.h"
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
 #include "setup/stand_ins.h"
@@ -86,5 +88,7 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
 bool InstalledHere(const std::string& ownPath) {
   if (UninstallEntryNames(ownPath)) return true;
   const std::string mainExe = JoinPath(DestinationDir, SetupConfig.MainExeName);
-  return FileExists(mainExe) && !DeletionPending(mainExe);
+  if (FileExists(mainExe) && !DeletionPending(mainExe)) return true;
+  const std::string record = InstallRecordPath(DestinationDir);
+  return RemovalBegun(DestinationDir) && !DeletionPending(record);
 }

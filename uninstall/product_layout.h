@@ -47,5 +47,7 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting
-// to be deleted at the next start of Windows.
+// to be deleted at the next start of Windows, or a removal begun there was
+// stopped before its end (RemovalBegun; the record, which such a removal
+// deletes last but for the folders, not waiting to be deleted).
 bool InstalledHere(const std::string& ownPath);

@@ -357,7 +357,7 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
     std::vector<std::pair<std::string, std::string>> files;  // in D:\APPS
     const char* entryCommand;                                  // the uninstall entry's, or nullptr
     std::vector<std::string> foreign;
-    std::string renameList = "";  // WININIT.INI, or "" for none
+    std::string deletedAtRestart = "";  // a file whose deletion waits for the restart
   };
   const std::string record = "[Kept]\r\n1=D:\\APPS\\A.TXT|D:\\APPS\\A.TXT.KEPT\r\n\r\n[Folders]\r\n1=D:\\APPS\r\n";
   const std::vector<Case> cases = {
@@ -375,8 +375,7 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
       {"this installer's record", {{"UnInstal.Ini", record}}, nullptr, {}},
       {"an earlier installation in the folder", {{"README.TXT", "other"}, {"Quelmr.Exe", "x"}},
        "\"D:\\APPS\\UnInstal.Exe\"", {}},
-      {"a file that waits to be deleted at the restart", {{"Quelmr.Exe", "x"}}, nullptr, {},
-       "[Rename]\r\nNUL=D:\\APPS\\Quelmr.Exe\r\n"},
+      {"a file that waits to be deleted at the restart", {{"Quelmr.Exe", "x"}}, nullptr, {}, "D:\\APPS\\Quelmr.Exe"},
       {"an installation elsewhere", {{"README.TXT", "other"}}, "C:\\QUELMAR\\UnInstal.Exe",
        {"D:\\APPS\\README.TXT"}},
   };
@@ -397,7 +396,9 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
     }
     for (const auto& [name, bytes] : c.files) sim::WriteFile("D:\\APPS\\" + name, bytes);
     if (c.entryCommand) sim::RegSetString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UnInstallString", c.entryCommand);
-    if (!c.renameList.empty()) sim::WriteFile("C:\\WINDOWS\\WININIT.INI", c.renameList);
+    if (!c.deletedAtRestart.empty()) {
+      ASSERT_TRUE(MoveFileExA(c.deletedAtRestart.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    }
     WindowsDir = "C:\\WINDOWS";
     DestinationDir = "D:\\APPS";
     EXPECT_EQ(ForeignFilesInDestination(), c.foreign);
