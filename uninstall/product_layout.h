@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "integration/path_forms.h"  // CommandNames, SamePlace
+#include "setup/pending_deletions.h"  // DeletionPending
+
 struct ProductFile {
   std::string name;  // as catalogued
   std::string path;  // its target
@@ -42,20 +45,9 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path);
 // was killed, in every folder of the layout.
 std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
 
-// True when the file at `path` waits to be deleted at the next start of
-// Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it.
-bool DeletionPending(const std::string& path);
-
-// The program a command line names (the uninstall entry's, the shell's):
-// `command` without the blanks and tabs around it and without one pair of
-// enclosing double quotes. "" for a blank command.
-std::string CommandProgram(const std::string& command);
-
-// True when `command` names the file at `path` (CommandProgram), compared
-// without regard to case, or by short forms where both exist.
-bool CommandNames(const std::string& command, const std::string& path);
-
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting
-// to be deleted at the next start of Windows.
+// to be deleted at the next start of Windows, or a removal begun there was
+// stopped before its end (RemovalBegun; the record, which such a removal
+// deletes last but for the folders, not waiting to be deleted).
 bool InstalledHere(const std::string& ownPath);

@@ -1,5 +1,7 @@
 #include "uninstall/uninstall_run.h"
 
+#include <algorithm>
+
 #include "integration/completion_steps.h"
 #include "package/catalog.h"
 #include "package/split_image.h"
@@ -9,11 +11,13 @@
 #include "platform/win.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/single_run.h"
 #include "setup/state.h"
 #include "uninstall/file_removal.h"
+#include "uninstall/folder_undo.h"
 #include "uninstall/group_undo.h"
 #include "uninstall/pending_undo.h"
 #include "uninstall/product_layout.h"
@@ -60,18 +64,40 @@ void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
     }
     RemoveFile(file.path, report);
   }
-  for (const std::string& name : {SetupConfig.MainExeName, std::string(RegistryScriptCopyName),
-                                  SetupConfig.ArchiveName, std::string(UninstallerName)}) {
+  for (const std::string& name :
+       {SetupConfig.MainExeName, std::string(RegistryScriptCopyName), SetupConfig.ArchiveName}) {
     RemoveFile(JoinPath(DestinationDir, name), report);
   }
   for (const std::string& left : FindLeftFiles(layout)) RemoveFile(left, report);
 }
 
-// True when the destination folder is to be removed at the next start of
-// Windows (it holds nothing but files that go then).
-bool RemoveDestination(const UninstallReport& report) {
-  if (RemoveFolderIfEmpty(DestinationDir)) return false;
-  return IsNtFamily(OsVersion) && FolderHoldsOnlyPendingDeletions(DestinationDir, report);
+// The layout without the uninstaller's own file, which goes last
+// (RemoveUninstaller).
+ProductLayout WithoutOwnFile(ProductLayout layout, const std::string& ownPath) {
+  auto& files = layout.catalogued;
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const ProductFile& file) { return SamePlace(file.path, ownPath); }),
+              files.end());
+  return layout;
+}
+
+// The end of a removal, in the order that lets a run stopped at any point
+// be finished: the uninstall entry, while the uninstaller is still there to
+// run; then the uninstaller itself (in use while it runs: deleted at the
+// next start of Windows); then, on the NT family, the folders that hold
+// nothing else any more, registered for deletion after their files; then
+// the installation's record, whose mark (RecordRemovalBegun) lets the
+// uninstaller finish the removal until here even without the entry; and
+// last the folders that are empty now. `folders` are the destination and
+// the folders the installation recorded.
+void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string>& folders,
+                       UninstallReport& report) {
+  RemoveUninstallEntry(ownPath, report);
+  RemoveFile(ownPath, report);
+  const std::string record = InstallRecordPath(DestinationDir);
+  ScheduleFolderDeletions(folders, {record}, report);
+  RemoveFile(record, report, false);
+  RemoveEmptyFolders(folders, report);
 }
 
 }  // namespace
@@ -109,20 +135,20 @@ void UninstallRun() {
   }
   if (!Ask(ConfirmText())) return;
 
+  // From here on a run that is stopped can be finished by the next one.
+  RecordRemovalBegun(DestinationDir);
+  std::vector<std::string> folders = CreatedFolders(DestinationDir);
+  folders.push_back(DestinationDir);
+
   UninstallReport report;
   WithdrawEarlierReplacements(layout);
   UndoShell(report);
   UndoTaskManager(report);
   UndoSystemFiles(report);
   UndoProgramGroup(report);
-  RemoveProductFiles(layout, report);
-  const bool folderAtRestart = RemoveDestination(report);
-  if (folderAtRestart) report.atRestart.push_back(DestinationDir);
-  RemoveUninstallEntry(ownPath, report);
-  // The files' own deletions are registered first: the folder goes once
-  // they are gone.
+  RemoveProductFiles(WithoutOwnFile(layout, ownPath), report);
+  RemoveUninstaller(ownPath, folders, report);
   CloseRenameList();
-  if (folderAtRestart) MoveFileExA(DestinationDir.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
   Tell(FinalText(report, DestinationDir));
   if (report.RestartNeeded() && Ask(RestartQuestionText())) RebootSystem();
