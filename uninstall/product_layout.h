@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "package/catalog.h"
+
 struct ProductFile {
-  std::string name;  // as catalogued
-  std::string path;  // its target
-  int32_t size = 0;  // as catalogued
+  std::string name;    // as catalogued
+  std::string path;    // its target
+  CatalogEntry entry;  // its catalogue entry (size and CRC; `next` unused)
 };
 
 // A file name an installation may write in a folder, under that name or
@@ -31,6 +33,10 @@ struct ProductLayout {
 // archive, Quelmr1.Reg and UnInstal.Exe, and every catalogued name (a file
 // whose target was in use waits there); in WindowsDir Quelmr.Reg.
 ProductLayout LayoutFromCatalog();
+
+// The catalogued file called `name` (compared without regard to case);
+// nullptr when the catalogue names none.
+const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string& name);
 
 // True when `path` names one of the layout's files or a stand-in for one,
 // compared without regard to case, by long or short forms.

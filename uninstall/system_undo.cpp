@@ -4,6 +4,7 @@
 #include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "setup/paths.h"
+#include "setup/place_file.h"
 #include "setup/rename_list.h"
 #include "setup/state.h"
 #include "uninstall/file_removal.h"
@@ -52,11 +53,13 @@ void UndoTaskManager(UninstallReport& report) {
     report.undone.push_back("the Quelmar! Task Manager");
     return;
   }
+  ClearReadOnly(system);
   if (CopyFileA(backup.c_str(), system.c_str(), FALSE)) {
     RemoveFile(backup, report, false);
   } else {
-    UseRenameList();
-    if (AddRename(system, ShortForm(backup))) {
+    const bool inUse = FileInUse(system, GetLastError());
+    if (inUse) UseRenameList();
+    if (inUse && AddRename(system, ShortForm(backup))) {
       report.atRestart.push_back(system);
     } else {
       report.failed.push_back(system);

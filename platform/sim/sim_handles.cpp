@@ -6,9 +6,12 @@
 
 namespace {
 
+// Never destroyed: a program's handles held in static owners (a list left
+// open by a process that was killed) are closed at exit, after the statics
+// made later are gone.
 std::set<SimObject*>& LiveHandles() {
-  static std::set<SimObject*> handles;
-  return handles;
+  static auto* handles = new std::set<SimObject*>;
+  return *handles;
 }
 
 void Fail(DWORD error) { SetLastError(error); }
