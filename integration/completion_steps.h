@@ -1,7 +1,9 @@
 // The system changes that follow the REPLACE stage: the uninstall entry, the
 // product's driver file on the NT family, and on request the replacement of
 // the Task Manager and the product as the Windows shell. SetupRun calls them
-// in that order; none reports a failure, none stops the installation.
+// in that order; none stops the installation. Every file they write goes
+// through a temporary name and a rename, as the extracted files do; what a
+// step could not do is named in the final box.
 //
 // The files they name are fixed: UnInstal.Exe, CTRLQM.SYS, TaskMan.Exe,
 // Quelmr.Reg and Quelmr.Exe in DestinationDir; they do not follow
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "integration/product_files.h"
 #include "platform/win.h"
@@ -34,22 +37,82 @@ bool QueryOsVersion();
 // system refuses is simply missing.
 void RegisterUninstall();
 
-// Copies CTRLQM.SYS from DestinationDir (named by its short path when it has
-// one) to System32\Drivers below WindowsDir. An existing driver file is never
-// overwritten. Called on the NT family only; the result is ignored.
-void CopyNtDriver();
+// What the steps below could not do, one line each, for the final box.
+using StepFailures = std::vector<std::string>;
 
-// Keeps the system's Task Manager as TaskMang.Exe in WindowsDir (only when no
-// such backup exists yet, so a second installation keeps the first backup),
-// copies the product's TaskMan.Exe over the system's, and schedules this
-// run's Quelmr.Reg to become JoinPath(WindowsDir, "Quelmr.Reg") at the next
-// start of Windows through the rename list: on the Windows directory's
-// drive through the copy Quelmr1.Reg in DestinationDir (renewed on every
-// run), from another drive through the copy that the rename list makes
-// beside the target (no Quelmr1.Reg then). Every copy goes through a
-// temporary (CopyInPlace), so a file is either as it was or whole; copy
-// results are ignored.
-void ReplaceTaskManagerApplet();
+// Where the steps put their files: the driver JoinPath(JoinPath(WindowsDir,
+// DriverFolder), DriverName), the Task Manager and its backup, and the
+// registry script's place in WindowsDir.
+std::string DriverTargetPath();
+std::string TaskManagerPath();
+std::string TaskManagerBackupPath();
+std::string RegistryScriptTarget();
+
+// The product's newest copy of its file `name`: the stand-in that replaces
+// JoinPath(DestinationDir, name) at the next start of Windows
+// (PendingSourceFor), or else that path itself.
+std::string ProductCopyPath(const std::string& name);
+
+// Puts a copy of the product's file `source` at `target` (PlaceCopy):
+// through a temporary beside it and a rename, replacing whatever is there,
+// or, when `target` is in use, as a stand-in scheduled for the next start of
+// Windows. A target that holds the bytes of `source` already (SameContent)
+// is left as it is, and nothing that waits for the restart replaces or
+// deletes it any more (WithdrawRenamesFor). True when `target` holds the
+// bytes of `source` now or will at the next start; false, leaving `target`
+// as it was, when the copy could not be made (a full disk).
+bool PutProductCopy(const std::string& source, const std::string& target);
+
+// A file the steps may write, for the free-space check, whatever the REPLACE
+// stage will say: `target`, a copy of the product's file `entryName` (from
+// the catalogue) or, when that is "", of the file at `source`; `replaces`:
+// the file at `target` goes once the copy is whole (else it stays until the
+// next start of Windows).
+struct CompletionWrite {
+  std::string target;
+  std::string entryName;
+  std::string source;
+  bool replaces = true;
+};
+// In the order the steps write them: the driver (NT family only), the Task
+// Manager's backup (when none exists and the system has a Task Manager),
+// the Task Manager, and the registry script's copy (in DestinationDir, or
+// beside its target on another drive).
+std::vector<CompletionWrite> CompletionWrites();
+
+// Puts the product's driver CTRLQM.SYS (ProductCopyPath) at
+// DriverTargetPath() (PutProductCopy), making the driver folder, and any
+// missing folder above it, when it is missing (a 64-bit system's
+// SysWOW64\Drivers): each folder made counts as this run's
+// (NoteFolderCreated) and is recorded in the installation's record
+// (RecordCreatedFolder). A driver that holds the product's bytes already is
+// left alone; any other one (an earlier version, a file cut short) is
+// replaced. Nothing when the product has no driver. Called on the NT family
+// only; a driver that cannot be put in place is named in `failed`.
+void CopyNtDriver(StepFailures& failed);
+
+// Keeps the system's Task Manager as TaskMang.Exe in WindowsDir, puts the
+// product's TaskMan.Exe over it and schedules this run's Quelmr.Reg to
+// become JoinPath(WindowsDir, "Quelmr.Reg") at the next start of Windows:
+// - the backup is made (PutProductCopy) only when none exists, the system
+//   has a Task Manager, and that is not the product's (SameContent with the
+//   product's copy): a backup is always of the system's own Task Manager,
+//   and a second installation keeps the first one's;
+// - the product's Task Manager replaces the system's (PutProductCopy; in
+//   use: at the next start), but only once the backup is there: a backup
+//   that cannot be made leaves the system's Task Manager as it is;
+// - the script: on the Windows directory's drive through the copy
+//   Quelmr1.Reg in DestinationDir (renewed on every run), from another
+//   drive through the copy that the rename list makes beside the target (no
+//   Quelmr1.Reg then).
+// Files the product lacks are skipped silently; each step that fails
+// otherwise is named in `failed`.
+void ReplaceTaskManagerApplet(StepFailures& failed);
+
+// The main executable that the shell entries name, by the fixed names of
+// the two entries: JoinPath(DestinationDir, "Quelmr.Exe") (NT family) or
+// JoinPath(DestinationDir, "Quelmr.EXE") (95 family, by OsVersion).
+std::string ShellProgramPath();
 
 // Makes the product the Windows shell from the next start on. NT family: the
 // Winlogon value "Shell" under HKEY_LOCAL_MACHINE, in the registry's native
@@ -57,9 +120,12 @@ void ReplaceTaskManagerApplet();
 // Windows) = the command line naming
 // JoinPath(DestinationDir, "Quelmr.Exe") (long path, quoted when it holds a
 // blank). 95 family (by OsVersion): shell= in section [boot] of SYSTEM.INI in
-// WindowsDir = the short path of JoinPath(DestinationDir, "Quelmr.EXE"), or
-// that long path when it has no short form. Errors are dropped.
-void InstallShell();
+// WindowsDir = the short path of ShellProgramPath(), or
+// that long path when it has no short form. Registry and INI errors are
+// dropped. Only when that program (ShellProgramPath) is in place or waits
+// for the next start of Windows (PendingSourceFor): else the shell stays as
+// it was, and the step is named in `failed`.
+void InstallShell(StepFailures& failed);
 
 // The Winlogon "Shell" value as InstallShell writes it on the NT family, and
 // the [boot] shell= entry of SYSTEM.INI as it writes it on the 95 family

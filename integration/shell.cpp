@@ -1,9 +1,13 @@
+#include <optional>
+
 #include "integration/completion_steps.h"
 #include "integration/path_forms.h"
 #include "platform/os_version.h"
 #include "platform/regini.h"
 #include "platform/rtl.h"
+#include "setup/config.h"
 #include "setup/paths.h"
+#include "setup/rename_list.h"
 #include "setup/state.h"
 
 namespace {
@@ -63,11 +67,29 @@ void WriteIniShell(const std::string& value) {
   WritePrivateProfileStringA(IniSection, IniKey, value.c_str(), SystemIniPath().c_str());
 }
 
-// The 95 family reads the shell from SYSTEM.INI, by a path without blanks.
-void InstallShell() {
-  if (IsNtFamily(OsVersion)) {
-    WriteNtShell(NtShellCommand());
-  } else {
-    WriteIniShell(IniShellCommand());
+std::string ShellProgramPath() { return JoinPath(DestinationDir, IsNtFamily(OsVersion) ? NtShellExe : IniShellExe); }
+
+// A shell that names a missing program leaves the user without a desktop at
+// the next logon. The 95 family reads the shell from SYSTEM.INI, by a path
+// without blanks.
+void InstallShell(StepFailures& failed) {
+  const std::string notMade = SetupConfig.ProductName + " was not made the Windows shell, because ";
+  const std::string program = ShellProgramPath();
+  const std::optional<std::string> pending = PendingSourceFor(program);
+  if (!FileExists(program) && !(pending && FileExists(*pending))) {
+    failed.push_back(notMade + program + " is not installed.");
+    return;
   }
+  bool written = false;
+  if (IsNtFamily(OsVersion)) {
+    const std::string command = NtShellCommand();
+    WriteNtShell(command);
+    written = ReadNtShell() == command;
+  } else {
+    const std::string command = IniShellCommand();
+    WriteIniShell(command);
+    written = ReadIniShell() == command;
+  }
+  // Without the rights to write there, the Windows shell stays as it was.
+  if (!written) failed.push_back(notMade + "the system refused the change.");
 }

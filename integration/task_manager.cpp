@@ -1,30 +1,55 @@
 #include "integration/completion_steps.h"
+#include "package/file_check.h"
 #include "platform/rtl.h"
 #include "setup/paths.h"
-#include "setup/place_file.h"
 #include "setup/rename_list.h"
 #include "setup/state.h"
 
-void ReplaceTaskManagerApplet() {
-  const std::string systemTaskManager = JoinPath(WindowsDir, TaskManagerName);
-  const std::string backup = JoinPath(WindowsDir, TaskManagerBackupName);
-  if (!FileExists(backup)) CopyInPlace(systemTaskManager, backup);
+namespace {
 
-  CopyInPlace(JoinPath(DestinationDir, TaskManagerName), systemTaskManager);
-
-  // The registry script cannot be put into the Windows directory now; this
-  // run's script waits for the next start of Windows. On the drive of the
-  // Windows directory a copy at the destination is renamed there; from
-  // another drive, where no rename reaches, the rename list copies it beside
-  // its target itself, and a copy at the destination would serve nothing.
-  const std::string script = JoinPath(DestinationDir, RegistryScriptName);
-  const std::string target = JoinPath(WindowsDir, RegistryScriptName);
-  const std::string destinationDrive = DriveOf(DestinationDir), windowsDrive = DriveOf(WindowsDir);
-  if (!destinationDrive.empty() && !windowsDrive.empty() && destinationDrive != windowsDrive) {
-    AddRename(target, ShortForm(script));
-    return;
+// The system's own Task Manager kept as the backup, unless it is kept
+// already, there is none, or the file there is the product's: true when the
+// system's Task Manager may be replaced now.
+bool KeepSystemTaskManager(const std::string& productCopy, StepFailures& failed) {
+  const std::string systemTaskManager = TaskManagerPath(), backup = TaskManagerBackupPath();
+  if (FileExists(backup) || !FileExists(systemTaskManager) || SameContent(systemTaskManager, productCopy)) {
+    return true;
   }
-  const std::string scriptCopy = JoinPath(DestinationDir, RegistryScriptCopyName);
-  CopyInPlace(script, scriptCopy);
-  AddRename(target, ShortPathOr(scriptCopy, script));
+  if (PutProductCopy(systemTaskManager, backup)) return true;
+  failed.push_back("The backup " + backup + " of the Task Manager could not be made, so the Task Manager " +
+                   systemTaskManager + " was not replaced.");
+  return false;
+}
+
+// The registry script cannot be put into the Windows directory now; this
+// run's script waits for the next start of Windows. On the drive of the
+// Windows directory a copy at the destination is renamed there; from
+// another drive, where no rename reaches, the rename list copies it beside
+// its target itself, and a copy at the destination would serve nothing.
+void ScheduleRegistryScript(StepFailures& failed) {
+  const std::string script = ProductCopyPath(RegistryScriptName);
+  if (!FileExists(script)) return;  // no line names a missing file
+  const std::string target = RegistryScriptTarget();
+  const std::string destinationDrive = DriveOf(DestinationDir), windowsDrive = DriveOf(WindowsDir);
+  bool scheduled = false;
+  if (!destinationDrive.empty() && !windowsDrive.empty() && destinationDrive != windowsDrive) {
+    scheduled = AddRename(target, ShortForm(script));
+  } else {
+    const std::string scriptCopy = JoinPath(DestinationDir, RegistryScriptCopyName);
+    scheduled = PutProductCopy(script, scriptCopy) && AddRename(target, ShortPathOr(scriptCopy, script));
+  }
+  if (!scheduled) failed.push_back("The registry script " + target + " could not be scheduled.");
+}
+
+}  // namespace
+
+void ReplaceTaskManagerApplet(StepFailures& failed) {
+  const std::string productCopy = ProductCopyPath(TaskManagerName);
+  if (FileExists(productCopy)) {
+    const std::string systemTaskManager = TaskManagerPath();
+    if (KeepSystemTaskManager(productCopy, failed) && !PutProductCopy(productCopy, systemTaskManager)) {
+      failed.push_back("The Task Manager " + systemTaskManager + " could not be replaced.");
+    }
+  }
+  ScheduleRegistryScript(failed);
 }

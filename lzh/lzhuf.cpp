@@ -124,14 +124,32 @@ void BuildTable(State& t) {
 }
 
 // The entries of node n (above depth TableBits), which now holds another
-// subtree. Its code and the nodes above it come from its parent's entries.
+// subtree. The nodes above it come from its parent's entries, and its entries
+// start where its parent's do, or half the parent's span later for the
+// second child. Most exchanges that touch the table are one level above
+// TableBits: those two entries are written directly.
 void RefillTable(State& t, unsigned n) {
   const unsigned parent = t.tree.prnt[n];
   const int depth = t.depth[n];
+  const unsigned first = t.firstEntry[parent] + ((n - t.tree.son[parent]) << (TableBits - depth));
   uint16_t path[TableBits];
   std::memcpy(path, t.table[t.firstEntry[parent]].path, sizeof path);
-  const unsigned code = ((t.firstEntry[parent] >> (TableBits - depth + 1)) << 1) | (n - t.tree.son[parent]);
-  FillTable(t, n, code, depth, path);
+  path[depth] = static_cast<uint16_t>(n);
+  if (depth == TableBits - 1) {
+    // n itself when it is a leaf, else its two children at depth TableBits.
+    const unsigned c = t.tree.son[n];
+    const bool leaf = c >= static_cast<unsigned>(T);
+    t.firstEntry[n] = static_cast<uint8_t>(first);
+    for (unsigned k = 0; k < 2; ++k) {
+      TableEntry& entry = t.table[first + k];
+      std::memcpy(entry.path, path, sizeof entry.path);
+      entry.node = static_cast<uint16_t>(leaf ? n : c + k);
+      entry.length = static_cast<uint16_t>(leaf ? depth : TableBits);
+      if (!leaf) t.firstEntry[c + k] = static_cast<uint8_t>(first + k);
+    }
+    return;
+  }
+  FillTable(t, n, first >> (TableBits - depth), depth, path);
 }
 
 // The path from the root to node n: `top` receives the nodes above depth
@@ -178,45 +196,50 @@ inline void CountSymbol(State& t, int symbol, int depth, const uint16_t* top) {
   }
   for (;;) {
     // The nodes from depth TableBits down, then those above it; the root
-    // (top[0]) has no node above it to overtake. Stops at a node that has
-    // overtaken the next.
-    const uint16_t* at = nullptr;
+    // (top[0]) has no node above it to overtake. Stops at a node c that has
+    // overtaken the next. Above TableBits an exchange is rare: the steps
+    // are laid out so that the walk runs straight through them, which keeps
+    // the processor's branch prediction from stumbling over a chain of taken
+    // jumps.
+    unsigned c;
     for (; depth >= TableBits; --depth) {
-      uint16_t* const f = freq + t.deepPath[depth];
-      if (++*f > f[1]) {
-        at = t.deepPath + depth;
-        break;
-      }
+      c = t.deepPath[depth];
+      if (++freq[c] > freq[c + 1]) goto overtaken;
     }
-    if (at == nullptr) {
-#define QM_LZH_STEP(d)                           \
-  case d: {                                      \
-    uint16_t* const f = freq + top[d];           \
-    if (++*f > f[1]) {                           \
-      at = top + d;                              \
-      break;                                     \
-    }                                            \
-  }                                              \
+#define QM_LZH_STEP(d)                                                \
+  case d:                                                             \
+    c = top[d];                                                       \
+    if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto overtaken; \
     [[fallthrough]];
-      switch (depth) {
-        QM_LZH_STEP(7)
-        QM_LZH_STEP(6)
-        QM_LZH_STEP(5)
-        QM_LZH_STEP(4)
-        QM_LZH_STEP(3)
-        QM_LZH_STEP(2)
-        QM_LZH_STEP(1)
-        case 0:
-          ++freq[R];
-          return;
-      }
-#undef QM_LZH_STEP
+    switch (depth) {
+      QM_LZH_STEP(7)
+      QM_LZH_STEP(6)
+      QM_LZH_STEP(5)
+      QM_LZH_STEP(4)
+      QM_LZH_STEP(3)
+      QM_LZH_STEP(2)
+      QM_LZH_STEP(1)
+      default:  // depth 0: the root
+        ++freq[R];
+        return;
     }
-    const unsigned c = *at;
-    const unsigned k = freq[c];
-    const unsigned l = HighestBelow(freq, c, k);
-    Exchange(t, c, l, k);
-    depth = FindPath(t, l, top) - 1;
+#undef QM_LZH_STEP
+  overtaken:
+    for (;;) {
+      const unsigned k = freq[c];
+      const unsigned l = HighestBelow(freq, c, k);
+      Exchange(t, c, l, k);
+      // The node above l comes by its parent link, known well before l's
+      // path through the table; the walk takes the path from the node above
+      // that one. l is never the root, which no node overtakes.
+      depth = FindPath(t, l, top) - 2;
+      c = t.tree.prnt[l];
+      if (c == static_cast<unsigned>(R)) {
+        ++freq[R];
+        return;
+      }
+      if (++freq[c] <= freq[c + 1]) break;
+    }
   }
 }
 

@@ -19,13 +19,10 @@ std::string LongestPathUnder(const std::string& destination) {
     KeepLonger(longest, JoinPath(destination, name));
     KeepLonger(longest, JoinPath(destination, StandInName(name)));
   }
-  if (ReadCatalog().Ok()) {
-    for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
-      const std::string name = EntryName(*entry);
-      KeepLonger(longest, JoinPath(destination, name));
-      KeepLonger(longest, JoinPath(destination, StandInName(name)));
-    }
+  for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
+    const std::string name = EntryName(*entry);
+    KeepLonger(longest, JoinPath(destination, name));
+    KeepLonger(longest, JoinPath(destination, StandInName(name)));
   }
-  ReleaseCatalog();
   return longest;
 }

@@ -8,8 +8,7 @@
 // The longest path the run would make in `destination`: JoinPath(destination,
 // name) for the longest of the names it may write there, which are every
 // catalogued name and the name of its stand-in, the archive's name, the main
-// executable's name and the name of its stand-in. The names come from the
-// catalogue of the installer's own file (ReadCatalog), which is released
-// again; a catalogue that cannot be read adds none (the volume stage reports
-// it).
+// executable's name and the name of its stand-in. The names come from
+// FileCatalog as start-up read it (CheckOwnDistribution), which stays as it
+// is.
 std::string LongestPathUnder(const std::string& destination);

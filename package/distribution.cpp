@@ -8,23 +8,26 @@ DistBlockFound Distribution;
 
 bool CheckOwnDistribution() {
   Distribution = DistBlockFound{};
+  ReleaseCatalog();
+  TotalUnpackedSize = 0;
   const OwnFile own = OpenOwnFile();
-  if (!own.handle) return true;
+  if (!own.handle) return false;
   const DistBlockFound found = CheckDistBlock(own.size, own.Reader());
-  if (found.state == DistBlockState::Damaged) return false;
+  if (found.state != DistBlockState::Present) return false;
+  if (!ParseCatalog(own.size, own.Reader()).Ok() || FileCatalog.head == nullptr || TotalUnpackedSize <= 0) {
+    ReleaseCatalog();
+    TotalUnpackedSize = 0;
+    return false;
+  }
   Distribution = found;
   return true;
 }
 
 bool HasDistributionBlock() { return Distribution.state == DistBlockState::Present; }
 
-int32_t VolumesToJoin() {
-  return HasDistributionBlock() ? static_cast<int32_t>(Distribution.block.volumeCount) : SetupConfig.DiskCount;
-}
+int32_t VolumesToJoin() { return static_cast<int32_t>(Distribution.block.volumeCount); }
 
-int32_t ArchiveSizeForMeter() {
-  return HasDistributionBlock() ? static_cast<int32_t>(Distribution.block.archiveSize) : ExpectedArchiveSize;
-}
+int32_t ArchiveSizeForMeter() { return static_cast<int32_t>(Distribution.block.archiveSize); }
 
 std::string DamagedInstallerText() {
   return "The " + SetupConfig.ProductName +
@@ -41,6 +44,12 @@ std::string DamagedDiskText(int disk, const std::string& volumeName) {
 std::string ShortArchiveText() {
   return SetupConfig.ProductName + " was unable to install its files.\r\nThe archive " + SetupConfig.ArchiveName +
          " ends before all files are unpacked: it is damaged.";
+}
+
+std::string FileMismatchText(const std::string& path) {
+  return SetupConfig.ProductName + " was unable to install its files.\r\nThe file " + path +
+         " unpacked from the archive " + SetupConfig.ArchiveName +
+         " does not match its checksum: the archive is damaged.";
 }
 
 std::string UnpackedMismatchText() {

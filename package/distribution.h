@@ -1,7 +1,7 @@
 // The installer's side of the distribution block (format/dist_block.h): the
-// block of its own file, found and checked at start-up, and what the two long
-// stages take from it. Without a block everything stays as built: the disk
-// count of SetupConfig, ExpectedArchiveSize for the meter, and no checks.
+// block of its own file, found and checked at start-up together with the
+// catalogue, and what the two long stages take from it. Every SETUP.EXE is
+// packed by mkdist with a block, so a file without one is a damaged one.
 #pragma once
 
 #include <cstdint>
@@ -14,23 +14,25 @@
 // only; ResetSetupState makes it Absent.
 extern DistBlockFound Distribution;
 
-// Reads the block of the running installer's own file and, when there is
-// one, compares the CRC over the whole file. True, with Distribution set,
-// when the file has a sound block or none; a file that cannot be opened
-// counts as one without a block (the catalogue reader reports it when the
-// volume stage starts). False, with Distribution Absent, when the block is
-// damaged or the file does not match its checksum: the installation
-// program is damaged and must not run.
+// Reads the block of the running installer's own file, compares the CRC
+// over the whole file and reads the catalogue from the same file
+// (ParseCatalog: FileCatalog with each entry's CRC, TotalUnpackedSize).
+// True, with Distribution Present and FileCatalog filled, when the file has
+// a sound block and a catalogue of at least one file and a total above 0.
+// False, with Distribution Absent and FileCatalog empty, when the file
+// cannot be opened, has no block, a damaged block or file CRC table, does
+// not match its checksum, or its catalogue is damaged, holds no file or a
+// total of 0: the installation program is damaged and must not run.
 bool CheckOwnDistribution();
 
-// True when a block describes the distribution.
+// True when a block describes the distribution: always after start-up let
+// the run go on.
 bool HasDistributionBlock();
 
-// The number of volumes to join: the block's, else SetupConfig.DiskCount.
+// The number of volumes to join: the block's.
 int32_t VolumesToJoin();
 
-// What the copying meter measures against: the block's archive size, else
-// ExpectedArchiveSize.
+// What the copying meter measures against: the block's archive size.
 int32_t ArchiveSizeForMeter();
 
 // The box text for a damaged installation program (captioned ProductName).
@@ -45,3 +47,6 @@ std::string DamagedDiskText(int disk, const std::string& volumeName);
 // match its CRC.
 std::string ShortArchiveText();
 std::string UnpackedMismatchText();
+// The extraction pass's error text (captioned "Error") for a file split out
+// of the unpacked stream, to go to `path`, whose bytes do not match its CRC.
+std::string FileMismatchText(const std::string& path);

@@ -106,10 +106,9 @@ bool DecodeArchive() {
   }
   StartPumpClock();
   StartStreamChecks();
-  // With a block the archive's end is known, and a code stream that needs
-  // more than it holds has run out; without one it is decoded on with zeros.
-  const LzhInputEnd end = ArchiveChecks.active ? LzhInputEnd::Ends : LzhInputEnd::Zeros;
-  if (LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite, end) == LzhStatus::RanOut) {
+  // The block states the archive's end: a code stream that needs more than
+  // it holds has run out.
+  if (LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite, LzhInputEnd::Ends) == LzhStatus::RanOut) {
     ArchiveChecks.archiveShort = true;
     ContinueFlag = 0;
   }
@@ -151,10 +150,10 @@ void PlaceImage() {
 // Splits the image and cuts it to the main executable. The image is the
 // main executable to be, so a file error on it names that file, the one the
 // user knows, and not its temporary name. The split's result (SplitImage).
-std::string SplitAndCutImage() {
+SplitFailure SplitAndCutImage() {
   try {
-    const std::string failed = SplitImage(ImageTemporary);
-    if (failed.empty()) CutImage(ImageTemporary);
+    const SplitFailure failed = SplitImage(ImageTemporary);
+    if (failed.kind == SplitFailure::None) CutImage(ImageTemporary);
     return failed;
   } catch (const EInOutError& e) {
     if (e.Path() != ImageTemporary) throw;
@@ -167,12 +166,13 @@ void Work(HWND) {
     WorkScope scope;
     RemoveEarlierTemporaries();
     if (CreateImage() && DecodeArchive()) {
-      const std::string failed = SplitAndCutImage();
-      if (failed.empty()) {
+      const SplitFailure failed = SplitAndCutImage();
+      if (failed.kind == SplitFailure::None) {
         ReleaseCatalog();
         PlaceImage();
       } else {
-        ShowError(CannotWrite(failed));
+        ShowError(failed.kind == SplitFailure::CrcMismatch ? FileMismatchText(failed.target)
+                                                           : CannotWrite(failed.target));
         ContinueFlag = 0;
       }
     }

@@ -18,7 +18,7 @@
 //   the same box naming it, result 0, nothing split;
 // - the archive is decoded through DecoderRead/DecoderWrite (Cancel is heard
 //   meanwhile), flushed, closed and deleted, also after a Cancel;
-// - with a distribution block the streams check the decoding
+// - the streams check the decoding against the distribution block
 //   (StartStreamChecks): an archive that runs out stops the decoding at once
 //   and an unpacked stream that does not match its CRC is caught after the
 //   flush; either is reported in the "Error" box (ShortArchiveText,
@@ -28,6 +28,9 @@
 //   "<ProductName> was unable to install its files." and "The file <path>
 //   cannot be written.", result 0; nothing more is split and the image is
 //   not cut;
+// - every split file whose CRC the catalogue states is checked as it is
+//   copied: one whose bytes are not its CRC never takes its name and stops
+//   the stage the same way, with the "Error" box FileMismatchText(<path>);
 // - unless stopped, the image is split (SplitImage) and cut (CutImage), the
 //   catalogue released, and the complete image takes the main executable's
 //   name (PlaceFile): JoinPath(DestinationDir, MainExeName) when no file is

@@ -27,3 +27,10 @@ bool FileIsEntry(const std::string& path, const CatalogEntry& entry) {
   const std::optional<FileDigest> digest = DigestOfFile(path);
   return digest && digest->size == static_cast<uint64_t>(entry.size) && digest->crc == entry.crc;
 }
+
+bool SameContent(const std::string& a, const std::string& b) {
+  const std::optional<FileDigest> digestA = DigestOfFile(a);
+  if (!digestA) return false;
+  const std::optional<FileDigest> digestB = DigestOfFile(b);
+  return digestB && digestA->size == digestB->size && digestA->crc == digestB->crc;
+}

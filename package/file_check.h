@@ -22,3 +22,9 @@ std::optional<FileDigest> DigestOfFile(const std::string& path);
 // CRC are the entry's. False when the file is missing or unreadable, or
 // when the catalogue states no CRC for the entry (nothing is proven then).
 bool FileIsEntry(const std::string& path, const CatalogEntry& entry);
+
+// True when the files at `a` and `b` both exist and hold the same bytes, by
+// length and CRC-32 (DigestOfFile): the proof, where the catalogue is gone,
+// that a file is a copy of the product's file beside it. False when either
+// is missing or unreadable.
+bool SameContent(const std::string& a, const std::string& b);

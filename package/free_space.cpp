@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "integration/completion_steps.h"
 #include "package/catalog.h"
 #include "package/distribution.h"
 #include "package/lzh_unpack.h"
@@ -17,6 +18,14 @@
 #include "setup/state.h"
 
 namespace {
+
+// The catalogue's entry called `name` (compared without regard to case).
+const CatalogEntry* EntryNamed(const std::string& name) {
+  for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
+    if (UpperCase(EntryName(*entry)) == UpperCase(name)) return entry;
+  }
+  return nullptr;
+}
 
 // The size of the file at `path`, 0 when there is none.
 uint64_t SizeOf(const std::string& path) {
@@ -78,16 +87,7 @@ class Ledger {
 
 }  // namespace
 
-uint64_t ExpectedArchiveBytes() {
-  if (HasDistributionBlock()) return Distribution.block.archiveSize;
-  const uint64_t first = SizeOf(JoinPath(SourceDir, SetupConfig.FirstVolumeName));
-  uint64_t total = first;
-  for (int k = 2; k <= MaxVolumes && k <= VolumesToJoin(); ++k) {
-    const std::string path = JoinPath(SourceDir, VolumeName(k));
-    total += FileExists(path) ? SizeOf(path) : first;
-  }
-  return total;
-}
+uint64_t ExpectedArchiveBytes() { return Distribution.block.archiveSize; }
 
 std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes) {
   Ledger ledger;
@@ -111,6 +111,24 @@ std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes) {
       const uint64_t size = static_cast<uint64_t>(entry->size);
       account->splitPeak = std::max(account->splitPeak, account->splitting + Ledger::Net(*account, size, 0));
       account->splitting += Ledger::Net(*account, size, SizeOf(target));
+    }
+  }
+  // Then the completion's files, each written whole beside the file it
+  // replaces, as the split files are; their sources are catalogued files
+  // (or the system's Task Manager for its backup).
+  for (const CompletionWrite& write : CompletionWrites()) {
+    uint64_t size = 0;
+    if (write.entryName.empty()) {
+      size = SizeOf(write.source);
+    } else if (const CatalogEntry* entry = EntryNamed(write.entryName)) {
+      size = static_cast<uint64_t>(entry->size);
+    } else {
+      continue;  // the product has no such file: nothing is written
+    }
+    const bool inDestination = DriveOf(write.target) == DriveOf(DestinationDir);
+    if (Account* account = ledger.Of(write.target, inDestination ? DestinationDir : WindowsDir)) {
+      account->splitPeak = std::max(account->splitPeak, account->splitting + Ledger::Net(*account, size, 0));
+      account->splitting += Ledger::Net(*account, size, write.replaces ? SizeOf(write.target) : 0);
     }
   }
   return ledger.Needs();

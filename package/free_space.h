@@ -14,10 +14,7 @@ struct DriveNeed {
   uint64_t free = 0;      // bytes free there now (QueryDiskSpace)
 };
 
-// The archive's size: the distribution block's when there is one; else the
-// sizes of the volumes now in SourceDir, taking volume 1's size for each
-// further one not inserted yet (the packer cuts volumes to one size; only
-// the last may be smaller, so this is never too little).
+// The archive's size: the distribution block's.
 uint64_t ExpectedArchiveBytes();
 
 // What the run will hold at most at once, as the volume stage and the
@@ -28,9 +25,13 @@ uint64_t ExpectedArchiveBytes();
 // one. Each file is counted in whole clusters of its drive; a split file is
 // written whole beside the file it replaces at its target, whose space comes
 // free only after that (the image, under a temporary name, replaces
-// nothing); entries the split keeps (IsKeptEntry) count nothing. Reads FileCatalog, TotalUnpackedSize,
-// DestinationDir, WindowsDir and MainExeName. A drive whose free space cannot
-// be had, or a path that names no drive, is left out.
+// nothing); entries the split keeps (IsKeptEntry) count nothing. After the
+// split come the files of the completion (CompletionWrites: the driver, the
+// Task Manager and its backup, the registry script's copy, whatever the
+// REPLACE stage will say), each on its own drive, in the same way. Reads
+// FileCatalog, TotalUnpackedSize, DestinationDir, WindowsDir and
+// MainExeName. A drive whose free space cannot be had, or a path that names
+// no drive, is left out.
 std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes);
 
 // The question for a drive short of space: the drive, the space needed and

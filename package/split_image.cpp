@@ -1,5 +1,7 @@
 #include "package/split_image.h"
 
+#include "format/crc32.h"
+
 #include "package/catalog.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
@@ -16,7 +18,8 @@ constexpr uint32_t CopyBlock = 2048;
 // while more than that remain, then the rest. A read that comes back short
 // (the image ended) ends the copy after its bytes are written. False when a
 // write failed or came back short (the disk is full): the copy ends there.
-bool CopyEntry(RecordFile& image, RecordFile& target, int32_t size) {
+// `crc` and `copied` receive the CRC and the number of the bytes copied.
+bool CopyEntry(RecordFile& image, RecordFile& target, int32_t size, Crc32& crc, uint32_t& copied) {
   uint8_t block[CopyBlock];
   uint32_t remaining = size > 0 ? static_cast<uint32_t>(size) : 0;
   while (remaining > 0) {
@@ -26,10 +29,18 @@ bool CopyEntry(RecordFile& image, RecordFile& target, int32_t size) {
       IOResult();
       return false;
     }
+    crc.Add(block, got);
+    copied += got;
     if (got < wanted) break;
     remaining -= got;
   }
   return true;
+}
+
+// True when the bytes copied are the entry's, or the catalogue states no
+// CRC for it.
+bool CopyIsEntry(const CatalogEntry& entry, const Crc32& crc, uint32_t copied) {
+  return !entry.crcKnown || (copied == static_cast<uint32_t>(entry.size) && crc.Value() == entry.crc);
 }
 
 // Creates a temporary file in the folder of `target`, making that folder
@@ -58,12 +69,12 @@ std::string EntryTargetPath(const std::string& name) {
   return JoinPath(DestinationDir, name);
 }
 
-std::string SplitImage(const std::string& imagePath) {
+SplitFailure SplitImage(const std::string& imagePath) {
   FileMode = FileModeReadOnly;
   RecordFile image;
   Reset(image, imagePath, IoCheck::Checked);
-  std::string failed;
-  for (const CatalogEntry* entry = FileCatalog.head; entry && failed.empty(); entry = entry->next) {
+  SplitFailure failed;
+  for (const CatalogEntry* entry = FileCatalog.head; entry && failed.kind == SplitFailure::None; entry = entry->next) {
     Seek(image, static_cast<uint32_t>(entry->offset));
     const std::string name = EntryName(*entry);
     if (IsKeptEntry(name)) continue;
@@ -71,13 +82,18 @@ std::string SplitImage(const std::string& imagePath) {
     RecordFile temporary;
     CreateTemporary(temporary, target);
     if (!temporary.IsOpen()) continue;
-    const bool copied = CopyEntry(image, temporary, entry->size);
+    Crc32 crc;
+    uint32_t copied = 0;
+    const bool written = CopyEntry(image, temporary, entry->size, crc, copied);
     CloseFile(temporary);
     IOResult();
-    if (!copied) {
-      // A file cut short is no use to anyone: it never takes its name.
+    const bool whole = written && CopyIsEntry(*entry, crc, copied);
+    if (!whole) {
+      // A file cut short or with other bytes than its own is no use to
+      // anyone: it never takes its name.
       DeleteFileA(temporary.name.c_str());
-      failed = target;
+      failed.kind = written ? SplitFailure::CrcMismatch : SplitFailure::WriteFailed;
+      failed.target = target;
       break;
     }
     PlaceFile(temporary.name, target);

@@ -21,6 +21,17 @@ bool IsUserDataName(const std::string& name);
 // (IsUserDataName) that JoinPath(DestinationDir, name) already holds.
 bool IsKeptEntry(const std::string& name);
 
+// Why the split stopped, and at which entry's target path.
+struct SplitFailure {
+  enum Kind {
+    None,         // every entry was copied
+    WriteFailed,  // a write failed or came back short (a full disk)
+    CrcMismatch,  // the bytes copied are not the entry's CRC (crcKnown)
+  };
+  Kind kind = None;
+  std::string target;
+};
+
 // Copies every entry of FileCatalog, in list order, out of the image at
 // `imagePath`, in blocks of 2048 bytes, each into a temporary file in the
 // folder of its target (ClaimTemporary; a missing folder is made and counts
@@ -30,11 +41,13 @@ bool IsKeptEntry(const std::string& name);
 // image ends. Kept entries (IsKeptEntry) are skipped; an entry whose
 // temporary cannot be created is left out silently. Sets FileMode to 0 and
 // opens the image with it; that opening is checked (EInOutError). Every
-// write is checked as well: when one fails or comes back short (a full
-// disk), the temporary is deleted, the split stops there and returns the
-// path of that entry's target; "" when every entry was copied. Positioning,
-// reads and closing go unchecked.
-std::string SplitImage(const std::string& imagePath);
+// write is checked as well, and so is every entry whose CRC the catalogue
+// states: when a write fails or comes back short (a full disk), or the
+// bytes copied (all of them, also a copy that the image's end cut short)
+// are not the entry's size and CRC, the temporary is deleted, so the file
+// never takes its name, and the split stops there with that entry's
+// target. Positioning, reads and closing go unchecked.
+SplitFailure SplitImage(const std::string& imagePath);
 
 // Cuts the image at `imagePath` at the first entry's offset, leaving the main
 // executable; does nothing when FileCatalog is empty. Sets FileMode to 2 and

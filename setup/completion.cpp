@@ -6,14 +6,36 @@
 #include "setup/rename_list.h"
 #include "setup/state.h"
 
-std::string ShortCompletionText() { return SetupConfig.MsgInstalled + SetupConfig.ProductName + "?"; }
+namespace {
 
-std::string RestartPromptText() {
+const char Paragraph[] = "\r\n\r\n";
+
+// The failed steps, one line each, as a paragraph of their own.
+std::string FailureLines(const std::vector<std::string>& failed) {
+  std::string text;
+  for (const std::string& line : failed) text += (text.empty() ? "" : "\r\n") + line;
+  return text;
+}
+
+}  // namespace
+
+std::string ShortCompletionText(const std::vector<std::string>& failed) {
   const std::string& name = SetupConfig.ProductName;
+  if (failed.empty()) return SetupConfig.MsgInstalled + name + "?";
+  return name + " has been installed, except for what is named below." + Paragraph + FailureLines(failed) +
+         Paragraph + "Do you wish to run " + name + "?";
+}
+
+std::string RestartPromptText(const std::vector<std::string>& failed) {
+  const std::string& name = SetupConfig.ProductName;
+  const std::string reboot =
+      std::string(Paragraph) + "The system should be rebooted for the " + name + " changes to take effect." +
+      Paragraph + "Reboot Windows?";
+  if (!failed.empty()) {
+    return name + " had been installed, except for what is named below" + Paragraph + FailureLines(failed) + reboot;
+  }
   // The prompt goes through a 256-byte buffer.
-  return (name + " had been successfully installed" + "\r\n\r\n" + "The system should be rebooted for the " + name +
-          " changes to take effect." + "\r\n\r\n" + "Reboot Windows?")
-      .substr(0, 255);
+  return (name + " had been successfully installed" + reboot).substr(0, 255);
 }
 
 std::string RunPromptText() { return "Do you wish to run " + SetupConfig.ProductName + "?"; }
@@ -22,12 +44,12 @@ static bool AskYesNo(const std::string& text) {
   return MessageBoxA(nullptr, text.c_str(), SetupConfig.ProductName.c_str(), MB_YESNO) == IDYES;
 }
 
-void ShortCompletionPrompt() {
-  if (AskYesNo(ShortCompletionText())) RunProduct();
+void ShortCompletionPrompt(const std::vector<std::string>& failed) {
+  if (AskYesNo(ShortCompletionText(failed))) RunProduct();
 }
 
-void RestartPrompt() {
-  if (AskYesNo(RestartPromptText())) {
+void RestartPrompt(const std::vector<std::string>& failed) {
+  if (AskYesNo(RestartPromptText(failed))) {
     RebootSystem();
   } else {
     RunPrompt();

@@ -8,12 +8,14 @@ namespace {
 
 constexpr const char* kKeptSection = "Kept";
 constexpr const char* kFoldersSection = "Folders";
+constexpr const char* kRemovalSection = "Removal";
+constexpr const char* kRemovalBegunKey = "Begun";
 constexpr char kSeparator = '|';
 constexpr DWORD kLineBuffer = 2 * 1024;
 
-std::string LineAt(const std::string& record, const char* section, int number) {
+std::string LineAt(const std::string& record, const char* section, const std::string& key) {
   char value[kLineBuffer] = {};
-  GetPrivateProfileStringA(section, std::to_string(number).c_str(), "", value, kLineBuffer, record.c_str());
+  GetPrivateProfileStringA(section, key.c_str(), "", value, kLineBuffer, record.c_str());
   return value;
 }
 
@@ -23,7 +25,7 @@ std::vector<std::string> Lines(const std::string& dir, const char* section) {
   std::vector<std::string> lines;
   if (!FileExists(record)) return lines;
   for (int number = 1;; ++number) {
-    std::string line = LineAt(record, section, number);
+    std::string line = LineAt(record, section, std::to_string(number));
     if (line.empty()) break;
     lines.push_back(std::move(line));
   }
@@ -76,3 +78,12 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder) {
 }
 
 std::vector<std::string> CreatedFolders(const std::string& dir) { return Lines(dir, kFoldersSection); }
+
+void RecordRemovalBegun(const std::string& dir) {
+  WritePrivateProfileStringA(kRemovalSection, kRemovalBegunKey, "1", InstallRecordPath(dir).c_str());
+}
+
+bool RemovalBegun(const std::string& dir) {
+  const std::string record = InstallRecordPath(dir);
+  return FileExists(record) && LineAt(record, kRemovalSection, kRemovalBegunKey) == "1";
+}

@@ -48,3 +48,12 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder);
 
 // The [Folders] lines of the record in `dir`, in number order.
 std::vector<std::string> CreatedFolders(const std::string& dir);
+
+// Marks in the record of the installation in `dir` that its removal has
+// begun ([Removal] Begun=1, the file made when there is none), so that a
+// removal that was stopped before its end is recognised and finished by
+// the next run, even once the uninstall entry is gone.
+void RecordRemovalBegun(const std::string& dir);
+
+// True when the record in `dir` bears that mark.
+bool RemovalBegun(const std::string& dir);

@@ -69,6 +69,16 @@ bool ClearReadOnly(const std::string& path) {
   return SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != FALSE;
 }
 
+Placed PlaceCopy(const std::string& source, const std::string& target) {
+  const std::string temporary = ClaimTemporary(ExtractFilePath(target));
+  if (temporary.empty()) return {};
+  if (!CopyFileA(source.c_str(), temporary.c_str(), FALSE)) {
+    DeleteFileA(temporary.c_str());
+    return {};
+  }
+  return PlaceFile(temporary, target);
+}
+
 bool CopyInPlace(const std::string& source, const std::string& target) {
   const std::string temporary = ClaimTemporary(ExtractFilePath(target));
   if (temporary.empty()) return false;

@@ -37,8 +37,15 @@ Placed PlaceFile(const std::string& temporary, const std::string& target, bool k
 // the change.
 bool ClearReadOnly(const std::string& path);
 
-// Copies `source` over `target` (allowed to exist, read-only or not) through a temporary beside
-// `target`, so that `target` is at every moment either as it was or the
+// Copies the complete, closed file `source` to a temporary beside `target`
+// (ClaimTemporary) and puts that in place of `target` as PlaceFile does: in
+// place, or, when `target` is in use, as a stand-in scheduled for the next
+// start of Windows. Failed, leaving `target` as it was and no temporary,
+// when the copy fails (a full disk, a missing source or folder).
+Placed PlaceCopy(const std::string& source, const std::string& target);
+
+// Copies `source` over `target` (allowed to exist, read-only or not)
+// through a temporary beside `target`, so that `target` is at every moment either as it was or the
 // whole copy. False, leaving `target` as it was and no temporary, when the
 // copy or the replacement fails.
 bool CopyInPlace(const std::string& source, const std::string& target);

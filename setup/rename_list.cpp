@@ -147,6 +147,24 @@ bool WriteWhole() {
   return SetEndOfFile(ListFile.get()) && ok;
 }
 
+// Adds `text` as this run's next line and writes the list out. A list that
+// cannot be written whole (a full Windows drive) would end in a line cut
+// short, naming a file that is not the source: the line is taken out again
+// and the list written back as it was, which fits where it stood. False
+// then.
+bool InsertLine(const std::string& text) {
+  if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
+  const auto at = Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt);
+  Lines.insert(at, Line{text, LineEnd});
+  if (WriteWhole()) {
+    ++InsertAt;
+    return true;
+  }
+  Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt));
+  WriteWhole();
+  return false;
+}
+
 // Removes every line of a [Rename] section for which `matches` holds; true
 // when one was removed.
 bool Withdraw(const std::function<bool(const Line&)>& matches) {
@@ -189,13 +207,8 @@ std::string RenameListPath() { return JoinPath(WindowsDir, "WinInit.Ini"); }
 
 bool AddDeletion(const std::string& path) {
   if (!RenameListOpen() || !FileExists(path)) return false;
-  if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
-  const std::string line = std::string(DeletionTarget) + "=" + ShortForm(path);
-  Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{line, LineEnd});
-  ++InsertAt;
-  const bool written = WriteWhole();
-  const bool registered = !IsNtFamily() || MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  return written && registered;
+  if (!InsertLine(std::string(DeletionTarget) + "=" + ShortForm(path))) return false;
+  return !IsNtFamily() || MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 std::vector<RenameLine> PendingRenameLines() {
@@ -300,13 +313,9 @@ bool AddRename(const std::string& target, const std::string& source) {
     from = ShortForm(copy);
   }
   WithdrawTarget(target, from);
-  if (InsertAt > 0 && Lines[InsertAt - 1].end.empty()) Lines[InsertAt - 1].end = LineEnd;
-  Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(InsertAt), Line{target + "=" + from, LineEnd});
-  ++InsertAt;
-  const bool written = WriteWhole();
-  const bool moved = !IsNtFamily() || MoveFileExA(from.c_str(), WithLongName(target).c_str(),
-                                                  MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
-  return written && moved;
+  if (!InsertLine(target + "=" + from)) return false;
+  return !IsNtFamily() ||
+         MoveFileExA(from.c_str(), WithLongName(target).c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
 }
 
 void WithdrawRename(const std::string& source) {
@@ -316,6 +325,19 @@ void WithdrawRename(const std::string& source) {
 
 void WithdrawRenamesFor(const std::string& target) {
   if (WithdrawTarget(target, "") && RenameListOpen()) WriteWhole();
+}
+
+std::optional<std::string> PendingSourceFor(const std::string& target) {
+  std::optional<std::string> source;
+  bool inRename = false;
+  for (const Line& line : Lines) {
+    if (IsSectionHeader(line)) {
+      inRename = IsRenameHeader(line);
+    } else if (inRename && line.text.find('=') != std::string::npos && SamePath(TargetOf(line), target)) {
+      source = SourceOf(line);
+    }
+  }
+  return source;
 }
 
 bool NamedByPendingRename(const std::string& path) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,10 @@ void OpenRenameList();
 // the source is first copied to a stand-in beside the target (through a
 // temporary, ClaimStandIn, StandInWritten), and the line names that copy by
 // its short form. Returns false when the list is not open, the source does
-// not exist or the copy fails (nothing written then), or when the file
-// cannot be written or the delayed move is refused; the callers whose write
-// is checked turn that into an EInOutError.
+// not exist or the copy fails (nothing written then), when the file cannot
+// be written (the line is taken out again and no delayed move registered),
+// or when the delayed move is refused; the callers whose write is checked
+// turn that into an EInOutError.
 bool AddRename(const std::string& target, const std::string& source);
 
 // Withdraws every line of the file's [Rename] sections whose source is
@@ -67,6 +69,12 @@ void WithdrawRename(const std::string& source);
 // calls this (or AddRename) for it.
 void WithdrawRenamesFor(const std::string& target);
 
+// The source of the open list's last line whose target is `target` (as
+// AddRename compares targets): the file that replaces it at the next start
+// of Windows, which this run or an earlier one wrote. Nothing when no line
+// of the open list replaces `target`.
+std::optional<std::string> PendingSourceFor(const std::string& target);
+
 // True when `path` is named, as source or target, by a line of the open
 // list or by a delayed move that waits for the next start of the NT family
 // (the system's list in the registry), whether or not the file exists. Names
@@ -76,8 +84,8 @@ bool NamedByPendingRename(const std::string& path);
 // Schedules the deletion of the existing file at `path` at the next start of
 // Windows: appends the line "NUL=" + its short form (its long form when it
 // has none), and on the NT family registers the system's delayed deletion
-// of the file at once. False, writing nothing, when the list is not open or
-// the file does not exist; false also when the list cannot be written or
+// of the file at once. False, writing nothing, when the list is not open,
+// the file does not exist or the list cannot be written; false also when
 // the delayed deletion is refused.
 bool AddDeletion(const std::string& path);
 

@@ -16,6 +16,7 @@
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
@@ -148,24 +149,34 @@ bool RunStages() {
   return true;
 }
 
+// The system changes after the last stage, then the final prompts, which
+// name every step that could not be done. A restart is asked for when
+// something waits for it: a chosen option, the main executable under its
+// ".$$$" name, or the driver waiting beside one in use.
 void CompletionBranch() {
   const bool nt = QueryOsVersion();
+  StepFailures failed;
+  // The folders the stages made (the destination with its missing parents,
+  // the program group's) go into the installation's record, outermost
+  // first, for the removal to take back.
+  for (const std::string& folder : RunCreatedFolders()) RecordCreatedFolder(DestinationDir, folder);
   RegisterUninstall();
-  if (nt) CopyNtDriver();
+  if (nt) CopyNtDriver(failed);
   if (StageResult != 1) {
-    ShortCompletionPrompt();
+    ShortCompletionPrompt(failed);
     return;
   }
   if (!ReplaceTaskManager && !MakeActiveDesktop) {
-    if (UpperCase(ExtractExtension(SetupConfig.MainExeName)) == ".EXE") {
-      ShortCompletionPrompt();
+    const bool driverWaits = nt && PendingSourceFor(DriverTargetPath());
+    if (UpperCase(ExtractExtension(SetupConfig.MainExeName)) == ".EXE" && !driverWaits) {
+      ShortCompletionPrompt(failed);
       return;
     }
   } else {
-    if (ReplaceTaskManager) ReplaceTaskManagerApplet();
-    if (MakeActiveDesktop) InstallShell();
+    if (ReplaceTaskManager) ReplaceTaskManagerApplet(failed);
+    if (MakeActiveDesktop) InstallShell(failed);
   }
-  RestartPrompt();
+  RestartPrompt(failed);
 }
 
 // A stopped run schedules no replacement and leaves nothing it created:
@@ -201,11 +212,11 @@ void SetupRun() {
   // First of all, before any window or COM call can make the system load a
   // library: none may come from the folder the installer was started from.
   RestrictDllSearch();
-  // Then, still before any window: one installation at a time. A second run
-  // says so and ends, having written nothing.
+  // Then, still before any window: one installation at a time, and none
+  // while a removal runs. Such a run says so and ends, having written nothing.
   const SingleRun single = ClaimSingleRun();
   if (single.otherRunning) {
-    MessageBoxA(nullptr, AlreadyRunningText().c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+    MessageBoxA(nullptr, single.refusal.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
     return;
   }
   ForgetEscapedError();

@@ -12,10 +12,12 @@
 // - One installation at a time (ClaimSingleRun): while another run holds
 //   the claim, a box captioned ProductName says so (AlreadyRunningText) and
 //   the run ends with no window made and nothing written.
-// - An own file whose distribution block is damaged or fails its checksum
-//   (CheckOwnDistribution) is reported in a box captioned ProductName
-//   (DamagedInstallerText); the run ends through the termination message
-//   with nothing written and no stage run.
+// - An own file without a sound distribution block and catalogue
+//   (CheckOwnDistribution: no block, a damaged block or file CRC table, a
+//   failed checksum, a damaged catalogue, no files, a total of 0) is
+//   reported in a box captioned ProductName (DamagedInstallerText); the run
+//   ends through the termination message with nothing written and no stage
+//   run. Otherwise FileCatalog holds the catalogue from the first stage on.
 // - Otherwise the background window and the six stages in their fixed
 //   order, then the completion branch (every stage went on) or the
 //   termination clean-up (a stage stopped), then the final clean-up.

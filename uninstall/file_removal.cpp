@@ -74,19 +74,3 @@ bool RemoveFile(const std::string& path, UninstallReport& report, bool productFi
 }
 
 bool RemoveFolderIfEmpty(const std::string& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
-
-bool FolderHoldsOnlyPendingDeletions(const std::string& path, const UninstallReport& report) {
-  WIN32_FIND_DATAA data{};
-  const HANDLE search = FindFirstFileA(JoinPath(path, "*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool onlyPending = true;
-  do {
-    const std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    const std::string entry = UpperCase(JoinPath(path, name));
-    onlyPending = std::any_of(report.atRestart.begin(), report.atRestart.end(),
-                              [&](const std::string& pending) { return UpperCase(pending) == entry; });
-  } while (onlyPending && FindNextFileA(search, &data));
-  FindClose(search);
-  return onlyPending;
-}

@@ -39,7 +39,3 @@ bool RemoveFile(const std::string& path, UninstallReport& report, bool productFi
 
 // Removes the folder at `path` when it is empty. True when it was removed.
 bool RemoveFolderIfEmpty(const std::string& path);
-
-// True when every entry of the folder at `path` is a file that waits for
-// deletion at the next start of Windows (listed in report.atRestart).
-bool FolderHoldsOnlyPendingDeletions(const std::string& path, const UninstallReport& report);

@@ -5,10 +5,12 @@
 #include "integration/completion_steps.h"
 #include "package/catalog.h"
 #include "package/split_image.h"
+#include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "setup/config.h"
 #include "setup/delayed_moves.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
@@ -23,16 +25,14 @@ std::string WithoutTrailingBackslash(const std::string& path) {
   return path;
 }
 
-// The same file or folder: the same text, or, where both exist, the same
-// short form.
+}  // namespace
+
 bool SamePlace(const std::string& a, const std::string& b) {
   if (UpperCase(a) == UpperCase(b)) return true;
   const auto shortA = ShortPathName(a);
   const auto shortB = ShortPathName(b);
   return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
 }
-
-}  // namespace
 
 std::string CommandProgram(const std::string& command) {
   const auto first = command.find_first_not_of(" \t");
@@ -113,11 +113,14 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
 }
 
 bool DeletionPending(const std::string& path) {
+  if (IsNtFamily(OsVersion)) {
+    for (const DelayedMove& move : PendingDelayedMoves()) {
+      if (move.target.empty() && SamePlace(move.source, path)) return true;
+    }
+    return false;
+  }
   for (const RenameLine& line : PendingRenameLines()) {
     if (UpperCase(line.target) == "NUL" && SamePlace(line.source, path)) return true;
-  }
-  for (const DelayedMove& move : PendingDelayedMoves()) {
-    if (move.target.empty() && SamePlace(move.source, path)) return true;
   }
   return false;
 }
@@ -127,5 +130,7 @@ bool InstalledHere(const std::string& ownPath) {
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   if (command && CommandNames(*command, ownPath)) return true;
   const std::string mainExe = JoinPath(DestinationDir, SetupConfig.MainExeName);
-  return FileExists(mainExe) && !DeletionPending(mainExe);
+  if (FileExists(mainExe) && !DeletionPending(mainExe)) return true;
+  const std::string record = InstallRecordPath(DestinationDir);
+  return RemovalBegun(DestinationDir) && !DeletionPending(record);
 }

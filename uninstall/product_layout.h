@@ -49,7 +49,9 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path);
 std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
 
 // True when the file at `path` waits to be deleted at the next start of
-// Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it.
+// Windows, as the system carries it out (by OsVersion, which must be
+// filled): an NT delayed deletion names it on the NT family, a "NUL=" line
+// of WININIT.INI on the 95 family.
 bool DeletionPending(const std::string& path);
 
 // The program a command line names (the uninstall entry's, the shell's):
@@ -57,11 +59,17 @@ bool DeletionPending(const std::string& path);
 // enclosing double quotes. "" for a blank command.
 std::string CommandProgram(const std::string& command);
 
+// The same file or folder: the same text (without regard to case), or,
+// where both exist, the same short form.
+bool SamePlace(const std::string& a, const std::string& b);
+
 // True when `command` names the file at `path` (CommandProgram), compared
 // without regard to case, or by short forms where both exist.
 bool CommandNames(const std::string& command, const std::string& path);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting
-// to be deleted at the next start of Windows.
+// to be deleted at the next start of Windows, or a removal begun there was
+// stopped before its end (RemovalBegun; the record, which such a removal
+// deletes last but for the folders, not waiting to be deleted).
 bool InstalledHere(const std::string& ownPath);

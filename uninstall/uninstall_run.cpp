@@ -1,5 +1,7 @@
 #include "uninstall/uninstall_run.h"
 
+#include <algorithm>
+
 #include "integration/completion_steps.h"
 #include "package/catalog.h"
 #include "package/file_check.h"
@@ -10,10 +12,13 @@
 #include "platform/win.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
+#include "setup/single_run.h"
 #include "setup/state.h"
 #include "uninstall/file_removal.h"
+#include "uninstall/folder_undo.h"
 #include "uninstall/group_undo.h"
 #include "uninstall/pending_undo.h"
 #include "uninstall/product_layout.h"
@@ -44,7 +49,8 @@ std::string WithoutTrailingBackslash(std::string path) {
 // installation's bytes (FileIsEntry), and so does Quelmr1.Reg, the copy of
 // Quelmr.Reg; any other file under such a name stays and is named
 // (report.leftAlone). The main executable and the archive, whose bytes no
-// CRC states, go by their names, and so does this program.
+// CRC states, go by their names. The uninstaller itself is not in `layout`
+// (WithoutOwnFile): it goes last.
 void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
   const auto removeIfOurs = [&report](const std::string& path, const CatalogEntry& entry) {
     if (!FileExists(path)) return;
@@ -59,23 +65,44 @@ void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
       if (FileExists(file.path)) report.kept.push_back(file.name);
       continue;
     }
-    if (UpperCase(file.name) == UpperCase(UninstallerName)) continue;  // this program: below
     removeIfOurs(file.path, file.entry);
   }
   if (const ProductFile* script = CataloguedFile(layout, RegistryScriptName)) {
     removeIfOurs(JoinPath(DestinationDir, RegistryScriptCopyName), script->entry);
   }
-  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName, std::string(UninstallerName)}) {
+  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName}) {
     RemoveFile(JoinPath(DestinationDir, name), report);
   }
   for (const std::string& left : FindLeftFiles(layout)) RemoveFile(left, report);
 }
 
-// True when the destination folder is to be removed at the next start of
-// Windows (it holds nothing but files that go then).
-bool RemoveDestination(const UninstallReport& report) {
-  if (RemoveFolderIfEmpty(DestinationDir)) return false;
-  return IsNtFamily(OsVersion) && FolderHoldsOnlyPendingDeletions(DestinationDir, report);
+// The layout without the uninstaller's own file, which goes last
+// (RemoveUninstaller).
+ProductLayout WithoutOwnFile(ProductLayout layout, const std::string& ownPath) {
+  auto& files = layout.catalogued;
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const ProductFile& file) { return SamePlace(file.path, ownPath); }),
+              files.end());
+  return layout;
+}
+
+// The end of a removal, in the order that lets a run stopped at any point
+// be finished: the uninstall entry, while the uninstaller is still there to
+// run; then the uninstaller itself (in use while it runs: deleted at the
+// next start of Windows); then, on the NT family, the folders that hold
+// nothing else any more, registered for deletion after their files; then
+// the installation's record, whose mark (RecordRemovalBegun) lets the
+// uninstaller finish the removal until here even without the entry; and
+// last the folders that are empty now. `folders` are the destination and
+// the folders the installation recorded.
+void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string>& folders,
+                       UninstallReport& report) {
+  RemoveUninstallEntry(ownPath, report);
+  RemoveFile(ownPath, report);
+  const std::string record = InstallRecordPath(DestinationDir);
+  ScheduleFolderDeletions(folders, {record}, report);
+  RemoveFile(record, report, false);
+  RemoveEmptyFolders(folders, report);
 }
 
 }  // namespace
@@ -84,6 +111,13 @@ void UninstallRun() {
   // First of all, before any window call can make the system load a
   // library: none may come from the folder the program was started from.
   RestrictDllSearch();
+  // Then, before anything is read or written: no removal while an
+  // installation, or another removal, runs.
+  const SingleRun single = ClaimSingleRemoval();
+  if (single.otherRunning) {
+    Tell(single.refusal);
+    return;
+  }
   Instance = GetModuleHandleA(nullptr);
   const std::string ownPath = ModuleFileName();
   DestinationDir = WithoutTrailingBackslash(ExtractFilePath(ownPath));
@@ -106,20 +140,20 @@ void UninstallRun() {
   }
   if (!Ask(ConfirmText())) return;
 
+  // From here on a run that is stopped can be finished by the next one.
+  RecordRemovalBegun(DestinationDir);
+  std::vector<std::string> folders = CreatedFolders(DestinationDir);
+  folders.push_back(DestinationDir);
+
   UninstallReport report;
   WithdrawEarlierReplacements(layout);
   UndoShell(report);
   UndoTaskManager(report);
   UndoSystemFiles(report);
   UndoProgramGroup(report);
-  RemoveProductFiles(layout, report);
-  const bool folderAtRestart = RemoveDestination(report);
-  if (folderAtRestart) report.atRestart.push_back(DestinationDir);
-  RemoveUninstallEntry(ownPath, report);
-  // The files' own deletions are registered first: the folder goes once
-  // they are gone.
+  RemoveProductFiles(WithoutOwnFile(layout, ownPath), report);
+  RemoveUninstaller(ownPath, folders, report);
   CloseRenameList();
-  if (folderAtRestart) MoveFileExA(DestinationDir.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
   Tell(FinalText(report, DestinationDir));
   if (report.RestartNeeded() && Ask(RestartQuestionText())) RebootSystem();

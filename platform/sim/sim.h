@@ -108,6 +108,13 @@ struct ProcessKilled : std::runtime_error, SimulationAbort {
   ProcessKilled() : std::runtime_error("the installer's process was killed") {}
 };
 void KillWhen(std::function<bool(const std::string& key, uint64_t size)> when);
+// The same end after the program's `changes`-th change from now on to the
+// disks or the registry: a file written, deleted, copied or renamed, a
+// delayed move registered, an INI line written, a folder made or removed, a
+// registry key deleted, a value set or deleted. The change stands,
+// then ProcessKilled is thrown (once). A test that raises `changes` by one
+// from 1 until the run ends unkilled has killed it after each of its steps.
+void KillAfterChanges(uint64_t changes);
 // What the system does when a process ends: its handles are closed and its
 // windows go; the disks, the registry and what waits for the restart stay.
 void EndProcess();

@@ -453,6 +453,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
   if (written) *written = 0;
   SimFile* const f = FileForCall(handle, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
+  sim::detail::ChangeCount change;
   DWORD error = ERROR_SUCCESS;
   uint64_t allowed = AllowedWrite(f->key, toWrite, error);
   struct stat st {};
@@ -473,6 +474,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
       throw sim::ProcessKilled();
     }
   }
+  if (allowed > 0) change.Done();
   if (error != ERROR_SUCCESS) {
     Fail(error);
     return FALSE;
@@ -537,7 +539,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
   return INVALID_FILE_ATTRIBUTES;
 }
 
-BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+static BOOL SetFileAttributesAUncounted(LPCSTR path, DWORD attributes) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
@@ -554,7 +556,14 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   return TRUE;
 }
 
-BOOL DeleteFileA(LPCSTR path) {
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  sim::detail::ChangeCount change;
+  const BOOL result = SetFileAttributesAUncounted(path, attributes);
+  if (result) change.Done();
+  return result;
+}
+
+static BOOL DeleteFileAUncounted(LPCSTR path) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
@@ -582,7 +591,14 @@ BOOL DeleteFileA(LPCSTR path) {
   return TRUE;
 }
 
-BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
+BOOL DeleteFileA(LPCSTR path) {
+  sim::detail::ChangeCount change;
+  const BOOL result = DeleteFileAUncounted(path);
+  if (result) change.Done();
+  return result;
+}
+
+static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) {
   if (source == nullptr || target == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -646,9 +662,16 @@ BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
   return TRUE;
 }
 
+BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
+  sim::detail::ChangeCount change;
+  const BOOL result = CopyFileAUncounted(source, target, failIfExists);
+  if (result) change.Done();
+  return result;
+}
+
 static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags);
 
-BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
+static BOOL MoveFileExAUncounted(LPCSTR source, LPCSTR target, DWORD flags) {
   if (source == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -670,12 +693,26 @@ BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
   return RenameNow(source, target, flags);
 }
 
-BOOL MoveFileA(LPCSTR source, LPCSTR target) {
+BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
+  sim::detail::ChangeCount change;
+  const BOOL result = MoveFileExAUncounted(source, target, flags);
+  if (result) change.Done();
+  return result;
+}
+
+static BOOL MoveFileAUncounted(LPCSTR source, LPCSTR target) {
   if (source == nullptr) {
     Fail(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
   return RenameNow(source, target, 0);
+}
+
+BOOL MoveFileA(LPCSTR source, LPCSTR target) {
+  sim::detail::ChangeCount change;
+  const BOOL result = MoveFileAUncounted(source, target);
+  if (result) change.Done();
+  return result;
 }
 
 // The rename of MoveFileExA and MoveFileA, done at once.
@@ -739,7 +776,7 @@ static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags) {
   return TRUE;
 }
 
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+static BOOL CreateDirectoryAUncounted(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
@@ -763,7 +800,14 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-BOOL RemoveDirectoryA(LPCSTR path) {
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+  sim::detail::ChangeCount change;
+  const BOOL result = CreateDirectoryAUncounted(path, security);
+  if (result) change.Done();
+  return result;
+}
+
+static BOOL RemoveDirectoryAUncounted(LPCSTR path) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
@@ -785,6 +829,13 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  sim::detail::ChangeCount change;
+  const BOOL result = RemoveDirectoryAUncounted(path);
+  if (result) change.Done();
+  return result;
 }
 
 // ---- the test side -----------------------------------------------------------

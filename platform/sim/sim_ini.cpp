@@ -131,7 +131,7 @@ DWORD CopyText(const std::string& text, LPSTR buffer, DWORD size) {
 
 }  // namespace
 
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+static BOOL WritePrivateProfileStringAUncounted(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   if (file == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -170,6 +170,13 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  sim::detail::ChangeCount change;
+  const BOOL result = WritePrivateProfileStringAUncounted(section, key, value, file);
+  if (result && section != nullptr) change.Done();
+  return result;
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size, LPCSTR file) {

@@ -64,6 +64,21 @@ void ResetGdi();
 void ResetFiles();
 // Closes every open file handle (a process ends) and forgets KillWhen.
 void CloseOpenFiles();
+// One call that may change the disks or the registry, for KillAfterChanges:
+// made on the call's stack, Done() once its change stands (which throws
+// ProcessKilled when that change is the one the test chose). The calls a
+// call makes inside itself (the registry write of a delayed move, the file
+// write of an INI change) count with it, as one change.
+class ChangeCount {
+ public:
+  ChangeCount();
+  ~ChangeCount();
+  ChangeCount(const ChangeCount&) = delete;
+  ChangeCount& operator=(const ChangeCount&) = delete;
+  void Done();
+};
+// No kill after a number of changes waits any more (a process ends).
+void ForgetKillAfterChanges();
 void ResetRegistry();
 void ResetSystem();
 

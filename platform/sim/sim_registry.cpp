@@ -186,7 +186,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
   return ERROR_SUCCESS;
 }
 
-LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+static LONG RegSetValueExAUncounted(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
   HKEY root = nullptr;
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
@@ -200,6 +200,13 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
   return ERROR_SUCCESS;
 }
 
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+  sim::detail::ChangeCount change;
+  const LONG result = RegSetValueExAUncounted(key, name, reserved, type, data, size);
+  if (result == ERROR_SUCCESS) change.Done();
+  return result;
+}
+
 LONG RegCloseKey(HKEY key) {
   if (IsRoot(key)) return ERROR_SUCCESS;
   if (key == nullptr) return ERROR_INVALID_HANDLE;
@@ -208,7 +215,7 @@ LONG RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
-LONG RegDeleteValueA(HKEY key, LPCSTR name) {
+static LONG RegDeleteValueAUncounted(HKEY key, LPCSTR name) {
   HKEY root = nullptr;
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
@@ -217,7 +224,14 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name) {
                                                                      : static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 }
 
-LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+LONG RegDeleteValueA(HKEY key, LPCSTR name) {
+  sim::detail::ChangeCount change;
+  const LONG result = RegDeleteValueAUncounted(key, name);
+  if (result == ERROR_SUCCESS) change.Done();
+  return result;
+}
+
+static LONG RegDeleteKeyAUncounted(HKEY key, LPCSTR subKey) {
   HKEY root = nullptr;
   Node* node = NodeOf(key, &root);
   if (node == nullptr) return ERROR_INVALID_HANDLE;
@@ -233,6 +247,13 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   if (WritesDenied(root) || !it->second->children.empty()) return ERROR_ACCESS_DENIED;
   node->children.erase(it);
   return ERROR_SUCCESS;
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  sim::detail::ChangeCount change;
+  const LONG result = RegDeleteKeyAUncounted(key, subKey);
+  if (result == ERROR_SUCCESS) change.Done();
+  return result;
 }
 
 LONG RegQueryInfoKeyA(HKEY key, LPSTR cls, LPDWORD clsSize, LPDWORD reserved, LPDWORD subKeys, LPDWORD maxSubKey,

@@ -42,3 +42,13 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
   SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
+
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
+  const std::string text = name ? name : "";
+  if (text.empty() || Names().count(text) == 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return sim::detail::AddHandle(new SimMutex(text));
+}

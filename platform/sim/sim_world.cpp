@@ -29,12 +29,14 @@ void Reset(const std::filesystem::path& sandbox, const Config& config) {
   detail::ResetFiles();
   detail::ResetRegistry();
   detail::ResetSystem();
+  detail::ForgetKillAfterChanges();
 }
 
 void EndProcess() {
   detail::ResetWindows();
   detail::ResetGdi();
   detail::CloseOpenFiles();
+  detail::ForgetKillAfterChanges();
 }
 
 const Config& CurrentConfig() { return detail::TheWorld().config; }

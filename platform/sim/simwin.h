@@ -517,6 +517,11 @@ BOOL CloseHandle(HANDLE handle);
 // works only where the world's Config has the global namespace; any other
 // "\" in a name fails with ERROR_PATH_NOT_FOUND.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
+// A new handle to the mutex named `name` when one is open (the access asked
+// for is not modelled); else nullptr with ERROR_FILE_NOT_FOUND. Names are
+// taken as CreateMutexA takes them.
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 BOOL DeleteFileA(LPCSTR path);

@@ -12,10 +12,12 @@
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/paths.h"
+#include "setup/install_record.h"
 #include "setup/rename_list.h"
 #include "setup/setup_run.h"
 #include "ui/destination.h"
 #include "sim_fixture.h"
+#include "tests/native/dist_fixture.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ struct Options {
   bool taskManager = false;
   bool desktop = false;
   bool replaceOk = true;
+  std::vector<std::string> failed;  // the steps the final prompt names
+  bool restart = false;             // a restart is asked for without an option (a file waits for it)
 };
 
 class CompletionBranchTest : public SimTest {
@@ -103,7 +107,7 @@ class CompletionBranchTest : public SimTest {
   }
   void Prepare() {
     ProductVersion = 1;
-    sim::WriteFile("A:\\SETUP.EXE", "installer");
+    sim::WriteFile("A:\\SETUP.EXE", distfix::SmallSetup());
     sim::WriteFile(kTaskMan, kSystemTaskManager);
     sim::WriteFile(kSystemIni, kSystemIniBefore);
     std::filesystem::create_directories(sim::HostPath("C:\\WINDOWS\\System32\\Drivers"));
@@ -119,7 +123,7 @@ class CompletionBranchTest : public SimTest {
     // Every run is a new process: the settings start from their build values.
     SetupConfig = InitialSetupConfig();
     std::string firstPrompt;
-    const bool restart = o.replaceOk && (o.taskManager || o.desktop);
+    const bool restart = o.restart || (o.replaceOk && (o.taskManager || o.desktop));
     std::vector<sim::Step> script = {
         sim::OnDialog("Program Group", {sim::Press(o.groupOk ? IDOK : IDCANCEL)}),
         sim::OnDialog("Windows Interface", {sim::Check(ReplaceTaskManagerBox, o.taskManager),
@@ -127,10 +131,10 @@ class CompletionBranchTest : public SimTest {
                                             sim::Press(o.replaceOk ? IDOK : IDCANCEL)}),
     };
     if (restart) {
-      script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
+      script.push_back(sim::Answer("Quelmar!", RestartPromptText(o.failed), IDNO));
       script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
     } else {
-      script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+      script.push_back(sim::Answer("Quelmar!", ShortCompletionText(o.failed), IDNO));
     }
     sim::Script(script);
     SetupRun();
@@ -214,14 +218,16 @@ TEST_F(CompletionBranchTest, CancelledGroupMakesNoShortcutButTheBranchGoesOn) {
   EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
 }
 
-TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupAndDriverAndRenewsScriptCopyAndTaskManager) {
+// The driver of the first installation is not the second one's: it is
+// renewed, as the Task Manager is.
+TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupAndRenewsDriverScriptCopyAndTaskManager) {
   Install({true, true, true, true});
   ProductVersion = 2;
   Install({true, true, true, true});
 
   EXPECT_EQ(File(kBackup), kSystemTaskManager);
   EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 2));
-  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 2));
   EXPECT_EQ(File(kScriptCopy), Content("Quelmr.Reg", 2)) << "the script the restart puts in place is this run's";
   // The new main executable waits under the ".$$$" name; the shell entries
   // and the shortcut name the ".Exe" name it will have after the restart.
@@ -242,9 +248,15 @@ TEST_F(CompletionBranchTest, ASecondInstallationOnThe95FamilyKeepsTheIniShellAnd
   EXPECT_FALSE(sim::Exists(kDriver));
 }
 
+// Without the rights under HKEY_LOCAL_MACHINE the NT family takes no
+// delayed move and no shell: the final prompt names both; the uninstall
+// entry is simply missing.
 TEST_F(CompletionBranchTest, RefusedRegistryWritesAreDroppedAndTheRestIsDone) {
   sim::RegDenyWrites(HKEY_LOCAL_MACHINE);
-  EXPECT_EQ(Install({true, true, true, true}), "restart");
+  EXPECT_EQ(Install({true, true, true, true,
+                     {"The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled.",
+                      "Quelmar! was not made the Windows shell, because the system refused the change."}}),
+            "restart");
   EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"));
   EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"));
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
@@ -265,7 +277,7 @@ TEST_F(CompletionBranchTest, MissingProductFilesAreSkippedSilently) {
   Install({true, true, false, true});
   EXPECT_FALSE(sim::Exists(kDriver));
   EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
-  EXPECT_EQ(File(kBackup), kSystemTaskManager);
+  EXPECT_FALSE(sim::Exists(kBackup)) << "nothing replaced the system's Task Manager, so nothing keeps it";
   EXPECT_FALSE(sim::Exists(kScriptCopy));
   // No line names a missing file: it would make Windows delete the script
   // in the Windows directory and put nothing in its place.
@@ -300,9 +312,158 @@ TEST_F(CompletionBranchTest, AVersionRecordLeftEmptyByAFailedQueryCountsAsThe95F
   WindowsDir = "C:\\WINDOWS";
   MakeDirectories(kDest);
   sim::WriteFile(JoinPath(kDest, "Quelmr.Exe"), "exe");
-  InstallShell();
+  StepFailures failed;
+  InstallShell(failed);
+  EXPECT_TRUE(failed.empty());
   EXPECT_EQ(IniShell(), std::string(kDestShort) + "\\Quelmr.Exe");
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
+}
+
+// Whatever the completion wrote in `dir` under a name of its own making: its
+// temporaries and its stand-ins.
+std::vector<std::string> LeftBehind(const std::string& dir) {
+  std::vector<std::string> left;
+  for (const char* pattern : {"~QM*.TMP", "*.$*"}) {
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((dir + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do left.push_back(dir + "\\" + found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return left;
+}
+
+// The Windows drive full once the product's files are at the destination
+// (on the same drive): no file of the completion is written, none is left
+// cut short or under a temporary name, the system's Task Manager stays
+// (without a backup it is never replaced), and the final prompt names every
+// step instead of saying "successfully installed".
+TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPromptNamesEachStep) {
+  StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    const INT_PTR result = Extract(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG) sim::SetFreeSpace('C', 0);
+    return result;
+  };
+  Install({true, true, true, true,
+           {"The driver C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS could not be installed.",
+            "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
+            "C:\\WINDOWS\\TaskMan.Exe was not replaced.",
+            "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled."}});
+  EXPECT_FALSE(sim::Exists(kDriver));
+  EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
+  EXPECT_FALSE(sim::Exists(kBackup));
+  EXPECT_FALSE(sim::Exists(kScriptCopy));
+  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+  EXPECT_TRUE(sim::PendingMoves().empty());
+  for (const std::string dir : {"C:\\WINDOWS", "C:\\WINDOWS\\System32\\Drivers", kDest}) {
+    EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{}) << dir;
+  }
+  // The shell needs no room on the disk, and its program is in place.
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+}
+
+// The system's Task Manager running: the product's waits beside it for the
+// next start of Windows, which puts it in place; the backup is the system's.
+TEST_F(CompletionBranchTest, ATaskManagerInUseIsReplacedAtTheNextStart) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    StartMachine(nt);
+    sim::SetInUse(kTaskMan);
+    Install({true, true, false, true});
+    EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
+    EXPECT_EQ(File("C:\\WINDOWS\\TaskMan.$$$"), Content("TaskMan.Exe", 1));
+    EXPECT_EQ(File(kBackup), kSystemTaskManager);
+    EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"),
+              "[Rename]\r\nC:\\WINDOWS\\TaskMan.Exe=C:\\WINDOWS\\TaskMan.$$$\r\n" + kScriptLine);
+    sim::Restart();
+    EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\TaskMan.$$$"));
+    EXPECT_EQ(File(kBackup), kSystemTaskManager);
+  }
+}
+
+// An earlier run's driver cut short (a full disk, a kill) or left empty is
+// not the product's: it is replaced. One in use waits for the next start,
+// and the final prompt asks for it even without an option.
+TEST_F(CompletionBranchTest, ADriverThatIsNotTheProductsIsReplacedAndOneInUseAtTheNextStart) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool inUse;
+  };
+  const Case cases[] = {
+      {"cut to 8192 bytes", std::string(8192, 'c'), false},
+      {"empty", "", false},
+      {"an earlier version in use", "CTRLQM.SYS version 0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMachine(true);
+    sim::WriteFile(kDriver, c.before);
+    if (c.inUse) sim::SetInUse(kDriver);
+    Options options;
+    options.restart = c.inUse;
+    Install(options);
+    if (c.inUse) {
+      EXPECT_EQ(File(kDriver), c.before);
+      EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\nC:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS="
+                                                  "C:\\WINDOWS\\System32\\Drivers\\CTRLQM.$$$\r\n");
+      sim::Restart();
+    }
+    EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+    EXPECT_EQ(LeftBehind("C:\\WINDOWS\\System32\\Drivers"), std::vector<std::string>{});
+  }
+}
+
+// A 64-bit system's SysWOW64\Drivers (the folder a 32-bit installer sees as
+// System32\Drivers) may be missing: it is made, and the installation's
+// record names it as the installation's, after the folders the stages made
+// (the destination and the program group with their missing parents),
+// each chain from its outermost end.
+TEST_F(CompletionBranchTest, AMissingDriverFolderIsMadeAndRecordedAsTheInstallations) {
+  std::filesystem::remove_all(sim::HostPath("C:\\WINDOWS\\System32"));
+  Install({});
+  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+  EXPECT_EQ(CreatedFolders(kDest),
+            (std::vector<std::string>{"C:\\PROGRAM FILES", "C:\\PROGRAM FILES\\QUELMAR",
+                                      "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto",
+                                      "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!",
+                                      "C:\\WINDOWS\\System32", "C:\\WINDOWS\\System32\\Drivers"}));
+}
+
+// The Task Manager of an installation into the Windows folder itself is the
+// product's once the files are split: the backup is never made of it.
+TEST_F(CompletionBranchTest, TheBackupIsNeverOfTheProductsTaskManager) {
+  StageProcedures[StageMain] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      DestinationDir = "C:\\WINDOWS";
+      EndDialog(dialog, 1);
+    }
+    return 0;
+  };
+  Install({true, true, false, true});
+  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
+  EXPECT_FALSE(sim::Exists(kBackup));
+}
+
+// A build whose main executable is not the file the shell entries name: the
+// shell stays as it was, and the final prompt says why.
+TEST_F(CompletionBranchTest, TheShellIsNotWrittenWhenItsProgramIsMissing) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    StartMachine(nt);
+    StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+      const INT_PTR result = Extract(dialog, message, wParam, lParam);
+      if (message == WM_INITDIALOG) DeleteFileA(JoinPath(DestinationDir, "Quelmr.Exe").c_str());
+      return result;
+    };
+    const std::string program = std::string(kDest) + (nt ? "\\Quelmr.Exe" : "\\Quelmr.EXE");
+    Install({true, false, true, true, {"Quelmar! was not made the Windows shell, because " + program +
+                                       " is not installed."}});
+    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
+    EXPECT_EQ(File(kSystemIni), kSystemIniBefore);
+  }
 }
 
 }  // namespace

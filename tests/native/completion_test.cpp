@@ -30,6 +30,20 @@ TEST_F(CompletionTest, RestartPromptIsCutToItsBuffer) {
   EXPECT_EQ(RestartPromptText().size(), 255u);
 }
 
+// A step that failed replaces "successfully installed" and is named on a
+// line of its own; such a text is never cut.
+TEST_F(CompletionTest, FailedStepsAreNamedInsteadOfSuccess) {
+  const std::vector<std::string> failed = {"The driver D could not be installed.", std::string(300, 'x')};
+  EXPECT_EQ(ShortCompletionText(failed),
+            "Quelmar! has been installed, except for what is named below.\r\n\r\n"
+            "The driver D could not be installed.\r\n" + failed[1] + "\r\n\r\nDo you wish to run Quelmar!?");
+  EXPECT_EQ(RestartPromptText(failed),
+            "Quelmar! had been installed, except for what is named below\r\n\r\n"
+            "The driver D could not be installed.\r\n" + failed[1] + "\r\n\r\n"
+            "The system should be rebooted for the Quelmar! changes to take effect.\r\n\r\n"
+            "Reboot Windows?");
+}
+
 TEST_F(CompletionTest, RunProductStartsTheExeFormInTheDestination) {
   SetupConfig.MainExeName = "Quelmr.$$$";
   RunProduct();

@@ -135,10 +135,9 @@ TEST_F(DestinationTest, OkRefusesABadlyFormedEntrySilentlyAndKeepsItsText) {
 // characters. A destination of 229 characters gives paths of up to 255.
 TEST_F(DestinationTest, OkRefusesADestinationUnderWhichAPathWouldBeTooLongAndSaysSo) {
   const std::string longest = "QUELMARVIEWERPLUGINS1";  // stand-in QUELMARVIEWERPLUGINS1.$$$
-  std::vector<uint8_t> installer(100, 'I');
+  // The catalogue as start-up read it.
   const auto catalogue = CatalogBytes({{"Quelmr.Exe", 0, 10}, {longest, 10, 5}, {"README.TXT", 15, 5}}, 20);
-  installer.insert(installer.end(), catalogue.begin(), catalogue.end());
-  sim::WriteFile("A:\\SETUP.EXE", std::string(installer.begin(), installer.end()));
+  ASSERT_TRUE(ParseCatalogBytes(catalogue.data(), catalogue.size()).Ok());
   struct Case { size_t length; bool accepted; };
   for (const Case& c : {Case{229, true}, Case{230, false}, Case{300, false}}) {
     SCOPED_TRACE(c.length);
@@ -157,7 +156,7 @@ TEST_F(DestinationTest, OkRefusesADestinationUnderWhichAPathWouldBeTooLongAndSay
     EXPECT_EQ(sim::DialogEnded(dialog), c.accepted);
     EXPECT_EQ(DestinationDir, entry) << "the entry is taken whole, never cut";
     EXPECT_EQ(IsDir(entry), c.accepted);
-    EXPECT_EQ(FileCatalog.head, nullptr) << "the catalogue read for the names is released";
+    ASSERT_NE(FileCatalog.head, nullptr) << "the catalogue stays for the stages after this one";
     DestroyWindow(dialog);
   }
 }

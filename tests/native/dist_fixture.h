@@ -98,6 +98,21 @@ inline void CutArchiveKeepingTheBlockSound(const fs::path& dist, uint32_t cut) {
   Rejoin(dist, parts);
 }
 
+// A small SETUP.EXE that start-up accepts (CheckOwnDistribution): the
+// image "installer", then a table, a block and a catalogue of one file, for
+// the tests whose stages stand in for the real ones.
+inline std::string SmallSetup() {
+  DistBlock block;
+  block.volumeCount = 1;
+  block.archiveSize = 1;
+  block.volumeSize[0] = 1;
+  block.unpackedSize = 20;
+  const std::string image = "installer";
+  Bytes setup(image.begin(), image.end());
+  AppendDistribution(setup, block, {0}, CatalogBytes({{"README.TXT", 10, 10}}, 20));
+  return std::string(setup.begin(), setup.end());
+}
+
 // Flips one bit of a file's byte.
 inline void FlipByte(const fs::path& file, size_t at) {
   Bytes bytes = ReadAll(file);

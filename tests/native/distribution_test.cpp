@@ -1,6 +1,8 @@
 // The installer's side of the distribution block: the block of its own file
 // read and checked at start-up through the installer's reader, on
-// distributions made by the packer, and what the stages take from it.
+// distributions made by the packer, and what the stages take from it; the
+// damaged forms and every cut length of the file's tail, which start-up and
+// mkdist --verify both refuse.
 #include "package/distribution.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "format/crc32.h"
+#include "package/catalog.h"
 #include "package/volumes.h"
 #include "platform/sim/sim.h"
 #include "setup/config.h"
@@ -48,10 +52,16 @@ class DistributionTest : public SimTest {
   packer::Summary summary_;
 };
 
-TEST_F(DistributionTest, TheBlockOfTheRunningInstallerGivesTheDiskCountAndTheArchiveSize) {
+TEST_F(DistributionTest, TheBlockOfTheRunningInstallerGivesTheDiskCountTheArchiveSizeAndTheCatalogue) {
   sim::SetInUse("D:\\DIST\\DISK1\\SETUP.EXE");  // the running program: others may only read it
   ASSERT_TRUE(CheckOwnDistribution());
   EXPECT_TRUE(HasDistributionBlock());
+  ASSERT_NE(FileCatalog.head, nullptr);
+  EXPECT_EQ(EntryName(*FileCatalog.head), "README.TXT");
+  EXPECT_TRUE(FileCatalog.head->crcKnown);
+  const distfix::Bytes readme(3000, 'r');
+  EXPECT_EQ(FileCatalog.head->crc, Crc32Update(0, readme.data(), readme.size()));
+  EXPECT_EQ(TotalUnpackedSize, static_cast<int32_t>(summary_.total));
   EXPECT_EQ(VolumesToJoin(), 3);
   EXPECT_EQ(ArchiveSizeForMeter(), static_cast<int32_t>(summary_.archiveSize));
   EXPECT_EQ(Distribution.block.volumeSize[2], summary_.volumeSizes[2]);
@@ -72,10 +82,30 @@ std::function<void(const fs::path&)> Sealed(std::function<void(DistBlock&)> chan
   };
 }
 
+// Where the block starts in SETUP.EXE (one catalogued file).
+size_t BlockStart(const fs::path& dist) { return fs::file_size(distfix::Setup(dist)) - 6 - 58 - DistBlockSize; }
+
 std::function<void(const fs::path&)> BlockByte(size_t at) {
-  return [at](const fs::path& dist) {
-    const size_t start = fs::file_size(distfix::Setup(dist)) - 6 - 58 - DistBlockSize;
-    distfix::FlipByte(distfix::Setup(dist), start + at);
+  return [at](const fs::path& dist) { distfix::FlipByte(distfix::Setup(dist), BlockStart(dist) + at); };
+}
+
+// Changes SETUP.EXE's bytes in place, or its length.
+std::function<void(const fs::path&)> Bytes(std::function<void(distfix::Bytes&)> change) {
+  return [change](const fs::path& dist) {
+    distfix::Bytes setup = distfix::ReadAll(distfix::Setup(dist));
+    change(setup);
+    distfix::WriteAll(distfix::Setup(dist), setup);
+  };
+}
+
+// A catalogue other than the one packed, sealed with a sound table and block.
+std::function<void(const fs::path&)> SealedCatalogue(std::vector<CatalogRecord> records, uint32_t total) {
+  return [records, total](const fs::path& dist) {
+    distfix::InstallerParts parts = distfix::Split(dist);
+    parts.catalogue = CatalogBytes(records, total);
+    parts.crcs.assign(records.size(), 0);
+    parts.block.unpackedSize = total;
+    distfix::Rejoin(dist, parts);
   };
 }
 
@@ -90,30 +120,64 @@ const DamageCase DamageCases[] = {
     {"a byte of the program image", [](const fs::path& d) { distfix::FlipByte(distfix::Setup(d), 100); }},
     {"a byte of a catalogue record",
      [](const fs::path& d) { distfix::FlipByte(distfix::Setup(d), fs::file_size(distfix::Setup(d)) - 6 - 30); }},
+    // The forms a user met, each of which used to install as if no block
+    // were there.
+    {"one bit of the trailer's count flipped", Bytes([](distfix::Bytes& b) { b[b.size() - 6] ^= 0x02; })},
+    {"the trailer's count zeroed", Bytes([](distfix::Bytes& b) { b[b.size() - 6] = b[b.size() - 5] = 0; })},
+    {"the file cut by 100 bytes", Bytes([](distfix::Bytes& b) { b.resize(b.size() - 100); })},
+    {"three signature bytes overwritten and a volume bit flipped",
+     [](const fs::path& d) {
+       distfix::Bytes setup = distfix::ReadAll(distfix::Setup(d));
+       const size_t at = BlockStart(d) + 76;
+       setup[at] = setup[at + 1] = setup[at + 2] = '-';
+       distfix::WriteAll(distfix::Setup(d), setup);
+       distfix::Bytes volume = distfix::ReadAll(distfix::Volume(d, 2));
+       volume[volume.size() / 2] ^= 0x10;
+       distfix::WriteAll(distfix::Volume(d, 2), volume);
+     }},
+    {"13 bytes inserted in the block of 3 disks",
+     [](const fs::path& d) {
+       distfix::Bytes setup = distfix::ReadAll(distfix::Setup(d));
+       const auto at = setup.begin() + static_cast<std::ptrdiff_t>(BlockStart(d) + 30);
+       setup.insert(at, 13, 0x41);
+       distfix::WriteAll(distfix::Setup(d), setup);
+     }},
+    {"no block", [](const fs::path& d) { distfix::StripBlock(d); }},
+    {"the file CRC table's count changed", Bytes([](distfix::Bytes& b) { b[b.size() - 6 - 58 - DistBlockSize - 12] ^= 1; })},
+    {"the file CRC table's signature changed", Bytes([](distfix::Bytes& b) { b[b.size() - 6 - 58 - DistBlockSize - 3] ^= 1; })},
+    {"a file's CRC changed without sealing", Bytes([](distfix::Bytes& b) { b[b.size() - 6 - 58 - DistBlockSize - 16] ^= 1; })},
+    {"a catalogue of no files", SealedCatalogue({}, 6000)},
+    {"a total of 0", SealedCatalogue({{"README.TXT", 0, 0}}, 0)},
+    {"no own file", [](const fs::path& d) { fs::remove(distfix::Setup(d)); }},
 };
 
 class DamagedDistributionTest : public DistributionTest, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedDistributionTest, IsRefused) {
+// Refused by the installer at start-up, with nothing kept of the catalogue,
+// and by mkdist --verify.
+TEST_P(DamagedDistributionTest, IsRefusedByStartUpAndByVerify) {
+  ASSERT_TRUE(CheckOwnDistribution());
   GetParam().damage(Dist());
   EXPECT_FALSE(CheckOwnDistribution());
   EXPECT_FALSE(HasDistributionBlock());
-  EXPECT_EQ(VolumesToJoin(), SetupConfig.DiskCount);
+  EXPECT_EQ(FileCatalog.head, nullptr);
+  EXPECT_EQ(TotalUnpackedSize, 0);
+  EXPECT_THROW(packer::Verify(Dist()), packer::PackError);
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, DamagedDistributionTest, testing::ValuesIn(DamageCases), NamedByWhat());
 
-TEST_F(DistributionTest, WithoutABlockTheBuiltInValuesApply) {
-  distfix::StripBlock(Dist());
-  ASSERT_TRUE(CheckOwnDistribution());
-  EXPECT_FALSE(HasDistributionBlock());
-  EXPECT_EQ(VolumesToJoin(), 5);
-  EXPECT_EQ(ArchiveSizeForMeter(), ExpectedArchiveSize);
-}
-
-TEST_F(DistributionTest, AnOwnFileThatCannotBeOpenedCountsAsOneWithoutABlock) {
-  fs::remove(distfix::Setup(Dist()));
-  EXPECT_TRUE(CheckOwnDistribution()) << "the catalogue reader reports it when the volume stage starts";
-  EXPECT_FALSE(HasDistributionBlock());
+// A download cut short anywhere from the file CRC table's first byte to the
+// last byte of the trailer.
+TEST_F(DistributionTest, EveryCutLengthOfTheTailIsRefusedByStartUpAndByVerify) {
+  const distfix::Bytes whole = distfix::ReadAll(distfix::Setup(Dist()));
+  const size_t tail = 6 + 58 + DistBlockSize + 16;
+  for (size_t length = whole.size() - tail; length < whole.size(); ++length) {
+    distfix::WriteAll(distfix::Setup(Dist()), distfix::Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
+    EXPECT_FALSE(CheckOwnDistribution()) << length;
+    EXPECT_THROW(packer::Verify(Dist()), packer::PackError) << length;
+  }
+  distfix::WriteAll(distfix::Setup(Dist()), whole);
+  EXPECT_TRUE(CheckOwnDistribution());
 }
 
 }  // namespace

@@ -111,16 +111,41 @@ TEST_F(FreeSpaceTest, WhatTheRunEmptiesCountsForItWhatItReplacesOnlyAfterwardsAn
 }
 
 // The image is a new file under a temporary name, whatever name it takes.
+// After the split, the completion writes its files, each whole beside the
+// one it replaces, on the Windows drive: the driver (NT family), the Task
+// Manager's backup, the Task Manager, and, from a destination on another
+// drive, the registry script's copy beside its target.
+TEST_F(FreeSpaceTest, TheCompletionsFilesCountOnTheirOwnDrives) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    sim::Config config;
+    config.ntFamily = nt;
+    Start(config);
+    Catalogue(10000, {{"CTRLQM.SYS", 24576}, {"TaskMan.Exe", 7000}, {"Quelmr.Reg", 100}});
+    sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", std::string(3000, 't'));  // the system's, kept as the backup
+    const auto needs = DriveNeeds(9000);
+    ASSERT_EQ(needs.size(), 2u);
+    const uint64_t driver = nt ? Clusters(24576) : 0, backup = Clusters(3000);
+    // The Task Manager is written whole before the system's goes; the
+    // script's copy then takes what the old Task Manager left.
+    const uint64_t whileTaskManagerIsWritten = driver + backup + Clusters(7000);
+    const uint64_t afterScript = driver + backup + Clusters(7000) - Clusters(3000) + Clusters(100);
+    EXPECT_EQ(Find(needs, "C:")->needed, std::max(whileTaskManagerIsWritten, afterScript));
+    // The destination holds the split files, the completion's sources.
+    const uint64_t image = Clusters(10000 + 24576 + 7000 + 100);
+    EXPECT_EQ(Find(needs, "D:")->needed, image + Clusters(24576) + Clusters(7000) + Clusters(100));
+    ReleaseCatalog();
+  }
+}
+
 TEST_F(FreeSpaceTest, TheImageIsANewFileBesideAnEarlierMainExecutable) {
   Catalogue(10000, {});
   sim::WriteFile("D:\\QUELMAR\\Quelmr.Exe", std::string(10000, 'o'));  // stays: the image goes beside it
   EXPECT_EQ(DriveNeeds(0)[0].needed, Clusters(10000));
 }
 
-TEST_F(FreeSpaceTest, TheArchiveIsTheBlocksOrTheVolumesWithVolumeOnesSizeForThoseNotInsertedYet) {
-  sim::WriteFile("A:\\Quelmr.001", std::string(1000, '1'));
-  sim::WriteFile("A:\\Quelmr.002", std::string(700, '2'));  // all disks in one folder: the real size
-  EXPECT_EQ(ExpectedArchiveBytes(), 1000u + 700u + 3 * 1000u) << "volumes 3 to 5 are still on their disks";
+TEST_F(FreeSpaceTest, TheArchiveIsTheBlocks) {
+  sim::WriteFile("A:\\Quelmr.001", std::string(1000, '1'));  // not what is counted
   Distribution.state = DistBlockState::Present;
   Distribution.block.volumeCount = 2;
   Distribution.block.archiveSize = 1234;
@@ -137,8 +162,9 @@ TEST_F(FreeSpaceTest, AShortDriveIsAskedAboutUntilThereIsRoomOrTheUserSaysNo) {
   sim::Step makeRoom = sim::Answer("Quelmar!", question, IDYES);
   makeRoom.actions = {sim::Do([] { sim::SetFreeSpace('D', 1024 * KB); })};
   sim::Script({sim::Answer("Quelmar!", question, IDYES), makeRoom});
-  sim::WriteFile("A:\\Quelmr.001", std::string(9000, '1'));
-  SetupConfig.DiskCount = 1;
+  Distribution.state = DistBlockState::Present;
+  Distribution.block.volumeCount = 1;
+  Distribution.block.archiveSize = 9000;
   EXPECT_TRUE(EnsureFreeSpace()) << "Yes looked again, and again once there was room";
 
   sim::SetFreeSpace('D', 10 * KB);

@@ -530,14 +530,37 @@ TEST_F(InstallTest, ATruncatedArchiveStopsTheExtractionAtOnceAndTerminates) {
   ExpectNothingInstalled();
 }
 
-TEST_F(InstallTest, ADistributionWithoutABlockInstallsAsBefore) {
+// Every SETUP.EXE is made with its block: one without is a damaged one, and
+// the run is refused before anything is written, not even the maker's key.
+TEST_F(InstallTest, ADistributionWithoutABlockIsRefusedBeforeAnythingIsWritten) {
   distfix::StripBlock(Dist());
-  std::vector<sim::Step> script = ThroughTheEnd(5);  // the built-in five disks
+  sim::Script({sim::Answer("Quelmar!", DamagedInstallerText(), IDOK),
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  for (const auto& e : sim::Events()) EXPECT_EQ(e.rfind("dialog ", 0), std::string::npos) << "no stage runs: " << e;
+  EXPECT_FALSE(HasDistributionBlock());
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI")) << "not even the rename list's header";
+  EXPECT_FALSE(sim::Exists(kDest));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto"));
+}
+
+// A file whose bytes are not the CRC that the table states (the table and
+// block sealed anew, so that start-up cannot tell): the split never puts it
+// in place, and the run takes back every file it had put there before.
+TEST_F(InstallTest, AFileThatDoesNotMatchItsCrcStopsTheExtractionAndLeavesNothing) {
+  distfix::InstallerParts parts = distfix::Split(Dist());
+  ASSERT_EQ(parts.crcs.size(), 11u);
+  parts.crcs[7] ^= 1;  // README.DOC, after the help file and the Windows folder's file
+  distfix::Rejoin(Dist(), parts);
+  std::vector<sim::Step> script = ThroughCopying(5);
+  script.push_back(sim::Answer("Error", FileMismatchText(std::string(kDest) + "\\README.DOC"), IDOK));
+  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
   sim::Script(script);
   SetupRun();
-  EXPECT_FALSE(HasDistributionBlock());
-  EXPECT_FALSE(ArchiveChecks.active);
-  ExpectProductInstalled();
+  ExpectNothingInstalled();
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.HLP"));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\QUELMAR!$$$.EXE"));
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 // Killed at a chosen moment, then (where the kill left something to finish)

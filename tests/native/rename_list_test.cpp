@@ -227,6 +227,20 @@ TEST_F(RenameListTest, AFileWrittenAgainWithdrawsThePendingDeletionsOfItAlone) {
   }
 }
 
+// A Windows drive too full for the line: the list stays as it was, never
+// ending in a line cut short, and nothing waits for the restart.
+TEST_F(RenameListTest, ALineThatDoesNotFitLeavesTheListAsItWas) {
+  const std::string before = "[Rename]\r\nC:\\OTHER.DLL=C:\\B\r\n";
+  sim::WriteFile(kWinInit, before);
+  OpenRenameList();
+  sim::SetFreeSpace('C', 0);
+  EXPECT_FALSE(AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$"));
+  EXPECT_FALSE(AddDeletion("C:\\Q\\A.$$$"));
+  CloseRenameList();
+  EXPECT_EQ(WinInit(), before);
+  EXPECT_TRUE(sim::PendingMoves().empty());
+}
+
 TEST_F(RenameListTest, OnThe95FamilyOnlyTheListFileCarriesTheLines) {
   sim::Config config;
   config.ntFamily = false;

@@ -16,6 +16,7 @@
 #include "setup/stand_ins.h"
 #include "setup/single_run.h"
 #include "sim_fixture.h"
+#include "tests/native/dist_fixture.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class SetupRunTest : public SimTest {
   }
   // The installer file and the stand-in stages, in the world started last.
   void Prepare() {
-    sim::WriteFile("A:\\SETUP.EXE", "installer");
+    sim::WriteFile("A:\\SETUP.EXE", distfix::SmallSetup());
     StageProcedures = {StandIn<StageMain>, StandIn<StageLicense>, StandIn<StageVolumes>,
                        StandIn<StageExtract>, StandIn<StageGroup>, StandIn<StageReplace>};
     for (auto& f : OnOpen) f = nullptr;
@@ -385,6 +386,7 @@ TEST_F(SetupRunTest, StartUpReadsTheScreenTheInstallerFolderAndTheWindowsDirecto
   config.windowsDir = "C:\\WINNT";
   StartWorld(config);
   Prepare();
+  sim::WriteFile(config.modulePath, distfix::SmallSetup());
   sim::RemoveTemplate("MAIN");
   SetupRun();
   EXPECT_EQ(ScreenWidth, 1024);

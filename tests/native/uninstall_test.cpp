@@ -13,11 +13,14 @@
 
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
+#include "setup/rename_list.h"
 #include "setup/setup_run.h"
+#include "setup/single_run.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
 #include "tests/native/installed_system.h"
 #include "tools/mkdist/packer.h"
+#include "uninstall/product_layout.h"
 #include "uninstall/report.h"
 #include "uninstall/uninstall_run.h"
 
@@ -220,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {"Removed: 11 files of Quelmar!", "In use now, removed or restored when Windows starts next:",
               "\r\n    " + kDest + "\\Quelmr.Exe\r\n", "\r\n    C:\\WINDOWS\\TaskMan.Exe\r\n",
-              "\r\n    " + kUninstaller + "\r\n", "\r\n    " + kDest + "\r\n", "Windows must be restarted"},
-             {"c/PROGRAM FILES"}},
+              "\r\n    " + kUninstaller + "\r\n", "\r\n    " + kDest + "\r\n",
+              "\r\n    C:\\PROGRAM FILES\r\n", "Windows must be restarted"},
+             {}},
         Case{"FilesInUseOnThe95Family", {false, true}, true, false,
              [] {
                sim::SetInUse(kDest + "\\Quelmr.Exe");
@@ -444,6 +448,117 @@ TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstal
     for (const auto& [name, bytes] : Product()) {
       if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
       EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
+    }
+  }
+}
+
+// One program at a time: while an installation or a removal holds its
+// mutex, the uninstaller and SETUP.EXE say which one runs and end having
+// changed nothing; once it has ended, they run as usual.
+TEST_F(UninstallTest, WhileAnInstallationOrARemovalRunsTheOtherProgramSaysSoAndChangesNothing) {
+  const struct {
+    const char* what;
+    SingleRun (*holder)();
+    bool setupStarted;  // SETUP.EXE is started, else the uninstaller
+    std::string text;
+  } cases[] = {
+      {"the uninstaller during an installation", ClaimSingleRun, false, InstallationRunningText()},
+      {"the uninstaller during a removal", ClaimSingleRemoval, false, RemovalAlreadyRunningText()},
+      {"SETUP.EXE during a removal", ClaimSingleRemoval, true, RemovalRunningText()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({});
+    Install();
+    sim::Restart();
+    const Snapshot before = Everything(sandbox_);
+    SingleRun underWay = c.holder();
+    ASSERT_TRUE(underWay.mutex);
+    ASSERT_FALSE(underWay.otherRunning);
+    ResetSetupState();
+    sim::SetModulePath(c.setupStarted ? "D:\\DIST\\DISK1\\SETUP.EXE" : kUninstaller);
+    sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
+    if (c.setupStarted) {
+      SetupRun();
+    } else {
+      UninstallRun();
+    }
+    EXPECT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(Everything(sandbox_), before);
+
+    underWay.mutex.reset();
+    if (c.setupStarted) {
+      Install();
+    } else {
+      Uninstall(true);
+      EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    }
+  }
+}
+
+// Killed after each change the removal makes to the disks and the registry
+// (a file deleted or renamed, a line or a delayed move registered, a folder
+// or a registry value removed), with the uninstaller in use while it runs
+// as on Windows: right after the kill, an uninstall entry still names an
+// uninstaller that is there; the entry's command, or else the uninstaller
+// left in its folder, run again to the end, and after the next start the
+// machine is as before the installation. On the NT family without the
+// user's files, so that every folder must go too.
+TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAndTheRestart) {
+  const struct {
+    const char* family;
+    System system;
+    bool userFiles;
+  } families[] = {{"NT family", {true, true}, false}, {"95 family", {false, true}, true}};
+  const auto run = [](const std::string& program) {
+    ResetSetupState();
+    sim::SetModulePath(program);
+    sim::SetInUse(program);
+    // Yes to the first question, OK to the final box and No to the restart
+    // question; a second run may find nothing left to do and say so.
+    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
+                 sim::AnswerAny("Quelmar!", IDNO)});
+    bool killed = false;
+    try {
+      UninstallRun();
+    } catch (const sim::ProcessKilled&) {
+      killed = true;
+    }
+    sim::EndProcess();
+    CloseRenameList();  // the process's own record of the list ends with it
+    sim::SetInUse(program, false);
+    return killed;
+  };
+  for (const auto& f : families) {
+    bool killed = true;
+    for (uint64_t change = 1; killed; ++change) {
+      SCOPED_TRACE(std::string(f.family) + ", killed after change " + std::to_string(change));
+      Start(f.system);
+      const Snapshot before = Take();
+      Install();
+      sim::Restart();
+      if (!f.userFiles) {
+        DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
+        DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
+      }
+      sim::KillAfterChanges(change);
+      killed = run(kUninstaller);
+      if (killed) {
+        const auto command = sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString");
+        if (command) {
+          ASSERT_TRUE(sim::Exists(CommandProgram(*command))) << "the entry names a missing uninstaller";
+          ASSERT_FALSE(run(CommandProgram(*command)));
+        } else if (sim::Exists(kUninstaller)) {
+          ASSERT_FALSE(run(kUninstaller));
+        }
+        sim::Script({});
+      }
+      sim::Restart();
+      Snapshot after = Take();
+      if (f.userFiles) {
+        for (const std::string& kept : kUserFilesStay) after.erase(kept);
+      }
+      ASSERT_EQ(after, before);
     }
   }
 }
