@@ -86,3 +86,5 @@ bool CopyInPlace(const std::string& source, const std::string& target) {
   DeleteFileA(temporary.c_str());
   return false;
 }
+
+bool MoveOver(const std::string& source, const std::string& target) { return ReplaceWith(source, target); }

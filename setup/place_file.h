@@ -49,3 +49,9 @@ Placed PlaceCopy(const std::string& source, const std::string& target);
 // whole copy. False, leaving `target` as it was and no temporary, when the
 // copy or the replacement fails.
 bool CopyInPlace(const std::string& source, const std::string& target);
+
+// Renames the complete, closed file `source` over `target`, whether or not a
+// file is there (on the 95 family, which has no MoveFileEx, `target` is
+// deleted first): true when done. On failure (the target is in use) both
+// files stay as they were.
+bool MoveOver(const std::string& source, const std::string& target);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "integration/path_forms.h"  // CommandNames, SamePlace
+#include "setup/pending_deletions.h"  // DeletionPending
 #include "package/catalog.h"
 
 struct ProductFile {
@@ -47,25 +49,6 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path);
 // they belong to, and the temporary files (IsTemporaryName) of a run that
 // was killed, in every folder of the layout.
 std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
-
-// True when the file at `path` waits to be deleted at the next start of
-// Windows, as the system carries it out (by OsVersion, which must be
-// filled): an NT delayed deletion names it on the NT family, a "NUL=" line
-// of WININIT.INI on the 95 family.
-bool DeletionPending(const std::string& path);
-
-// The program a command line names (the uninstall entry's, the shell's):
-// `command` without the blanks and tabs around it and without one pair of
-// enclosing double quotes. "" for a blank command.
-std::string CommandProgram(const std::string& command);
-
-// The same file or folder: the same text (without regard to case), or,
-// where both exist, the same short form.
-bool SamePlace(const std::string& a, const std::string& b);
-
-// True when `command` names the file at `path` (CommandProgram), compared
-// without regard to case, or by short forms where both exist.
-bool CommandNames(const std::string& command, const std::string& path);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting

@@ -34,6 +34,10 @@ struct Config {
   bool ntFamily = true;                    // GetVersionExA platform id 2, else 1
   std::string modulePath = "A:\\SETUP.EXE";
   std::string currentDir = "C:\\";
+  // The current folder of each other drive, as the system keeps one per
+  // drive ("D:\\WORK" for 'D'); a drive not named here has its root.
+  // Drive-relative paths ("D:FILE") start there.
+  std::map<char, std::string> driveDirs;
   std::vector<char> drives = {'A', 'C', 'D'};  // available drive letters
   uint32_t msPerTickQuery = 1;                 // GetTickCount advances by this per call
   bool comAvailable = true;                    // CoCreateInstance of the shell link works

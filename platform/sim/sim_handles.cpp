@@ -6,11 +6,11 @@
 
 namespace {
 
-// Never destroyed: a program's handles held in static owners (a list left
-// open by a process that was killed) are closed at exit, after the statics
-// made later are gone.
+// Never destroyed: a handle that the program holds in a static owner until
+// the process ends (a run killed by a test leaves its rename list open) is
+// closed after every other static is gone.
 std::set<SimObject*>& LiveHandles() {
-  static auto* handles = new std::set<SimObject*>;
+  static std::set<SimObject*>* const handles = new std::set<SimObject*>;
   return *handles;
 }
 
