@@ -57,6 +57,17 @@ const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string
   return nullptr;
 }
 
+ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder) {
+  ProductLayout own;
+  for (const ProductFile& file : layout.catalogued) {
+    if (SamePlace(WithoutTrailingBackslash(ExtractFilePath(file.path)), folder)) own.catalogued.push_back(file);
+  }
+  for (const ProductName& name : layout.names) {
+    if (SamePlace(name.folder, folder)) own.names.push_back(name);
+  }
+  return own;
+}
+
 bool IsProductPath(const ProductLayout& layout, const std::string& path) {
   const std::string folder = WithoutTrailingBackslash(ExtractFilePath(path));
   const std::string fileName = path.substr(ExtractFilePath(path).size());
@@ -92,6 +103,12 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
     }
   }
   return found;
+}
+
+std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath) {
+  const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallEntryKey(), "UnInstallString");
+  if (!command || CommandProgram(*command).empty() || CommandNames(*command, ownPath)) return std::nullopt;
+  return WithoutTrailingBackslash(ExtractFilePath(CommandProgram(*command)));
 }
 
 bool InstalledHere(const std::string& ownPath) {

@@ -146,12 +146,22 @@ void UninstallRun() {
   folders.push_back(DestinationDir);
 
   UninstallReport report;
-  WithdrawEarlierReplacements(layout);
+  // An older installation in another folder than the one the entry names
+  // takes away only its own folder's part: what the two share outside it
+  // is the newer one's now. Its shell entry, which names its own program,
+  // goes all the same.
+  const std::optional<std::string> newer = EntrysOtherInstallation(ownPath);
+  const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
+  WithdrawEarlierReplacements(removed);
   UndoShell(report);
-  UndoTaskManager(report);
-  UndoSystemFiles(report);
-  UndoProgramGroup(report);
-  RemoveProductFiles(WithoutOwnFile(layout, ownPath), report);
+  if (newer) {
+    report.sharedStayWith = *newer;
+  } else {
+    UndoTaskManager(report);
+    UndoSystemFiles(report);
+    UndoProgramGroup(report);
+  }
+  RemoveProductFiles(WithoutOwnFile(removed, ownPath), report);
   RemoveUninstaller(ownPath, folders, report);
   CloseRenameList();
 

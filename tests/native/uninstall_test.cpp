@@ -20,6 +20,7 @@
 #include "sim_fixture.h"
 #include "tests/native/installed_system.h"
 #include "tools/mkdist/packer.h"
+#include "ui/destination.h"
 #include "uninstall/product_layout.h"
 #include "uninstall/report.h"
 #include "uninstall/uninstall_run.h"
@@ -123,12 +124,16 @@ class UninstallTest : public SimTest {
     return snapshot;
   }
 
-  // An installation with both desktop options, every default taken, no
-  // restart and no start of the product at the end.
-  void Install() {
+  // An installation with both desktop options, every default taken but the
+  // destination when one is given, no restart and no start of the product at
+  // the end.
+  void Install(const std::string& destination = "") {
     ResetSetupState();
     sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+    std::vector<sim::Action> chosen;
+    if (!destination.empty()) chosen.push_back(sim::SetText(IdDestinationEntry, destination));
+    chosen.push_back(sim::Press(1));
+    sim::Script({sim::OnDialog("Destination Directory", chosen),
                  sim::OnDialog("License Agreement", {sim::Press(1)}),
                  sim::OnDialog("Program Group", {sim::Press(1)}),
                  sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
@@ -560,5 +565,93 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
       }
       ASSERT_EQ(after, before);
     }
+  }
+}
+
+// Installed into C:\QA, then into C:\QB, which the uninstall entry names
+// from then on: QA's uninstaller takes away only its own folder (the
+// user's files stay there) and says so; the help file, the Windows folder's
+// file, the driver, the registry script, the shell, the Task Manager, the
+// group with its shortcut, LNKDir and the entry stay QB's, byte for byte.
+// QB's uninstaller then gives the machine back as it was.
+TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesTheNewerWhole) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    const Snapshot before = Take();
+    Install("C:\\QA");
+    Install("C:\\QB");
+    sim::Restart();
+    const auto outsideQa = [](Snapshot snapshot) {
+      for (auto it = snapshot.begin(); it != snapshot.end();) {
+        it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
+      }
+      return snapshot;
+    };
+    const Snapshot bothInstalled = Take();
+
+    const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
+    EXPECT_NE(final.find("Only the files in C:\\QA were removed. The installation of Quelmar! in C:\\QB, which "
+                         "Windows lists for removal, keeps"),
+              std::string::npos)
+        << final;
+    EXPECT_NE(final.find("No restart of Windows is needed."), std::string::npos) << final;
+    sim::Restart();
+    const Snapshot afterQa = Take();
+    EXPECT_EQ(outsideQa(afterQa), outsideQa(bothInstalled));
+    Snapshot qa;
+    for (const auto& [path, bytes] : afterQa) {
+      if (path.rfind("c/QA", 0) == 0) qa[path] = bytes;
+    }
+    EXPECT_EQ(qa, (Snapshot{{"c/QA", "<folder>"},
+                            {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
+                            {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
+
+    Uninstall(true, "C:\\QB\\UnInstal.Exe");
+    sim::Restart();
+    Snapshot afterQb = outsideQa(Take());
+    for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
+    EXPECT_EQ(afterQb, before);
+  }
+}
+
+// The destination's parent folders that the installation made are recorded
+// and taken back once empty, deepest first: at once, or, where the
+// uninstaller in use keeps the destination until the next start, by the NT
+// family's delayed deletions after its files. A parent that holds anything
+// else stays with it.
+TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
+  const struct {
+    const char* what;
+    bool nt;
+    std::string destination;
+    bool uninstallerInUse;
+    std::string othersFile;  // a file of another program, put there after the installation
+  } cases[] = {
+      {"a parent with a letter of the code page", true, "C:\\Programme\\\xDC" "ber Quelmar", false, ""},
+      {"a deep path, removed at the restart", true, "C:\\A\\B\\C\\D\\E\\Quelmar", true, ""},
+      {"a deep path on the 95 family", false, "C:\\A\\B\\C\\D\\E\\Quelmar", false, ""},
+      {"a parent that holds another file", true, "C:\\Programme\\\xDC" "ber Quelmar", true,
+       "C:\\Programme\\NOTES.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({c.nt, true});
+    const Snapshot before = Take();
+    Install(c.destination);
+    sim::Restart();
+    DeleteFileA((c.destination + "\\DESKTOP.DTP").c_str());
+    DeleteFileA((c.destination + "\\QUELMAR.LIB").c_str());
+    if (!c.othersFile.empty()) sim::WriteFile(c.othersFile, "another program's");
+    if (c.uninstallerInUse) sim::SetInUse(c.destination + "\\UnInstal.Exe");
+    Uninstall(true, c.destination + "\\UnInstal.Exe");
+    sim::Restart();
+    Snapshot after = Take();
+    if (!c.othersFile.empty()) {
+      // (the installer made the folders as the entry field gave it the text, in capitals)
+      EXPECT_EQ(after.erase("c/PROGRAMME"), 1u);
+      EXPECT_EQ(after.erase("c/PROGRAMME/NOTES.TXT"), 1u);
+    }
+    EXPECT_EQ(after, before);
   }
 }
