@@ -70,8 +70,8 @@ int WriteImage(uint32_t staged) {
 
 void StartStreamChecks() {
   ArchiveChecks = StreamChecks{};
-  ArchiveChecks.active = HasDistributionBlock();
-  if (ArchiveChecks.active) ArchiveChecks.archiveSize = Distribution.block.archiveSize;
+  ArchiveChecks.active = true;
+  ArchiveChecks.archiveSize = Distribution.block.archiveSize;
 }
 
 bool UnpackedStreamMatches() {

@@ -29,9 +29,9 @@ extern int32_t SinkWritten;
 // its next symbol. Cleared by the extraction pass before it decodes.
 extern bool ImageWriteFailed;
 
-// What a distribution block lets the streams check (package/distribution.h).
-// Inactive without a block: the streams then read and write exactly as if
-// these checks did not exist.
+// What the distribution block lets the streams check
+// (package/distribution.h). Inactive until the extraction pass arms them:
+// the streams then read and write exactly as if these checks did not exist.
 struct StreamChecks {
   bool active = false;
   int64_t archiveSize = 0;   // the archive's length: nothing past it is read
@@ -42,9 +42,8 @@ struct StreamChecks {
 };
 extern StreamChecks ArchiveChecks;
 
-// Arms the checks for one decoding: active with the block's archive size
-// when a block describes the distribution, inactive otherwise; the counts
-// start from 0.
+// Arms the checks for one decoding with the block's archive size; the
+// counts start from 0.
 void StartStreamChecks();
 
 // True when the checks are inactive, or when exactly TotalUnpackedSize

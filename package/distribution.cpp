@@ -25,13 +25,9 @@ bool CheckOwnDistribution() {
 
 bool HasDistributionBlock() { return Distribution.state == DistBlockState::Present; }
 
-int32_t VolumesToJoin() {
-  return HasDistributionBlock() ? static_cast<int32_t>(Distribution.block.volumeCount) : SetupConfig.DiskCount;
-}
+int32_t VolumesToJoin() { return static_cast<int32_t>(Distribution.block.volumeCount); }
 
-int32_t ArchiveSizeForMeter() {
-  return HasDistributionBlock() ? static_cast<int32_t>(Distribution.block.archiveSize) : ExpectedArchiveSize;
-}
+int32_t ArchiveSizeForMeter() { return static_cast<int32_t>(Distribution.block.archiveSize); }
 
 std::string DamagedInstallerText() {
   return "The " + SetupConfig.ProductName +

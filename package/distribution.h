@@ -25,14 +25,14 @@ extern DistBlockFound Distribution;
 // total of 0: the installation program is damaged and must not run.
 bool CheckOwnDistribution();
 
-// True when a block describes the distribution.
+// True when a block describes the distribution: always after start-up let
+// the run go on.
 bool HasDistributionBlock();
 
-// The number of volumes to join: the block's, else SetupConfig.DiskCount.
+// The number of volumes to join: the block's.
 int32_t VolumesToJoin();
 
-// What the copying meter measures against: the block's archive size, else
-// ExpectedArchiveSize.
+// What the copying meter measures against: the block's archive size.
 int32_t ArchiveSizeForMeter();
 
 // The box text for a damaged installation program (captioned ProductName).

@@ -106,10 +106,9 @@ bool DecodeArchive() {
   }
   StartPumpClock();
   StartStreamChecks();
-  // With a block the archive's end is known, and a code stream that needs
-  // more than it holds has run out; without one it is decoded on with zeros.
-  const LzhInputEnd end = ArchiveChecks.active ? LzhInputEnd::Ends : LzhInputEnd::Zeros;
-  if (LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite, end) == LzhStatus::RanOut) {
+  // The block states the archive's end: a code stream that needs more than
+  // it holds has run out.
+  if (LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite, LzhInputEnd::Ends) == LzhStatus::RanOut) {
     ArchiveChecks.archiveShort = true;
     ContinueFlag = 0;
   }

@@ -18,7 +18,7 @@
 //   the same box naming it, result 0, nothing split;
 // - the archive is decoded through DecoderRead/DecoderWrite (Cancel is heard
 //   meanwhile), flushed, closed and deleted, also after a Cancel;
-// - with a distribution block the streams check the decoding
+// - the streams check the decoding against the distribution block
 //   (StartStreamChecks): an archive that runs out stops the decoding at once
 //   and an unpacked stream that does not match its CRC is caught after the
 //   flush; either is reported in the "Error" box (ShortArchiveText,

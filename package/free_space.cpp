@@ -87,16 +87,7 @@ class Ledger {
 
 }  // namespace
 
-uint64_t ExpectedArchiveBytes() {
-  if (HasDistributionBlock()) return Distribution.block.archiveSize;
-  const uint64_t first = SizeOf(JoinPath(SourceDir, SetupConfig.FirstVolumeName));
-  uint64_t total = first;
-  for (int k = 2; k <= MaxVolumes && k <= VolumesToJoin(); ++k) {
-    const std::string path = JoinPath(SourceDir, VolumeName(k));
-    total += FileExists(path) ? SizeOf(path) : first;
-  }
-  return total;
-}
+uint64_t ExpectedArchiveBytes() { return Distribution.block.archiveSize; }
 
 std::vector<DriveNeed> DriveNeeds(uint64_t archiveBytes) {
   Ledger ledger;

@@ -14,10 +14,7 @@ struct DriveNeed {
   uint64_t free = 0;      // bytes free there now (QueryDiskSpace)
 };
 
-// The archive's size: the distribution block's when there is one; else the
-// sizes of the volumes now in SourceDir, taking volume 1's size for each
-// further one not inserted yet (the packer cuts volumes to one size; only
-// the last may be smaller, so this is never too little).
+// The archive's size: the distribution block's.
 uint64_t ExpectedArchiveBytes();
 
 // What the run will hold at most at once, as the volume stage and the

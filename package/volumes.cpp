@@ -32,16 +32,16 @@ static_assert(MaxVolumes == MaxDistVolumes, "the stage joins every volume a dist
 
 // What one volume turned out to hold, for the distribution block's check.
 struct VolumeTally {
-  int64_t limit = -1;  // the size the block states; -1 without a block
+  int64_t limit = 0;  // the size the block states
   int64_t bytes = 0;
   Crc32 crc;
-  bool TooLong() const { return limit >= 0 && bytes > limit; }
+  bool TooLong() const { return bytes > limit; }
 };
 
 // Copies the volume to the archive block by block while ContinueFlag is 1.
 // From volume 2 on the meter is not drawn above 100 %.
-// With a block, the bytes are counted into `tally` as well, and copying
-// stops once the volume holds more than the block states.
+// The bytes are counted into `tally` as well, and copying stops once the
+// volume holds more than the block states.
 void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDLE archive,
                 const std::string& archivePath, bool boundTo100, VolumeTally& tally) {
   uint8_t block[VolumeCopyBlock];
@@ -56,10 +56,8 @@ void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDL
       Report(dialog, "The file " + archivePath + " cannot be written.");
       return;
     }
-    if (tally.limit >= 0) {
-      tally.bytes += got;
-      tally.crc.Add(block, static_cast<size_t>(got));
-    }
+    tally.bytes += got;
+    tally.crc.Add(block, static_cast<size_t>(got));
     BytesCopied += got;
     MeterUpdate(BytesCopied, ArchiveSizeForMeter(), boundTo100);
     // One look into the queue per block costs little next to the block's
@@ -93,17 +91,14 @@ void WaitForDisk(HWND dialog, int k, const std::string& path) {
   }
 }
 
-// True when the volume just copied is what the block states (always true
-// without a block).
+// True when the volume just copied is what the block states.
 bool VolumeIsSound(int k, const VolumeTally& tally) {
-  if (!HasDistributionBlock()) return true;
   const DistBlock& block = Distribution.block;
   return tally.bytes == block.volumeSize[k - 1] && tally.crc.Value() == block.volumeCrc[k - 1];
 }
 
-// Copies volume k (its disk asked for from volume 2 on) to the archive. With
-// a block, a volume that is not what the block states is reported by its disk
-// number: Yes cuts the archive back to where the volume began and reads the
+// Copies volume k (its disk asked for from volume 2 on) to the archive. A
+// volume that is not what the block states is reported by its disk number: Yes cuts the archive back to where the volume began and reads the
 // disk again, anything else stops the stage. `volume` is volume 1, opened by
 // Work; further volumes, and volume 1 read again, are opened here.
 void JoinVolume(HWND dialog, int k, ScopedHandle volume, HANDLE archive, const std::string& archivePath) {
@@ -120,7 +115,7 @@ void JoinVolume(HWND dialog, int k, ScopedHandle volume, HANDLE archive, const s
       }
     }
     VolumeTally tally;
-    if (HasDistributionBlock()) tally.limit = Distribution.block.volumeSize[k - 1];
+    tally.limit = Distribution.block.volumeSize[k - 1];
     CopyVolume(dialog, volume.get(), path, archive, archivePath, k >= 2, tally);
     volume.reset();
     if (ContinueFlag != 1 || VolumeIsSound(k, tally)) return;

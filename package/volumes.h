@@ -8,11 +8,6 @@
 
 #include "platform/win.h"
 
-// What the copying progress is measured against when the installer's file
-// has no distribution block: the size of all volumes together, as built.
-// With a block, the block's archive size is taken (package/distribution.h).
-constexpr int32_t ExpectedArchiveSize = 6686000;
-
 // The most volumes the stage handles, whatever DiskCount says.
 constexpr int MaxVolumes = 6;
 
@@ -35,8 +30,8 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   on never above 100 %) and the queue is pumped (PumpMessages); a failed
 //   read or write is reported naming the file, result 0, and a failed read
 //   writes nothing;
-// - with a distribution block, each volume's size and CRC are checked as it
-//   is copied; a volume that is not what the block states is reported by
+// - each volume's size and CRC are checked against the distribution block
+//   as it is copied; a volume that is not what the block states is reported by
 //   disk number (DamagedDiskText, captioned ProductName, Yes and No, no
 //   owner): Yes cuts the archive back to the volume's start and reads the
 //   disk again (asking for it if its file is gone), anything else sets

@@ -93,6 +93,8 @@ void NoteFileCreated(const std::string& path) { AddOnce(CreatedFiles, path); }
 
 void NoteFolderCreated(const std::string& path) { AddOnce(CreatedFolders, path); }
 
+const std::vector<std::string>& RunCreatedFolders() { return CreatedFolders; }
+
 void TakeBackRunFiles() {
   for (const std::string& temporary : ClaimedInOrder) DeleteFileA(temporary.c_str());
   for (const std::string& file : CreatedFiles) DeleteWithItsLines(file);

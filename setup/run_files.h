@@ -38,6 +38,10 @@ void NoteFileCreated(const std::string& path);
 // its deepest end.
 void NoteFolderCreated(const std::string& path);
 
+// The folders this run created (NoteFolderCreated), in the order it created
+// them: a chain from its outermost end.
+const std::vector<std::string>& RunCreatedFolders();
+
 // The termination clean-up of the files: deletes this run's temporaries,
 // every file it created (NoteFileCreated) and every stand-in it wrote
 // (setup/stand_ins.h), withdrawing each rename line whose source is one of

@@ -2,6 +2,7 @@
 
 #include "integration/completion_steps.h"
 #include "integration/group.h"
+#include "integration/uninstall_entry.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/paths.h"
@@ -35,13 +36,17 @@ void UndoProgramGroup(UninstallReport& report) {
     if (RemoveFile(shortcut, report, false)) report.undone.push_back("the shortcut");
     const auto programs =
         ReadRegistryString(HKEY_CURRENT_USER, JoinPath(ExplorerKey, ShellFoldersSection), ProgramsValue);
+    // A folder already gone (a removal stopped after it) does not stop the
+    // walk: its parents may still wait.
     bool removedFolder = false;
-    if (RemoveFolderIfEmpty(group)) {
-      removedFolder = true;
-      for (std::string folder = WithoutTrailingBackslash(ExtractFilePath(group));
-           programs && Below(folder, *programs) && RemoveFolderIfEmpty(folder);
-           folder = WithoutTrailingBackslash(ExtractFilePath(folder))) {
+    for (std::string folder = group;;) {
+      if (DirectoryExists(folder)) {
+        if (!RemoveFolderIfEmpty(folder)) break;
+        removedFolder = true;
       }
+      const std::string parent = WithoutTrailingBackslash(ExtractFilePath(folder));
+      if (parent.size() >= folder.size() || !programs || !Below(parent, *programs)) break;
+      folder = parent;
     }
     if (removedFolder) report.undone.push_back("the program group");
   }
@@ -52,15 +57,18 @@ void UndoProgramGroup(UninstallReport& report) {
 }
 
 void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report) {
-  const std::string entryKey = JoinPath(UninstallKey, SetupConfig.ProductName);
+  const std::string entryKey = UninstallEntryKey();
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   if (command) {
     if (!CommandNames(*command, ownPath)) return;  // another installation's entry
   } else if (!ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "DisplayName")) {
-    return;  // no entry
+    DeleteRegistryKeyIfEmpty(HKEY_LOCAL_MACHINE, entryKey);  // what a stopped removal left of it
+    return;
   }
-  const bool gone = DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString") &&
-                    DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "DisplayName");
+  // The name first: an entry without it is no longer listed, while its
+  // command still runs this uninstaller should the removal stop here.
+  const bool gone = DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "DisplayName") &&
+                    DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   DeleteRegistryKeyIfEmpty(HKEY_LOCAL_MACHINE, entryKey);
   if (gone) {
     report.undone.push_back("the uninstall entry");

@@ -8,13 +8,14 @@
 // The shortcut JoinPath(LNKDir, ShortcutName) + ".LNK", where LNKDir is the
 // folder recorded under HKEY_CURRENT_USER\Software\Brevanto\<ShortcutName>
 // (nothing when it is missing or empty); then that folder and, while they
-// are empty, its parents up to (not including) the user's Start menu
-// Programs folder, when the group lies below it; then the LNKDir value, and
+// are empty or already gone, its parents up to (not including) the user's
+// Start menu Programs folder, when the group lies below it; then the LNKDir
+// value, and
 // the maker's keys (Software\Brevanto with its "Quelmar!" and "Quelmar"
 // subkeys) where they are empty.
 void UndoProgramGroup(UninstallReport& report);
 
 // The uninstall entry HKEY_LOCAL_MACHINE\...\Uninstall\<ProductName>, when
-// its command names `ownPath` or it has none: its "DisplayName" and
+// its command names `ownPath` or it has none: its "DisplayName", then its
 // "UnInstallString", then the key when empty.
 void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report);

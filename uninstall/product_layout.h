@@ -5,13 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "integration/path_forms.h"  // CommandNames, SamePlace
+#include "setup/pending_deletions.h"  // DeletionPending
+#include "package/catalog.h"
+
 struct ProductFile {
-  std::string name;  // as catalogued
-  std::string path;  // its target
-  int32_t size = 0;  // as catalogued
+  std::string name;    // as catalogued
+  std::string path;    // its target
+  CatalogEntry entry;  // its catalogue entry (size and CRC; `next` unused)
 };
 
 // A file name an installation may write in a folder, under that name or
@@ -32,6 +37,14 @@ struct ProductLayout {
 // whose target was in use waits there); in WindowsDir Quelmr.Reg.
 ProductLayout LayoutFromCatalog();
 
+// The catalogued file called `name` (compared without regard to case);
+// nullptr when the catalogue names none.
+const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string& name);
+
+// The layout's files and names that lie in `folder` (SamePlace), for a
+// removal that takes only its own folder's part.
+ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder);
+
 // True when `path` names one of the layout's files or a stand-in for one,
 // compared without regard to case, by long or short forms.
 bool IsProductPath(const ProductLayout& layout, const std::string& path);
@@ -42,20 +55,15 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path);
 // was killed, in every folder of the layout.
 std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
 
-// True when the file at `path` waits to be deleted at the next start of
-// Windows: a "NUL=" line of WININIT.INI or an NT delayed deletion names it.
-bool DeletionPending(const std::string& path);
-
-// The program a command line names (the uninstall entry's, the shell's):
-// `command` without the blanks and tabs around it and without one pair of
-// enclosing double quotes. "" for a blank command.
-std::string CommandProgram(const std::string& command);
-
-// True when `command` names the file at `path` (CommandProgram), compared
-// without regard to case, or by short forms where both exist.
-bool CommandNames(const std::string& command, const std::string& path);
+// The folder of the installation that the uninstall entry names, when its
+// command names another program than `ownPath` (an installation made later
+// into another folder); nothing when there is no entry, it has no command,
+// or it names `ownPath`.
+std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting
-// to be deleted at the next start of Windows.
+// to be deleted at the next start of Windows, or a removal begun there was
+// stopped before its end (RemovalBegun; the record, which such a removal
+// deletes last but for the folders, not waiting to be deleted).
 bool InstalledHere(const std::string& ownPath);

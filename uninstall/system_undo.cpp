@@ -4,6 +4,7 @@
 #include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "setup/paths.h"
+#include "setup/place_file.h"
 #include "setup/rename_list.h"
 #include "setup/state.h"
 #include "uninstall/file_removal.h"
@@ -17,6 +18,14 @@ const char WindowsShell[] = "Explorer.exe";
 std::string Normalised(const std::string& command) { return UpperCase(CommandProgram(command)); }
 
 bool SameCommand(const std::string& a, const std::string& b) { return Normalised(a) == Normalised(b); }
+
+// True when a line of WININIT.INI replaces the file at `path` with another.
+bool ReplacedAtTheRestart(const std::string& path) {
+  for (const RenameLine& line : PendingRenameLines()) {
+    if (UpperCase(line.target) != "NUL" && SamePlace(line.target, path)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -38,7 +47,12 @@ void UndoTaskManager(UninstallReport& report) {
   const std::string system = JoinPath(WindowsDir, TaskManagerName);
   const std::string backup = JoinPath(WindowsDir, TaskManagerBackupName);
   const std::string product = JoinPath(DestinationDir, TaskManagerName);
-  if (!SameBytes(system, product)) {
+  const bool ours = SameBytes(system, product);
+  // A removal stopped while the backup took the place of the product's Task
+  // Manager on the 95 family (which deletes the old file first) left the
+  // backup without a Task Manager: the restore is finished below.
+  const bool halfRestored = !FileExists(system) && FileExists(backup);
+  if (!ours && !halfRestored) {
     if (!FileExists(backup)) return;
     if (SameBytes(system, backup)) {
       RemoveFile(backup, report, false);  // the system's own copy, not a file of the product
@@ -47,21 +61,27 @@ void UndoTaskManager(UninstallReport& report) {
     report.leftAlone.push_back(system + " (not the Quelmar! Task Manager; its backup " + backup + " stays too)");
     return;
   }
+  if (ours && ReplacedAtTheRestart(system)) {
+    // The backup waits, under a stand-in name, to take its place at the next
+    // start of Windows (a removal stopped after it had scheduled that).
+    report.atRestart.push_back(system);
+    report.undone.push_back("the Quelmar! Task Manager (the system's own is back)");
+    return;
+  }
   if (!FileExists(backup)) {
     RemoveFile(system, report);
     report.undone.push_back("the Quelmar! Task Manager");
     return;
   }
-  if (CopyFileA(backup.c_str(), system.c_str(), FALSE)) {
-    RemoveFile(backup, report, false);
-  } else {
-    UseRenameList();
-    if (AddRename(system, ShortForm(backup))) {
-      report.atRestart.push_back(system);
-    } else {
-      report.failed.push_back(system);
-      return;
-    }
+  // The backup itself takes the system's name by a rename, so that the
+  // system's Task Manager is at every moment whole: the product's or its own.
+  UseRenameList();
+  const Placed placed = PlaceFile(backup, system);
+  if (placed.how == Placed::StandIn && placed.scheduled) {
+    report.atRestart.push_back(system);
+  } else if (placed.how != Placed::InPlace) {
+    report.failed.push_back(system);
+    return;
   }
   report.undone.push_back("the Quelmar! Task Manager (the system's own is back)");
 }

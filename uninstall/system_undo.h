@@ -14,12 +14,15 @@
 void UndoShell(UninstallReport& report);
 
 // When TaskMan.Exe in WindowsDir holds the bytes of the product's
-// TaskMan.Exe in DestinationDir: the backup TaskMang.Exe takes its place
-// (copied over it and removed; when TaskMan.Exe is in use, renamed onto it at
-// the next start of Windows), or, without a backup (there was no Task Manager
-// of that name to keep), it is removed. When it is not the product's: a
-// backup with the same bytes is removed, any other stays with TaskMan.Exe
-// (report.leftAlone).
+// TaskMan.Exe in DestinationDir: the backup TaskMang.Exe takes its place by
+// a rename (PlaceFile: at once, or, when TaskMan.Exe is in use, as a
+// stand-in renamed onto it at the next start of Windows), or, without a
+// backup (there was no Task Manager of that name to keep), it is removed.
+// A backup without a TaskMan.Exe (a removal stopped halfway through the
+// rename on the 95 family) takes the name the same way; a product's
+// TaskMan.Exe that a pending rename replaces already is left to it. When it
+// is not the product's: a backup with the same bytes is removed, any other
+// stays with TaskMan.Exe (report.leftAlone).
 void UndoTaskManager(UninstallReport& report);
 
 // CTRLQM.SYS in the system's driver folder and Quelmr.Reg in WindowsDir are

@@ -1,7 +1,10 @@
 #include "uninstall/uninstall_run.h"
 
+#include <algorithm>
+
 #include "integration/completion_steps.h"
 #include "package/catalog.h"
+#include "package/file_check.h"
 #include "package/split_image.h"
 #include "platform/dll_search.h"
 #include "platform/os_version.h"
@@ -9,12 +12,15 @@
 #include "platform/win.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/single_run.h"
 #include "setup/state.h"
 #include "uninstall/file_removal.h"
+#include "uninstall/folder_undo.h"
 #include "uninstall/group_undo.h"
+#include "uninstall/kept_undo.h"
 #include "uninstall/pending_undo.h"
 #include "uninstall/product_layout.h"
 #include "uninstall/report.h"
@@ -38,40 +44,72 @@ std::string WithoutTrailingBackslash(std::string path) {
   return path;
 }
 
-bool LiesIn(const std::string& path, const std::string& folder) {
-  return UpperCase(ExtractFilePath(path)) == UpperCase(JoinPath(folder, ""));
-}
-
 // Every file the installation put in place but the user's own; those are
-// named in report.kept. A file outside the destination (the shared Windows
-// and Help folders) goes only while it still has its catalogued size.
+// named in report.kept. A catalogued file, in the destination or outside it
+// (the shared Windows and Help folders), goes only while it holds the
+// installation's bytes (FileIsEntry), and so does Quelmr1.Reg, the copy of
+// Quelmr.Reg; any other file under such a name stays and is named
+// (report.leftAlone). The main executable and the archive, whose bytes no
+// CRC states, go by their names. The uninstaller itself is not in `layout`
+// (WithoutOwnFile): it goes last.
 void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
+  const auto removeIfOurs = [&report](const std::string& path, const CatalogEntry& entry) {
+    if (!FileExists(path)) return;
+    if (FileIsEntry(path, entry)) {
+      RemoveFile(path, report);
+    } else {
+      report.leftAlone.push_back(path);
+    }
+  };
   for (const ProductFile& file : layout.catalogued) {
     if (IsUserDataName(file.name)) {
       if (FileExists(file.path)) report.kept.push_back(file.name);
       continue;
     }
-    if (!LiesIn(file.path, DestinationDir) && FileExists(file.path)) {
-      const auto bytes = FileBytes(file.path);
-      if (!bytes || bytes->size() != static_cast<size_t>(file.size)) {
-        report.leftAlone.push_back(file.path);
-        continue;
-      }
-    }
-    RemoveFile(file.path, report);
+    removeIfOurs(file.path, file.entry);
   }
-  for (const std::string& name : {SetupConfig.MainExeName, std::string(RegistryScriptCopyName),
-                                  SetupConfig.ArchiveName, std::string(UninstallerName)}) {
+  if (const ProductFile* script = CataloguedFile(layout, RegistryScriptName)) {
+    removeIfOurs(JoinPath(DestinationDir, RegistryScriptCopyName), script->entry);
+  }
+  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName}) {
     RemoveFile(JoinPath(DestinationDir, name), report);
   }
   for (const std::string& left : FindLeftFiles(layout)) RemoveFile(left, report);
 }
 
-// True when the destination folder is to be removed at the next start of
-// Windows (it holds nothing but files that go then).
-bool RemoveDestination(const UninstallReport& report) {
-  if (RemoveFolderIfEmpty(DestinationDir)) return false;
-  return IsNtFamily(OsVersion) && FolderHoldsOnlyPendingDeletions(DestinationDir, report);
+// The layout without the uninstaller's own file, which goes last
+// (RemoveUninstaller).
+ProductLayout WithoutOwnFile(ProductLayout layout, const std::string& ownPath) {
+  auto& files = layout.catalogued;
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const ProductFile& file) { return SamePlace(file.path, ownPath); }),
+              files.end());
+  return layout;
+}
+
+// The end of a removal, in the order that lets a run stopped at any point
+// be finished: the uninstall entry, while the uninstaller is still there to
+// run; then the uninstaller itself (in use while it runs: deleted at the
+// next start of Windows); then, on the NT family, the folders that hold
+// nothing else any more, registered for deletion after their files; then
+// the installation's record, whose mark (RecordRemovalBegun) lets the
+// uninstaller finish the removal until here even without the entry; and
+// last the folders that are empty now. `folders` are the destination and
+// the folders the installation recorded. The other programs' files that
+// the installation kept (`kept`) come back once the uninstaller is gone, and
+// a record of another program that ours replaced once ours is.
+void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string>& folders,
+                       const ProductLayout& layout, const std::vector<KeptFile>& kept, UninstallReport& report) {
+  RemoveUninstallEntry(ownPath, report);
+  RemoveFile(ownPath, report);
+  const std::string record = InstallRecordPath(DestinationDir);
+  std::vector<KeptFile> keptRecord, keptFiles;
+  for (const KeptFile& file : kept) (SamePlace(file.target, record) ? keptRecord : keptFiles).push_back(file);
+  RestoreKeptFiles(layout, keptFiles, report);
+  ScheduleFolderDeletions(folders, {record}, report);
+  RemoveFile(record, report, false);
+  RestoreKeptFiles(layout, keptRecord, report);
+  RemoveEmptyFolders(folders, report);
 }
 
 }  // namespace
@@ -109,20 +147,31 @@ void UninstallRun() {
   }
   if (!Ask(ConfirmText())) return;
 
+  // From here on a run that is stopped can be finished by the next one.
+  RecordRemovalBegun(DestinationDir);
+  std::vector<std::string> folders = CreatedFolders(DestinationDir);
+  folders.push_back(DestinationDir);
+  const std::vector<KeptFile> kept = KeptFiles(DestinationDir);
+
   UninstallReport report;
-  WithdrawEarlierReplacements(layout);
+  // An older installation in another folder than the one the entry names
+  // takes away only its own folder's part: what the two share outside it
+  // is the newer one's now. Its shell entry, which names its own program,
+  // goes all the same.
+  const std::optional<std::string> newer = EntrysOtherInstallation(ownPath);
+  const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
+  WithdrawEarlierReplacements(removed);
   UndoShell(report);
-  UndoTaskManager(report);
-  UndoSystemFiles(report);
-  UndoProgramGroup(report);
-  RemoveProductFiles(layout, report);
-  const bool folderAtRestart = RemoveDestination(report);
-  if (folderAtRestart) report.atRestart.push_back(DestinationDir);
-  RemoveUninstallEntry(ownPath, report);
-  // The files' own deletions are registered first: the folder goes once
-  // they are gone.
+  if (newer) {
+    report.sharedStayWith = *newer;
+  } else {
+    UndoTaskManager(report);
+    UndoSystemFiles(report);
+    UndoProgramGroup(report);
+  }
+  RemoveProductFiles(WithoutOwnFile(removed, ownPath), report);
+  RemoveUninstaller(ownPath, folders, removed, kept, report);
   CloseRenameList();
-  if (folderAtRestart) MoveFileExA(DestinationDir.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
   Tell(FinalText(report, DestinationDir));
   if (report.RestartNeeded() && Ask(RestartQuestionText())) RebootSystem();

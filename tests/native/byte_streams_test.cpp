@@ -347,10 +347,9 @@ TEST_F(ByteStreamsTest, WithABlockARequestAtTheEndGetsWhatIsLeft) {
   EXPECT_FALSE(ArchiveChecks.archiveShort);
 }
 
-TEST_F(ByteStreamsTest, WithoutABlockTheSourceReadsTheWholeFileAndNeverStops) {
+TEST_F(ByteStreamsTest, UnarmedTheSourceReadsTheWholeFileAndNeverStops) {
   const std::string archive = Pattern(3000);
-  OpenArchive(archive);
-  StartStreamChecks();  // no block found at start-up
+  OpenArchive(archive);  // the checks are not armed (StartStreamChecks)
   EXPECT_EQ(DrainOneByOne(), archive);
   EXPECT_EQ(RequestsPastTheEnd(100), 100);
   EXPECT_FALSE(ArchiveChecks.archiveShort);

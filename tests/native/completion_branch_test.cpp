@@ -418,13 +418,18 @@ TEST_F(CompletionBranchTest, ADriverThatIsNotTheProductsIsReplacedAndOneInUseAtT
 
 // A 64-bit system's SysWOW64\Drivers (the folder a 32-bit installer sees as
 // System32\Drivers) may be missing: it is made, and the installation's
-// record names it as the installation's.
+// record names it as the installation's, after the folders the stages made
+// (the destination and the program group with their missing parents),
+// each chain from its outermost end.
 TEST_F(CompletionBranchTest, AMissingDriverFolderIsMadeAndRecordedAsTheInstallations) {
   std::filesystem::remove_all(sim::HostPath("C:\\WINDOWS\\System32"));
   Install({});
   EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
   EXPECT_EQ(CreatedFolders(kDest),
-            (std::vector<std::string>{"C:\\WINDOWS\\System32", "C:\\WINDOWS\\System32\\Drivers"}));
+            (std::vector<std::string>{"C:\\PROGRAM FILES", "C:\\PROGRAM FILES\\QUELMAR",
+                                      "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto",
+                                      "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!",
+                                      "C:\\WINDOWS\\System32", "C:\\WINDOWS\\System32\\Drivers"}));
 }
 
 // The Task Manager of an installation into the Windows folder itself is the

@@ -84,8 +84,8 @@ class ExtractTest : public SimTest {
   sim::Config config_;
 
   // The product: a main executable followed by `files` in the unpacked
-  // stream, the catalogue read from an installer file that carries it, and
-  // the archive in the destination.
+  // stream, the catalogue read from an installer file that carries it, the
+  // archive in the destination, and the block that states them.
   void Package(const std::string& mainExe, const std::vector<File>& files) {
     stream_ = mainExe;
     std::string records;
@@ -105,6 +105,7 @@ class ExtractTest : public SimTest {
     ASSERT_TRUE(ParseCatalogBytes(reinterpret_cast<const uint8_t*>(installer.data()), installer.size()).Ok());
     const auto packed = LzhPack(reinterpret_cast<const uint8_t*>(stream_.data()), stream_.size());
     sim::WriteFile(ArchivePath(), std::string(packed.begin(), packed.end()));
+    StateInABlock(static_cast<uint32_t>(packed.size()), StreamCrc());
   }
 
   // A distribution block for the packaged archive, as start-up found it:

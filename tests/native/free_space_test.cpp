@@ -144,10 +144,8 @@ TEST_F(FreeSpaceTest, TheImageIsANewFileBesideAnEarlierMainExecutable) {
   EXPECT_EQ(DriveNeeds(0)[0].needed, Clusters(10000));
 }
 
-TEST_F(FreeSpaceTest, TheArchiveIsTheBlocksOrTheVolumesWithVolumeOnesSizeForThoseNotInsertedYet) {
-  sim::WriteFile("A:\\Quelmr.001", std::string(1000, '1'));
-  sim::WriteFile("A:\\Quelmr.002", std::string(700, '2'));  // all disks in one folder: the real size
-  EXPECT_EQ(ExpectedArchiveBytes(), 1000u + 700u + 3 * 1000u) << "volumes 3 to 5 are still on their disks";
+TEST_F(FreeSpaceTest, TheArchiveIsTheBlocks) {
+  sim::WriteFile("A:\\Quelmr.001", std::string(1000, '1'));  // not what is counted
   Distribution.state = DistBlockState::Present;
   Distribution.block.volumeCount = 2;
   Distribution.block.archiveSize = 1234;
@@ -164,8 +162,9 @@ TEST_F(FreeSpaceTest, AShortDriveIsAskedAboutUntilThereIsRoomOrTheUserSaysNo) {
   sim::Step makeRoom = sim::Answer("Quelmar!", question, IDYES);
   makeRoom.actions = {sim::Do([] { sim::SetFreeSpace('D', 1024 * KB); })};
   sim::Script({sim::Answer("Quelmar!", question, IDYES), makeRoom});
-  sim::WriteFile("A:\\Quelmr.001", std::string(9000, '1'));
-  SetupConfig.DiskCount = 1;
+  Distribution.state = DistBlockState::Present;
+  Distribution.block.volumeCount = 1;
+  Distribution.block.archiveSize = 9000;
   EXPECT_TRUE(EnsureFreeSpace()) << "Yes looked again, and again once there was room";
 
   sim::SetFreeSpace('D', 10 * KB);

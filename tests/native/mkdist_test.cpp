@@ -185,6 +185,26 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   EXPECT_EQ(listed.files.back().name, "README.TXT");
 }
 
+// The files the completion and the desktop options take by their fixed
+// names: one line for each that the product lacks, and the distribution is
+// made all the same.
+TEST_F(MkdistTest, AProductWithoutAFileADesktopOptionNeedsIsPackedWithOneWarningLineEach) {
+  const packer::Summary summary = packer::Build(Options(1));
+  EXPECT_EQ(summary.warnings, (std::vector<std::string>{
+                                  "the product folder has no TaskMan.Exe: the option to replace the Task Manager "
+                                  "copies it over the system's"}));
+  fs::remove_all(Dist());
+  fs::remove(Product() / "Quelmr.Reg");
+  fs::remove(Product() / "ctrlqm.sys");
+  WriteAll(Product() / "taskman.exe", {1});
+  const packer::Summary fewer = packer::Build(Options(1));
+  ASSERT_EQ(fewer.warnings.size(), 2u);
+  EXPECT_NE(fewer.warnings[0].find("no Quelmr.Reg: the option to replace the Task Manager schedules it"),
+            std::string::npos) << fewer.warnings[0];
+  EXPECT_NE(fewer.warnings[1].find("no CTRLQM.SYS: the installation copies it to the drivers folder"),
+            std::string::npos) << fewer.warnings[1];
+}
+
 TEST_F(MkdistTest, VolumeSizeDecidesTheNumberOfVolumes) {
   packer::BuildOptions options = Options(0);
   options.volumeSize = 20000;

@@ -1,6 +1,7 @@
 // The volume assembly: volumes joined into the archive, disk prompts and the
-// wrong-disk message, Cancel at a prompt and while copying, DiskCount bounds,
-// the meter against ExpectedArchiveSize, and the failures reported by name.
+// wrong-disk message, Cancel at a prompt and while copying, the block's
+// volume count, the meter against the block's archive size, and the
+// failures reported by name.
 #include "package/volumes.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,8 @@ class VolumesTest : public SimTest {
     SimTest::TearDown();
   }
 
-  // Writes volumes 1 .. sizes.size() and returns their contents joined.
+  // Writes volumes 1 .. sizes.size(), states them in the block as start-up
+  // would have found it, and returns their contents joined.
   std::string PutVolumes(const std::vector<size_t>& sizes) {
     std::string joined;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -87,6 +89,7 @@ class VolumesTest : public SimTest {
       sim::WriteFile(VolumePath(static_cast<int>(i) + 1), volumes_.back());
       joined += volumes_.back();
     }
+    StateVolumesInABlock();
     return joined;
   }
 
@@ -140,21 +143,22 @@ TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
 
 struct DiskCountCase {
   const char* what;
-  int32_t diskCount;
-  int volumesCopied;
+  int volumesStated;
 };
-const DiskCountCase DiskCountCases[] = {
-    {"DiskCount 0", 0, 1}, {"DiskCount 1", 1, 1}, {"DiskCount 3", 3, 3}, {"DiskCount 7", 7, 6}};
+const DiskCountCase DiskCountCases[] = {{"one volume stated", 1}, {"three volumes stated", 3}, {"six volumes stated", 6}};
 using DiskCountTest = VolumesCaseTest<DiskCountCase>;
 
-TEST_P(DiskCountTest, BoundsTheVolumesCopied) {
+// The block's volume count, not the built-in DiskCount, decides; files of
+// further volumes beside the installer are not looked at.
+TEST_P(DiskCountTest, TheBlocksVolumeCountBoundsTheVolumesCopied) {
   const DiskCountCase& c = GetParam();
-  PutVolumes({100, 200, 300, 400, 500, 600, 700});
-  SetupConfig.DiskCount = c.diskCount;
+  std::vector<size_t> sizes = {100, 200, 300, 400, 500, 600};
+  sizes.resize(static_cast<size_t>(c.volumesStated));
+  const std::string joined = PutVolumes(sizes);
+  for (int k = c.volumesStated + 1; k <= 7; ++k) sim::WriteFile(VolumePath(k), Bytes(50, 9));
+  SetupConfig.DiskCount = 5;
   EXPECT_EQ(RunStage(), 1);
-  std::string expected;
-  for (int k = 0; k < c.volumesCopied; ++k) expected += volumes_[static_cast<size_t>(k)];
-  EXPECT_EQ(Archive(), expected);
+  EXPECT_EQ(Archive(), joined);
 }
 INSTANTIATE_TEST_SUITE_P(Volumes, DiskCountTest, testing::ValuesIn(DiskCountCases), NamedByWhat());
 
@@ -277,10 +281,12 @@ const MeterCase MeterCases[] = {
 };
 using MeterTest = VolumesCaseTest<MeterCase>;
 
-TEST_P(MeterTest, CountsAgainstTheExpectedSizeAndStopsAt100FromVolumeTwo) {
+// The meter measures against the block's archive size, here another than
+// the volumes' sum, to show its bounds.
+TEST_P(MeterTest, CountsAgainstTheBlocksArchiveSizeAndStopsAt100FromVolumeTwo) {
   const MeterCase& c = GetParam();
   PutVolumes(c.sizes);
-  SetupConfig.DiskCount = static_cast<int32_t>(c.sizes.size());
+  Distribution.block.archiveSize = 6686000;
   LastPercent = 55;  // whatever an earlier stage left: copying starts from -1
   sim::ClearGdiCalls();
   EXPECT_EQ(RunStage(), 1);

@@ -7,8 +7,9 @@
 // cancelled, and a run on a system that reports the 95 family. Also two
 // installations before one restart, a destination drive too small for the
 // product, and a destination on another drive than Windows. Also runs
-// killed while they write, files held open outside the destination, and a
-// drive that fills up while the files are split.
+// killed while they write, files held open outside the destination, a
+// drive that fills up while the files are split, and the completion on a
+// full Windows drive and with the system's Task Manager running.
 //
 // A restart of Windows is Wine's: when a new wineserver starts, it works
 // through the pending renames (the NT family's delayed moves and
@@ -145,8 +146,8 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   const std::string group = programs + "\\Brevanto\\Quelmar!";
   const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
   const std::optional<std::string> wow64ShellBefore = RegQuery(Wow64WinlogonKey, "Shell");
-  // 64-bit Windows has the driver folder that 32-bit programs see; a Wine prefix lacks it.
-  if (wow64) fs::create_directories(HostPath("C:\\windows\\syswow64\\drivers"));
+  // A Wine prefix lacks the driver folder that 32-bit programs see on
+  // 64-bit Windows: the installer makes it.
 
   const DriverRun run = Drive(FirstStages(Dest) + InsertDisks() + BothOptions(group, true));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
@@ -219,7 +220,7 @@ TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWha
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == Product("Quelmr.Exe"));
   EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager) << "the first backup stays";
   EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe")) << "replaced again";
-  EXPECT_EQ(ReadFile(Driver), "the driver the first installation put there") << "never overwritten";
+  EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS")) << "a driver that is not the product's is replaced";
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr1.Reg") == Product("Quelmr.Reg")) << "this run's script";
   const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$$$") + "\r\n";
   const std::string scriptLine = "C:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n";
@@ -527,6 +528,208 @@ TEST_F(ProductWine, ADestinationOnAnotherDriveHasTheRegistryScriptCopiedBesideIt
   RestartSystem();
   EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
   EXPECT_FALSE(ReadFile(standIn)) << standIn << " was renamed into place";
+}
+
+// The Windows folder on a small drive of its own: a memory file system
+// mounted over the prefix's windows folder, into which its files are copied,
+// with its big folders (system32, syswow64, winsxs) bound back in from
+// where they lie; the driver folder gets a small drive of its own as well.
+// On its end, what the test left there goes back into the prefix's own
+// folders.
+class SmallWindowsDrive {
+ public:
+  SmallWindowsDrive(const fs::path& prefix, int megabytes)
+      : windows_(prefix / "drive_c" / "windows"), original_(prefix / "drive_c" / "windows.qm-original") {
+    // A failure is kept for Error(); the destructor puts back what was done.
+    try {
+      Build(megabytes);
+    } catch (const std::exception& e) {
+      error_ += e.what();
+    }
+  }
+  ~SmallWindowsDrive() {
+    std::error_code ec;
+    if (mounted_) {
+      CopyBack(drivers_, original_ / "system32" / "drivers");
+      CopyBack(windows_, original_);
+      for (auto it = bound_.rbegin(); it != bound_.rend(); ++it) Unmount(*it);
+      Unmount(windows_);
+    }
+    fs::remove(windows_, ec);
+    fs::rename(original_, windows_, ec);
+  }
+  SmallWindowsDrive(const SmallWindowsDrive&) = delete;
+  SmallWindowsDrive& operator=(const SmallWindowsDrive&) = delete;
+  bool Mounted() const { return mounted_ && bound_.size() >= 2; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  void Build(int megabytes) {
+    fs::rename(windows_, original_);
+    fs::create_directory(windows_);
+    mounted_ = Mount({"-t", "tmpfs", "-o", "size=" + std::to_string(megabytes) + "m", "tmpfs", windows_.string()});
+    if (!mounted_) return;
+    // Mounts inside stay inside: none shows through a bound folder in the
+    // original.
+    Mount({"--make-private", windows_.string()});
+    for (const auto& entry : fs::directory_iterator(original_)) {
+      const std::string name = entry.path().filename().string();
+      const fs::path inside = windows_ / name;
+      if (entry.is_directory() && (name == "system32" || name == "syswow64" || name == "winsxs")) {
+        fs::create_directory(inside);
+        if (Mount({"--bind", entry.path().string(), inside.string()})) {
+          bound_.push_back(inside);
+          Mount({"--make-private", inside.string()});
+        }
+      } else {
+        fs::copy(entry.path(), inside, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      }
+    }
+    drivers_ = windows_ / "system32" / "drivers";
+    const fs::path driversOriginal = original_ / "system32" / "drivers";
+    fs::create_directories(driversOriginal);
+    if (Mount({"-t", "tmpfs", "-o", "size=8m", "tmpfs", drivers_.string()})) {
+      bound_.push_back(drivers_);
+      fs::copy(driversOriginal, drivers_, fs::copy_options::recursive);
+    }
+  }
+
+  // Every file under `from` (but in the bound folders) that is new or
+  // changed, into `to`. A file there may be a link to the template prefix's
+  // file: it is removed first, never written through.
+  void CopyBack(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(from, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const fs::path relative = fs::relative(it->path(), from, ec);
+      const std::string top = relative.begin()->string();
+      if (from == windows_ && (top == "system32" || top == "syswow64" || top == "winsxs")) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      const fs::path target = to / relative;
+      if (it->is_directory()) {
+        fs::create_directories(target, ec);
+      } else if (it->is_regular_file() && (!fs::exists(target) || ReadAll(target) != ReadAll(it->path()))) {
+        fs::remove(target, ec);
+        fs::copy_file(it->path(), target, ec);
+      }
+    }
+  }
+
+  bool Mount(std::vector<std::string> args) {
+    args.insert(args.begin(), "mount");
+    const CommandResult result = RunCommand(args, SmallDrive::SystemPath(), 30);
+    if (result.exitCode != 0) error_ += result.err;
+    return result.exitCode == 0;
+  }
+  // Lazily: a program of the prefix may still hold a file there.
+  static void Unmount(const fs::path& where) { RunCommand({"umount", "-l", where.string()}, SmallDrive::SystemPath(), 30); }
+
+  fs::path windows_, original_, drivers_;
+  std::vector<fs::path> bound_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Every file of the Windows folder but its big system folders, and of the
+// driver folder, with its bytes (names relative to C:\windows, lower-cased).
+std::map<std::string, std::string> WindowsFiles(const fs::path& windows) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(windows); it != fs::recursive_directory_iterator(); ++it) {
+    std::string relative = fs::relative(it->path(), windows).generic_string();
+    for (char& c : relative) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (it->is_directory() && (relative == "system32" || relative == "syswow64" || relative == "winsxs")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files[relative] = ReadAll(it->path());
+  }
+  const fs::path drivers = windows / "system32" / "drivers";
+  for (const auto& entry : fs::recursive_directory_iterator(drivers)) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = "system32/drivers/" + fs::relative(entry.path(), drivers).generic_string();
+    for (char& c : relative) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    files[relative] = ReadAll(entry.path());
+  }
+  return files;
+}
+
+// The Windows drive (and the driver's) full once the product's files are
+// split: the completion writes no file there, leaves none cut short or
+// under a temporary name, keeps the system's Task Manager (without a backup
+// it is never replaced), and its final prompt names each step that failed in
+// place of "successfully installed". Every file of the Windows folder is compared
+// with what it held before.
+TEST_F(ProductWine, TheCompletionOnAFullWindowsDriveWritesNothingThereAndNamesEveryStep) {
+  StageInstaller(Layout::AllVolumes);
+  const SmallWindowsDrive drive(prefix_, 48);
+  ASSERT_TRUE(drive.Mounted()) << "mount needs root: " << drive.Error();
+  KeepSystemUp();
+  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const auto before = WindowsFiles(HostPath("C:\\windows"));
+  const std::string failed =
+      "Quelmar! had been installed, except for what is named below\\r\\n\\r\\n"
+      "The driver C:\\windows\\System32\\Drivers\\CTRLQM.SYS could not be installed.\\r\\n"
+      "The backup C:\\windows\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
+      "C:\\windows\\TaskMan.Exe was not replaced.\\r\\n\\r\\n"
+      "The system should be rebooted for the Quelmar! changes to take effect.\\r\\n\\r\\nReboot Windows?";
+  const DriverRun run = Drive(FirstStages() +
+                              "wait \"Program Group\" 600000\n"
+                              "fill C:\\windows\\FILLER.BIN\n"
+                              "fill C:\\windows\\system32\\drivers\\FILLER.BIN\n"
+                              "click \"Program Group\" 1\n"
+                              "wait \"Windows Interface\"\n"
+                              "check \"Windows Interface\" 103\n"
+                              "check \"Windows Interface\" 104\n"
+                              "click \"Windows Interface\" 1\n"
+                              "box \"Quelmar!\" IDNO\n"
+                              "box \"Quelmar!\" IDNO \"" + std::string(RunText) + "\"\n"
+                              "waitexit 30000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' '" + failed + "' -> IDNO"})) << run.Transcript();
+
+  // The Windows folder: the split's two files, the rename list with the
+  // script's line (the list's first block of the drive has room for it) and
+  // the fillers; nothing else changed, nothing added.
+  auto after = WindowsFiles(HostPath("C:\\windows"));
+  EXPECT_TRUE(after["help/quelmar.hlp"] == Product("QUELMAR.HLP"));
+  EXPECT_TRUE(after["quelmar!$$$.exe"] == Product("QUELMAR!$$$.EXE"));
+  EXPECT_EQ(after["wininit.ini"], "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
+  for (const char* added : {"help/quelmar.hlp", "quelmar!$$$.exe", "wininit.ini", "filler.bin",
+                            "system32/drivers/filler.bin"}) {
+    after.erase(added);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
+  // The destination's drive has room: the product is whole there, the
+  // script's copy too, and the shell names the program.
+  ExpectDemoProductInstalled(Dest);
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"");
+}
+
+// The system's Task Manager running (its file readable, but neither
+// writable nor to be replaced): its backup is made, and the product's waits
+// beside it for the next start of Windows, which puts it in place.
+TEST_F(ProductWine, ATaskManagerInUseIsBackedUpAndReplacedAtTheNextStart) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const DriverRun run = Drive("hold C:\\windows\\TaskMan.Exe shared\n" + FirstStages() + BothOptions(group, false) +
+                              "release C:\\windows\\TaskMan.Exe\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager);
+  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.$$$") == Product("TaskMan.Exe"));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"),
+            "[Rename]\r\n" + ShortPath("C:\\windows\\TaskMan.Exe") + "=" + ShortPath("C:\\windows\\TaskMan.$$$") +
+                "\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
+
+  RestartSystem();
+  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe"));
+  EXPECT_FALSE(ReadFile("C:\\windows\\TaskMan.$$$"));
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager);
+  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
 }
 
 }  // namespace

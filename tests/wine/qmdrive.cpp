@@ -30,7 +30,10 @@
 //                                  print its owner and text, compare the text when given
 //   copy <src> <dst>               copy a file (insert a disk)
 //   delete <path>                  delete a file (take a disk out)
-//   hold <path> / release <path>   keep a file open without sharing ("in use")
+//   hold <path> [shared] / release <path>
+//                                  keep a file open without sharing ("in use"); with
+//                                  "shared" others may still read it, as Windows keeps
+//                                  the file of a running program
 //   waitfile <pattern> <bytes> <like> [ms]
 //                                  wait until a file that matches the pattern (wildcards
 //                                  in the name only) is at least that long and begins
@@ -533,9 +536,11 @@ void Delete(const std::vector<std::string>& args) {
 }
 
 void Hold(const std::vector<std::string>& args) {
-  RequireArgs(args, 2, 2, "hold <path>");
+  RequireArgs(args, 2, 3, "hold <path> [shared]");
+  if (args.size() == 3 && args[2] != "shared") Fail("hold <path> [shared]: %s", Quote(args[2]).c_str());
   if (HeldFiles.count(args[1])) Fail("%s is already held", Quote(args[1]).c_str());
-  HANDLE file = CreateFileA(args[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  const DWORD share = args.size() == 3 ? FILE_SHARE_READ : 0;
+  HANDLE file = CreateFileA(args[1].c_str(), GENERIC_READ, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail("cannot open %s (error %lu)", Quote(args[1]).c_str(), GetLastError());
   bool created = GetLastError() != ERROR_ALREADY_EXISTS;
