@@ -4,6 +4,7 @@
 
 #include "integration/completion_steps.h"
 #include "package/catalog.h"
+#include "package/file_check.h"
 #include "package/split_image.h"
 #include "platform/dll_search.h"
 #include "platform/os_version.h"
@@ -42,30 +43,34 @@ std::string WithoutTrailingBackslash(std::string path) {
   return path;
 }
 
-bool LiesIn(const std::string& path, const std::string& folder) {
-  return UpperCase(ExtractFilePath(path)) == UpperCase(JoinPath(folder, ""));
-}
-
 // Every file the installation put in place but the user's own; those are
-// named in report.kept. A file outside the destination (the shared Windows
-// and Help folders) goes only while it still has its catalogued size.
+// named in report.kept. A catalogued file, in the destination or outside it
+// (the shared Windows and Help folders), goes only while it holds the
+// installation's bytes (FileIsEntry), and so does Quelmr1.Reg, the copy of
+// Quelmr.Reg; any other file under such a name stays and is named
+// (report.leftAlone). The main executable and the archive, whose bytes no
+// CRC states, go by their names. The uninstaller itself is not in `layout`
+// (WithoutOwnFile): it goes last.
 void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
+  const auto removeIfOurs = [&report](const std::string& path, const CatalogEntry& entry) {
+    if (!FileExists(path)) return;
+    if (FileIsEntry(path, entry)) {
+      RemoveFile(path, report);
+    } else {
+      report.leftAlone.push_back(path);
+    }
+  };
   for (const ProductFile& file : layout.catalogued) {
     if (IsUserDataName(file.name)) {
       if (FileExists(file.path)) report.kept.push_back(file.name);
       continue;
     }
-    if (!LiesIn(file.path, DestinationDir) && FileExists(file.path)) {
-      const auto bytes = FileBytes(file.path);
-      if (!bytes || bytes->size() != static_cast<size_t>(file.size)) {
-        report.leftAlone.push_back(file.path);
-        continue;
-      }
-    }
-    RemoveFile(file.path, report);
+    removeIfOurs(file.path, file.entry);
   }
-  for (const std::string& name :
-       {SetupConfig.MainExeName, std::string(RegistryScriptCopyName), SetupConfig.ArchiveName}) {
+  if (const ProductFile* script = CataloguedFile(layout, RegistryScriptName)) {
+    removeIfOurs(JoinPath(DestinationDir, RegistryScriptCopyName), script->entry);
+  }
+  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName}) {
     RemoveFile(JoinPath(DestinationDir, name), report);
   }
   for (const std::string& left : FindLeftFiles(layout)) RemoveFile(left, report);
@@ -141,12 +146,22 @@ void UninstallRun() {
   folders.push_back(DestinationDir);
 
   UninstallReport report;
-  WithdrawEarlierReplacements(layout);
+  // An older installation in another folder than the one the entry names
+  // takes away only its own folder's part: what the two share outside it
+  // is the newer one's now. Its shell entry, which names its own program,
+  // goes all the same.
+  const std::optional<std::string> newer = EntrysOtherInstallation(ownPath);
+  const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
+  WithdrawEarlierReplacements(removed);
   UndoShell(report);
-  UndoTaskManager(report);
-  UndoSystemFiles(report);
-  UndoProgramGroup(report);
-  RemoveProductFiles(WithoutOwnFile(layout, ownPath), report);
+  if (newer) {
+    report.sharedStayWith = *newer;
+  } else {
+    UndoTaskManager(report);
+    UndoSystemFiles(report);
+    UndoProgramGroup(report);
+  }
+  RemoveProductFiles(WithoutOwnFile(removed, ownPath), report);
   RemoveUninstaller(ownPath, folders, report);
   CloseRenameList();
 
