@@ -20,6 +20,7 @@
 #include "uninstall/file_removal.h"
 #include "uninstall/folder_undo.h"
 #include "uninstall/group_undo.h"
+#include "uninstall/kept_undo.h"
 #include "uninstall/pending_undo.h"
 #include "uninstall/product_layout.h"
 #include "uninstall/report.h"
@@ -94,14 +95,20 @@ ProductLayout WithoutOwnFile(ProductLayout layout, const std::string& ownPath) {
 // the installation's record, whose mark (RecordRemovalBegun) lets the
 // uninstaller finish the removal until here even without the entry; and
 // last the folders that are empty now. `folders` are the destination and
-// the folders the installation recorded.
+// the folders the installation recorded. The other programs' files that
+// the installation kept (`kept`) come back once the uninstaller is gone, and
+// a record of another program that ours replaced once ours is.
 void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string>& folders,
-                       UninstallReport& report) {
+                       const ProductLayout& layout, const std::vector<KeptFile>& kept, UninstallReport& report) {
   RemoveUninstallEntry(ownPath, report);
   RemoveFile(ownPath, report);
   const std::string record = InstallRecordPath(DestinationDir);
+  std::vector<KeptFile> keptRecord, keptFiles;
+  for (const KeptFile& file : kept) (SamePlace(file.target, record) ? keptRecord : keptFiles).push_back(file);
+  RestoreKeptFiles(layout, keptFiles, report);
   ScheduleFolderDeletions(folders, {record}, report);
   RemoveFile(record, report, false);
+  RestoreKeptFiles(layout, keptRecord, report);
   RemoveEmptyFolders(folders, report);
 }
 
@@ -144,6 +151,7 @@ void UninstallRun() {
   RecordRemovalBegun(DestinationDir);
   std::vector<std::string> folders = CreatedFolders(DestinationDir);
   folders.push_back(DestinationDir);
+  const std::vector<KeptFile> kept = KeptFiles(DestinationDir);
 
   UninstallReport report;
   // An older installation in another folder than the one the entry names
@@ -162,7 +170,7 @@ void UninstallRun() {
     UndoProgramGroup(report);
   }
   RemoveProductFiles(WithoutOwnFile(removed, ownPath), report);
-  RemoveUninstaller(ownPath, folders, report);
+  RemoveUninstaller(ownPath, folders, removed, kept, report);
   CloseRenameList();
 
   Tell(FinalText(report, DestinationDir));

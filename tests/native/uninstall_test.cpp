@@ -423,6 +423,48 @@ TEST_F(UninstallTest, AnUpgradeReplacesAReadOnlyFileOfTheEarlierInstallation) {
   EXPECT_FALSE(sim::Exists(kDest + "\\README.$$$"));
 }
 
+// Another program's files in the chosen folder, kept by the installation on
+// Yes to the question, come back under their own names with the removal; a
+// kept file whose place holds a file that is not the installation's stays
+// beside it and is named.
+TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    const std::map<std::string, std::string> others = {{kDest + "\\README.TXT", "another program's read me"},
+                                                       {kDest + "\\QMHOOK.DLL", "another program's library"},
+                                                       {kUninstaller, "another program's uninstaller"}};
+    for (const auto& [path, bytes] : others) sim::WriteFile(path, bytes);
+    ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+    ResetSetupState();
+    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDYES),
+                 sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
+                 sim::OnDialog("Windows Interface", {sim::Press(1)}),
+                 sim::AnswerAny("Quelmar!", IDNO)});
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    ASSERT_TRUE(sim::Exists(kDest + "\\README.TXT.KEPT"));
+    sim::Restart();
+    sim::WriteFile(kDest + "\\QMHOOK.DLL", "the user's own library now");
+    sim::SetInUse(kUninstaller);  // the running uninstaller
+    const std::string final = Uninstall(true);
+    EXPECT_NE(final.find(kDest + "\\QMHOOK.DLL.KEPT (kept from before the installation; " + kDest +
+                         "\\QMHOOK.DLL is not Quelmar!'s and stays)"),
+              std::string::npos)
+        << final;
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile(kDest + "\\README.TXT"), others.at(kDest + "\\README.TXT"));
+    EXPECT_NE(GetFileAttributesA((kDest + "\\README.TXT").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(sim::ReadFile(kUninstaller), others.at(kUninstaller)) << final;
+    EXPECT_EQ(sim::ReadFile(kDest + "\\QMHOOK.DLL"), "the user's own library now");
+    EXPECT_EQ(sim::ReadFile(kDest + "\\QMHOOK.DLL.KEPT"), others.at(kDest + "\\QMHOOK.DLL"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT.KEPT"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini"));
+  }
+}
+
 }  // namespace
 
 // A removal whose files in use wait for the restart, then an installation
