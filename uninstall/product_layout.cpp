@@ -39,13 +39,22 @@ ProductLayout LayoutFromCatalog() {
   for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
     const std::string name = EntryName(*entry);
     const std::string path = EntryTargetPath(name);
-    layout.catalogued.push_back({name, path, entry->size});
+    ProductFile file{name, path, *entry};
+    file.entry.next = nullptr;
+    layout.catalogued.push_back(file);
     add(ExtractFilePath(path), name);
     if (UpperCase(path) != UpperCase(JoinPath(DestinationDir, name))) add(DestinationDir, name);
   }
   for (const std::string& name : FixedDestinationNames()) add(DestinationDir, name);
   add(WindowsDir, RegistryScriptName);
   return layout;
+}
+
+const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string& name) {
+  for (const ProductFile& file : layout.catalogued) {
+    if (UpperCase(file.name) == UpperCase(name)) return &file;
+  }
+  return nullptr;
 }
 
 ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder) {

@@ -11,11 +11,12 @@
 
 #include "integration/path_forms.h"  // CommandNames, SamePlace
 #include "setup/pending_deletions.h"  // DeletionPending
+#include "package/catalog.h"
 
 struct ProductFile {
-  std::string name;  // as catalogued
-  std::string path;  // its target
-  int32_t size = 0;  // as catalogued
+  std::string name;    // as catalogued
+  std::string path;    // its target
+  CatalogEntry entry;  // its catalogue entry (size and CRC; `next` unused)
 };
 
 // A file name an installation may write in a folder, under that name or
@@ -35,6 +36,10 @@ struct ProductLayout {
 // archive, Quelmr1.Reg and UnInstal.Exe, and every catalogued name (a file
 // whose target was in use waits there); in WindowsDir Quelmr.Reg.
 ProductLayout LayoutFromCatalog();
+
+// The catalogued file called `name` (compared without regard to case);
+// nullptr when the catalogue names none.
+const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string& name);
 
 // The layout's files and names that lie in `folder` (SamePlace), for a
 // removal that takes only its own folder's part.
