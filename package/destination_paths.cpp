@@ -1,5 +1,6 @@
 #include "package/destination_paths.h"
 
+#include "integration/completion_steps.h"
 #include "package/catalog.h"
 #include "setup/config.h"
 #include "setup/paths.h"
@@ -25,4 +26,8 @@ std::string LongestPathUnder(const std::string& destination) {
     KeepLonger(longest, JoinPath(destination, StandInName(name)));
   }
   return longest;
+}
+
+std::vector<std::string> FixedDestinationNames() {
+  return {SetupConfig.MainExeName, SetupConfig.ArchiveName, RegistryScriptCopyName, UninstallerName};
 }

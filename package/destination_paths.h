@@ -1,9 +1,11 @@
-// The paths an installation makes under its destination directory, for the
-// destination stage to refuse a directory under which one would be too long
-// for the system.
+// The names and paths an installation makes in its destination directory:
+// for the destination stage, which refuses a directory under which one would
+// be too long for the system and asks before it writes over another
+// program's files, and for the uninstaller, which finds its files by them.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The longest path the run would make in `destination`: JoinPath(destination,
 // name) for the longest of the names it may write there, which are every
@@ -12,3 +14,9 @@
 // FileCatalog as start-up read it (CheckOwnDistribution), which stays as it
 // is.
 std::string LongestPathUnder(const std::string& destination);
+
+// The names an installation writes in its destination besides the
+// catalogued files: the main executable (MainExeName), the archive
+// (ArchiveName), the registry script's copy Quelmr1.Reg and the uninstaller
+// UnInstal.Exe.
+std::vector<std::string> FixedDestinationNames();

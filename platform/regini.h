@@ -6,6 +6,7 @@
 // while the object lives; the destructor closes every key it holds.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/win.h"
@@ -58,3 +59,8 @@ class TRegIniFile {
   REGSAM view_ = 0;      // added to the access of every key opened
   std::string path_;     // its path below the root
 };
+
+// A plain read that opens no key for writing and creates none: the string
+// value `name` of the key `keyPath` under `root`, in the program's own view;
+// nothing when the key or the value is missing or the value is not a string.
+std::optional<std::string> ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& name);

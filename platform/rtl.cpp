@@ -115,6 +115,18 @@ std::string ShortPathOr(const std::string& path, const std::string& fallback) {
   return ShortPathName(path).value_or(fallback);
 }
 
+std::string FullPathName(const std::string& path) {
+  std::string buffer(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return path;
+    if (length < buffer.size()) return buffer.substr(0, length);
+    buffer.assign(length, '\0');  // the size needed, the zero included
+  }
+  return path;
+}
+
 // ---- record files ---------------------------------------------------------------
 
 RecordFile::~RecordFile() {

@@ -64,6 +64,11 @@ std::string ShortPathOr(const std::string& path, const std::string& fallback);
 // ShortPathOr(path, path): the short form, or the path itself (for instance
 // when no such file exists).
 inline std::string ShortForm(const std::string& path) { return ShortPathOr(path, path); }
+// The full path that `path` stands for, as GetFullPathNameA works it out
+// without looking at the disks: a drive-relative path ("C:ABC", "C:") from
+// that drive's current folder, one without a drive from the current drive,
+// "." and ".." folded. `path` itself when the system gives none.
+std::string FullPathName(const std::string& path);
 
 // ---- record files ---------------------------------------------------------------
 enum class IoCheck { Unchecked, Checked };

@@ -1,6 +1,9 @@
 #include "setup/install_record.h"
 
+#include <optional>
+
 #include "platform/rtl.h"
+#include "platform/scoped.h"
 #include "platform/win.h"
 #include "setup/paths.h"
 
@@ -12,6 +15,30 @@ constexpr const char* kRemovalSection = "Removal";
 constexpr const char* kRemovalBegunKey = "Begun";
 constexpr char kSeparator = '|';
 constexpr DWORD kLineBuffer = 2 * 1024;
+// A record lists a few files and folders; a file far longer is no record.
+constexpr DWORD kLongestRecord = 1024 * 1024;
+
+// The whole file at `path`; nothing when it cannot be read or is longer
+// than kLongestRecord.
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  const ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  std::string text;
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(file.get(), block, sizeof block, &got, nullptr) && got > 0) {
+    text.append(block, got);
+    if (text.size() > kLongestRecord) return std::nullopt;
+  }
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
 
 std::string LineAt(const std::string& record, const char* section, const std::string& key) {
   char value[kLineBuffer] = {};
@@ -78,6 +105,32 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder) {
 }
 
 std::vector<std::string> CreatedFolders(const std::string& dir) { return Lines(dir, kFoldersSection); }
+
+bool IsInstallRecord(const std::string& dir) {
+  const std::optional<std::string> text = ReadSmallFile(InstallRecordPath(dir));
+  if (!text) return false;
+  bool inSection = false;
+  size_t start = 0;
+  while (start <= text->size()) {
+    size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    const std::string line = Trimmed(text->substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      const std::string section = UpperCase(line);
+      bool known = false;
+      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection}) {
+        if (section == "[" + UpperCase(ours) + "]") known = true;
+      }
+      if (!known) return false;
+      inSection = true;
+    } else if (!inSection || line.find('=') == std::string::npos || line.front() == '=') {
+      return false;
+    }
+  }
+  return inSection;
+}
 
 void RecordRemovalBegun(const std::string& dir) {
   WritePrivateProfileStringA(kRemovalSection, kRemovalBegunKey, "1", InstallRecordPath(dir).c_str());

@@ -49,6 +49,13 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder);
 // The [Folders] lines of the record in `dir`, in number order.
 std::vector<std::string> CreatedFolders(const std::string& dir);
 
+// True when the file InstallRecordPath(dir) is such a record, as a run of
+// this installer leaves it (one that was killed included): it holds at
+// least one section, and nothing but the sections [Kept], [Folders] and
+// [Removal] (letter case aside), their "key=value" lines and blank lines. False when
+// there is no such file, or when it is another program's.
+bool IsInstallRecord(const std::string& dir);
+
 // Marks in the record of the installation in `dir` that its removal has
 // begun ([Removal] Begun=1, the file made when there is none), so that a
 // removal that was stopped before its end is recognised and finished by

@@ -16,6 +16,7 @@
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
+#include "setup/kept_files.h"
 #include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
@@ -187,13 +188,15 @@ void CompletionBranch() {
 // A stopped run schedules no replacement and leaves nothing it created:
 // the archive, its temporaries, the files it put where none were, its
 // stand-ins with their lines, and the folders it made, when empty. A file
-// that was there before stays as it was, or whole in its new version.
+// that was there before stays as it was, or whole in its new version;
+// another program's file that it kept is put back.
 void TerminationCleanUp() {
   if (ArchiveCreatedByRun) {
     const std::string archive = JoinPath(DestinationDir, SetupConfig.ArchiveName);
     if (FileExists(archive)) DeleteFileA(archive.c_str());
   }
   TakeBackRunFiles();
+  PutBackKeptFiles();
   MessageBoxA(BackgroundWindow, SetupConfig.MsgTerminated.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
 }
 

@@ -3,6 +3,7 @@
 #include "package/byte_streams.h"
 #include "package/distribution.h"
 #include "setup/config.h"
+#include "setup/kept_files.h"
 #include "setup/run_files.h"
 #include "setup/stand_ins.h"
 #include "ui/meter.h"
@@ -42,6 +43,7 @@ void ResetSetupState() {
   ReplaceTaskManager = MakeActiveDesktop = false;
   ArchiveCreatedByRun = false;
   ResetRunFiles();
+  ResetKeptFiles();
   ResetStandIns();
   ContinueFlag = 1;
   SinkWritten = 0;

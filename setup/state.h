@@ -33,7 +33,7 @@ extern bool MakeActiveDesktop;
 // run creates is recorded by setup/run_files.h and setup/stand_ins.h.
 extern bool ArchiveCreatedByRun;
 
-// Puts every value above, the records of setup/run_files.h, the stand-ins
-// and SetupConfig back to their state at process start (a test runs many
-// installations in one process).
+// Puts every value above, the records of setup/run_files.h and
+// setup/kept_files.h, the stand-ins and SetupConfig back to their state at
+// process start (a test runs many installations in one process).
 void ResetSetupState();

@@ -3,12 +3,15 @@
 #include <optional>
 
 #include "package/destination_paths.h"
+#include "package/foreign_files.h"
 #include "platform/regini.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
+#include "setup/kept_files.h"
 #include "setup/paths.h"
 #include "setup/run_files.h"
 #include "setup/state.h"
+#include "setup/system_folders.h"
 #include "ui/centre.h"
 #include "ui/entry_text.h"
 #include "ui/exit_question.h"
@@ -25,13 +28,26 @@ void Initialise(HWND dialog) {
   SetFocus(GetDlgItem(dialog, IdDestinationEntry));
 }
 
+void Refuse(HWND dialog, const std::string& text) {
+  MessageBoxA(dialog, text.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
+}
+
 void Accept(HWND dialog) {
   DestinationDir = ReadEntryText(dialog, IdDestinationEntry);
   if (!IsWellFormedDestination(DestinationDir)) return;
+  // "C:ABC", "C:" and entries with "." or ".." stand for a full path: every
+  // later stage, and what the installation records, is given that.
+  DestinationDir = FullPathName(DestinationDir);
+  const std::string systemFolder = SystemFolderHolding(DestinationDir);
+  if (!systemFolder.empty()) return Refuse(dialog, SystemFolderText(systemFolder));
   const std::string longest = LongestPathUnder(DestinationDir);
-  if (longest.size() > MaxSystemPathChars) {
-    MessageBoxA(dialog, DestinationTooLongText(longest).c_str(), SetupConfig.ProductName.c_str(), MB_OK);
-    return;
+  if (longest.size() > MaxSystemPathChars) return Refuse(dialog, DestinationTooLongText(longest));
+  const std::vector<std::string> foreign = ForeignFilesInDestination();
+  if (!foreign.empty()) {
+    const std::string question = ForeignFilesText(DestinationDir, foreign);
+    if (MessageBoxA(nullptr, question.c_str(), SetupConfig.ProductName.c_str(), MB_YESNO) != IDYES) return;
+    const std::string notKept = KeepFiles(foreign);
+    if (!notKept.empty()) return Refuse(dialog, CannotKeepText(notKept));
   }
   MakeDirectories(DestinationDir);
   EndDialog(dialog, 1);
@@ -48,6 +64,30 @@ std::string DestinationTooLongText(const std::string& longest) {
   return "The destination directory is too long.\r\n\r\nThe path " + longest + " would have " +
          std::to_string(longest.size()) + " characters; at most " + std::to_string(MaxSystemPathChars) +
          " can be used. Please choose a shorter directory.";
+}
+
+std::string SystemFolderText(const std::string& folder) {
+  return "The destination directory is a folder of Windows.\r\n\r\n" + SetupConfig.ProductName +
+         " cannot be installed in " + folder +
+         " or in any folder inside it, where its files would replace those of Windows. Please choose another "
+         "directory.";
+}
+
+std::string ForeignFilesText(const std::string& dir, const std::vector<std::string>& files) {
+  std::string names;
+  for (size_t k = 0; k < files.size() && k < MaxFilesNamed; ++k) {
+    names += files[k].substr(ExtractFilePath(files[k]).size()) + "\r\n";
+  }
+  if (files.size() > MaxFilesNamed) names += "and " + std::to_string(files.size() - MaxFilesNamed) + " more\r\n";
+  const std::string& product = SetupConfig.ProductName;
+  return "The directory " + dir + " holds files of another program, which the installation would replace:\r\n\r\n" +
+         names + "\r\nEach of them will be kept as a copy beside it and put back when " + product +
+         " is removed.\r\n\r\nDo you want to install " + product + " into this directory anyway?";
+}
+
+std::string CannotKeepText(const std::string& path) {
+  return "The file " + path + " cannot be kept.\r\n\r\nNo copy of it can be made beside it, so the installation " +
+         "would replace it for good. Please choose another directory.";
 }
 
 std::string ReadDefaultDestination() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -17,12 +18,21 @@ constexpr int IdDestinationBrowse = 106;
 // (ReadDefaultDestination) and shown in the entry, which upper-cases it; the
 // dialog is centred and the entry takes the focus.
 // OK: the entry's whole text goes to DestinationDir; one that is not
-// well-formed is refused without a word and the dialog stays; one under
-// which the longest path of the installation (LongestPathUnder) would have
-// more than MaxSystemPathChars characters is refused with the box
-// DestinationTooLongText (captioned ProductName, OK, owned by the dialog)
-// and the dialog stays; any other is created (MakeDirectories) and ends the
-// dialog with 1.
+// well-formed is refused without a word and the dialog stays. Otherwise
+// DestinationDir becomes the full path the entry stands for (FullPathName:
+// "C:ABC" from the drive's current folder), and in this order, each time
+// with a box captioned ProductName (OK, owned by the dialog) after which
+// the dialog stays, the destination is refused when it is or lies inside a
+// folder of Windows (SystemFolderHolding; SystemFolderText), or when the
+// longest path of the installation under it (LongestPathUnder) would have
+// more than MaxSystemPathChars characters (DestinationTooLongText). When
+// it holds other programs' files that the installation would replace
+// (ForeignFilesInDestination), the question ForeignFilesText (Yes and No,
+// no owner, no icon, captioned ProductName) asks whether to install there
+// anyway: No leaves the dialog up with nothing written; Yes keeps them
+// (KeepFiles), and when one cannot be kept the box CannotKeepText refuses
+// the destination. A destination accepted is created (MakeDirectories) and
+// ends the dialog with 1.
 // Browse: the browser starts from the entry's text; a chosen directory
 // replaces the entry with BrowseJoin(chosen, DefaultDestination).
 // Cancel (also Esc and the close box): the exit confirmation; Yes ends the
@@ -32,6 +42,24 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
 // The text of the box that refuses a destination too long: it names the
 // longest path and its length.
 std::string DestinationTooLongText(const std::string& longest);
+
+// The text of the box that refuses a destination that is, or lies inside,
+// the folder of Windows `folder`.
+std::string SystemFolderText(const std::string& folder);
+
+// How many of the other programs' files the question names; of more it
+// says "and N more".
+constexpr size_t MaxFilesNamed = 5;
+
+// The question before the installation writes over the other programs'
+// `files` (full paths) in the directory `dir`: it names the files by their
+// names, at most MaxFilesNamed of them, and asks whether to install there
+// anyway.
+std::string ForeignFilesText(const std::string& dir, const std::vector<std::string>& files);
+
+// The text of the box that refuses a destination where the other program's
+// file at `path` could not be kept.
+std::string CannotKeepText(const std::string& path);
 
 // The subkey of MakerRegistryKey that holds the remembered destination.
 constexpr const char* DestinationSubkey = "Quelmar";

@@ -2,6 +2,7 @@
 
 #include "integration/completion_steps.h"
 #include "integration/group.h"
+#include "integration/uninstall_entry.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/paths.h"
@@ -56,7 +57,7 @@ void UndoProgramGroup(UninstallReport& report) {
 }
 
 void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report) {
-  const std::string entryKey = JoinPath(UninstallKey, SetupConfig.ProductName);
+  const std::string entryKey = UninstallEntryKey();
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   if (command) {
     if (!CommandNames(*command, ownPath)) return;  // another installation's entry

@@ -3,7 +3,10 @@
 #include <set>
 
 #include "integration/completion_steps.h"
+#include "integration/path_forms.h"
+#include "integration/uninstall_entry.h"
 #include "package/catalog.h"
+#include "package/destination_paths.h"
 #include "package/split_image.h"
 #include "platform/os_version.h"
 #include "platform/rtl.h"
@@ -12,6 +15,7 @@
 #include "setup/delayed_moves.h"
 #include "setup/install_record.h"
 #include "setup/paths.h"
+#include "setup/pending_deletions.h"
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
 #include "setup/stand_ins.h"
@@ -27,25 +31,6 @@ std::string WithoutTrailingBackslash(const std::string& path) {
 
 }  // namespace
 
-bool SamePlace(const std::string& a, const std::string& b) {
-  if (UpperCase(a) == UpperCase(b)) return true;
-  const auto shortA = ShortPathName(a);
-  const auto shortB = ShortPathName(b);
-  return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
-}
-
-std::string CommandProgram(const std::string& command) {
-  const auto first = command.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  std::string text = command.substr(first, command.find_last_not_of(" \t") - first + 1);
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  return text;
-}
-
-bool CommandNames(const std::string& command, const std::string& path) {
-  return SamePlace(CommandProgram(command), path);
-}
-
 ProductLayout LayoutFromCatalog() {
   ProductLayout layout;
   const auto add = [&layout](const std::string& folder, const std::string& name) {
@@ -54,16 +39,33 @@ ProductLayout LayoutFromCatalog() {
   for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
     const std::string name = EntryName(*entry);
     const std::string path = EntryTargetPath(name);
-    layout.catalogued.push_back({name, path, entry->size});
+    ProductFile file{name, path, *entry};
+    file.entry.next = nullptr;
+    layout.catalogued.push_back(file);
     add(ExtractFilePath(path), name);
     if (UpperCase(path) != UpperCase(JoinPath(DestinationDir, name))) add(DestinationDir, name);
   }
-  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName,
-                                  std::string(RegistryScriptCopyName), std::string(UninstallerName)}) {
-    add(DestinationDir, name);
-  }
+  for (const std::string& name : FixedDestinationNames()) add(DestinationDir, name);
   add(WindowsDir, RegistryScriptName);
   return layout;
+}
+
+const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string& name) {
+  for (const ProductFile& file : layout.catalogued) {
+    if (UpperCase(file.name) == UpperCase(name)) return &file;
+  }
+  return nullptr;
+}
+
+ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder) {
+  ProductLayout own;
+  for (const ProductFile& file : layout.catalogued) {
+    if (SamePlace(WithoutTrailingBackslash(ExtractFilePath(file.path)), folder)) own.catalogued.push_back(file);
+  }
+  for (const ProductName& name : layout.names) {
+    if (SamePlace(name.folder, folder)) own.names.push_back(name);
+  }
+  return own;
 }
 
 bool IsProductPath(const ProductLayout& layout, const std::string& path) {
@@ -103,23 +105,14 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
   return found;
 }
 
-bool DeletionPending(const std::string& path) {
-  if (IsNtFamily(OsVersion)) {
-    for (const DelayedMove& move : PendingDelayedMoves()) {
-      if (move.target.empty() && SamePlace(move.source, path)) return true;
-    }
-    return false;
-  }
-  for (const RenameLine& line : PendingRenameLines()) {
-    if (UpperCase(line.target) == "NUL" && SamePlace(line.source, path)) return true;
-  }
-  return false;
+std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath) {
+  const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallEntryKey(), "UnInstallString");
+  if (!command || CommandProgram(*command).empty() || CommandNames(*command, ownPath)) return std::nullopt;
+  return WithoutTrailingBackslash(ExtractFilePath(CommandProgram(*command)));
 }
 
 bool InstalledHere(const std::string& ownPath) {
-  const std::string entryKey = JoinPath(UninstallKey, SetupConfig.ProductName);
-  const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
-  if (command && CommandNames(*command, ownPath)) return true;
+  if (UninstallEntryNames(ownPath)) return true;
   const std::string mainExe = JoinPath(DestinationDir, SetupConfig.MainExeName);
   if (FileExists(mainExe) && !DeletionPending(mainExe)) return true;
   const std::string record = InstallRecordPath(DestinationDir);

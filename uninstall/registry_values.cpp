@@ -4,20 +4,6 @@
 
 #include "platform/scoped.h"
 
-std::optional<std::string> ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& name) {
-  ScopedKey key;
-  if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
-  DWORD type = REG_NONE, size = 0;
-  if (RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-  std::vector<char> data(size + 1, '\0');
-  if (RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) !=
-      ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  return std::string(data.data());
-}
-
 bool DeleteRegistryValue(HKEY root, const std::string& keyPath, const std::string& name) {
   ScopedKey key;
   if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) != ERROR_SUCCESS) {

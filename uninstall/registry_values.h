@@ -1,15 +1,12 @@
-// Plain registry reads and removals for the uninstaller, which must not make
+// Plain registry removals for the uninstaller, which must not make
 // keys as the installer's registry class does when it opens one.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "platform/regini.h"  // ReadRegistryString
 #include "platform/win.h"
-
-// The string value `name` of the key `keyPath` under `root`; nothing when
-// the key or the value is missing or the value is not a string.
-std::optional<std::string> ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& name);
 
 // Deletes the value `name` of the key `keyPath` under `root`. True when it
 // is gone afterwards (also when it was never there).

@@ -34,6 +34,10 @@ struct Config {
   bool ntFamily = true;                    // GetVersionExA platform id 2, else 1
   std::string modulePath = "A:\\SETUP.EXE";
   std::string currentDir = "C:\\";
+  // The current folder of each other drive, as the system keeps one per
+  // drive ("D:\\WORK" for 'D'); a drive not named here has its root.
+  // Drive-relative paths ("D:FILE") start there.
+  std::map<char, std::string> driveDirs;
   std::vector<char> drives = {'A', 'C', 'D'};  // available drive letters
   uint32_t msPerTickQuery = 1;                 // GetTickCount advances by this per call
   bool comAvailable = true;                    // CoCreateInstance of the shell link works
@@ -93,6 +97,12 @@ void SetLocalMemoryFaults(bool allocFails, bool freeFails);
 int LiveLocalBlocks();
 // A directory that cannot be created (CreateDirectoryA fails).
 void SetUncreatable(const std::string& winPath);
+// A file this user may read but not change (its rights say so): writing,
+// replacing, renaming or deleting it, or changing its attributes, fails with
+// ERROR_ACCESS_DENIED. Read-only files (SetFileAttributesA) refuse the same
+// changes but their attributes, and a read-only file stays when the start of
+// Windows would delete it.
+void SetChangeDenied(const std::string& winPath);
 // The end of the installer's process at a chosen moment, as when it is
 // killed: after every write, `when` is asked with the file's canonical path
 // (upper case, "C:\\DIR\\FILE.TXT") and its size now; on true the write

@@ -6,9 +6,12 @@
 
 namespace {
 
+// Never destroyed: a handle that the program holds in a static owner until
+// the process ends (a run killed by a test leaves its rename list open) is
+// closed after every other static is gone.
 std::set<SimObject*>& LiveHandles() {
-  static std::set<SimObject*> handles;
-  return handles;
+  static std::set<SimObject*>* const handles = new std::set<SimObject*>;
+  return *handles;
 }
 
 void Fail(DWORD error) { SetLastError(error); }

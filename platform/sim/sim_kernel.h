@@ -47,6 +47,10 @@ struct ParsedPath {
 };
 // The configured current directory, which is an absolute path.
 ParsedPath CurrentDirectory();
+// The current folder of the upper-case letter `drive`: the current directory
+// when it lies there, else the drive's folder in Config::driveDirs, else its
+// root.
+ParsedPath CurrentDirectoryOf(char drive);
 // The sandbox folder of the upper-case letter `drive`.
 std::filesystem::path DriveFolder(char drive);
 // Tests of host paths that never throw.

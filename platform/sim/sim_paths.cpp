@@ -67,7 +67,7 @@ DWORD Parse(const std::string& input, ParsedPath& out) {
     out.drive = UpperChar(input[0]);
     rest = input.substr(2);
     const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-    if (!absolute && cur.drive == out.drive) out.parts = cur.parts;
+    if (!absolute) out.parts = CurrentDirectoryOf(out.drive).parts;
   } else if (sep0) {
     out.drive = cur.drive;
   } else {
@@ -172,6 +172,18 @@ ParsedPath CurrentDirectory() {
     AppendComponents(dir.substr(2), cur);
   }
   return cur;
+}
+
+ParsedPath CurrentDirectoryOf(char drive) {
+  const ParsedPath cur = CurrentDirectory();
+  if (cur.drive == drive) return cur;
+  ParsedPath other;
+  other.drive = drive;
+  for (const auto& [letter, dir] : sim::detail::TheWorld().config.driveDirs) {
+    if (UpperChar(letter) != drive || dir.size() < 2 || UpperChar(dir[0]) != drive || dir[1] != ':') continue;
+    AppendComponents(dir.substr(2), other);
+  }
+  return other;
 }
 
 fs::path DriveFolder(char drive) {
@@ -328,6 +340,60 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   return CopyString(sim::detail::TheWorld().config.currentDir, buffer, size);
+}
+
+DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart) {
+  if (filePart != nullptr) *filePart = nullptr;
+  if (name == nullptr || name[0] == '\0') {
+    Fail(kErrorInvalidName);
+    return 0;
+  }
+  std::string input = name;
+  for (char& c : input) {
+    if (c == '/') c = '\\';
+  }
+  // The part that stays as it is (a drive or a share) and the components
+  // below it.
+  std::string prefix;
+  std::vector<std::string> parts;
+  std::string rest;
+  if (input.size() >= 2 && input[0] == '\\' && input[1] == '\\') {
+    const size_t server = input.find('\\', 2);
+    const size_t share = server == std::string::npos ? server : input.find('\\', server + 1);
+    prefix = input.substr(0, share);
+    rest = share == std::string::npos ? "" : input.substr(share);
+  } else if (input.size() >= 2 && IsDriveLetter(input[0]) && input[1] == ':') {
+    prefix = input.substr(0, 2);
+    rest = input.substr(2);
+    if (rest.empty() || rest[0] != '\\') parts = CurrentDirectoryOf(UpperChar(input[0])).parts;
+  } else {
+    const ParsedPath cur = CurrentDirectory();
+    prefix = std::string(1, cur.drive) + ":";
+    rest = input;
+    if (input[0] != '\\') parts = cur.parts;
+  }
+  const bool trailing = !rest.empty() && rest.back() == '\\';
+  for (std::string part : SplitPath(rest)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  if (!trailing && !parts.empty()) {
+    std::string& last = parts.back();
+    while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
+    if (last.empty()) parts.pop_back();
+  }
+  std::string out = prefix + "\\";
+  for (size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? "\\" : "") + parts[i];
+  if (trailing && !parts.empty()) out += '\\';
+  const DWORD length = CopyString(out, buffer, size);
+  if (filePart != nullptr && length < size && !parts.empty() && out.back() != '\\') {
+    *filePart = buffer + out.size() - parts.back().size();
+  }
+  return length;
 }
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {

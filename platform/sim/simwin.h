@@ -294,6 +294,7 @@ constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 constexpr DWORD ERROR_HANDLE_EOF = 38;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_DISK_FULL = 112;
@@ -522,6 +523,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
 constexpr DWORD SYNCHRONIZE = 0x00100000;
 HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR path);
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 BOOL DeleteFileA(LPCSTR path);
 BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists);
 BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags);
@@ -543,6 +545,17 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 // fails as GetWindowsDirectoryA does.
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+// The full path that `name` stands for, as the system works it out without
+// looking at the disks: a drive-relative path ("C:ABC", "C:") from that
+// drive's current folder (Config::driveDirs, the current directory for its
+// own drive, else the root), a path from the root ("\\ABC") on the current
+// drive, a relative one from the current directory; "." and ".." folded,
+// "/" made "\\", trailing dots and blanks of the last component dropped, a
+// trailing separator kept, the letter case as given. The length without
+// the zero when it fits `size`, else the size needed; *filePart (when not
+// nullptr) points at the last component in `buffer`, or is nullptr when the
+// path ends in a separator. 0 with ERROR_INVALID_NAME for an empty name.
+DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart);
 DWORD GetLastError();
 void SetLastError(DWORD error);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 
+#include "format/crc32.h"
 #include "package/catalog.h"
+#include "package/foreign_files.h"
 #include "setup/config.h"
+#include "setup/install_record.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
 
@@ -16,6 +19,7 @@ constexpr const char* ExitCaption = "Exit Quelmar!";
 constexpr const char* ExitText = "Do you really want to terminate the Setup program?";
 constexpr const char* MakerKey = "Software\\Brevanto";
 constexpr const char* WindowsKey = "software\\microsoft\\windows\\CurrentVersion";
+constexpr const char* kUninstallEntry = "Software\\microsoft\\windows\\currentversion\\uninstall\\Quelmar!";
 
 class DestinationTest : public SimTest {
  protected:
@@ -271,6 +275,148 @@ TEST_F(DestinationTest, MakeDirectoriesReportsNoFailure) {
   EXPECT_FALSE(IsDir("D:\\LOCKED\\SUB"));
   EXPECT_TRUE(MakeDirectories("Q:\\NO\\SUCH\\DRIVE"));
   EXPECT_TRUE(MakeDirectories("C::"));  // ends in a separator: tried once, no endless descent
+}
+
+// The folders of Windows, and every folder inside them, however the entry
+// names them, are refused with a box that names the folder; nothing is made.
+TEST_F(DestinationTest, OkRefusesTheFoldersOfWindowsAndEveryFolderInsideThemAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* windowsDir;
+    bool wow64;
+    const char* entry;
+    const char* refusedFor;  // the folder the box names, or nullptr: accepted
+  };
+  const Case cases[] = {
+      {"the Windows folder", "C:\\WINDOWS", false, "C:\\WINDOWS", "C:\\WINDOWS"},
+      {"with a closing backslash", "C:\\WINDOWS", false, "C:\\WINDOWS\\", "C:\\WINDOWS"},
+      {"a folder not yet made inside it", "C:\\WINDOWS", false, "C:\\WINDOWS\\QUELMAR\\NEW", "C:\\WINDOWS"},
+      {"the system folder", "C:\\WINDOWS", false, "C:\\WINDOWS\\SYSTEM32\\QUELMAR", "C:\\WINDOWS\\SYSTEM32"},
+      {"SysWOW64 on 64-bit Windows", "C:\\WINDOWS", true, "C:\\WINDOWS\\SYSWOW64", "C:\\WINDOWS\\SysWOW64"},
+      {"by way of ..", "C:\\WINDOWS", false, "C:\\PROGRAM FILES\\..\\WINDOWS\\QUELMAR", "C:\\WINDOWS"},
+      {"drive-relative", "C:\\WINDOWS", false, "C:WINDOWS", "C:\\WINDOWS"},
+      {"by its short form", "C:\\Windows NT", false, "C:\\WINDOW~1\\QUELMAR", "C:\\Windows NT"},
+      {"a name that only begins alike", "C:\\WINDOWS", false, "C:\\WINDOWSAPPS", nullptr},
+      {"the same name on another drive", "C:\\WINDOWS", false, "D:\\WINDOWS", nullptr},
+      {"the drive above it", "C:\\WINDOWS", false, "C:\\", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Config config;
+    config.windowsDir = c.windowsDir;
+    config.wow64 = c.wow64;
+    StartWorld(config);
+    WindowsDir = c.windowsDir;  // as start-up reads it
+    HWND dialog = Open();
+    Enter(dialog, c.entry);
+    if (c.refusedFor) sim::Script({sim::Answer("Quelmar!", SystemFolderText(c.refusedFor), IDOK)});
+    Command(dialog, 1);
+    EXPECT_EQ(sim::DialogEnded(dialog), c.refusedFor == nullptr);
+    EXPECT_TRUE(sim::ScriptDone());
+    if (c.refusedFor) {
+      EXPECT_FALSE(sim::Exists(std::string(c.windowsDir) + "\\QUELMAR")) << "nothing is made";
+      EXPECT_NE(sim::Events().back().find("|0|owned"), std::string::npos) << sim::Events().back();
+    }
+    DestroyWindow(dialog);
+  }
+}
+
+// "C:ABC" and its kind stand for a full path, which DestinationDir holds and
+// which is created.
+TEST_F(DestinationTest, ADriveRelativeEntryIsTakenAsTheFullPathItStandsFor) {
+  sim::Config config;
+  config.currentDir = "C:\\";
+  config.driveDirs = {{'D', "D:\\WORK"}};
+  struct Case { const char* entry; const char* full; };
+  const Case cases[] = {
+      {"C:QUELMAR", "C:\\QUELMAR"},
+      {"D:QUELMAR", "D:\\WORK\\QUELMAR"},
+      {"C:", "C:\\"},
+      {"D:\\APPS\\.\\OLD\\..\\QUELMAR", "D:\\APPS\\QUELMAR"},
+  };
+  for (const Case& c : cases) {
+    StartWorld(config);
+    HWND dialog = Open();
+    Enter(dialog, c.entry);
+    Command(dialog, 1);
+    EXPECT_TRUE(sim::DialogEnded(dialog)) << c.entry;
+    EXPECT_EQ(DestinationDir, c.full) << c.entry;
+    EXPECT_TRUE(IsDir(c.full)) << c.entry;
+  }
+}
+
+// Which files in the destination count as another program's: those the
+// installation would write over there, unless their bytes are the
+// product's or the uninstall entry names the folder.
+TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithoutProofTheyAreTheProducts) {
+  const std::string product = "MAIN......" "readme" "tasks" "desk" "help";
+  struct Entry { const char* name; uint32_t offset, size; };
+  const Entry entries[] = {{"README.TXT", 10, 6}, {"TaskMan.Exe", 16, 5}, {"DESKTOP.DTP", 21, 4}, {"QUELMAR.HLP", 25, 4}};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // in D:\APPS
+    const char* entryCommand;                                  // the uninstall entry's, or nullptr
+    std::vector<std::string> foreign;
+    std::string deletedAtRestart = "";  // a file whose deletion waits for the restart
+  };
+  const std::string record = "[Kept]\r\n1=D:\\APPS\\A.TXT|D:\\APPS\\A.TXT.KEPT\r\n\r\n[Folders]\r\n1=D:\\APPS\r\n";
+  const std::vector<Case> cases = {
+      {"another program's files", {{"README.TXT", "other"}, {"TaskMan.Exe", "other"}}, nullptr,
+       {"D:\\APPS\\README.TXT", "D:\\APPS\\TaskMan.Exe"}},
+      {"the product's own bytes", {{"README.TXT", "readme"}, {"TaskMan.Exe", "tasks"}}, nullptr, {}},
+      {"as long as a file, but other bytes", {{"README.TXT", "readmE"}}, nullptr, {"D:\\APPS\\README.TXT"}},
+      {"the user's data and a file that goes elsewhere", {{"DESKTOP.DTP", "x"}, {"QUELMAR.HLP", "x"}}, nullptr, {}},
+      {"the fixed names",
+       {{"UnInstal.Exe", "x"}, {"Quelmr1.Reg", "x"}, {"Quelmar._BV", "x"}, {"Quelmr.Exe", "x"}},
+       nullptr,
+       {"D:\\APPS\\Quelmr.Exe", "D:\\APPS\\Quelmar._BV", "D:\\APPS\\Quelmr1.Reg", "D:\\APPS\\UnInstal.Exe"}},
+      {"another program's UnInstal.Ini", {{"UnInstal.Ini", "[Setup]\r\nApp=Other\r\n"}}, nullptr,
+       {"D:\\APPS\\UnInstal.Ini"}},
+      {"this installer's record", {{"UnInstal.Ini", record}}, nullptr, {}},
+      {"an earlier installation in the folder", {{"README.TXT", "other"}, {"Quelmr.Exe", "x"}},
+       "\"D:\\APPS\\UnInstal.Exe\"", {}},
+      {"a file that waits to be deleted at the restart", {{"Quelmr.Exe", "x"}}, nullptr, {}, "D:\\APPS\\Quelmr.Exe"},
+      {"an installation elsewhere", {{"README.TXT", "other"}}, "C:\\QUELMAR\\UnInstal.Exe",
+       {"D:\\APPS\\README.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWorld();
+    std::vector<CatalogRecord> records;
+    for (const Entry& e : entries) records.push_back({e.name, e.offset, e.size});
+    const std::vector<uint8_t> catalogue = CatalogBytes(records, static_cast<uint32_t>(product.size()));
+    ASSERT_TRUE(ParseCatalogBytes(catalogue.data(), catalogue.size()).Ok());
+    // The CRCs the installer's file states for its files.
+    const Entry* e = entries;
+    for (CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next, ++e) {
+      Crc32 crc;
+      crc.Add(product.data() + e->offset, e->size);
+      entry->crc = crc.Value();
+      entry->crcKnown = true;
+    }
+    for (const auto& [name, bytes] : c.files) sim::WriteFile("D:\\APPS\\" + name, bytes);
+    if (c.entryCommand) sim::RegSetString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UnInstallString", c.entryCommand);
+    if (!c.deletedAtRestart.empty()) {
+      ASSERT_TRUE(MoveFileExA(c.deletedAtRestart.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    }
+    WindowsDir = "C:\\WINDOWS";
+    DestinationDir = "D:\\APPS";
+    EXPECT_EQ(ForeignFilesInDestination(), c.foreign);
+    ReleaseCatalog();
+  }
+}
+
+TEST(ForeignFilesText, NamesAFewFilesAndCountsTheRest) {
+  const std::string intro = "The directory D:\\APPS holds files of another program, which the installation would replace:";
+  const std::string outro =
+      "\r\nEach of them will be kept as a copy beside it and put back when Quelmar! is removed.\r\n\r\n"
+      "Do you want to install Quelmar! into this directory anyway?";
+  EXPECT_EQ(ForeignFilesText("D:\\APPS", {"D:\\APPS\\README.TXT", "D:\\APPS\\TaskMan.Exe"}),
+            intro + "\r\n\r\nREADME.TXT\r\nTaskMan.Exe\r\n" + outro);
+  std::vector<std::string> many;
+  for (int k = 1; k <= 8; ++k) many.push_back("D:\\APPS\\FILE" + std::to_string(k) + ".DLL");
+  EXPECT_EQ(ForeignFilesText("D:\\APPS", many),
+            intro + "\r\n\r\nFILE1.DLL\r\nFILE2.DLL\r\nFILE3.DLL\r\nFILE4.DLL\r\nFILE5.DLL\r\nand 3 more\r\n" + outro);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/install_record.h"
 #include "setup/setup_run.h"
+#include "ui/destination.h"
 #include "sim_fixture.h"
 #include "tests/native/dist_fixture.h"
 #include "tests/native/installed_system.h"
@@ -123,6 +125,13 @@ class InstallTest : public SimTest {
   }
 
   static std::filesystem::path Dist() { return sim::HostPath("D:\\DIST"); }
+
+  // The uninstall entry of an earlier installation into the destination,
+  // which makes its files there the product's to replace.
+  static void EarlierInstallationEntry() {
+    sim::RegSetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString",
+                      "\"" + std::string(kDest) + "\\UnInstal.Exe\"");
+  }
 
   // Every product file where it belongs, byte for byte.
   static void ExpectProductInstalled() {
@@ -304,6 +313,7 @@ TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDelete
     config.ntFamily = false;
     config.msPerTickQuery = PumpIntervalMs;  // the decoder pumps at every block it reads
     StartWith(config);
+    EarlierInstallationEntry();
     sim::WriteFile(std::string(kDest) + "\\Quelmr.Exe", "the old version");
     sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
 
@@ -597,7 +607,10 @@ TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMen
     config.ntFamily = c.nt;
     StartWith(config);
     std::map<std::string, std::string> earlier;
-    if (c.upgrade) earlier["Quelmr.Exe"] = "the old version";
+    if (c.upgrade) {
+      earlier["Quelmr.Exe"] = "the old version";
+      EarlierInstallationEntry();
+    }
     for (const auto& [name, bytes] : earlier) sim::WriteFile(TargetOf(name), bytes);
 
     std::vector<sim::Step> first = ThroughGroup();
@@ -680,6 +693,7 @@ TEST_F(InstallTest, StandInsOfTwoRunsBeforeOneRestartNeverMeetAndTheLaterRunWins
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     StartFamily(nt);
+    EarlierInstallationEntry();
     for (const char* name : {"README.TXT", "README.DOC", "QMHOOK.DLL"}) {
       sim::WriteFile(TargetOf(name), std::string("an older ") + name);
     }
@@ -714,6 +728,7 @@ TEST_F(InstallTest, TheRegistryScriptThatTheRestartPutsInPlaceIsTheLatestRuns) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     StartFamily(nt);
+    EarlierInstallationEntry();
     sim::WriteFile(std::string(kDest) + "\\Quelmr1.Reg", "an earlier run's script");
     std::vector<sim::Step> script = ThroughGroup();
     script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
@@ -752,6 +767,99 @@ TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
   EXPECT_FALSE(sim::Exists("C:\\PROGRAM FILES")) << "and its parent, which it made too";
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
   EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
+// Another program's files where the user wants the product: three that
+// the product's would replace, and its own UnInstal.Ini, where the
+// installation keeps its record.
+const std::map<std::string, std::string> kForeign = {
+    {"README.TXT", "another program's readme"},
+    {"TaskMan.Exe", "another program's task manager"},
+    {"UnInstal.Exe", "another program's uninstaller"},
+    {"UnInstal.Ini", "[Setup]\r\nApp=Another program\r\n"},
+};
+
+class ForeignFilesInstallTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    for (const auto& [name, bytes] : kForeign) sim::WriteFile(In(name), bytes);
+  }
+  static std::string In(const std::string& name) { return std::string(kDest) + "\\" + name; }
+  // The question, naming the files in the order the installation meets them.
+  static sim::Step Question(int answer) {
+    return sim::Answer("Quelmar!",
+                       ForeignFilesText(kDest, {In("README.TXT"), In("TaskMan.Exe"), In("UnInstal.Exe"), In("UnInstal.Ini")}),
+                       answer);
+  }
+  // Each of the other program's files holds its own bytes, and no copy of
+  // it is left.
+  static void ExpectForeignFilesAsTheyWere() {
+    for (const auto& [name, bytes] : kForeign) {
+      EXPECT_EQ(sim::ReadFile(In(name)), bytes) << name;
+      EXPECT_FALSE(sim::Exists(In(name) + ".KEPT")) << name;
+    }
+  }
+};
+
+TEST_F(ForeignFilesInstallTest, YesKeepsEachFileAsACopyRecordedBeforeTheInstallationReplacesIt) {
+  std::vector<sim::Step> script = ThroughTheEnd();
+  script.insert(script.begin() + 1, Question(IDYES));
+  sim::Script(script);
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  ExpectProductInstalled();
+  const std::vector<KeptFile> kept = KeptFiles(kDest);
+  ASSERT_EQ(kept.size(), kForeign.size());
+  for (const KeptFile& k : kept) {
+    const std::string name = k.target.substr(std::string(kDest).size() + 1);
+    EXPECT_EQ(k.copy, k.target + ".KEPT");
+    EXPECT_EQ(sim::ReadFile(k.copy), kForeign.at(name)) << name;
+  }
+  EXPECT_TRUE(IsInstallRecord(kDest)) << "the record took the place of the other program's UnInstal.Ini";
+}
+
+TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDNO),
+               sim::OnDialog("Destination Directory", {sim::Close()}),
+               sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES),
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  ExpectForeignFilesAsTheyWere();
+  for (const std::string& name : {"Quelmr.Exe", "Quelmar._BV", "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+// A run stopped after Yes, before its files were written (the licence
+// declined) or after (the program group stage missing), puts every kept
+// file back and leaves no record.
+TEST_F(ForeignFilesInstallTest, ARunStoppedAfterYesPutsEveryKeptFileBack) {
+  struct Case { const char* name; bool afterTheFiles; };
+  for (const Case& c : {Case{"licence declined", false}, Case{"stopped after the files were written", true}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<sim::Step> script = {sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDYES)};
+    if (c.afterTheFiles) {
+      sim::RemoveTemplate("GROUP");
+      const std::vector<sim::Step> copying = ThroughCopying(5);
+      script.insert(script.end(), copying.begin() + 1, copying.end());
+    } else {
+      script.push_back(sim::OnDialog("License Agreement", {sim::Close()}));
+      script.push_back(sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES));
+    }
+    script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+    sim::Script(script);
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    if (c.afterTheFiles) {
+      const auto& events = sim::Events();
+      EXPECT_NE(std::find(events.begin(), events.end(), "end PROGRESS 1"), events.end()) << "the files were written";
+    }
+    ExpectForeignFilesAsTheyWere();
+    EXPECT_FALSE(sim::Exists(In("QMHOOK.DLL"))) << "the run's own files are taken back";
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

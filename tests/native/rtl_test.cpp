@@ -215,3 +215,42 @@ TEST_F(RtlTest, TheProgramsOwnPathIsHadWholeHoweverLong) {
 }
 
 }  // namespace
+
+namespace {
+
+// The full path an entry stands for, from the current directory (D:\WORK)
+// and each drive's current folder (E:\TOOLS; C: has its root).
+TEST_F(RtlTest, FullPathNameTakesEachDriveFromItsCurrentFolder) {
+  sim::Config config;
+  config.currentDir = "D:\\WORK";
+  config.drives = {'A', 'C', 'D', 'E'};
+  config.driveDirs = {{'E', "E:\\TOOLS"}};
+  StartWorld(config);
+  struct Case { const char* path; const char* full; };
+  const Case cases[] = {
+      {"C:ABC", "C:\\ABC"},               // drive-relative, from the root of C:
+      {"C:", "C:\\"},
+      {"E:ABC\\DEF", "E:\\TOOLS\\ABC\\DEF"},  // from E:'s own current folder
+      {"D:ABC", "D:\\WORK\\ABC"},         // the current directory's drive
+      {"\\ABC", "D:\\ABC"},               // no drive: the current drive's root
+      {"ABC", "D:\\WORK\\ABC"},
+      {"C:\\A\\..\\B\\.\\C", "C:\\B\\C"},
+      {"C:\\..\\A", "C:\\A"},             // nothing above a root
+      {"C:\\A\\", "C:\\A\\"},              // a closing backslash stays
+      {"C:\\A\\B.", "C:\\A\\B"},
+      {"C:/A/B", "C:\\A\\B"},
+      {"c:\\Mixed\\Case", "c:\\Mixed\\Case"},
+      {"Q:\\NO\\SUCH\\DRIVE", "Q:\\NO\\SUCH\\DRIVE"},  // the disks are not looked at
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullPathName(c.path), c.full) << c.path;
+
+  char buffer[8] = {};
+  char* filePart = nullptr;
+  EXPECT_EQ(GetFullPathNameA("C:\\LONGER\\NAME", sizeof buffer, buffer, &filePart), 15u) << "the size needed";
+  char fits[32] = {};
+  EXPECT_EQ(GetFullPathNameA("C:ABC\\FILE.TXT", sizeof fits, fits, &filePart), 15u);
+  EXPECT_STREQ(filePart, "FILE.TXT");
+  EXPECT_EQ(GetFullPathNameA("", sizeof fits, fits, nullptr), 0u);
+}
+
+}  // namespace

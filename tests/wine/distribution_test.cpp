@@ -1,12 +1,18 @@
 // Distributions that describe themselves, under Wine: the demo product packed
 // by mkdist with --volume-size into three volumes installs with a prompt for
 // disks 2 and 3 and none for a fourth; a damaged volume is named by its disk
-// number, and a good copy read again lets the installation finish.
+// number, and a good copy read again lets the installation finish. A
+// SETUP.EXE damaged as downloads and disks damage it is refused at once with
+// the damaged-program box, and every file under C: and every value our
+// programs touch is as before the run.
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/native/case_name.h"
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
@@ -82,8 +88,82 @@ class DistributionWine : public WineTest {
     }
   }
 
+  // Every file under C: (names relative to C:\) with its bytes, folders
+  // marked, and the registry keys and values the installer touches.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> snapshot;
+    const fs::path drive = HostPath("C:\\");
+    for (auto it = fs::recursive_directory_iterator(drive, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = fs::relative(it->path(), drive).generic_string();
+      if (it->is_symlink() || name.rfind("QMTEST", 0) == 0) continue;  // the driver's own scripts
+      snapshot[name] = it->is_directory() ? "<folder>" : ReadAll(it->path());
+    }
+    snapshot["reg:maker key"] = Wine({"reg", "query", installer::MakerKey}).exitCode == 0 ? "present" : "absent";
+    snapshot["reg:uninstall key"] = Wine({"reg", "query", installer::UninstallKey}).exitCode == 0 ? "present" : "absent";
+    snapshot["reg:Winlogon Shell"] = RegQuery(installer::WinlogonKey, "Shell").value_or("<none>");
+    return snapshot;
+  }
+
   fs::path dist_;
 };
+
+const char* const DamagedInstaller =
+    "The Quelmar! Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy of the installation "
+    "disks.";
+
+// A way a SETUP.EXE of the demo product (10 catalogued files) is damaged.
+struct DamagedSetup {
+  const char* what;
+  std::function<void(std::string& setup)> damage;
+};
+
+// Where the block starts in the demo product's SETUP.EXE.
+size_t BlockStart(const std::string& setup) { return setup.size() - 6 - 10 * 58 - 84; }
+
+const DamagedSetup DamagedSetups[] = {
+    {"one bit of the trailer's count flipped", [](std::string& b) { b[b.size() - 6] ^= 0x01; }},
+    {"the trailer's count zeroed", [](std::string& b) { b[b.size() - 6] = b[b.size() - 5] = 0; }},
+    {"the file cut by 100 bytes", [](std::string& b) { b.resize(b.size() - 100); }},
+    {"three bytes of the block's signature overwritten",
+     [](std::string& b) { b.replace(BlockStart(b) + 76, 3, "---"); }},
+    {"13 bytes inserted in the block", [](std::string& b) { b.insert(BlockStart(b) + 30, 13, 'A'); }},
+    {"a file's CRC in the table changed", [](std::string& b) { b[BlockStart(b) - 12 - 4] ^= 0x01; }},
+};
+
+class DamagedSetupWine : public DistributionWine, public ::testing::WithParamInterface<DamagedSetup> {};
+
+TEST_P(DamagedSetupWine, IsRefusedWithTheDamagedBoxAndLeavesEverythingAsItWas) {
+  PackIntoThreeVolumes();
+  StageDistribution();
+  const fs::path staged = HostPath("C:\\QMSETUP\\SETUP.EXE");
+  std::string bytes = ReadAll(staged);
+  GetParam().damage(bytes);
+  std::ofstream(staged, std::ios::binary | std::ios::trunc) << bytes;
+  const std::map<std::string, std::string> before = Snapshot();
+  const DriverRun run = Drive(std::string("timeout 60000\nstart ${SETUP}\n") + "box \"Quelmar!\" IDOK \"" +
+                              DamagedInstaller + "\"\n" +
+                              "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
+                              "waitexit 30000 0\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  for (const std::string& line : run.lines) {
+    EXPECT_EQ(line.find("Destination Directory"), std::string::npos) << "no stage runs: " << line;
+  }
+  const std::map<std::string, std::string> after = Snapshot();
+  for (const auto& [name, content] : after) {
+    const auto was = before.find(name);
+    if (was == before.end()) {
+      ADD_FAILURE() << name << " was made";
+    } else if (was->second != content) {
+      ADD_FAILURE() << name << " was changed";
+    }
+  }
+  for (const auto& [name, content] : before) {
+    if (after.find(name) == after.end()) ADD_FAILURE() << name << " was removed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DamagedSetupWine, ::testing::ValuesIn(DamagedSetups), NamedByWhat());
 
 TEST_F(DistributionWine, ThreeVolumesMadeWithVolumeSizeInstallWithAPromptForEachFurtherDisk) {
   PackIntoThreeVolumes();
