@@ -9,15 +9,29 @@
 
 namespace {
 
-// Replaces the complete, closed temporary file `temporary` (in the folder of
-// `target`) onto `target`, whether or not a file is there: true when done.
-// On failure (the target is in use) both files stay as they were.
-bool ReplaceWith(const std::string& temporary, const std::string& target) {
+// Moves `temporary` onto `target` in one step where the system can (the NT
+// family), else deletes `target` first. True when done.
+bool MoveOnto(const std::string& temporary, const std::string& target) {
   if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
   // The 95 family has no MoveFileEx: the old file goes first.
   if (!DeleteFileA(target.c_str()) && FileExists(target)) return false;
   return MoveFileA(temporary.c_str(), target.c_str()) != FALSE;
+}
+
+// Replaces the complete, closed temporary file `temporary` (in the folder of
+// `target`) onto `target`, whether or not a file is there: true when done.
+// A read-only target (an earlier installation's file the user protected)
+// loses that attribute first, since Windows refuses to replace it; on
+// failure (the target is in use) both files stay as they were, the
+// attribute included.
+bool ReplaceWith(const std::string& temporary, const std::string& target) {
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly) ClearReadOnly(target);
+  if (MoveOnto(temporary, target)) return true;
+  if (readOnly && FileExists(target)) SetFileAttributesA(target.c_str(), attributes);
+  return false;
 }
 
 }  // namespace
@@ -47,6 +61,12 @@ Placed PlaceFile(const std::string& temporary, const std::string& target, bool k
   placed.path = standIn;
   placed.scheduled = AddRename(ShortForm(target), ShortForm(standIn));
   return placed;
+}
+
+bool ClearReadOnly(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  return SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != FALSE;
 }
 
 Placed PlaceCopy(const std::string& source, const std::string& target) {

@@ -20,7 +20,7 @@ struct Placed {
 //   run (NoteFileCreated);
 // - a file at `target` that may be replaced now (and `keepExisting` false):
 //   replaced by it (on the NT family in one move, on the 95 family deleted,
-//   then renamed);
+//   then renamed), a read-only one after its attribute is cleared;
 // either way every earlier rename line for `target` is withdrawn with its
 // stand-in (WithdrawRenamesFor): InPlace.
 // - a file at `target` that cannot be replaced now (in use), or any file
@@ -31,6 +31,12 @@ struct Placed {
 // Failed when the temporary could not be renamed; it is deleted then.
 Placed PlaceFile(const std::string& temporary, const std::string& target, bool keepExisting = false);
 
+// Clears the read-only attribute of the file at `path` (Windows refuses to
+// delete, replace or write a read-only file). True when the file now has no
+// such attribute, also when there is no file; false when the system refuses
+// the change.
+bool ClearReadOnly(const std::string& path);
+
 // Copies the complete, closed file `source` to a temporary beside `target`
 // (ClaimTemporary) and puts that in place of `target` as PlaceFile does: in
 // place, or, when `target` is in use, as a stand-in scheduled for the next
@@ -38,8 +44,8 @@ Placed PlaceFile(const std::string& temporary, const std::string& target, bool k
 // when the copy fails (a full disk, a missing source or folder).
 Placed PlaceCopy(const std::string& source, const std::string& target);
 
-// Copies `source` over `target` (allowed to exist) through a temporary beside
-// `target`, so that `target` is at every moment either as it was or the
+// Copies `source` over `target` (allowed to exist, read-only or not)
+// through a temporary beside `target`, so that `target` is at every moment either as it was or the
 // whole copy. False, leaving `target` as it was and no temporary, when the
 // copy or the replacement fails.
 bool CopyInPlace(const std::string& source, const std::string& target);

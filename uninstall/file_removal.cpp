@@ -6,6 +6,7 @@
 #include "platform/scoped.h"
 #include "platform/win.h"
 #include "setup/paths.h"
+#include "setup/place_file.h"
 #include "setup/rename_list.h"
 
 std::optional<std::string> FileBytes(const std::string& path) {
@@ -34,6 +35,17 @@ void UseRenameList() {
   if (!RenameListOpen()) OpenRenameList();
 }
 
+bool InUseError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+bool FileInUse(const std::string& path, DWORD deleteError) {
+  if (InUseError(deleteError)) return true;
+  // A running program's file refuses its deletion with ERROR_ACCESS_DENIED on
+  // the NT family; opening it for writing says whether it is in use.
+  ScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  return !file.valid() && InUseError(GetLastError());
+}
+
 bool RemoveFile(const std::string& path, UninstallReport& report, bool productFile) {
   if (!FileExists(path)) return false;
   const std::string key = UpperCase(path);
@@ -41,13 +53,21 @@ bool RemoveFile(const std::string& path, UninstallReport& report, bool productFi
                   [&](const std::string& pending) { return UpperCase(pending) == key; })) {
     return true;  // already waiting for the restart
   }
-  if (!DeleteFileA(path.c_str()) && FileExists(path)) {
-    UseRenameList();
-    if (!AddDeletion(path)) {
-      report.failed.push_back(path);
-      return true;
+  ClearReadOnly(path);
+  if (!DeleteFileA(path.c_str())) {
+    const DWORD error = GetLastError();
+    if (FileExists(path)) {
+      if (!FileInUse(path, error)) {
+        report.failed.push_back(path);
+        return true;
+      }
+      UseRenameList();
+      if (!AddDeletion(path)) {
+        report.failed.push_back(path);
+        return true;
+      }
+      report.atRestart.push_back(path);
     }
-    report.atRestart.push_back(path);
   }
   if (productFile) ++report.filesRemoved;
   return true;

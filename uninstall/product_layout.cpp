@@ -39,13 +39,33 @@ ProductLayout LayoutFromCatalog() {
   for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
     const std::string name = EntryName(*entry);
     const std::string path = EntryTargetPath(name);
-    layout.catalogued.push_back({name, path, entry->size});
+    ProductFile file{name, path, *entry};
+    file.entry.next = nullptr;
+    layout.catalogued.push_back(file);
     add(ExtractFilePath(path), name);
     if (UpperCase(path) != UpperCase(JoinPath(DestinationDir, name))) add(DestinationDir, name);
   }
   for (const std::string& name : FixedDestinationNames()) add(DestinationDir, name);
   add(WindowsDir, RegistryScriptName);
   return layout;
+}
+
+const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string& name) {
+  for (const ProductFile& file : layout.catalogued) {
+    if (UpperCase(file.name) == UpperCase(name)) return &file;
+  }
+  return nullptr;
+}
+
+ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder) {
+  ProductLayout own;
+  for (const ProductFile& file : layout.catalogued) {
+    if (SamePlace(WithoutTrailingBackslash(ExtractFilePath(file.path)), folder)) own.catalogued.push_back(file);
+  }
+  for (const ProductName& name : layout.names) {
+    if (SamePlace(name.folder, folder)) own.names.push_back(name);
+  }
+  return own;
 }
 
 bool IsProductPath(const ProductLayout& layout, const std::string& path) {
@@ -83,6 +103,12 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
     }
   }
   return found;
+}
+
+std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath) {
+  const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallEntryKey(), "UnInstallString");
+  if (!command || CommandProgram(*command).empty() || CommandNames(*command, ownPath)) return std::nullopt;
+  return WithoutTrailingBackslash(ExtractFilePath(CommandProgram(*command)));
 }
 
 bool InstalledHere(const std::string& ownPath) {

@@ -5,16 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "integration/path_forms.h"  // CommandNames, SamePlace
 #include "setup/pending_deletions.h"  // DeletionPending
+#include "package/catalog.h"
 
 struct ProductFile {
-  std::string name;  // as catalogued
-  std::string path;  // its target
-  int32_t size = 0;  // as catalogued
+  std::string name;    // as catalogued
+  std::string path;    // its target
+  CatalogEntry entry;  // its catalogue entry (size and CRC; `next` unused)
 };
 
 // A file name an installation may write in a folder, under that name or
@@ -35,6 +37,14 @@ struct ProductLayout {
 // whose target was in use waits there); in WindowsDir Quelmr.Reg.
 ProductLayout LayoutFromCatalog();
 
+// The catalogued file called `name` (compared without regard to case);
+// nullptr when the catalogue names none.
+const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string& name);
+
+// The layout's files and names that lie in `folder` (SamePlace), for a
+// removal that takes only its own folder's part.
+ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder);
+
 // True when `path` names one of the layout's files or a stand-in for one,
 // compared without regard to case, by long or short forms.
 bool IsProductPath(const ProductLayout& layout, const std::string& path);
@@ -44,6 +54,12 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path);
 // they belong to, and the temporary files (IsTemporaryName) of a run that
 // was killed, in every folder of the layout.
 std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
+
+// The folder of the installation that the uninstall entry names, when its
+// command names another program than `ownPath` (an installation made later
+// into another folder); nothing when there is no entry, it has no command,
+// or it names `ownPath`.
+std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's
 // command names `ownPath`, or the main executable is there and not waiting

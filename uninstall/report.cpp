@@ -51,6 +51,13 @@ std::string FinalText(const UninstallReport& report, const std::string& destinat
   }
   removed.insert(removed.end(), report.undone.begin(), report.undone.end());
   if (!removed.empty()) text += Paragraph + "Removed: " + Listed(removed) + ".";
+  if (!report.sharedStayWith.empty()) {
+    text += Paragraph + "Only the files in " + destination + " were removed. The installation of " + name + " in " +
+            report.sharedStayWith +
+            ", which Windows lists for removal, keeps the files the two share (the help files, the file in the "
+            "Windows folder, the driver and the registry script), the Windows shell and Task Manager, the program "
+            "group with its shortcut and the uninstall entry.";
+  }
   if (!report.kept.empty()) {
     text += Paragraph + "Your own files stay in " + destination + ": " + Listed(report.kept) + ".";
   }

@@ -12,6 +12,7 @@ struct UninstallReport {
   std::vector<std::string> leftAlone;  // changed since the installation and left as they are
   std::vector<std::string> failed;     // paths that could not be removed
   bool shellRestored = false;          // the Windows desktop returns at the next start
+  std::string sharedStayWith;          // the folder of the installation the entry names, when another's
   // True when the removal is complete only after the next start of Windows.
   bool RestartNeeded() const { return shellRestored || !atRestart.empty(); }
 };
@@ -24,8 +25,9 @@ std::string NotInstalledText(const std::string& folder);
 // The list of the product's files carried by the uninstaller at `path`
 // cannot be read (`reason`, one line): nothing is changed.
 std::string DamagedListText(const std::string& path, const std::string& reason);
-// The last box: what was removed, what stays (and where), what could not be
-// removed, and whether Windows must be restarted.
+// The last box: what was removed, what stays (and where; with
+// sharedStayWith, that the installation there keeps what the two share),
+// what could not be removed, and whether Windows must be restarted.
 std::string FinalText(const UninstallReport& report, const std::string& destination);
 // The restart question (Yes/No), asked when RestartNeeded.
 std::string RestartQuestionText();

@@ -4,6 +4,7 @@
 
 #include "integration/completion_steps.h"
 #include "package/catalog.h"
+#include "package/file_check.h"
 #include "package/split_image.h"
 #include "platform/dll_search.h"
 #include "platform/os_version.h"
@@ -19,6 +20,7 @@
 #include "uninstall/file_removal.h"
 #include "uninstall/folder_undo.h"
 #include "uninstall/group_undo.h"
+#include "uninstall/kept_undo.h"
 #include "uninstall/pending_undo.h"
 #include "uninstall/product_layout.h"
 #include "uninstall/report.h"
@@ -42,30 +44,34 @@ std::string WithoutTrailingBackslash(std::string path) {
   return path;
 }
 
-bool LiesIn(const std::string& path, const std::string& folder) {
-  return UpperCase(ExtractFilePath(path)) == UpperCase(JoinPath(folder, ""));
-}
-
 // Every file the installation put in place but the user's own; those are
-// named in report.kept. A file outside the destination (the shared Windows
-// and Help folders) goes only while it still has its catalogued size.
+// named in report.kept. A catalogued file, in the destination or outside it
+// (the shared Windows and Help folders), goes only while it holds the
+// installation's bytes (FileIsEntry), and so does Quelmr1.Reg, the copy of
+// Quelmr.Reg; any other file under such a name stays and is named
+// (report.leftAlone). The main executable and the archive, whose bytes no
+// CRC states, go by their names. The uninstaller itself is not in `layout`
+// (WithoutOwnFile): it goes last.
 void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
+  const auto removeIfOurs = [&report](const std::string& path, const CatalogEntry& entry) {
+    if (!FileExists(path)) return;
+    if (FileIsEntry(path, entry)) {
+      RemoveFile(path, report);
+    } else {
+      report.leftAlone.push_back(path);
+    }
+  };
   for (const ProductFile& file : layout.catalogued) {
     if (IsUserDataName(file.name)) {
       if (FileExists(file.path)) report.kept.push_back(file.name);
       continue;
     }
-    if (!LiesIn(file.path, DestinationDir) && FileExists(file.path)) {
-      const auto bytes = FileBytes(file.path);
-      if (!bytes || bytes->size() != static_cast<size_t>(file.size)) {
-        report.leftAlone.push_back(file.path);
-        continue;
-      }
-    }
-    RemoveFile(file.path, report);
+    removeIfOurs(file.path, file.entry);
   }
-  for (const std::string& name :
-       {SetupConfig.MainExeName, std::string(RegistryScriptCopyName), SetupConfig.ArchiveName}) {
+  if (const ProductFile* script = CataloguedFile(layout, RegistryScriptName)) {
+    removeIfOurs(JoinPath(DestinationDir, RegistryScriptCopyName), script->entry);
+  }
+  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName}) {
     RemoveFile(JoinPath(DestinationDir, name), report);
   }
   for (const std::string& left : FindLeftFiles(layout)) RemoveFile(left, report);
@@ -89,14 +95,20 @@ ProductLayout WithoutOwnFile(ProductLayout layout, const std::string& ownPath) {
 // the installation's record, whose mark (RecordRemovalBegun) lets the
 // uninstaller finish the removal until here even without the entry; and
 // last the folders that are empty now. `folders` are the destination and
-// the folders the installation recorded.
+// the folders the installation recorded. The other programs' files that
+// the installation kept (`kept`) come back once the uninstaller is gone, and
+// a record of another program that ours replaced once ours is.
 void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string>& folders,
-                       UninstallReport& report) {
+                       const ProductLayout& layout, const std::vector<KeptFile>& kept, UninstallReport& report) {
   RemoveUninstallEntry(ownPath, report);
   RemoveFile(ownPath, report);
   const std::string record = InstallRecordPath(DestinationDir);
+  std::vector<KeptFile> keptRecord, keptFiles;
+  for (const KeptFile& file : kept) (SamePlace(file.target, record) ? keptRecord : keptFiles).push_back(file);
+  RestoreKeptFiles(layout, keptFiles, report);
   ScheduleFolderDeletions(folders, {record}, report);
   RemoveFile(record, report, false);
+  RestoreKeptFiles(layout, keptRecord, report);
   RemoveEmptyFolders(folders, report);
 }
 
@@ -139,15 +151,26 @@ void UninstallRun() {
   RecordRemovalBegun(DestinationDir);
   std::vector<std::string> folders = CreatedFolders(DestinationDir);
   folders.push_back(DestinationDir);
+  const std::vector<KeptFile> kept = KeptFiles(DestinationDir);
 
   UninstallReport report;
-  WithdrawEarlierReplacements(layout);
+  // An older installation in another folder than the one the entry names
+  // takes away only its own folder's part: what the two share outside it
+  // is the newer one's now. Its shell entry, which names its own program,
+  // goes all the same.
+  const std::optional<std::string> newer = EntrysOtherInstallation(ownPath);
+  const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
+  WithdrawEarlierReplacements(removed);
   UndoShell(report);
-  UndoTaskManager(report);
-  UndoSystemFiles(report);
-  UndoProgramGroup(report);
-  RemoveProductFiles(WithoutOwnFile(layout, ownPath), report);
-  RemoveUninstaller(ownPath, folders, report);
+  if (newer) {
+    report.sharedStayWith = *newer;
+  } else {
+    UndoTaskManager(report);
+    UndoSystemFiles(report);
+    UndoProgramGroup(report);
+  }
+  RemoveProductFiles(WithoutOwnFile(removed, ownPath), report);
+  RemoveUninstaller(ownPath, folders, removed, kept, report);
   CloseRenameList();
 
   Tell(FinalText(report, DestinationDir));

@@ -16,7 +16,12 @@
 // shell, the Task Manager, the driver file and the registry script are
 // taken back where they are still the product's; the program group; every
 // catalogued file but the user's own (.LIB, .DTP) and the uninstaller, the
-// main executable, Quelmr1.Reg, the archive and any stand-ins; then the
+// main executable, Quelmr1.Reg, the archive and any stand-ins. When the
+// uninstall entry names the uninstaller of another folder (a later
+// installation), only this folder's files and pending replacements go, and
+// the shell where it names this folder's program: the Task Manager, the
+// driver, the registry script, the help files, the Windows folder's file and
+// the group stay that installation's (report.sharedStayWith). Then the
 // uninstall entry, the uninstaller itself, the record, and the destination
 // with the folders the installation recorded, where empty. Files in use are
 // removed (the Task Manager restored) at the next start of Windows through

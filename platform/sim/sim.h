@@ -97,6 +97,12 @@ void SetLocalMemoryFaults(bool allocFails, bool freeFails);
 int LiveLocalBlocks();
 // A directory that cannot be created (CreateDirectoryA fails).
 void SetUncreatable(const std::string& winPath);
+// A file this user may read but not change (its rights say so): writing,
+// replacing, renaming or deleting it, or changing its attributes, fails with
+// ERROR_ACCESS_DENIED. Read-only files (SetFileAttributesA) refuse the same
+// changes but their attributes, and a read-only file stays when the start of
+// Windows would delete it.
+void SetChangeDenied(const std::string& winPath);
 // The end of the installer's process at a chosen moment, as when it is
 // killed: after every write, `when` is asked with the file's canonical path
 // (upper case, "C:\\DIR\\FILE.TXT") and its size now; on true the write

@@ -46,6 +46,7 @@ struct ByteLimit {
 struct FileState {
   std::set<std::string> inUse;
   std::set<std::string> uncreatable;
+  std::set<std::string> denied;  // files this user may read but not change
   std::map<std::string, ByteLimit> readLimits, writeLimits;
   bool diskLimited = false;
   ByteLimit disk;
@@ -54,9 +55,10 @@ struct FileState {
   std::function<bool(const std::string&, uint64_t)> killWhen;
 };
 
+// Never destroyed, like the handle table: a file closed at exit still finds it.
 FileState& Files() {
-  static FileState state;
-  return state;
+  static auto* state = new FileState;
+  return *state;
 }
 
 // The NT family keeps its delayed moves where the system does: the value
@@ -160,6 +162,26 @@ bool OpenWithoutDeleteSharing(const std::string& key) {
 }
 
 bool InUse(const std::string& key) { return Files().inUse.count(key) != 0; }
+
+bool Denied(const std::string& key) { return Files().denied.count(key) != 0; }
+
+// The read-only attribute lives in the host file's owner write bit, so that
+// it travels with the file through renames as Windows' attribute does.
+bool ReadOnlyHost(const fs::path& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+void SetReadOnlyHost(const fs::path& host, bool readOnly) {
+  std::error_code ec;
+  fs::permissions(host, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add, ec);
+  if (!readOnly) fs::permissions(host, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, ec);
+}
+
+// Windows refuses to change, replace or delete a read-only file, and a file
+// whose rights this user lacks, with ERROR_ACCESS_DENIED.
+bool Unchangeable(const ResolvedPath& path) { return Denied(path.key) || ReadOnlyHost(path.host); }
 
 // How many of `want` bytes the write faults let through for the file `key`,
 // and the error when that is fewer than `want`.
@@ -353,6 +375,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       return INVALID_HANDLE_VALUE;
   }
   const bool changes = (access & GENERIC_WRITE) || truncate || !exists;
+  if (changes && exists && Unchangeable(p)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   // Emptying a file writes it, whatever access the caller asked for.
   const DWORD effective = truncate ? (access | GENERIC_WRITE) : access;
   if ((changes && InUse(p.key)) || ShareConflict(p.key, effective, share)) {
@@ -508,9 +534,33 @@ DWORD GetFileAttributesA(LPCSTR path) {
   if (!resolved) return INVALID_FILE_ATTRIBUTES;
   const ResolvedPath& p = *resolved;
   if (IsDir(p.host)) return FILE_ATTRIBUTE_DIRECTORY;
-  if (IsFile(p.host)) return FILE_ATTRIBUTE_ARCHIVE;
+  if (IsFile(p.host)) return FILE_ATTRIBUTE_ARCHIVE | (ReadOnlyHost(p.host) ? FILE_ATTRIBUTE_READONLY : 0);
   Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
   return INVALID_FILE_ATTRIBUTES;
+}
+
+static BOOL SetFileAttributesAUncounted(LPCSTR path, DWORD attributes) {
+  const std::optional<ResolvedPath> resolved = ResolveArgument(path);
+  if (!resolved) return FALSE;
+  const ResolvedPath& p = *resolved;
+  if (IsDir(p.host)) return TRUE;  // folders keep no read-only attribute here
+  if (!IsFile(p.host)) {
+    Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (Denied(p.key)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  SetReadOnlyHost(p.host, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+  return TRUE;
+}
+
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  sim::detail::ChangeCount change;
+  const BOOL result = SetFileAttributesAUncounted(path, attributes);
+  if (result) change.Done();
+  return result;
 }
 
 static BOOL DeleteFileAUncounted(LPCSTR path) {
@@ -527,6 +577,10 @@ static BOOL DeleteFileAUncounted(LPCSTR path) {
   }
   if (InUse(p.key) || OpenWithoutDeleteSharing(p.key)) {
     Fail(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (Unchangeable(p)) {
+    Fail(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   std::error_code ec;
@@ -579,6 +633,10 @@ static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) 
     Fail(error);
     return FALSE;
   }
+  if (IsFile(to.host) && Unchangeable(to)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   std::ifstream in(from.host, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   DWORD error = ERROR_SUCCESS;
@@ -599,6 +657,8 @@ static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) 
     Fail(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  out.close();
+  SetReadOnlyHost(to.host, ReadOnlyHost(from.host));  // the copy takes the source's attributes
   return TRUE;
 }
 
@@ -675,6 +735,10 @@ static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags) {
     Fail(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
+  if (Denied(from.key)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (!to.parentExists || to.isRoot) {
     Fail(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -691,6 +755,10 @@ static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags) {
     }
     if (InUse(to.key) || OpenWithoutDeleteSharing(to.key)) {
       Fail(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    if (Unchangeable(to)) {
+      Fail(ERROR_ACCESS_DENIED);
       return FALSE;
     }
   }
@@ -820,6 +888,8 @@ void SetDiskSpace(uint64_t bytes) {
 
 void SetUncreatable(const std::string& winPath) { Files().uncreatable.insert(KeyOf(winPath)); }
 
+void SetChangeDenied(const std::string& winPath) { Files().denied.insert(KeyOf(winPath)); }
+
 void KillWhen(std::function<bool(const std::string& key, uint64_t size)> when) { Files().killWhen = std::move(when); }
 
 const std::vector<PendingMove>& PendingMoves() {
@@ -848,11 +918,12 @@ bool RenameAtStart(const std::string& source, const std::string& target) {
   return !ec;
 }
 
-// A file, or a directory that is empty by then.
+// A file, or a directory that is empty by then. A read-only file stays, as
+// the system's own deletion at the start leaves it.
 void DeleteAtStart(const std::string& path) {
   const ResolvedPath p = Resolve(path);
   std::error_code ec;
-  if (p.error == ERROR_SUCCESS && (IsFile(p.host) || (IsDir(p.host) && fs::is_empty(p.host, ec)))) {
+  if (p.error == ERROR_SUCCESS && ((IsFile(p.host) && !ReadOnlyHost(p.host)) || (IsDir(p.host) && fs::is_empty(p.host, ec)))) {
     fs::remove(p.host, ec);
   }
 }

@@ -55,6 +55,8 @@ void FillFindData(const fs::path& folder, const std::string& name, WIN32_FIND_DA
     data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
   } else {
     data.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    const fs::perms perms = fs::status(p, ec).permissions();
+    if ((perms & fs::perms::owner_write) == fs::perms::none) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     const uint64_t size = fs::file_size(p, ec);
     data.nFileSizeLow = static_cast<DWORD>(size);
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);

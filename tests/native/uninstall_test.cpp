@@ -20,6 +20,7 @@
 #include "sim_fixture.h"
 #include "tests/native/installed_system.h"
 #include "tools/mkdist/packer.h"
+#include "ui/destination.h"
 #include "uninstall/product_layout.h"
 #include "uninstall/report.h"
 #include "uninstall/uninstall_run.h"
@@ -123,12 +124,16 @@ class UninstallTest : public SimTest {
     return snapshot;
   }
 
-  // An installation with both desktop options, every default taken, no
-  // restart and no start of the product at the end.
-  void Install() {
+  // An installation with both desktop options, every default taken but the
+  // destination when one is given, no restart and no start of the product at
+  // the end.
+  void Install(const std::string& destination = "") {
     ResetSetupState();
     sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+    std::vector<sim::Action> chosen;
+    if (!destination.empty()) chosen.push_back(sim::SetText(IdDestinationEntry, destination));
+    chosen.push_back(sim::Press(1));
+    sim::Script({sim::OnDialog("Destination Directory", chosen),
                  sim::OnDialog("License Agreement", {sim::Press(1)}),
                  sim::OnDialog("Program Group", {sim::Press(1)}),
                  sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
@@ -328,6 +333,138 @@ TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup)
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), kSystemTaskManager);
 }
 
+// A file under a product file's name whose bytes are not the installation's
+// (another program's, or the user's edit, also one of the same size) stays
+// wherever it lies, and the final box names it; every other file goes.
+struct ForeignFile {
+  std::string name;
+  std::string path;
+  std::string bytes;
+};
+
+class UninstallForeignFiles : public UninstallTest, public ::testing::WithParamInterface<ForeignFile> {};
+
+TEST_P(UninstallForeignFiles, StaysAndIsNamed) {
+  const ForeignFile& c = GetParam();
+  Install();
+  sim::Restart();
+  ASSERT_TRUE(sim::Exists(c.path));
+  sim::WriteFile(c.path, c.bytes);
+  const std::string final = Uninstall(true);
+  EXPECT_NE(final.find("Left as they are, because they were changed after the installation:\r\n    " + c.path),
+            std::string::npos)
+      << final;
+  EXPECT_EQ(sim::ReadFile(c.path), c.bytes);
+  for (const char* gone : {"\\QMHOOK.DLL", "\\Quelmr.Exe", "\\UnInstal.Exe", "\\TaskMan.Exe"}) {
+    if (kDest + gone != c.path) {
+      EXPECT_FALSE(sim::Exists(kDest + gone)) << gone;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstall, UninstallForeignFiles,
+    ::testing::Values(
+        ForeignFile{"AnotherProgramsHelpFileOfTheSameSize", "C:\\WINDOWS\\Help\\QUELMAR.HLP", "HELP TOPICS\r\n"},
+        ForeignFile{"AnotherProgramsWindowsFolderFile", "C:\\WINDOWS\\QUELMAR!$$$.EXE", "another program's own"},
+        ForeignFile{"AReadMeTheUserEdited", kDest + "\\README.TXT", "read me, and my notes"},
+        ForeignFile{"AReadMeEditedToTheSameSize", kDest + "\\README.TXT", "READ ME"},
+        ForeignFile{"ALibraryEditedToTheSameSize", kDest + "\\QMHOOK.DLL", std::string(4999, 'h') + "H"}),
+    [](const ::testing::TestParamInfo<ForeignFile>& info) { return info.param.name; });
+
+// Read-only files of the installation go at once, like any other; nothing
+// is announced for the restart.
+TEST_F(UninstallTest, ReadOnlyFilesAreRemoved) {
+  Install();
+  sim::Restart();
+  for (const std::string& path : {kDest + "\\README.TXT", std::string("C:\\WINDOWS\\Help\\QUELMAR.HLP"),
+                                  kDest + "\\Quelmr.Exe"}) {
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+  }
+  const std::string final = Uninstall(true);
+  EXPECT_EQ(final.find("In use now"), std::string::npos) << final;
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT"));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.HLP"));
+  EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.Exe"));
+}
+
+// A file the system refuses to delete without saying it is in use (the
+// user lacks the rights) is named as one that could not be removed, and no
+// deletion waits for the restart in its name.
+TEST_F(UninstallTest, AFileThatCannotBeDeletedIsNamedAndNotAnnouncedForTheRestart) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    Install();
+    sim::Restart();
+    const std::string hook = kDest + "\\QMHOOK.DLL";
+    sim::SetChangeDenied(hook);
+    const std::string final = Uninstall(true);
+    EXPECT_NE(final.find("Could not be removed:\r\n    " + hook), std::string::npos) << final;
+    EXPECT_EQ(final.find("In use now"), std::string::npos) << final;
+    EXPECT_TRUE(sim::PendingMoves().empty());
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI").value_or("").find("QMHOOK"), std::string::npos);
+    sim::Restart();
+    EXPECT_TRUE(sim::Exists(hook));
+  }
+}
+
+// An upgrade replaces a read-only file of the earlier installation in place
+// instead of leaving a stand-in for the restart.
+TEST_F(UninstallTest, AnUpgradeReplacesAReadOnlyFileOfTheEarlierInstallation) {
+  Install();
+  sim::Restart();
+  const std::string readMe = kDest + "\\README.TXT";
+  sim::WriteFile(readMe, "the earlier version");
+  ASSERT_TRUE(SetFileAttributesA(readMe.c_str(), FILE_ATTRIBUTE_READONLY));
+  Install();
+  EXPECT_EQ(sim::ReadFile(readMe), Product()["README.TXT"]);
+  EXPECT_FALSE(sim::Exists(kDest + "\\README.$$$"));
+}
+
+// Another program's files in the chosen folder, kept by the installation on
+// Yes to the question, come back under their own names with the removal; a
+// kept file whose place holds a file that is not the installation's stays
+// beside it and is named.
+TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    const std::map<std::string, std::string> others = {{kDest + "\\README.TXT", "another program's read me"},
+                                                       {kDest + "\\QMHOOK.DLL", "another program's library"},
+                                                       {kUninstaller, "another program's uninstaller"}};
+    for (const auto& [path, bytes] : others) sim::WriteFile(path, bytes);
+    ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+    ResetSetupState();
+    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDYES),
+                 sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
+                 sim::OnDialog("Windows Interface", {sim::Press(1)}),
+                 sim::AnswerAny("Quelmar!", IDNO)});
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    ASSERT_TRUE(sim::Exists(kDest + "\\README.TXT.KEPT"));
+    sim::Restart();
+    sim::WriteFile(kDest + "\\QMHOOK.DLL", "the user's own library now");
+    sim::SetInUse(kUninstaller);  // the running uninstaller
+    const std::string final = Uninstall(true);
+    EXPECT_NE(final.find(kDest + "\\QMHOOK.DLL.KEPT (kept from before the installation; " + kDest +
+                         "\\QMHOOK.DLL is not Quelmar!'s and stays)"),
+              std::string::npos)
+        << final;
+    sim::Restart();
+    EXPECT_EQ(sim::ReadFile(kDest + "\\README.TXT"), others.at(kDest + "\\README.TXT"));
+    EXPECT_NE(GetFileAttributesA((kDest + "\\README.TXT").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(sim::ReadFile(kUninstaller), others.at(kUninstaller)) << final;
+    EXPECT_EQ(sim::ReadFile(kDest + "\\QMHOOK.DLL"), "the user's own library now");
+    EXPECT_EQ(sim::ReadFile(kDest + "\\QMHOOK.DLL.KEPT"), others.at(kDest + "\\QMHOOK.DLL"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT.KEPT"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini"));
+  }
+}
+
 }  // namespace
 
 // A removal whose files in use wait for the restart, then an installation
@@ -470,5 +607,93 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
       }
       ASSERT_EQ(after, before);
     }
+  }
+}
+
+// Installed into C:\QA, then into C:\QB, which the uninstall entry names
+// from then on: QA's uninstaller takes away only its own folder (the
+// user's files stay there) and says so; the help file, the Windows folder's
+// file, the driver, the registry script, the shell, the Task Manager, the
+// group with its shortcut, LNKDir and the entry stay QB's, byte for byte.
+// QB's uninstaller then gives the machine back as it was.
+TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesTheNewerWhole) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    const Snapshot before = Take();
+    Install("C:\\QA");
+    Install("C:\\QB");
+    sim::Restart();
+    const auto outsideQa = [](Snapshot snapshot) {
+      for (auto it = snapshot.begin(); it != snapshot.end();) {
+        it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
+      }
+      return snapshot;
+    };
+    const Snapshot bothInstalled = Take();
+
+    const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
+    EXPECT_NE(final.find("Only the files in C:\\QA were removed. The installation of Quelmar! in C:\\QB, which "
+                         "Windows lists for removal, keeps"),
+              std::string::npos)
+        << final;
+    EXPECT_NE(final.find("No restart of Windows is needed."), std::string::npos) << final;
+    sim::Restart();
+    const Snapshot afterQa = Take();
+    EXPECT_EQ(outsideQa(afterQa), outsideQa(bothInstalled));
+    Snapshot qa;
+    for (const auto& [path, bytes] : afterQa) {
+      if (path.rfind("c/QA", 0) == 0) qa[path] = bytes;
+    }
+    EXPECT_EQ(qa, (Snapshot{{"c/QA", "<folder>"},
+                            {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
+                            {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
+
+    Uninstall(true, "C:\\QB\\UnInstal.Exe");
+    sim::Restart();
+    Snapshot afterQb = outsideQa(Take());
+    for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
+    EXPECT_EQ(afterQb, before);
+  }
+}
+
+// The destination's parent folders that the installation made are recorded
+// and taken back once empty, deepest first: at once, or, where the
+// uninstaller in use keeps the destination until the next start, by the NT
+// family's delayed deletions after its files. A parent that holds anything
+// else stays with it.
+TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
+  const struct {
+    const char* what;
+    bool nt;
+    std::string destination;
+    bool uninstallerInUse;
+    std::string othersFile;  // a file of another program, put there after the installation
+  } cases[] = {
+      {"a parent with a letter of the code page", true, "C:\\Programme\\\xDC" "ber Quelmar", false, ""},
+      {"a deep path, removed at the restart", true, "C:\\A\\B\\C\\D\\E\\Quelmar", true, ""},
+      {"a deep path on the 95 family", false, "C:\\A\\B\\C\\D\\E\\Quelmar", false, ""},
+      {"a parent that holds another file", true, "C:\\Programme\\\xDC" "ber Quelmar", true,
+       "C:\\Programme\\NOTES.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({c.nt, true});
+    const Snapshot before = Take();
+    Install(c.destination);
+    sim::Restart();
+    DeleteFileA((c.destination + "\\DESKTOP.DTP").c_str());
+    DeleteFileA((c.destination + "\\QUELMAR.LIB").c_str());
+    if (!c.othersFile.empty()) sim::WriteFile(c.othersFile, "another program's");
+    if (c.uninstallerInUse) sim::SetInUse(c.destination + "\\UnInstal.Exe");
+    Uninstall(true, c.destination + "\\UnInstal.Exe");
+    sim::Restart();
+    Snapshot after = Take();
+    if (!c.othersFile.empty()) {
+      // (the installer made the folders as the entry field gave it the text, in capitals)
+      EXPECT_EQ(after.erase("c/PROGRAMME"), 1u);
+      EXPECT_EQ(after.erase("c/PROGRAMME/NOTES.TXT"), 1u);
+    }
+    EXPECT_EQ(after, before);
   }
 }

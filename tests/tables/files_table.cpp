@@ -336,6 +336,19 @@ const Table& FilesTable() {
     {"RemoveDirectoryA of a file",
      {"file C:\\QMT\\A=x"},
      CALL { return Bool(RemoveDirectoryA("C:\\QMT\\A")); }, "FALSE", ERROR_DIRECTORY},
+    {"a read-only file refuses deletion, writing and being replaced; a rename keeps the attribute",
+     {"file C:\\QMT\\A=a", "file C:\\QMT\\B=b"},
+     CALL {
+       const BOOL set = SetFileAttributesA("C:\\QMT\\A", FILE_ATTRIBUTE_READONLY);
+       const std::string refused = Join({Hex(GetFileAttributesA("C:\\QMT\\A")), Bool(DeleteFileA("C:\\QMT\\A")),
+                                         Opened(c, "C:\\QMT\\A", GENERIC_WRITE, 0, OPEN_EXISTING),
+                                         Bool(MoveFileExA("C:\\QMT\\B", "C:\\QMT\\A", MOVEFILE_REPLACE_EXISTING))});
+       const BOOL renamed = MoveFileA("C:\\QMT\\A", "C:\\QMT\\C");
+       const std::string after = Hex(GetFileAttributesA("C:\\QMT\\C"));
+       const BOOL cleared = SetFileAttributesA("C:\\QMT\\C", FILE_ATTRIBUTE_ARCHIVE);
+       return Join({Bool(set), refused, Bool(renamed), after, Bool(cleared), Bool(DeleteFileA("C:\\QMT\\C"))});
+     },
+     "TRUE 0x00000021 FALSE INVALID_HANDLE_VALUE FALSE TRUE 0x00000021 TRUE TRUE", Any, Family::Nt},
     {"GetFileAttributesA of a missing file",
      {"dir C:\\QMT\\A"},
      CALL { return Hex(GetFileAttributesA("C:\\QMT\\A\\MISSING")); }, "0xFFFFFFFF", ERROR_FILE_NOT_FOUND},
