@@ -41,21 +41,10 @@ class UninstallWineBase : public WineTest {
     WriteInPrefix("C:\\windows\\TaskMan.Exe", "the system's own Task Manager");
   }
 
-  // Every file under C: (names lower-cased, relative to C:\) with its bytes,
-  // folders marked; the installer's rename list and the restart's record of
-  // it are the system's, the driver's folder the test's. The registry values
-  // the two programs touch.
+  // Every file under C: (FilesUnderC) and the registry values the two
+  // programs touch.
   Snapshot Take() {
-    Snapshot snapshot;
-    const fs::path drive = HostPath("C:\\");
-    for (auto it = fs::recursive_directory_iterator(drive, fs::directory_options::skip_permission_denied);
-         it != fs::recursive_directory_iterator(); ++it) {
-      const std::string relative = Lower(fs::relative(it->path(), drive).generic_string());
-      if (relative == "windows/wininit.ini" || relative == "windows/wininit.bak") continue;
-      if (relative == "qmtest" || relative.rfind("qmtest/", 0) == 0) continue;
-      if (it->is_symlink()) continue;
-      snapshot[relative] = it->is_directory() ? "<folder>" : ReadAll(it->path());
-    }
+    Snapshot snapshot = FilesUnderC();
     // Windows file names ignore case: the shell comes back as "Explorer.exe".
     snapshot["reg:Winlogon Shell"] = Upper(RegQuery(WinlogonKey, "Shell").value_or("<none>"));
     snapshot["reg:DisplayName"] = RegQuery(UninstallKey, "DisplayName").value_or("<none>");
@@ -64,11 +53,6 @@ class UninstallWineBase : public WineTest {
     snapshot["reg:maker key"] = Wine({"reg", "query", MakerKey}).exitCode == 0 ? "present" : "absent";
     snapshot["reg:uninstall key"] = Wine({"reg", "query", UninstallKey}).exitCode == 0 ? "present" : "absent";
     return snapshot;
-  }
-
-  static std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
   }
 
   void Install() {
