@@ -12,6 +12,7 @@
 #include "platform/win.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/exit_codes.h"
 #include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
@@ -114,7 +115,7 @@ void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string
 
 }  // namespace
 
-void UninstallRun() {
+int UninstallRun() {
   // First of all, before any window call can make the system load a
   // library: none may come from the folder the program was started from.
   RestrictDllSearch();
@@ -123,7 +124,7 @@ void UninstallRun() {
   const SingleRun single = ClaimSingleRemoval();
   if (single.otherRunning) {
     Tell(single.refusal);
-    return;
+    return UninstallCouldNotStart;
   }
   Instance = GetModuleHandleA(nullptr);
   const std::string ownPath = ModuleFileName();
@@ -137,15 +138,15 @@ void UninstallRun() {
   if (!status.Ok() || FileCatalog.head == nullptr) {
     Tell(DamagedListText(ownPath, status.Ok() ? "it names no file" : status.reason));
     ReleaseCatalog();
-    return;
+    return UninstallCouldNotStart;
   }
   const ProductLayout layout = LayoutFromCatalog();
   ReleaseCatalog();
   if (!InstalledHere(ownPath)) {
     Tell(NotInstalledText(DestinationDir));
-    return;
+    return UninstallNotInstalled;
   }
-  if (!Ask(ConfirmText())) return;
+  if (!Ask(ConfirmText())) return UninstallCancelled;
 
   // From here on a run that is stopped can be finished by the next one.
   RecordRemovalBegun(DestinationDir);
@@ -175,4 +176,5 @@ void UninstallRun() {
 
   Tell(FinalText(report, DestinationDir));
   if (report.RestartNeeded() && Ask(RestartQuestionText())) RebootSystem();
+  return report.failed.empty() && report.leftAlone.empty() ? UninstallRemoved : UninstallFilesLeft;
 }
