@@ -196,6 +196,7 @@ void TerminationCleanUp() {
 }
 
 void FinalCleanUp() {
+  ForgetRunTemporaries();
   CloseRenameList();
   ByteSourceBuffer.reset();
   ByteSinkBuffer.reset();
