@@ -90,7 +90,8 @@ struct DistBlock {
 std::array<uint8_t, DistBlockSize> EncodeDistBlock(const DistBlock& block);
 
 enum class DistBlockState {
-  Absent,   // no block: the distribution predates blocks (or has no catalogue at all)
+  Absent,   // no block: a distribution made before blocks, a file without a catalogue, or one
+            // whose end is damaged; the installer refuses it
   Present,  // a sound block
   Damaged,  // a block that breaks the rules above, a file that fails its checksum,
             // or one whose certificate table is damaged (LocatePayload)

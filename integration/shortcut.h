@@ -5,7 +5,11 @@
 // link object: target JoinPath(DestinationDir, MainExeName with its extension
 // made ".Exe") (so "Quelmr.Exe" also while MainExeName has the ".$$$" form;
 // MainExeName itself is not changed), working folder DestinationDir, show
-// command 1 (normal window); no description, arguments, icon or hot key. A
-// file name of more than 254 UTF-16 units is not saved. Failures (no shell
-// link object, a missing folder) are silent.
-void CreateProductShortcut();
+// command 1 (normal window); no description, arguments, icon or hot key. The
+// link is saved under a temporary name in its folder and then put in place
+// (PlaceFile), so a full disk never leaves a link cut short. A file name of
+// more than 254 UTF-16 units is not saved. True when the link is in place
+// (or waits for the next start of Windows beside one in use); false when it
+// could not be written (no shell link object, a missing folder, a full
+// disk).
+bool CreateProductShortcut();

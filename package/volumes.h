@@ -8,7 +8,8 @@
 
 #include "platform/win.h"
 
-// The most volumes the stage handles, whatever DiskCount says.
+// The most volumes the stage handles: as many as a distribution block can
+// state.
 constexpr int MaxVolumes = 6;
 
 // The size of one copy block.

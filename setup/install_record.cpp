@@ -6,6 +6,7 @@
 #include "platform/scoped.h"
 #include "platform/win.h"
 #include "setup/paths.h"
+#include "setup/rename_list.h"
 
 namespace {
 
@@ -60,9 +61,13 @@ std::vector<std::string> Lines(const std::string& dir, const char* section) {
   return lines;
 }
 
+// The installation's writes of its record: a deletion of the record that an
+// earlier removal left for the next start of Windows is withdrawn first, as
+// for every file an installation writes.
 void WriteLine(const std::string& dir, const char* section, int number, const std::string& line) {
-  WritePrivateProfileStringA(section, std::to_string(number).c_str(), line.c_str(),
-                             InstallRecordPath(dir).c_str());
+  const std::string record = InstallRecordPath(dir);
+  WithdrawRenamesFor(record);
+  WritePrivateProfileStringA(section, std::to_string(number).c_str(), line.c_str(), record.c_str());
 }
 
 }  // namespace

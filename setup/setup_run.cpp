@@ -36,6 +36,9 @@ enum class MissingTemplate { EndRun, SkipStage, StopRun };
 enum class ResultRule { OneGoesOn, ChoosesPath };
 
 StageIndex CurrentStage = StageMain;
+// What the stages could not do that does not stop the run (the shortcut),
+// named in the final prompt with the completion's own failures.
+StepFailures StepsFailed;
 
 // The window class of the full-screen background.
 const char BackgroundClassName[] = "BVSetUp";
@@ -139,7 +142,9 @@ bool RunStages() {
       return true;
     }
     if (stage.rule == ResultRule::ChoosesPath) {
-      if (stage.shortcutOnOk && StageResult == 1) CreateProductShortcut();
+      if (stage.shortcutOnOk && StageResult == 1 && !CreateProductShortcut()) {
+        StepsFailed.push_back("The shortcut " + SetupConfig.ShortcutName + ".LNK could not be written.");
+      }
       continue;
     }
     if (StageResult != 1) {
@@ -156,7 +161,7 @@ bool RunStages() {
 // ".$$$" name, or the driver waiting beside one in use.
 void CompletionBranch() {
   const bool nt = QueryOsVersion();
-  StepFailures failed;
+  StepFailures failed = StepsFailed;
   // The folders the stages made (the destination with its missing parents,
   // the program group's) go into the installation's record, outermost
   // first, for the removal to take back.
@@ -224,6 +229,7 @@ void SetupRun() {
     return;
   }
   ForgetEscapedError();
+  StepsFailed.clear();
   if (!StartUp()) {
     // A damaged installer ends as a damaged catalogue does, before any stage.
     SetupTerminated = true;

@@ -335,8 +335,8 @@ std::vector<std::string> LeftBehind(const std::string& dir) {
 }
 
 // The Windows drive full once the product's files are at the destination
-// (on the same drive): no file of the completion is written, none is left
-// cut short or under a temporary name, the system's Task Manager stays
+// (on the same drive): no file of the completion is written, nor the
+// shortcut, none is left cut short or under a temporary name, the system's Task Manager stays
 // (without a backup it is never replaced), and the final prompt names every
 // step instead of saying "successfully installed".
 TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPromptNamesEachStep) {
@@ -346,17 +346,20 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPro
     return result;
   };
   Install({true, true, true, true,
-           {"The driver C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS could not be installed.",
+           {std::string("The shortcut ") + kLink + " could not be written.",
+            "The driver C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS could not be installed.",
             "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
             "C:\\WINDOWS\\TaskMan.Exe was not replaced.",
             "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled."}});
+  EXPECT_FALSE(sim::Exists(kLink));
   EXPECT_FALSE(sim::Exists(kDriver));
   EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
   EXPECT_FALSE(sim::Exists(kBackup));
   EXPECT_FALSE(sim::Exists(kScriptCopy));
   EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
   EXPECT_TRUE(sim::PendingMoves().empty());
-  for (const std::string dir : {"C:\\WINDOWS", "C:\\WINDOWS\\System32\\Drivers", kDest}) {
+  for (const std::string dir : {"C:\\WINDOWS", "C:\\WINDOWS\\System32\\Drivers", kDest,
+                                "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!"}) {
     EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{}) << dir;
   }
   // The shell needs no room on the disk, and its program is in place.

@@ -193,6 +193,28 @@ TEST_F(ExtractTest, WorkedExampleSplitsTheImageAndCutsItToTheMainExecutable) {
   EXPECT_TRUE(RenameLines().empty());
 }
 
+// With the CRCs the catalogue states, every split file is checked as it is
+// copied: the files whose bytes are their CRC take their names, and the first
+// that does not is never put in place and stops the stage.
+TEST_F(ExtractTest, AFileWhoseBytesAreNotItsCrcNeverTakesItsNameAndStopsTheStage) {
+  const std::string viewer = Bytes(300, 2), help = Bytes(200, 3), readme = Bytes(62, 4);
+  Package(Bytes(400, 1), {{"VIEWER.DLL", viewer}, {"HELP.HLP", help}, {"README.TXT", readme}});
+  const std::string* bytes[] = {&viewer, &help, &readme};
+  int k = 0;
+  for (CatalogEntry* e = FileCatalog.head; e; e = e->next, ++k) {
+    e->crc = Crc32Update(0, bytes[k]->data(), bytes[k]->size());
+    e->crcKnown = true;
+  }
+  FileCatalog.head->next->crc ^= 1;  // HELP.HLP
+  sim::Script({sim::Answer("Error", FileMismatchText("C:\\WINDOWS\\Help\\HELP.HLP"), IDOK)});
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer) << "checked and placed before";
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\HELP.HLP"));
+  EXPECT_FALSE(sim::Exists(InDest("README.TXT"))) << "nothing more is split";
+  EXPECT_TRUE(Temporaries("C:\\WINDOWS\\Help").empty()) << "the copy is deleted";
+  EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe"))) << "the image never takes the main executable's name";
+}
+
 TEST_F(ExtractTest, SpecialNameGoesToTheWindowsFolderAndOthersToTheDestination) {
   const std::string special = Bytes(100, 5), lib = Bytes(120, 6);
   Package(Bytes(64, 7), {{"QUELMAR!$$$.EXE", special}, {"Quelmar!$$$.ExeX", lib}, {"Guide.hlp", lib}});

@@ -769,6 +769,30 @@ TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
   EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
+// A drive-relative entry is the full path it stands for in everything the
+// installation records: the uninstall entry, the shortcut and the shell.
+TEST_F(InstallTest, ADriveRelativeDestinationIsRecordedAsItsFullPath) {
+  sim::Config config;
+  config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+  config.driveDirs = {{'C', "C:\\APPS"}};  // C:'s own folder, the current directory lying on A:
+  config.currentDir = "A:\\";
+  StartWith(config);
+  std::vector<sim::Step> script = ThroughGroup();
+  script.front() = sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:QUELMAR"), sim::Press(1)});
+  script.push_back(sim::OnDialog("Windows Interface", {sim::Check(104), sim::Press(1)}));
+  script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
+  script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+  sim::Script(script);
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  EXPECT_EQ(DestinationDir, "C:\\APPS\\QUELMAR");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "C:\\APPS\\QUELMAR\\UnInstal.Exe");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "C:\\APPS\\QUELMAR\\Quelmr.Exe");
+  const auto link = sim::ReadShortcut(std::string(kPrograms) + "\\Brevanto\\Quelmar!\\Quelmar!.LNK");
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->workingDir, "C:\\APPS\\QUELMAR");
+}
+
 // Another program's files where the user wants the product: three that
 // the product's would replace, and its own UnInstal.Ini, where the
 // installation keeps its record.
@@ -828,6 +852,23 @@ TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
   ASSERT_TRUE(sim::ScriptDone());
   ExpectForeignFilesAsTheyWere();
   for (const std::string& name : {"Quelmr.Exe", "Quelmar._BV", "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+// A file that cannot be kept (its copy does not fit on the drive) refuses
+// the destination: the copies made before it go again, and nothing is left.
+TEST_F(ForeignFilesInstallTest, AFileThatCannotBeKeptRefusesTheDestinationAndLeavesNothing) {
+  // Room for the rename list's header and the copy of README.TXT, not for
+  // that of TaskMan.Exe after it.
+  sim::SetFreeSpace('C', kForeign.at("README.TXT").size() + 20);
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDYES),
+               sim::Answer("Quelmar!", CannotKeepText(In("TaskMan.Exe")), IDOK),
+               sim::OnDialog("Destination Directory", {sim::Close()}),
+               sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES),
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  ExpectForeignFilesAsTheyWere();
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 

@@ -57,16 +57,25 @@ TEST_F(ShortcutTest, AnEmptyGroupFolderPutsTheLinkInTheCurrentFolder) {
   EXPECT_TRUE(sim::ReadShortcut("C:\\Quelmar!.LNK"));  // the current folder of the world
 }
 
-TEST_F(ShortcutTest, FailuresAreSilent) {
+// A link that cannot be written is reported, and leaves nothing: no link
+// cut short, no temporary.
+TEST_F(ShortcutTest, FailuresAreReportedAndLeaveNothing) {
   SetupConfig.ShortcutName = "C:\\Missing\\Quelmar!";
-  CreateProductShortcut();
+  EXPECT_FALSE(CreateProductShortcut());
   EXPECT_FALSE(sim::Exists("C:\\Missing\\Quelmar!.LNK"));
+
+  SetupConfig.ShortcutName = "C:\\Quelmar!";
+  sim::SetFreeSpace('C', 0);
+  EXPECT_FALSE(CreateProductShortcut());
+  EXPECT_FALSE(sim::Exists("C:\\Quelmar!.LNK"));
+  EXPECT_FALSE(sim::Exists("C:\\~QM00000.TMP"));
 
   sim::Config config;
   config.comAvailable = false;
   StartWorld(config);
   DestinationDir = "C:\\Q";
-  CreateProductShortcut();
+  SetupConfig.ShortcutName = "Quelmar!";
+  EXPECT_FALSE(CreateProductShortcut());
   EXPECT_FALSE(sim::Exists("C:\\Quelmar!.LNK"));
 }
 

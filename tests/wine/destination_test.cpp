@@ -1,6 +1,7 @@
 // The destination dialog and the directory browser under Wine: the default
-// from Wine's registry, the silent refusal, Browse with the joined path, and
-// the directory chain made on OK.
+// from Wine's registry, the silent refusal, Browse with the joined path (in
+// the Windows folder, which OK then refuses), the directory chain made on
+// OK, and the Windows folder typed as the destination.
 #include "tests/wine/wine_harness.h"
 
 namespace {
@@ -57,12 +58,12 @@ click "Select Directory Location" 104
 gone "Select Directory Location"
 text "Destination Directory" 104 "C:\WINDOWS\QUELMAR"
 click "Destination Directory" 1
-wait "License Agreement"
-)" + Leave("License Agreement"),
+box "Quelmar!" IDOK
+)" + Leave(Main),
         {"dblclick 'Select Directory Location' 101 'windows'", "click 'Select Directory Location' 103",
          "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "click 'Select Directory Location' 104",
-         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "wait 'License Agreement' -> shown [#32770]",
-         "exit 0"},
+         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'",
+         "box 'Quelmar!' 'The destination directory is a folder of Windows.*", "exit 0"},
         {},
     },
 };
@@ -100,6 +101,31 @@ kill
   // (The installer is killed at the licence: a run that is left takes back
   // the folders it made.)
   EXPECT_TRUE(fs::is_directory(prefix_ / "drive_c" / "BREVANTO" / "QUELMAR" / "TEST"));
+}
+
+// The Windows folder, and a folder below the system folder, typed as the
+// destination: each is refused with a box that names the folder of Windows,
+// the dialog stays, and the run changes no file.
+TEST_F(DestinationWineTest, TheWindowsFolderTypedAsTheDestinationIsRefusedAndNothingChanges) {
+  StageInstaller();
+  const auto before = FilesUnderC();
+  const std::string refused = "The destination directory is a folder of Windows.\\r\\n\\r\\nQuelmar! cannot be installed in ";
+  const DriverRun run = Drive(R"(start ${SETUP}
+settext "Destination Directory" 104 "C:\WINDOWS"
+click "Destination Directory" 1
+box "Quelmar!" IDOK
+text "Destination Directory" 104 "C:\WINDOWS"
+settext "Destination Directory" 104 "C:\WINDOWS\SYSTEM32\QUELMAR"
+click "Destination Directory" 1
+box "Quelmar!" IDOK
+text "Destination Directory" 104 "C:\WINDOWS\SYSTEM32\QUELMAR"
+)" + Leave(Main));
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' '" + refused + "C:\\windows or in any folder inside it, *",
+                               "text 'Destination Directory' 104 'C:\\WINDOWS'",
+                               "box 'Quelmar!' '" + refused + "C:\\windows\\system32 or in any folder inside it, *",
+                               "box 'Exit Quelmar!' *", "exit 0"}));
+  EXPECT_EQ(FilesUnderC(), before);
 }
 
 }  // namespace

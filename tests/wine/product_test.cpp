@@ -126,6 +126,15 @@ class ProductWine : public WineTest {
 
   std::string ProgramsFolder() { return RegQuery(ShellFoldersKey, "Programs").value_or(""); }
 
+  // The uninstall entry of an earlier installation into `dest`, which makes
+  // the files there the product's to replace.
+  void EarlierInstallationEntry(const std::string& dest = Dest) {
+    const std::string key = InstallerUnderWow64() ? Wow64UninstallKey : UninstallKey;
+    const CommandResult added = Wine({"reg", "add", key, "/v", "UnInstallString", "/d",
+                                      "\"" + dest + "\\UnInstal.Exe\"", "/f"});
+    ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
+  }
+
   std::string lnkcheck_;
 };
 
@@ -295,6 +304,7 @@ TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewM
   StageInstaller(Layout::AllVolumes);
   PretendWindows98();
   KeepSystemUp();
+  EarlierInstallationEntry();
   WriteInPrefix(Dest + "\\Quelmr.Exe", "the earlier installation's executable");
   const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
   // Twice over the earlier installation, the restart declined both times.
@@ -324,6 +334,7 @@ TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewM
 TEST_F(ProductWine, KilledTwiceWhileWritingThenInstalledAndRestartedEveryFileIsTheProducts) {
   StageInstaller(Layout::AllVolumes);
   KeepSystemUp();
+  EarlierInstallationEntry();
   WriteInPrefix(Dest + "\\Quelmr.Exe", "the earlier installation's executable");
   WriteInPrefix("C:\\QMTEST\\LIKE.EXE", Product("Quelmr.Exe"));
   WriteInPrefix("C:\\QMTEST\\LIKE.LIB", Product("QUELMAR.LIB"));
@@ -730,6 +741,53 @@ TEST_F(ProductWine, ATaskManagerInUseIsBackedUpAndReplacedAtTheNextStart) {
   EXPECT_FALSE(ReadFile("C:\\windows\\TaskMan.$$$"));
   EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager);
   EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+}
+
+// A folder that holds another program's README.TXT, TaskMan.Exe and
+// UnInstal.Exe, chosen as the destination: the question names the three.
+// No goes back to the destination with every file as it was; Yes installs
+// and keeps each as a copy, recorded beside the uninstaller.
+TEST_F(ProductWine, AnotherProgramsFilesInTheDestinationAreNamedAndKeptOnlyOnYes) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const std::map<std::string, std::string> foreign = {{"README.TXT", "another program's readme"},
+                                                      {"TaskMan.Exe", "another program's task manager"},
+                                                      {"UnInstal.Exe", "another program's uninstaller"}};
+  for (const auto& [name, bytes] : foreign) WriteInPrefix(Dest + "\\" + name, bytes);
+  const auto before = FilesUnderC();
+  const std::string question = "box 'Quelmar!' 'The directory " + Dest +
+                               " holds files of another program, which the installation would replace:"
+                               "\\r\\n\\r\\nREADME.TXT\\r\\nTaskMan.Exe\\r\\nUnInstal.Exe\\r\\n\\r\\nEach of them *";
+
+  const DriverRun no = Drive("timeout 60000\n"
+                             "start ${SETUP}\n"
+                             "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                             "click \"Destination Directory\" 1\n"
+                             "box \"Quelmar!\" IDNO\n"
+                             "wait \"Destination Directory\"\n"
+                             "click \"Destination Directory\" 2\n"
+                             "box \"Exit Quelmar!\" IDYES\n"
+                             "box \"Quelmar!\" IDOK\n"
+                             "waitexit 30000 0\n");
+  ASSERT_EQ(no.exitCode, 0) << no.Transcript();
+  EXPECT_TRUE(SawInOrder(no, {question, "box 'Exit Quelmar!' *", "exit 0"}));
+  EXPECT_EQ(FilesUnderC(), before) << "No leaves every file as it was";
+
+  const DriverRun yes = Drive(std::string("timeout 60000\n"
+                                          "start ${SETUP}\n"
+                                          "click \"Destination Directory\" 1\n"
+                                          "box \"Quelmar!\" IDYES\n"
+                                          "click \"License Agreement\" 1\n") +
+                              DeclineGroupAndOptionsToTheEnd);
+  ASSERT_EQ(yes.exitCode, 0) << yes.Transcript();
+  EXPECT_TRUE(SawInOrder(yes, {question, "exit 0"}));
+  ExpectDemoProductInstalled(Dest);
+  const std::string record = ReadFile(Dest + "\\UnInstal.Ini").value_or("");
+  for (const auto& [name, bytes] : foreign) {
+    EXPECT_EQ(ReadFile(Dest + "\\" + name + ".KEPT"), bytes) << name;
+    const std::string line = Dest + "\\" + name + "|" + Dest + "\\" + name + ".KEPT";
+    EXPECT_NE(record.find(line), std::string::npos) << line << " in\n" << record;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // registry, and after the next start of Windows every file and value as in
 // the snapshot, except the user's files that the final message names. On
 // both families, with the product in use, before the installation's own
-// restart, and run a second time.
+// restart, and run a second time; an older installation's removal beside a
+// newer one; a removal killed midway, run again and restarted.
 #include <map>
 
 #include "tests/wine/installer_facts.h"
@@ -41,21 +42,10 @@ class UninstallWineBase : public WineTest {
     WriteInPrefix("C:\\windows\\TaskMan.Exe", "the system's own Task Manager");
   }
 
-  // Every file under C: (names lower-cased, relative to C:\) with its bytes,
-  // folders marked; the installer's rename list and the restart's record of
-  // it are the system's, the driver's folder the test's. The registry values
-  // the two programs touch.
+  // Every file under C: (FilesUnderC) and the registry values the two
+  // programs touch.
   Snapshot Take() {
-    Snapshot snapshot;
-    const fs::path drive = HostPath("C:\\");
-    for (auto it = fs::recursive_directory_iterator(drive, fs::directory_options::skip_permission_denied);
-         it != fs::recursive_directory_iterator(); ++it) {
-      const std::string relative = Lower(fs::relative(it->path(), drive).generic_string());
-      if (relative == "windows/wininit.ini" || relative == "windows/wininit.bak") continue;
-      if (relative == "qmtest" || relative.rfind("qmtest/", 0) == 0) continue;
-      if (it->is_symlink()) continue;
-      snapshot[relative] = it->is_directory() ? "<folder>" : ReadAll(it->path());
-    }
+    Snapshot snapshot = FilesUnderC();
     // Windows file names ignore case: the shell comes back as "Explorer.exe".
     snapshot["reg:Winlogon Shell"] = Upper(RegQuery(WinlogonKey, "Shell").value_or("<none>"));
     snapshot["reg:DisplayName"] = RegQuery(UninstallKey, "DisplayName").value_or("<none>");
@@ -66,18 +56,14 @@ class UninstallWineBase : public WineTest {
     return snapshot;
   }
 
-  static std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  }
-
-  void Install() {
+  // Into `destination`: by default the destination as offered, which is
+  // the default under Program Files.
+  void Install(const std::string& destination = "") {
     const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
-    // The destination is taken as offered, which is the default under
-    // Program Files.
+    const std::string chosen = destination.empty() ? "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                                   : "settext \"Destination Directory\" 104 '" + destination + "'\n";
     const DriverRun run = Drive("timeout 60000\n"
-                                "start ${SETUP}\n"
-                                "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                "start ${SETUP}\n" + chosen +
                                 "click \"Destination Directory\" 1\n"
                                 "click \"License Agreement\" 1\n" +
                                 BothOptions(group, false));
@@ -120,7 +106,133 @@ class UninstallWineBase : public WineTest {
     ADD_FAILURE() << "no final box\n" << run.Transcript();
     return "";
   }
+
+  // The uninstaller `exe` started as the user starts it: Yes, OK to the
+  // final box and No to the restart question when one comes (its file in
+  // use while it runs may or may not wait for the restart under Wine). The
+  // final box's line of the driver.
+  std::string RunUninstaller(const std::string& exe) {
+    const DriverRun run = Drive("timeout 60000\n"
+                                "start '" + exe + "'\n"
+                                "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
+                                "box \"Quelmar!\" IDOK\n"
+                                "if \"Quelmar!\" 5000\n"
+                                "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
+                                "end\n"
+                                "waitexit 60000 0\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Transcript();
+    for (const std::string& line : run.lines) {
+      if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
+    }
+    ADD_FAILURE() << "no final box\n" << run.Transcript();
+    return "";
+  }
+
+  // Every difference between the snapshots named, both ways, but for the
+  // paths in `stay` (left only in `after`).
+  static void ExpectSame(const Snapshot& before, Snapshot after, const std::vector<std::string>& stay) {
+    for (const std::string& kept : stay) {
+      EXPECT_EQ(after.count(kept), 1u) << kept << " stays";
+      after.erase(kept);
+    }
+    for (const auto& [path, bytes] : before) {
+      const auto it = after.find(path);
+      if (it == after.end()) {
+        ADD_FAILURE() << "gone: " << path;
+      } else if (it->second != bytes) {
+        ADD_FAILURE() << "changed: " << path << (path.rfind("reg:", 0) == 0 ? " = " + it->second : "");
+      }
+    }
+    for (const auto& [path, bytes] : after) {
+      if (!before.count(path)) ADD_FAILURE() << "left: " << path;
+    }
+  }
 };
+
+// Installed into C:\QA, then into C:\QB, which the entry names from then
+// on: QA's uninstaller, still in its folder, takes away only QA's files and
+// says so; QB keeps its help file, its file in the Windows folder, its
+// registry script, its shortcut, the shell and the Task Manager, byte for
+// byte. The entry's command (QB's) then gives the machine back as it was.
+class TwoInstallationsWine : public UninstallWineBase {};
+
+TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const Snapshot before = Take();
+  Install("C:\\QA");
+  Install("C:\\QB");
+  RestartSystem();
+  const auto outsideQa = [](Snapshot snapshot) {
+    for (auto it = snapshot.begin(); it != snapshot.end();) {
+      it = it->first == "qa" || it->first.rfind("qa/", 0) == 0 ? snapshot.erase(it) : std::next(it);
+    }
+    return snapshot;
+  };
+  const Snapshot both = Take();
+  ASSERT_EQ(RegQuery(UninstallKey, "UnInstallString"), std::optional<std::string>("C:\\QB\\UnInstal.Exe"));
+
+  const std::string final = RunUninstaller("C:\\QA\\UnInstal.Exe");
+  EXPECT_NE(final.find("Only the files in C:\\QA were removed. The installation of Quelmar! in C:\\QB"),
+            std::string::npos)
+      << final;
+  RestartSystem();
+  const Snapshot afterQa = Take();
+  ExpectSame(outsideQa(both), outsideQa(afterQa), {});
+  Snapshot qa;
+  for (const auto& [path, bytes] : afterQa) {
+    if (path == "qa" || path.rfind("qa/", 0) == 0) qa[path] = bytes;
+  }
+  EXPECT_EQ(qa.size(), 3u) << "only the user's files stay in C:\\QA";
+  EXPECT_EQ(qa.count("qa/desktop.dtp") + qa.count("qa/quelmar.lib"), 2u);
+
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value());
+  Uninstall(*command, false);
+  RestartSystem();
+  ExpectSame(outsideQa(before), outsideQa(Take()), {"qb", "qb/desktop.dtp", "qb/quelmar.lib"});
+}
+
+// A removal killed a few milliseconds after its first question (wherever
+// it has got to by then: the removal takes only some tens of milliseconds
+// here, so each delay stops it at another point, the longest while its
+// final box is up), then run again: by the entry's command while the entry
+// is there (it must then name an uninstaller that is there), else from its
+// folder while the removal's mark in the record says it was begun; after the
+// next start the machine is as it was.
+class KilledRemovalWine : public UninstallWineBase, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const Snapshot before = Take();
+  Install();
+  RestartSystem();
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value());
+  std::string exe = *command;
+  if (exe.size() >= 2 && exe.front() == '"') exe = exe.substr(1, exe.size() - 2);
+  const DriverRun killed = Drive("timeout 60000\n"
+                                 "start '" + exe + "'\n"
+                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
+                                 "sleep " + std::to_string(GetParam()) + "\n"
+                                 "kill\n");
+  ASSERT_EQ(killed.exitCode, 0) << killed.Transcript();
+
+  if (RegQuery(UninstallKey, "UnInstallString")) {
+    ASSERT_TRUE(ReadFile(exe).has_value()) << "the entry names a missing uninstaller";
+    RunUninstaller(exe);
+  } else if (ReadFile(exe) && ReadFile(Dest + "\\UnInstal.Ini")) {
+    RunUninstaller(exe);
+  }
+  RestartSystem();
+  ExpectSame(before, Take(), KeptFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 10, 20, 500),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "After" + std::to_string(info.param) + "ms";
+                         });
 
 class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
 

@@ -627,6 +627,24 @@ fs::path WineTest::HostPath(const std::string& windowsPath) const {
   return host;
 }
 
+std::map<std::string, std::string> WineTest::FilesUnderC() const {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::map<std::string, std::string> files;
+  const fs::path drive = HostPath("C:\\");
+  for (auto it = fs::recursive_directory_iterator(drive, fs::directory_options::skip_permission_denied);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const std::string relative = lower(fs::relative(it->path(), drive).generic_string());
+    if (relative == "windows/wininit.ini" || relative == "windows/wininit.bak") continue;
+    if (relative == "qmtest" || relative.rfind("qmtest/", 0) == 0) continue;
+    if (it->is_symlink()) continue;
+    files[relative] = it->is_directory() ? "<folder>" : ReadAll(it->path());
+  }
+  return files;
+}
+
 std::optional<std::string> WineTest::ReadFile(const std::string& windowsPath) const {
   const fs::path host = HostPath(windowsPath);
   if (!fs::is_regular_file(host)) return std::nullopt;

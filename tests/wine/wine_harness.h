@@ -163,6 +163,12 @@ class WineTest : public ::testing::Test {
   fs::path HostPath(const std::string& windowsPath) const;
   // A file's bytes, nullopt when it does not exist.
   std::optional<std::string> ReadFile(const std::string& windowsPath) const;
+  // Every file under C: with its bytes, folders as "<folder>", keyed by the
+  // path relative to C:\ in lower case with "/" between the names; the rename
+  // list and the restart's record of it (windows/wininit.ini, .bak), which
+  // are the system's, and the driver's folder (qmtest), which is the test's,
+  // are left out. Two snapshots compare equal when a run changed no file.
+  std::map<std::string, std::string> FilesUnderC() const;
   // Expects every file of the demo product but those named in `except` at
   // its target (DemoTargetOf) under `destination`, byte for byte.
   void ExpectDemoProductInstalled(const std::string& destination, const std::vector<std::string>& except = {}) const;
