@@ -6,7 +6,10 @@
 // the two programs touch. A table of system states: the shell the
 // product's, changed by the user, or set on the 95 family; the Task Manager
 // the product's with or without a backup; files in use; pending lines of an
-// installation not yet followed by a restart.
+// installation not yet followed by a restart. Beside the table: a removal
+// killed after each of its changes, then finished; an older installation's
+// removal beside a newer one; the folders the installation made; one
+// program at a time.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -771,4 +774,33 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
     }
     EXPECT_EQ(after, before);
   }
+}
+
+// The uninstaller of an earlier installation started while SETUP.EXE is at
+// its program group stage: it says that an installation runs and ends at
+// once, and the installation goes on to a complete product.
+TEST_F(UninstallTest, TheUninstallerStartedDuringAnInstallationEndsAndTheInstallationCompletes) {
+  Install();
+  sim::Restart();
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  const auto removalMeanwhile = sim::Do([] {
+    sim::SetModulePath(kUninstaller);
+    UninstallRun();
+    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  });
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+               sim::OnDialog("License Agreement", {sim::Press(1)}),
+               sim::OnDialog("Program Group", {removalMeanwhile, sim::Press(1)}),
+               sim::Answer("Quelmar!", InstallationRunningText(), IDOK),
+               sim::OnDialog("Windows Interface", {sim::Press(1)}),
+               sim::AnswerAny("Quelmar!", IDNO), sim::AnswerAny("Quelmar!", IDNO)});
+  SetupRun();
+  EXPECT_TRUE(sim::ScriptDone());
+  for (const auto& [name, bytes] : Product()) {
+    if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
+    EXPECT_EQ(sim::ReadFile(kDest + "\\" + name), bytes) << name;
+  }
+  EXPECT_TRUE(sim::Exists(kUninstaller));
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
 }
