@@ -201,6 +201,7 @@ void TerminationCleanUp() {
 }
 
 void FinalCleanUp() {
+  ForgetRunTemporaries();
   CloseRenameList();
   ByteSourceBuffer.reset();
   ByteSinkBuffer.reset();
