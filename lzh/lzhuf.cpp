@@ -170,16 +170,18 @@ int FindPath(State& t, unsigned n, const uint16_t*& top) {
 void Exchange(State& t, unsigned c, unsigned l, unsigned k) {
   const unsigned i = t.tree.son[c];
   const unsigned j = t.tree.son[l];
+  // Two leaves changing places leave every depth and entry as it was.
+  if (i >= static_cast<unsigned>(T) && j >= static_cast<unsigned>(T)) {
+    SwapLeaves(t.tree, c, l, k);
+    return;
+  }
   SwapNodes(t.tree, c, l, k);
   if (t.depth[c] != t.depth[l]) {
     SetDepthsBelow(t, c);
     SetDepthsBelow(t, l);
   }
-  // Two leaves changing places leave every entry as it was.
-  if (i < static_cast<unsigned>(T) || j < static_cast<unsigned>(T)) {
-    if (t.depth[c] < TableBits) RefillTable(t, c);
-    if (t.depth[l] < TableBits) RefillTable(t, l);
-  }
+  if (t.depth[c] < TableBits) RefillTable(t, c);
+  if (t.depth[l] < TableBits) RefillTable(t, l);
 }
 
 // Counts one more occurrence of `symbol`, whose leaf was reached at `depth`
