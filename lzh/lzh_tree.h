@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lzhuf {
 
@@ -25,7 +28,7 @@ static_assert(StartPosition == 4036, "first ring position written");
 
 // The sentinels above the last node's frequency: an upward scan may read
 // this many frequencies at a time.
-constexpr int FreqSentinels = 4;
+constexpr int FreqSentinels = 8;
 
 // The adaptive tree. Frequencies never decrease with the node index; an inner
 // node's frequency is the sum of its two children's, which sit at son[n] and
@@ -47,19 +50,36 @@ void StartTree(Tree& tree);
 void RebuildTree(Tree& tree);
 
 // The highest node whose frequency is below k, given that node c + 1's is
-// k - 1: the last of the run of k - 1 that starts there. Reads four
-// frequencies at a time; the sentinels end the run.
+// k - 1: the last of the run of k - 1 that starts there. Reads eight
+// frequencies at a time where SSE2 is at hand (every x86-64), else four in
+// two 32-bit words; the sentinels end the run.
 inline unsigned HighestBelow(const uint16_t* freq, unsigned c, unsigned k) {
-  static_assert(FreqSentinels >= 4, "four frequencies at a time");
-  const uint64_t run = static_cast<uint64_t>(k - 1) * 0x0001000100010001u;
-  for (unsigned l = c + 1;; l += 4) {
-    uint64_t next;
-    std::memcpy(&next, freq + l + 1, sizeof next);
-    // Lanes that differ from k - 1 are not zero; the lowest lane is the
-    // frequency at the lowest address on a little-endian machine.
-    const uint64_t differ = next ^ run;
-    if (differ != 0) return l + (static_cast<unsigned>(__builtin_ctzll(differ)) >> 4);
+#if defined(__SSE2__)
+  static_assert(FreqSentinels >= 8, "eight frequencies at a time");
+  const __m128i run = _mm_set1_epi16(static_cast<short>(k - 1));
+  for (unsigned l = c + 1;; l += 8) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(freq + l + 1));
+    // Two mask bits per frequency, set where it is k - 1; the lowest bits
+    // belong to the frequency at the lowest address.
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(next, run)));
+    if (same != 0xFFFF) return l + (static_cast<unsigned>(__builtin_ctz(~same)) >> 1);
   }
+#else
+  // Two frequencies per 32-bit word, so that a 32-bit machine holds each in
+  // one register. Lanes that differ from k - 1 are not zero; the lowest lane
+  // is the frequency at the lower address on a little-endian machine.
+  static_assert(FreqSentinels >= 4, "four frequencies at a time");
+  const uint32_t run = (k - 1) * 0x00010001u;
+  for (unsigned l = c + 1;; l += 4) {
+    uint32_t low, high;
+    std::memcpy(&low, freq + l + 1, sizeof low);
+    std::memcpy(&high, freq + l + 3, sizeof high);
+    const uint32_t differLow = low ^ run;
+    const uint32_t differHigh = high ^ run;
+    if (differLow != 0) return l + (static_cast<unsigned>(__builtin_ctz(differLow)) >> 4);
+    if (differHigh != 0) return l + 2 + (static_cast<unsigned>(__builtin_ctz(differHigh)) >> 4);
+  }
+#endif
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -83,6 +103,19 @@ inline void SwapNodes(Tree& tree, unsigned c, unsigned l, unsigned k) {
   prnt[j] = static_cast<uint16_t>(c);
   if (j < static_cast<unsigned>(T)) prnt[j + 1] = static_cast<uint16_t>(c);
   son[c] = static_cast<uint16_t>(j);
+}
+
+// SwapNodes for two leaves: the symbols change places, nothing below them
+// moves. Every node from c + 1 to l counts k - 1, so c's new count is known.
+inline void SwapLeaves(Tree& tree, unsigned c, unsigned l, unsigned k) {
+  tree.freq[c] = static_cast<uint16_t>(k - 1);
+  tree.freq[l] = static_cast<uint16_t>(k);
+  const unsigned i = tree.son[c];
+  const unsigned j = tree.son[l];
+  tree.son[l] = static_cast<uint16_t>(i);
+  tree.son[c] = static_cast<uint16_t>(j);
+  tree.prnt[i] = static_cast<uint16_t>(l);
+  tree.prnt[j] = static_cast<uint16_t>(c);
 }
 
 // Counts one more occurrence of symbol s (0 .. N_CHAR-1), rebuilding the tree

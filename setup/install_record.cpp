@@ -6,6 +6,7 @@
 #include "platform/scoped.h"
 #include "platform/win.h"
 #include "setup/paths.h"
+#include "setup/rename_list.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr const char* kKeptSection = "Kept";
 constexpr const char* kFoldersSection = "Folders";
 constexpr const char* kRemovalSection = "Removal";
 constexpr const char* kRemovalBegunKey = "Begun";
+constexpr const char* kTemporariesSection = "Temporaries";
 constexpr char kSeparator = '|';
 constexpr DWORD kLineBuffer = 2 * 1024;
 // A record lists a few files and folders; a file far longer is no record.
@@ -59,9 +61,13 @@ std::vector<std::string> Lines(const std::string& dir, const char* section) {
   return lines;
 }
 
+// The installation's writes of its record: a deletion of the record that an
+// earlier removal left for the next start of Windows is withdrawn first, as
+// for every file an installation writes.
 void WriteLine(const std::string& dir, const char* section, int number, const std::string& line) {
-  WritePrivateProfileStringA(section, std::to_string(number).c_str(), line.c_str(),
-                             InstallRecordPath(dir).c_str());
+  const std::string record = InstallRecordPath(dir);
+  WithdrawRenamesFor(record);
+  WritePrivateProfileStringA(section, std::to_string(number).c_str(), line.c_str(), record.c_str());
 }
 
 }  // namespace
@@ -120,7 +126,7 @@ bool IsInstallRecord(const std::string& dir) {
     if (line.front() == '[') {
       const std::string section = UpperCase(line);
       bool known = false;
-      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection}) {
+      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection, kTemporariesSection}) {
         if (section == "[" + UpperCase(ours) + "]") known = true;
       }
       if (!known) return false;
@@ -139,4 +145,18 @@ void RecordRemovalBegun(const std::string& dir) {
 bool RemovalBegun(const std::string& dir) {
   const std::string record = InstallRecordPath(dir);
   return FileExists(record) && LineAt(record, kRemovalSection, kRemovalBegunKey) == "1";
+}
+
+void RecordTemporary(const std::string& dir, int number, const std::string& path) {
+  WriteLine(dir, kTemporariesSection, number, path);
+}
+
+std::vector<std::string> RecordedTemporaries(const std::string& dir) { return Lines(dir, kTemporariesSection); }
+
+void ForgetTemporaries(const std::string& dir) {
+  const std::string record = InstallRecordPath(dir);
+  if (!FileExists(record)) return;
+  WritePrivateProfileStringA(kTemporariesSection, nullptr, nullptr, record.c_str());
+  const std::optional<std::string> text = ReadSmallFile(record);
+  if (text && text->find_first_not_of(" \t\r\n") == std::string::npos) DeleteFileA(record.c_str());
 }

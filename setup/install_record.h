@@ -9,6 +9,8 @@
 //   [Folders]
 //   1=C:\Programme                                    (outermost first)
 //   2=C:\Programme\Über Quelmar
+//   [Temporaries]
+//   1=C:\APPS\~QM00000.TMP                          (while a run writes)
 //
 // "|" cannot occur in a Windows path, so it separates the two paths. Written
 // with WritePrivateProfileStringA, one line at a time, so a run killed
@@ -51,9 +53,10 @@ std::vector<std::string> CreatedFolders(const std::string& dir);
 
 // True when the file InstallRecordPath(dir) is such a record, as a run of
 // this installer leaves it (one that was killed included): it holds at
-// least one section, and nothing but the sections [Kept], [Folders] and
-// [Removal] (letter case aside), their "key=value" lines and blank lines. False when
-// there is no such file, or when it is another program's.
+// least one section, and nothing but the sections [Kept], [Folders],
+// [Removal] and [Temporaries] (letter case aside), their "key=value" lines
+// and blank lines. False when there is no such file, or when it is another
+// program's.
 bool IsInstallRecord(const std::string& dir);
 
 // Marks in the record of the installation in `dir` that its removal has
@@ -64,3 +67,18 @@ void RecordRemovalBegun(const std::string& dir);
 
 // True when the record in `dir` bears that mark.
 bool RemovalBegun(const std::string& dir);
+
+// The temporary files (setup/run_files.h) that runs into `dir` claimed, in
+// any folder, recorded before each is created and forgotten when the run
+// ends: what is listed here and still there was left by a run that was
+// killed, and is provably one of ours.
+// Adds `path` as line `number` (1, 2, ...) of [Temporaries] of the record
+// in `dir`.
+void RecordTemporary(const std::string& dir, int number, const std::string& path);
+
+// The [Temporaries] lines of the record in `dir`, in number order.
+std::vector<std::string> RecordedTemporaries(const std::string& dir);
+
+// Removes the [Temporaries] lines of the record in `dir`, and the record
+// file itself when nothing else is left in it.
+void ForgetTemporaries(const std::string& dir);

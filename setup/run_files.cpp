@@ -8,9 +8,11 @@
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/stand_ins.h"
+#include "setup/state.h"
 
 namespace {
 
@@ -24,7 +26,13 @@ static_assert(sizeof TemporaryPrefix - 1 + TemporaryDigits <= 8, "a temporary na
 std::set<std::string> Claimed;           // upper-cased paths of this run's temporaries
 std::vector<std::string> ClaimedInOrder;  // the same, as claimed
 std::vector<std::string> CreatedFiles;
-std::vector<std::string> CreatedFolders;
+std::vector<std::string> FoldersMade;
+// The record that lists this run's temporaries (setup/install_record.h):
+// its folder, and how many lines it holds; -1 before the first claim, and
+// 0 lines for ever when the folder's record is another program's file.
+std::string RecordDir;
+int RecordLines = -1;
+bool RecordUsable = false;
 
 bool Contains(const std::vector<std::string>& paths, const std::string& path) {
   const std::string key = UpperCase(path);
@@ -43,6 +51,24 @@ void DeleteWithItsLines(const std::string& path) {
   DeleteFileA(path.c_str());
   WithdrawRename(path);
   if (shortPath) WithdrawRename(*shortPath);
+}
+
+// Lists `path` in the installation record of DestinationDir before the file
+// is created, so that what a killed run leaves is known for its own.
+void RecordClaim(const std::string& path) {
+  if (RecordLines < 0) {
+    RecordDir = DestinationDir;
+    RecordUsable = !RecordDir.empty() && DirectoryExists(RecordDir) &&
+                   (!FileExists(InstallRecordPath(RecordDir)) || IsInstallRecord(RecordDir));
+    RecordLines = RecordUsable ? static_cast<int>(RecordedTemporaries(RecordDir).size()) : 0;
+  }
+  if (RecordUsable) RecordTemporary(RecordDir, ++RecordLines, path);
+}
+
+void ForgetRecordedClaims() {
+  if (RecordUsable && RecordLines > 0) ForgetTemporaries(RecordDir);
+  RecordLines = -1;
+  RecordUsable = false;
 }
 
 }  // namespace
@@ -66,22 +92,24 @@ std::string ClaimTemporary(const std::string& dir) {
     if (Claimed.count(UpperCase(path)) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     Claimed.insert(UpperCase(path));
     ClaimedInOrder.push_back(path);
+    RecordClaim(path);
     return path;
   }
   return "";
 }
 
 std::vector<std::string> LeftTemporaries(const std::string& dir) {
-  const std::string pattern = JoinPath(dir, std::string(TemporaryPrefix) + "?????" + TemporaryExtension);
   std::vector<std::string> left;
-  WIN32_FIND_DATAA found{};
-  const ScopedFindHandle search(FindFirstFileA(pattern.c_str(), &found));
-  if (!search) return left;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const std::string path = JoinPath(dir, found.cFileName);
-    if (IsTemporaryName(found.cFileName) && !Claimed.count(UpperCase(path))) left.push_back(path);
-  } while (FindNextFileA(search.get(), &found));
+  if (DestinationDir.empty()) return left;
+  const std::string folder = UpperCase(JoinPath(dir, ""));
+  for (const std::string& path : RecordedTemporaries(DestinationDir)) {
+    const std::string name = path.substr(ExtractFilePath(path).size());
+    if (UpperCase(ExtractFilePath(path)) != folder || !IsTemporaryName(name)) continue;
+    if (Claimed.count(UpperCase(path)) || Contains(left, path)) continue;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    left.push_back(path);
+  }
   return left;
 }
 
@@ -91,22 +119,28 @@ void RemoveLeftTemporaries(const std::string& dir) {
 
 void NoteFileCreated(const std::string& path) { AddOnce(CreatedFiles, path); }
 
-void NoteFolderCreated(const std::string& path) { AddOnce(CreatedFolders, path); }
+void NoteFolderCreated(const std::string& path) { AddOnce(FoldersMade, path); }
 
-const std::vector<std::string>& RunCreatedFolders() { return CreatedFolders; }
+const std::vector<std::string>& RunCreatedFolders() { return FoldersMade; }
 
 void TakeBackRunFiles() {
   for (const std::string& temporary : ClaimedInOrder) DeleteFileA(temporary.c_str());
   for (const std::string& file : CreatedFiles) DeleteWithItsLines(file);
   for (const std::string& standIn : StandInsWritten()) DeleteWithItsLines(standIn);
-  for (auto folder = CreatedFolders.rbegin(); folder != CreatedFolders.rend(); ++folder) {
+  ForgetRecordedClaims();
+  for (auto folder = FoldersMade.rbegin(); folder != FoldersMade.rend(); ++folder) {
     RemoveDirectoryA(folder->c_str());
   }
 }
 
+void ForgetRunTemporaries() { ForgetRecordedClaims(); }
+
 void ResetRunFiles() {
+  RecordDir.clear();
+  RecordLines = -1;
+  RecordUsable = false;
   Claimed.clear();
   ClaimedInOrder.clear();
   CreatedFiles.clear();
-  CreatedFolders.clear();
+  FoldersMade.clear();
 }

@@ -202,6 +202,7 @@ void TerminationCleanUp() {
 }
 
 void FinalCleanUp() {
+  ForgetRunTemporaries();
   CloseRenameList();
   ByteSourceBuffer.reset();
   ByteSinkBuffer.reset();

@@ -1,11 +1,13 @@
 #include "uninstall/product_layout.h"
 
+#include <algorithm>
 #include <set>
 
 #include "integration/completion_steps.h"
 #include "integration/path_forms.h"
 #include "integration/uninstall_entry.h"
 #include "package/catalog.h"
+#include "package/file_check.h"
 #include "package/destination_paths.h"
 #include "package/split_image.h"
 #include "platform/os_version.h"
@@ -79,11 +81,19 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path) {
   return false;
 }
 
-std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
+std::vector<std::string> FindLeftFiles(const ProductLayout& layout, const std::vector<std::string>& pendingSources) {
   std::vector<std::string> found;
   std::set<std::string> seen;
   std::set<std::string> folders;
+  const auto named = [&pendingSources](const std::string& path) {
+    return std::any_of(pendingSources.begin(), pendingSources.end(),
+                       [&](const std::string& source) { return SamePlace(source, path); });
+  };
   for (const ProductName& known : layout.names) {
+    // A stand-in holds the bytes of the file it stands in for; Quelmr1.Reg's
+    // are Quelmr.Reg's.
+    const bool isScriptCopy = UpperCase(known.name) == UpperCase(RegistryScriptCopyName);
+    const ProductFile* file = CataloguedFile(layout, isScriptCopy ? std::string(RegistryScriptName) : known.name);
     WIN32_FIND_DATAA data{};
     const std::string pattern = JoinPath(known.folder, StandInSearchPattern(known.name));
     const ScopedFindHandle search(FindFirstFileA(pattern.c_str(), &data));
@@ -92,6 +102,7 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout) {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         if (!IsStandInNameFor(data.cFileName, known.name)) continue;
         const std::string path = JoinPath(known.folder, data.cFileName);
+        if (!named(path) && !(file && FileIsEntry(path, file->entry))) continue;  // a look-alike: not ours
         if (seen.insert(UpperCase(path)).second) found.push_back(path);
       } while (FindNextFileA(search.get(), &data));
     }

@@ -51,9 +51,14 @@ bool IsProductPath(const ProductLayout& layout, const std::string& path);
 
 // What earlier installations left beside the layout's files, as found on
 // disk (full paths): the stand-ins for the layout's names in the folders
-// they belong to, and the temporary files (IsTemporaryName) of a run that
-// was killed, in every folder of the layout.
-std::vector<std::string> FindLeftFiles(const ProductLayout& layout);
+// they belong to, and the temporary files of a run that was killed
+// (LeftTemporaries), in every folder of the layout. A file with a stand-in's
+// name is taken for one only when it is provably ours: a pending rename
+// line or NT delayed move named it as its source (`pendingSources`, as they
+// were before the removal withdrew them), or it holds the bytes of the
+// catalogued file it stands in for (FileIsEntry; Quelmr.Reg's for
+// Quelmr1.Reg). Any other (the user's README.123, say) is left alone.
+std::vector<std::string> FindLeftFiles(const ProductLayout& layout, const std::vector<std::string>& pendingSources);
 
 // The folder of the installation that the uninstall entry names, when its
 // command names another program than `ownPath` (an installation made later

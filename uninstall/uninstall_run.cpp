@@ -51,9 +51,11 @@ std::string WithoutTrailingBackslash(std::string path) {
 // installation's bytes (FileIsEntry), and so does Quelmr1.Reg, the copy of
 // Quelmr.Reg; any other file under such a name stays and is named
 // (report.leftAlone). The main executable and the archive, whose bytes no
-// CRC states, go by their names. The uninstaller itself is not in `layout`
+// CRC states, go by their names. Then what earlier runs left (FindLeftFiles
+// with `pendingSources`). The uninstaller itself is not in `layout`
 // (WithoutOwnFile): it goes last.
-void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
+void RemoveProductFiles(const ProductLayout& layout, const std::vector<std::string>& pendingSources,
+                        UninstallReport& report) {
   const auto removeIfOurs = [&report](const std::string& path, const CatalogEntry& entry) {
     if (!FileExists(path)) return;
     if (FileIsEntry(path, entry)) {
@@ -75,7 +77,7 @@ void RemoveProductFiles(const ProductLayout& layout, UninstallReport& report) {
   for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName}) {
     RemoveFile(JoinPath(DestinationDir, name), report);
   }
-  for (const std::string& left : FindLeftFiles(layout)) RemoveFile(left, report);
+  for (const std::string& left : FindLeftFiles(layout, pendingSources)) RemoveFile(left, report);
 }
 
 // The layout without the uninstaller's own file, which goes last
@@ -161,7 +163,7 @@ int UninstallRun() {
   // goes all the same.
   const std::optional<std::string> newer = EntrysOtherInstallation(ownPath);
   const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
-  WithdrawEarlierReplacements(removed);
+  const std::vector<std::string> pendingSources = WithdrawEarlierReplacements(removed);
   UndoShell(report);
   if (newer) {
     report.sharedStayWith = *newer;
@@ -170,7 +172,7 @@ int UninstallRun() {
     UndoSystemFiles(report);
     UndoProgramGroup(report);
   }
-  RemoveProductFiles(WithoutOwnFile(removed, ownPath), report);
+  RemoveProductFiles(WithoutOwnFile(removed, ownPath), pendingSources, report);
   RemoveUninstaller(ownPath, folders, removed, kept, report);
   CloseRenameList();
 

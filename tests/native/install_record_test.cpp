@@ -4,6 +4,8 @@
 #include "platform/sim/sim.h"
 #include "platform/win.h"
 #include "setup/install_record.h"
+#include "setup/rename_list.h"
+#include "setup/state.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -51,6 +53,24 @@ TEST_F(InstallRecordTest, KeptCopyPathSkipsNamesOnDisk) {
   sim::WriteFile("C:\\APPS\\README.TXT.KEPT", "the user's");
   sim::WriteFile("C:\\APPS\\README.TXT.KEPT2", "the user's");
   EXPECT_EQ(KeptCopyPath("C:\\APPS\\README.TXT"), "C:\\APPS\\README.TXT.KEPT3");
+}
+
+// A removal before whose restart an installation writes the record again:
+// the record's pending deletion goes, so that the restart leaves it.
+TEST_F(InstallRecordTest, WritingTheRecordWithdrawsItsPendingDeletion) {
+  WindowsDir = "C:\\WINDOWS";
+  RecordCreatedFolder(kDir, "C:\\APPS");
+  OpenRenameList();
+  ASSERT_TRUE(AddDeletion(InstallRecordPath(kDir)));
+  CloseRenameList();
+
+  OpenRenameList();
+  RecordCreatedFolder(kDir, "C:\\APPS\\SUB");
+  CloseRenameList();
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+  EXPECT_TRUE(sim::PendingMoves().empty());
+  sim::Restart();
+  EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\APPS", "C:\\APPS\\SUB"}));
 }
 
 }  // namespace

@@ -914,6 +914,23 @@ TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
+// A file that cannot be kept (its copy does not fit on the drive) refuses
+// the destination: the copies made before it go again, and nothing is left.
+TEST_F(ForeignFilesInstallTest, AFileThatCannotBeKeptRefusesTheDestinationAndLeavesNothing) {
+  // Room for the rename list's header and the copy of README.TXT, not for
+  // that of TaskMan.Exe after it.
+  sim::SetFreeSpace('C', kForeign.at("README.TXT").size() + 20);
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDYES),
+               sim::Answer("Quelmar!", CannotKeepText(In("TaskMan.Exe")), IDOK),
+               sim::OnDialog("Destination Directory", {sim::Close()}),
+               sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES),
+               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  ExpectForeignFilesAsTheyWere();
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
 // A run stopped after Yes, before its files were written (the licence
 // declined) or after (the program group stage missing), puts every kept
 // file back and leaves no record.

@@ -6,7 +6,10 @@
 // the two programs touch. A table of system states: the shell the
 // product's, changed by the user, or set on the 95 family; the Task Manager
 // the product's with or without a backup; files in use; pending lines of an
-// installation not yet followed by a restart.
+// installation not yet followed by a restart. Beside the table: a removal
+// killed after each of its changes, then finished; an older installation's
+// removal beside a newer one; the folders the installation made; one
+// program at a time.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +17,7 @@
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/exit_codes.h"
+#include "setup/install_record.h"
 #include "setup/rename_list.h"
 #include "setup/setup_run.h"
 #include "setup/single_run.h"
@@ -209,6 +213,12 @@ const std::vector<std::string> kUserFilesStay = {"c/PROGRAM FILES", "c/PROGRAM F
                                                  "c/PROGRAM FILES/QUELMAR/DESKTOP.DTP",
                                                  "c/PROGRAM FILES/QUELMAR/QUELMAR.LIB"};
 
+std::vector<std::string> WithUsersTemporary() {
+  std::vector<std::string> stays = kUserFilesStay;
+  stays.push_back("c/PROGRAM FILES/QUELMAR/~QM00001.TMP");
+  return stays;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallStates,
     ::testing::Values(
@@ -245,10 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
              true, {"In use now", kKept}, kUserFilesStay},
         Case{"TemporariesOfARunKilledWhileItWrote", {}, true, false,
              [] {
+               // What the killed run listed in the record before it wrote.
+               RecordTemporary(kDest, 1, kDest + "\\~QM00000.TMP");
+               RecordTemporary(kDest, 2, "C:\\WINDOWS\\Help\\~qm00007.tmp");
                sim::WriteFile(kDest + "\\~QM00000.TMP", "cut short");
                sim::WriteFile("C:\\WINDOWS\\Help\\~qm00007.tmp", "cut short");
+               sim::WriteFile(kDest + "\\~QM00001.TMP", "the user's own, of the same form");
              },
-             true, {kShellBack, kKept}, kUserFilesStay},
+             true, {kShellBack, kKept}, WithUsersTemporary()},
         Case{"TwoInstallationsNotYetFollowedByARestart", {false, true}, false, true, nullptr, true,
              {kShellBack, kKept}, kUserFilesStay},
         Case{"TwoInstallationsNotYetFollowedByARestartOnTheNtFamily", {}, false, true, nullptr, true,
@@ -468,6 +482,70 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini"));
   }
+}
+
+// Files whose names only look like what an installation leaves (the
+// stand-in names .$$$, .$01-.$99, .100-.999 and the temporary ~QMnnnnn.TMP)
+// are the user's and stay; a stand-in holding a product file's bytes, or
+// named by a pending replacement, and a temporary the record lists go.
+TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    Install();
+    sim::Restart();
+    const std::vector<std::string> users = {kDest + "\\README.123",   kDest + "\\DESKTOP.500",
+                                            kDest + "\\Quelmr.100",   kDest + "\\UnInstal.999",
+                                            kDest + "\\QMHOOK.$01",   kDest + "\\~QM00003.TMP",
+                                            "C:\\WINDOWS\\Help\\QUELMAR.$$$"};
+    for (const std::string& path : users) sim::WriteFile(path, "the user's " + path);
+    const std::vector<std::string> ours = {kDest + "\\QMHOOK.$02", "C:\\WINDOWS\\Help\\QUELMAR.$01",
+                                           kDest + "\\~QM00004.TMP"};
+    sim::WriteFile(ours[0], Product()["QMHOOK.DLL"]);
+    sim::WriteFile(ours[1], Product()["QUELMAR.HLP"]);
+    RecordTemporary(kDest, 1, ours[2]);
+    sim::WriteFile(ours[2], "cut short");
+    const std::string final = Uninstall(true);
+    sim::Restart();
+    for (const std::string& path : users) EXPECT_EQ(sim::ReadFile(path), "the user's " + path) << path;
+    for (const std::string& path : ours) EXPECT_FALSE(sim::Exists(path)) << path;
+  }
+}
+
+// A stand-in that a replacement still waiting for the restart names goes
+// with the removal whatever its bytes (the main executable's of an upgrade,
+// which no CRC states).
+TEST_F(UninstallTest, AStandInNamedByAPendingReplacementGoes) {
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    Start({nt, true});
+    Install();
+    sim::Restart();
+    Install();  // the upgrade's main executable waits as Quelmr.$$$
+    ASSERT_TRUE(sim::Exists(kDest + "\\Quelmr.$$$"));
+    Uninstall(true);
+    EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.$$$"));
+    sim::Restart();
+    EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.Exe"));
+  }
+}
+
+// The installer's sweep of what a killed run left takes the temporaries the
+// record lists, in each folder it writes to, and leaves the user's files of
+// the same form; the installation's end forgets the list.
+TEST_F(UninstallTest, TheInstallersSweepTakesOnlyTheTemporariesTheRecordLists) {
+  const std::string left = kDest + "\\~QM00007.TMP", leftHelp = "C:\\WINDOWS\\Help\\~QM00002.TMP";
+  const std::string users = kDest + "\\~QM00000.TMP", usersHelp = "C:\\WINDOWS\\Help\\~QM00009.TMP";
+  for (const std::string& path : {left, leftHelp, users, usersHelp}) sim::WriteFile(path, "bytes of " + path);
+  RecordTemporary(kDest, 1, left);
+  RecordTemporary(kDest, 2, leftHelp);
+  Install();
+  EXPECT_FALSE(sim::Exists(left));
+  EXPECT_FALSE(sim::Exists(leftHelp));
+  EXPECT_EQ(sim::ReadFile(users), "bytes of " + users);
+  EXPECT_EQ(sim::ReadFile(usersHelp), "bytes of " + usersHelp);
+  EXPECT_TRUE(RecordedTemporaries(kDest).empty());
+  EXPECT_EQ(sim::ReadFile(kDest + "\\Quelmr.Exe"), Product()["Quelmr.Exe"]);
 }
 
 }  // namespace
@@ -701,4 +779,33 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
     }
     EXPECT_EQ(after, before);
   }
+}
+
+// The uninstaller of an earlier installation started while SETUP.EXE is at
+// its program group stage: it says that an installation runs and ends at
+// once, and the installation goes on to a complete product.
+TEST_F(UninstallTest, TheUninstallerStartedDuringAnInstallationEndsAndTheInstallationCompletes) {
+  Install();
+  sim::Restart();
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  const auto removalMeanwhile = sim::Do([] {
+    sim::SetModulePath(kUninstaller);
+    UninstallRun();
+    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  });
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+               sim::OnDialog("License Agreement", {sim::Press(1)}),
+               sim::OnDialog("Program Group", {removalMeanwhile, sim::Press(1)}),
+               sim::Answer("Quelmar!", InstallationRunningText(), IDOK),
+               sim::OnDialog("Windows Interface", {sim::Press(1)}),
+               sim::AnswerAny("Quelmar!", IDNO), sim::AnswerAny("Quelmar!", IDNO)});
+  SetupRun();
+  EXPECT_TRUE(sim::ScriptDone());
+  for (const auto& [name, bytes] : Product()) {
+    if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
+    EXPECT_EQ(sim::ReadFile(kDest + "\\" + name), bytes) << name;
+  }
+  EXPECT_TRUE(sim::Exists(kUninstaller));
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
 }
