@@ -165,7 +165,47 @@ class UninstallTest : public SimTest {
     if (final.empty()) ADD_FAILURE() << "no final box:\n" << all;
     return final;
   }
+
+  // Runs the uninstaller `program`, in use while it runs as on Windows,
+  // answering Yes to the first question, OK to the final box and No to the
+  // restart question (a run that finds nothing left to do says so in its
+  // first box), until its end or until the process is killed
+  // (sim::KillAfterChanges): true when it was killed.
+  static bool RunUntilKilled(const std::string& program) {
+    ResetSetupState();
+    sim::SetModulePath(program);
+    sim::SetInUse(program);
+    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
+                 sim::AnswerAny("Quelmar!", IDNO)});
+    bool killed = false;
+    try {
+      UninstallRun();
+    } catch (const sim::ProcessKilled&) {
+      killed = true;
+    }
+    sim::EndProcess();
+    CloseRenameList();  // the process's own record of the list ends with it
+    sim::SetInUse(program, false);
+    return killed;
+  }
 };
+
+// The snapshot without C:\QA and what it holds.
+Snapshot OutsideQa(Snapshot snapshot) {
+  for (auto it = snapshot.begin(); it != snapshot.end();) {
+    it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
+  }
+  return snapshot;
+}
+
+// What C:\QA holds in the snapshot.
+Snapshot InQa(const Snapshot& snapshot) {
+  Snapshot qa;
+  for (const auto& [path, bytes] : snapshot) {
+    if (path == "c/QA" || path.rfind("c/QA/", 0) == 0) qa[path] = bytes;
+  }
+  return qa;
+}
 
 // The table: a state of the system between the installation and the
 // removal, and what the final message must say.
@@ -635,25 +675,6 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
     System system;
     bool userFiles;
   } families[] = {{"NT family", {true, true}, false}, {"95 family", {false, true}, true}};
-  const auto run = [](const std::string& program) {
-    ResetSetupState();
-    sim::SetModulePath(program);
-    sim::SetInUse(program);
-    // Yes to the first question, OK to the final box and No to the restart
-    // question; a second run may find nothing left to do and say so.
-    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
-                 sim::AnswerAny("Quelmar!", IDNO)});
-    bool killed = false;
-    try {
-      UninstallRun();
-    } catch (const sim::ProcessKilled&) {
-      killed = true;
-    }
-    sim::EndProcess();
-    CloseRenameList();  // the process's own record of the list ends with it
-    sim::SetInUse(program, false);
-    return killed;
-  };
   for (const auto& f : families) {
     bool killed = true;
     for (uint64_t change = 1; killed; ++change) {
@@ -667,14 +688,14 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
         DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
       }
       sim::KillAfterChanges(change);
-      killed = run(kUninstaller);
+      killed = RunUntilKilled(kUninstaller);
       if (killed) {
         const auto command = sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString");
         if (command) {
           ASSERT_TRUE(sim::Exists(CommandProgram(*command))) << "the entry names a missing uninstaller";
-          ASSERT_FALSE(run(CommandProgram(*command)));
+          ASSERT_FALSE(RunUntilKilled(CommandProgram(*command)));
         } else if (sim::Exists(kUninstaller)) {
-          ASSERT_FALSE(run(kUninstaller));
+          ASSERT_FALSE(RunUntilKilled(kUninstaller));
         }
         sim::Script({});
       }
@@ -702,12 +723,6 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     Install("C:\\QA");
     Install("C:\\QB");
     sim::Restart();
-    const auto outsideQa = [](Snapshot snapshot) {
-      for (auto it = snapshot.begin(); it != snapshot.end();) {
-        it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
-      }
-      return snapshot;
-    };
     const Snapshot bothInstalled = Take();
 
     const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
@@ -718,18 +733,14 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     EXPECT_NE(final.find("No restart of Windows is needed."), std::string::npos) << final;
     sim::Restart();
     const Snapshot afterQa = Take();
-    EXPECT_EQ(outsideQa(afterQa), outsideQa(bothInstalled));
-    Snapshot qa;
-    for (const auto& [path, bytes] : afterQa) {
-      if (path.rfind("c/QA", 0) == 0) qa[path] = bytes;
-    }
-    EXPECT_EQ(qa, (Snapshot{{"c/QA", "<folder>"},
+    EXPECT_EQ(OutsideQa(afterQa), OutsideQa(bothInstalled));
+    EXPECT_EQ(InQa(afterQa), (Snapshot{{"c/QA", "<folder>"},
                             {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
                             {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
 
     Uninstall(true, "C:\\QB\\UnInstal.Exe");
     sim::Restart();
-    Snapshot afterQb = outsideQa(Take());
+    Snapshot afterQb = OutsideQa(Take());
     for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
     EXPECT_EQ(afterQb, before);
   }
@@ -803,4 +814,30 @@ TEST_F(UninstallTest, TheUninstallerStartedDuringAnInstallationEndsAndTheInstall
   }
   EXPECT_TRUE(sim::Exists(kUninstaller));
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
+}
+
+// QA's removal beside QB's installation killed after each of its changes,
+// then run again from its folder while its record is there: after the next
+// start QB is whole and QA holds only the user's files.
+TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeavesTheNewerWhole) {
+  const std::string qa = "C:\\QA\\UnInstal.Exe";
+  bool killed = true;
+  for (uint64_t change = 1; killed; ++change) {
+    SCOPED_TRACE("killed after change " + std::to_string(change));
+    Start({});
+    Install("C:\\QA");
+    Install("C:\\QB");
+    sim::Restart();
+    const Snapshot both = OutsideQa(Take());
+    sim::KillAfterChanges(change);
+    killed = RunUntilKilled(qa);
+    if (killed && sim::Exists(qa) && sim::Exists("C:\\QA\\UnInstal.Ini")) ASSERT_FALSE(RunUntilKilled(qa));
+    sim::Script({});
+    sim::Restart();
+    const Snapshot after = Take();
+    ASSERT_EQ(OutsideQa(after), both);
+    ASSERT_EQ(InQa(after), (Snapshot{{"c/QA", "<folder>"},
+                                     {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
+                                     {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
+  }
 }
