@@ -16,6 +16,7 @@
 
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
+#include "setup/exit_codes.h"
 #include "setup/install_record.h"
 #include "setup/rename_list.h"
 #include "setup/setup_run.h"
@@ -149,13 +150,14 @@ class UninstallTest : public SimTest {
   // Runs the uninstall entry's command as Windows runs it (the program
   // `program`), answering Yes to the first question, OK to the final box and,
   // when `restartAsked`, No to the restart question. Returns the final text.
+  // The exit code says whether that text names files that were left.
   static std::string Uninstall(bool restartAsked, const std::string& program = kUninstaller) {
     ResetSetupState();
     sim::SetModulePath(program);
     std::vector<sim::Step> steps = {sim::Answer("Quelmar!", ConfirmText(), IDYES), sim::AnswerAny("Quelmar!", IDOK)};
     if (restartAsked) steps.push_back(sim::Answer("Quelmar!", RestartQuestionText(), IDNO));
     sim::Script(steps);
-    UninstallRun();
+    const int exitCode = UninstallRun();
     EXPECT_TRUE(sim::ScriptDone());
     std::string final, all;
     for (const std::string& event : sim::Events()) {
@@ -163,6 +165,9 @@ class UninstallTest : public SimTest {
       all += event + "\n";
     }
     if (final.empty()) ADD_FAILURE() << "no final box:\n" << all;
+    const bool filesLeft = final.find("Could not be removed:") != std::string::npos ||
+                           final.find("Left as they are") != std::string::npos;
+    EXPECT_EQ(exitCode, filesLeft ? UninstallFilesLeft : UninstallRemoved) << final;
     return final;
   }
 
@@ -326,7 +331,7 @@ TEST_F(UninstallTest, ASecondRunBeforeTheRestartSaysQuelmarIsNotInstalledAndChan
 
   ResetSetupState();
   sim::Script({sim::Answer("Quelmar!", NotInstalledText(kDest), IDOK)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallNotInstalled);
   EXPECT_EQ(Everything(sandbox_), afterFirst);
   EXPECT_EQ(sim::PendingMoves().size(), moves);
 }
@@ -338,7 +343,7 @@ TEST_F(UninstallTest, StartedFromAFolderThatIsNotTheInstallationItChangesNothing
   const Snapshot before = Everything(sandbox_);
   sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
   sim::Script({sim::Answer("Quelmar!", NotInstalledText("C:\\OTHER"), IDOK)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallNotInstalled);
   EXPECT_EQ(Everything(sandbox_), before);
 }
 
@@ -348,7 +353,7 @@ TEST_F(UninstallTest, AnUninstallerWithoutACatalogueSaysSoAndChangesNothing) {
   const Snapshot before = Everything(sandbox_);
   sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
   sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallCouldNotStart);
   EXPECT_NE(sim::Events().back().find("cannot be read"), std::string::npos) << sim::Events().back();
   EXPECT_EQ(Everything(sandbox_), before);
 }
@@ -359,7 +364,7 @@ TEST_F(UninstallTest, NoAtTheQuestionChangesNothing) {
   ResetSetupState();
   sim::SetModulePath(kUninstaller);
   sim::Script({sim::Answer("Quelmar!", ConfirmText(), IDNO)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallCancelled);
   EXPECT_EQ(Everything(sandbox_), before);
 }
 
@@ -644,9 +649,9 @@ TEST_F(UninstallTest, WhileAnInstallationOrARemovalRunsTheOtherProgramSaysSoAndC
     sim::SetModulePath(c.setupStarted ? "D:\\DIST\\DISK1\\SETUP.EXE" : kUninstaller);
     sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
     if (c.setupStarted) {
-      SetupRun();
+      EXPECT_EQ(SetupRun(), SetupCouldNotStart);
     } else {
-      UninstallRun();
+      EXPECT_EQ(UninstallRun(), UninstallCouldNotStart);
     }
     EXPECT_TRUE(sim::ScriptDone());
     EXPECT_EQ(Everything(sandbox_), before);
