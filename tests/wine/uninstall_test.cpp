@@ -349,6 +349,38 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
   EXPECT_EQ(ReadFile(Dest + "\\QMHOOK.$01"), "the user's QMHOOK.$01");
 }
 
+// Another program's files in the chosen folder, kept by the installation on
+// Yes (its uninstaller among them, whose place the running uninstaller
+// holds): the removal and its restart put each back under its own name, and
+// the machine is as before but for the user's files.
+class KeptFilesWine : public UninstallWineBase {};
+
+TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  for (const std::string name : {"README.TXT", "TaskMan.Exe", "UnInstal.Exe"}) {
+    WriteInPrefix(Dest + "\\" + name, "another program's " + name);
+  }
+  const Snapshot before = Take();
+  const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
+  const DriverRun install = Drive("timeout 60000\n"
+                                  "start ${SETUP}\n"
+                                  "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                  "click \"Destination Directory\" 1\n"
+                                  "box \"Quelmar!\" IDYES\n"
+                                  "click \"License Agreement\" 1\n" +
+                                  BothOptions(group, false));
+  ASSERT_EQ(install.exitCode, 0) << install.Transcript();
+  ASSERT_TRUE(ReadFile(Dest + "\\README.TXT.KEPT").has_value());
+  RestartSystem();
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  RestartSystem();
+  ExpectSame(before, Take(), {KeptFiles[1], KeptFiles[2]});
+}
+
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
