@@ -105,6 +105,19 @@ inline void SwapNodes(Tree& tree, unsigned c, unsigned l, unsigned k) {
   son[c] = static_cast<uint16_t>(j);
 }
 
+// SwapNodes for two leaves: the symbols change places, nothing below them
+// moves. Every node from c + 1 to l counts k - 1, so c's new count is known.
+inline void SwapLeaves(Tree& tree, unsigned c, unsigned l, unsigned k) {
+  tree.freq[c] = static_cast<uint16_t>(k - 1);
+  tree.freq[l] = static_cast<uint16_t>(k);
+  const unsigned i = tree.son[c];
+  const unsigned j = tree.son[l];
+  tree.son[l] = static_cast<uint16_t>(i);
+  tree.son[c] = static_cast<uint16_t>(j);
+  tree.prnt[i] = static_cast<uint16_t>(l);
+  tree.prnt[j] = static_cast<uint16_t>(c);
+}
+
 // Counts one more occurrence of symbol s (0 .. N_CHAR-1), rebuilding the tree
 // first when the root's frequency has reached MAX_FREQ, and swaps nodes so
 // that frequencies stay ordered by node index. Runs once per coded symbol,

@@ -124,31 +124,28 @@ void BuildTable(State& t) {
 }
 
 // The entries of node n (above depth TableBits), which now holds another
-// subtree. The nodes above it come from its parent's entries, and its entries
-// start where its parent's do, or half the parent's span later for the
-// second child. Most exchanges that touch the table are one level above
-// TableBits: those two entries are written directly.
+// subtree. An exchange moves subtrees, not the nodes that hold them: n's
+// code, its first entry and the nodes above it in its entries stay as they
+// were, and only what lies below n is written anew. Most exchanges that touch
+// the table are one level above TableBits: of those two entries only the
+// node they lead to changes.
 void RefillTable(State& t, unsigned n) {
-  const unsigned parent = t.tree.prnt[n];
   const int depth = t.depth[n];
-  const unsigned first = t.firstEntry[parent] + ((n - t.tree.son[parent]) << (TableBits - depth));
-  uint16_t path[TableBits];
-  std::memcpy(path, t.table[t.firstEntry[parent]].path, sizeof path);
-  path[depth] = static_cast<uint16_t>(n);
+  const unsigned first = t.firstEntry[n];
   if (depth == TableBits - 1) {
     // n itself when it is a leaf, else its two children at depth TableBits.
     const unsigned c = t.tree.son[n];
     const bool leaf = c >= static_cast<unsigned>(T);
-    t.firstEntry[n] = static_cast<uint8_t>(first);
     for (unsigned k = 0; k < 2; ++k) {
       TableEntry& entry = t.table[first + k];
-      std::memcpy(entry.path, path, sizeof entry.path);
       entry.node = static_cast<uint16_t>(leaf ? n : c + k);
       entry.length = static_cast<uint16_t>(leaf ? depth : TableBits);
       if (!leaf) t.firstEntry[c + k] = static_cast<uint8_t>(first + k);
     }
     return;
   }
+  uint16_t path[TableBits];
+  std::memcpy(path, t.table[first].path, sizeof path);
   FillTable(t, n, first >> (TableBits - depth), depth, path);
 }
 
@@ -170,16 +167,18 @@ int FindPath(State& t, unsigned n, const uint16_t*& top) {
 void Exchange(State& t, unsigned c, unsigned l, unsigned k) {
   const unsigned i = t.tree.son[c];
   const unsigned j = t.tree.son[l];
+  // Two leaves changing places leave every depth and entry as it was.
+  if (i >= static_cast<unsigned>(T) && j >= static_cast<unsigned>(T)) {
+    SwapLeaves(t.tree, c, l, k);
+    return;
+  }
   SwapNodes(t.tree, c, l, k);
   if (t.depth[c] != t.depth[l]) {
     SetDepthsBelow(t, c);
     SetDepthsBelow(t, l);
   }
-  // Two leaves changing places leave every entry as it was.
-  if (i < static_cast<unsigned>(T) || j < static_cast<unsigned>(T)) {
-    if (t.depth[c] < TableBits) RefillTable(t, c);
-    if (t.depth[l] < TableBits) RefillTable(t, l);
-  }
+  if (t.depth[c] < TableBits) RefillTable(t, c);
+  if (t.depth[l] < TableBits) RefillTable(t, l);
 }
 
 // Counts one more occurrence of `symbol`, whose leaf was reached at `depth`

@@ -86,6 +86,7 @@ void WaitForDisk(HWND dialog, int k, const std::string& path) {
     if (answer == IDOK) {
       MessageBoxA(dialog, SetupConfig.MsgWrongDisk.c_str(), "", MB_OK);
     } else {
+      UserStoppedRun = true;
       ContinueFlag = 0;
     }
   }

@@ -41,9 +41,9 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   extension ".00k"; while that file is missing, the box "Please Insert Disk
 //   number k" (ProductName, OK and Cancel, owned by the dialog) asks for it;
 //   OK while it is still missing shows MsgWrongDisk (empty caption) and asks
-//   again; Cancel while it is still missing sets ContinueFlag to 0. A folder
-//   of that name is reported (FolderNotFileText) instead of being asked for,
-//   result 0.
+//   again; Cancel while it is still missing sets ContinueFlag to 0 and
+//   UserStoppedRun. A folder of that name is reported (FolderNotFileText)
+//   instead of being asked for, result 0.
 // A Yes to the exit confirmation stops the copying after the block in hand.
 // Sets ArchiveCreatedByRun once the archive is created.
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

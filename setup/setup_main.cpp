@@ -1,8 +1,8 @@
-// SETUP.EXE's entry point: the whole program is one installer run.
+// SETUP.EXE's entry point: the whole program is one installer run, whose
+// outcome is the exit code.
 #include "platform/win.h"
 #include "setup/setup_run.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  SetupRun();
-  return 0;
+  return SetupRun();
 }

@@ -15,6 +15,7 @@
 #include "setup/callback_guard.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/exit_codes.h"
 #include "setup/file_failure.h"
 #include "setup/kept_files.h"
 #include "setup/install_record.h"
@@ -217,7 +218,7 @@ std::array<DLGPROC, StageCount> StageProcedures = OwnStageProcedures;
 
 void ResetStageProcedures() { StageProcedures = OwnStageProcedures; }
 
-void SetupRun() {
+int SetupRun() {
   // First of all, before any window or COM call can make the system load a
   // library: none may come from the folder the installer was started from.
   RestrictDllSearch();
@@ -226,24 +227,29 @@ void SetupRun() {
   const SingleRun single = ClaimSingleRun();
   if (single.otherRunning) {
     MessageBoxA(nullptr, single.refusal.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
-    return;
+    return SetupCouldNotStart;
   }
   ForgetEscapedError();
   StepsFailed.clear();
+  UserStoppedRun = false;
+  int exitCode = SetupInstalled;
   if (!StartUp()) {
     // A damaged installer ends as a damaged catalogue does, before any stage.
     SetupTerminated = true;
     TerminationCleanUp();
-  } else if (RunStages()) {
-    if (SetupTerminated) {
-      TerminationCleanUp();
-    } else {
-      CompletionBranch();
-      // An error in the background window while the final prompts were up:
-      // the installation itself is complete, so there is nothing to take
-      // back; the error is still reported.
-      if (ErrorEscaped()) ReportEscapedError();
-    }
+    exitCode = SetupCouldNotStart;
+  } else if (!RunStages()) {
+    exitCode = SetupCouldNotStart;
+  } else if (SetupTerminated) {
+    exitCode = UserStoppedRun && !ErrorEscaped() ? SetupCancelled : SetupFailed;
+    TerminationCleanUp();
+  } else {
+    CompletionBranch();
+    // An error in the background window while the final prompts were up:
+    // the installation itself is complete, so there is nothing to take
+    // back; the error is still reported.
+    if (ErrorEscaped()) ReportEscapedError();
   }
   FinalCleanUp();
+  return exitCode;
 }

@@ -5,8 +5,12 @@
 
 #include "platform/win.h"
 
-// Runs one installation from start-up to the final clean-up; the process
-// exit code is 0 afterwards, whatever happened.
+// Runs one installation from start-up to the final clean-up. The result is
+// the process exit code (setup/exit_codes.h): SetupCouldNotStart for a run
+// that another run refuses, a damaged own file or a missing MAIN template;
+// SetupCancelled or SetupFailed for a stopped run (UserStoppedRun tells
+// which; an error that escaped a stage is a failure); SetupInstalled once
+// the completion branch has run.
 // - Libraries loaded later come only from the system folder
 //   (RestrictDllSearch), from before the first window call.
 // - One installation at a time (ClaimSingleRun): while another run holds
@@ -25,7 +29,7 @@
 //   termination and final clean-ups: a failed operation on a named file
 //   (EInOutError) in a box captioned "Error" (UnableToInstallText and
 //   FileFailureText), anything else in an "Application Error" box.
-void SetupRun();
+int SetupRun();
 
 // The stages in the order they run.
 enum StageIndex { StageMain, StageLicense, StageVolumes, StageExtract, StageGroup, StageReplace, StageCount };

@@ -22,6 +22,7 @@ ByteStreamProc DecoderRead = nullptr;
 ByteStreamProc DecoderWrite = nullptr;
 int32_t StageResult = 0;
 bool SetupTerminated = false;
+bool UserStoppedRun = false;
 bool ReplaceTaskManager = false;
 bool MakeActiveDesktop = false;
 bool ArchiveCreatedByRun = false;
@@ -40,6 +41,7 @@ void ResetSetupState() {
   DecoderRead = DecoderWrite = nullptr;
   StageResult = 0;
   SetupTerminated = false;
+  UserStoppedRun = false;
   ReplaceTaskManager = MakeActiveDesktop = false;
   ArchiveCreatedByRun = false;
   ResetRunFiles();

@@ -25,6 +25,10 @@ extern ByteStreamProc DecoderRead;   // ByteSource (start-up)
 extern ByteStreamProc DecoderWrite;  // ByteSink (start-up)
 extern int32_t StageResult;        // the value the last stage dialog ended with; 1 = proceed
 extern bool SetupTerminated;       // the run was stopped (stage sequence)
+// The user chose to stop the run: Yes to the exit question, Cancel at a
+// disk prompt (UserConfirmsExit, the volume stage; cleared at start-up).
+// A stopped run without it was stopped by an error.
+extern bool UserStoppedRun;
 extern bool ReplaceTaskManager;    // REPLACE options (cleared at start-up, set by REPLACE)
 extern bool MakeActiveDesktop;
 

@@ -4,8 +4,11 @@
 
 #include "platform/win.h"
 #include "setup/config.h"
+#include "setup/state.h"
 
 bool UserConfirmsExit() {
   const std::string caption = "Exit " + SetupConfig.ProductName;
-  return MessageBoxA(nullptr, SetupConfig.MsgConfirmExit.c_str(), caption.c_str(), MB_YESNO) == IDYES;
+  if (MessageBoxA(nullptr, SetupConfig.MsgConfirmExit.c_str(), caption.c_str(), MB_YESNO) != IDYES) return false;
+  UserStoppedRun = true;
+  return true;
 }

@@ -4,5 +4,6 @@
 
 // Asks MsgConfirmExit in a Yes/No message box captioned "Exit " followed by
 // ProductName, without an owner window (so the stage dialog stays enabled)
-// and without an icon. True for Yes; No, or a box that cannot be shown, false.
+// and without an icon. True for Yes, which also sets UserStoppedRun; No, or
+// a box that cannot be shown, false.
 bool UserConfirmsExit();

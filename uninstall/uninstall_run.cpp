@@ -12,6 +12,7 @@
 #include "platform/win.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/exit_codes.h"
 #include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
@@ -116,7 +117,7 @@ void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string
 
 }  // namespace
 
-void UninstallRun() {
+int UninstallRun() {
   // First of all, before any window call can make the system load a
   // library: none may come from the folder the program was started from.
   RestrictDllSearch();
@@ -125,7 +126,7 @@ void UninstallRun() {
   const SingleRun single = ClaimSingleRemoval();
   if (single.otherRunning) {
     Tell(single.refusal);
-    return;
+    return UninstallCouldNotStart;
   }
   Instance = GetModuleHandleA(nullptr);
   const std::string ownPath = ModuleFileName();
@@ -139,15 +140,15 @@ void UninstallRun() {
   if (!status.Ok() || FileCatalog.head == nullptr) {
     Tell(DamagedListText(ownPath, status.Ok() ? "it names no file" : status.reason));
     ReleaseCatalog();
-    return;
+    return UninstallCouldNotStart;
   }
   const ProductLayout layout = LayoutFromCatalog();
   ReleaseCatalog();
   if (!InstalledHere(ownPath)) {
     Tell(NotInstalledText(DestinationDir));
-    return;
+    return UninstallNotInstalled;
   }
-  if (!Ask(ConfirmText())) return;
+  if (!Ask(ConfirmText())) return UninstallCancelled;
 
   // From here on a run that is stopped can be finished by the next one.
   RecordRemovalBegun(DestinationDir);
@@ -177,4 +178,5 @@ void UninstallRun() {
 
   Tell(FinalText(report, DestinationDir));
   if (report.RestartNeeded() && Ask(RestartQuestionText())) RebootSystem();
+  return report.failed.empty() && report.leftAlone.empty() ? UninstallRemoved : UninstallFilesLeft;
 }

@@ -31,5 +31,10 @@
 // finished by the next one (started by the entry's command, or, once the
 // entry is gone, from the folder). A final box (FinalText) tells what was
 // done; when a restart is needed, Yes to the restart question restarts
-// Windows (RebootSystem).
-void UninstallRun();
+// Windows (RebootSystem). The result is the process exit code
+// (setup/exit_codes.h): UninstallCouldNotStart, UninstallNotInstalled or
+// UninstallCancelled when nothing was changed; after the removal
+// UninstallFilesLeft when the report names files that could not be removed
+// or that changed since the installation (report.failed, report.leftAlone),
+// else UninstallRemoved.
+int UninstallRun();

@@ -3,6 +3,7 @@
 // prompt, and everything the run leaves on the machine checked afterwards.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "lzh/lzhuf.h"
@@ -13,6 +14,7 @@
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/exit_codes.h"
 #include "setup/install_record.h"
 #include "setup/setup_run.h"
 #include "ui/destination.h"
@@ -538,6 +540,63 @@ TEST_F(InstallTest, ATruncatedArchiveStopsTheExtractionAtOnceAndTerminates) {
   EXPECT_TRUE(ArchiveChecks.archiveShort);
   EXPECT_LT(SinkWritten, TotalUnpackedSize);
   ExpectNothingInstalled();
+}
+
+// Each way a run can end has its own exit code, and only a finished
+// installation ends with 0.
+TEST_F(InstallTest, EachWayARunEndsHasItsExitCode) {
+  const sim::Step confirmExit = sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES);
+  const sim::Step terminated = sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK);
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<sim::Step> script;
+    int exitCode;
+  };
+  std::vector<sim::Step> damagedDisk = ThroughCopying(2);
+  damagedDisk.push_back(sim::Answer("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDNO));
+  damagedDisk.push_back(terminated);
+  std::vector<sim::Step> fileMismatch = ThroughCopying(5);
+  fileMismatch.push_back(sim::AnswerAny("Error", IDOK));
+  fileMismatch.push_back(terminated);
+  const Case cases[] = {
+      {"finished", nullptr, ThroughTheEnd(), SetupInstalled},
+      {"Exit at the first dialog", nullptr,
+       {sim::OnDialog("Destination Directory", {sim::Press(2)}), confirmExit, terminated}, SetupCancelled},
+      {"the licence declined", nullptr,
+       {sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::OnDialog("License Agreement", {sim::Press(2)}),
+        confirmExit, terminated},
+       SetupCancelled},
+      {"Cancel at a disk prompt", nullptr,
+       {sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::OnDialog("License Agreement", {sim::Press(1)}),
+        sim::Answer("Quelmar!", "Please Insert Disk number 2", IDCANCEL), terminated},
+       SetupCancelled},
+      {"a damaged disk given up", [] { distfix::FlipByte(distfix::Volume(Dist(), 2), 10); }, damagedDisk,
+       SetupFailed},
+      {"a drive too small", [] { sim::SetFreeSpace('C', 16 * 1024); },
+       {sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::OnDialog("License Agreement", {sim::Press(1)}),
+        sim::AnswerAny("Quelmar!", IDNO), terminated},
+       SetupFailed},
+      {"a file that does not match its CRC",
+       [] {
+         distfix::InstallerParts parts = distfix::Split(Dist());
+         parts.crcs[7] ^= 1;
+         distfix::Rejoin(Dist(), parts);
+       },
+       fileMismatch, SetupFailed},
+      {"a damaged SETUP.EXE", [] { distfix::FlipByte(distfix::Setup(Dist()), 1000); },
+       {sim::Answer("Quelmar!", DamagedInstallerText(), IDOK), terminated}, SetupCouldNotStart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Config config;
+    config.modulePath = "D:\\DIST\\DISK1\\SETUP.EXE";
+    StartWith(config);
+    if (c.damage) c.damage();
+    sim::Script(c.script);
+    EXPECT_EQ(SetupRun(), c.exitCode);
+    EXPECT_TRUE(sim::ScriptDone()) << sim::StepsLeft() << " step(s) never ran";
+  }
 }
 
 // Every SETUP.EXE is made with its block: one without is a damaged one, and

@@ -10,6 +10,7 @@
 #include "platform/exception.h"
 #include "setup/completion.h"
 #include "setup/config.h"
+#include "setup/exit_codes.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/run_files.h"
@@ -182,7 +183,7 @@ TEST_F(SetupRunTest, ASecondRunWhileOneIsUnderWaySaysSoAndEndsHavingWrittenNothi
                              "An installation of Quelmar! is already running.\r\n"
                              "Please finish it before you start the Setup program again.",
                              IDOK)});
-    SetupRun();
+    EXPECT_EQ(SetupRun(), SetupCouldNotStart);
     EXPECT_TRUE(sim::ScriptDone());
     std::vector<std::string> events(sim::Events().begin() + static_cast<std::ptrdiff_t>(before),
                                     sim::Events().end());
@@ -206,7 +207,7 @@ TEST_F(SetupRunTest, TheTerminationMessageIsOwnedByTheBackgroundWithTheProductCa
 
 TEST_F(SetupRunTest, AMissingMainTemplateEndsTheRunSilentlyWithTheHeaderWritten) {
   sim::RemoveTemplate("MAIN");
-  SetupRun();
+  EXPECT_EQ(SetupRun(), SetupCouldNotStart);
   EXPECT_TRUE(Dialogs().empty());
   EXPECT_EQ(WinInit(), "[Rename]\r\n");
   EXPECT_FALSE(SetupTerminated);
@@ -366,10 +367,12 @@ TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
     Prepare();
     OnOpen[StageExtract] = [&] {
       ExtractMainExe();
+      // An exit the user had confirmed does not make the error a cancel.
+      UserStoppedRun = true;
       c.thrower();
     };
     sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), sim::Answer(c.caption, c.report, IDOK), Terminated()});
-    SetupRun();
+    EXPECT_EQ(SetupRun(), SetupFailed);
     EXPECT_TRUE(SetupTerminated);
     EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"));
     EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));

@@ -211,3 +211,22 @@ TEST_F(SimFilesTest, SystemFoldersAndDrivesComeFromTheConfiguration) {
 }
 
 }  // namespace
+
+// KillAfterChanges ends the process right after the chosen change, which
+// stands: each changing call counts once, a delayed move (which writes the
+// registry itself) as one, and reads never. EndProcess forgets it.
+TEST_F(SimFilesTest, AKillAfterChangesFollowsTheChosenChangeAndCountsEachCallOnce) {
+  sim::WriteFile("C:\\A.TXT", "a");
+  sim::WriteFile("C:\\B.TXT", "b");
+  sim::KillAfterChanges(3);
+  EXPECT_TRUE(CopyFileA("C:\\A.TXT", "C:\\C.TXT", FALSE));                             // 1
+  EXPECT_NE(GetFileAttributesA("C:\\C.TXT"), INVALID_FILE_ATTRIBUTES);                 // a read
+  EXPECT_TRUE(MoveFileExA("C:\\B.TXT", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));         // 2
+  EXPECT_THROW(DeleteFileA("C:\\A.TXT"), sim::ProcessKilled);                          // 3
+  EXPECT_FALSE(sim::Exists("C:\\A.TXT")) << "the change stands";
+  EXPECT_TRUE(DeleteFileA("C:\\C.TXT")) << "killed once";
+  sim::KillAfterChanges(1);
+  sim::EndProcess();
+  EXPECT_TRUE(CreateDirectoryA("C:\\D", nullptr));
+  ASSERT_EQ(sim::PendingMoves().size(), 1u);
+}

@@ -6,13 +6,17 @@
 // the two programs touch. A table of system states: the shell the
 // product's, changed by the user, or set on the 95 family; the Task Manager
 // the product's with or without a backup; files in use; pending lines of an
-// installation not yet followed by a restart.
+// installation not yet followed by a restart. Beside the table: a removal
+// killed after each of its changes, then finished; an older installation's
+// removal beside a newer one; the folders the installation made; one
+// program at a time.
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
+#include "setup/exit_codes.h"
 #include "setup/install_record.h"
 #include "setup/rename_list.h"
 #include "setup/setup_run.h"
@@ -146,13 +150,14 @@ class UninstallTest : public SimTest {
   // Runs the uninstall entry's command as Windows runs it (the program
   // `program`), answering Yes to the first question, OK to the final box and,
   // when `restartAsked`, No to the restart question. Returns the final text.
+  // The exit code says whether that text names files that were left.
   static std::string Uninstall(bool restartAsked, const std::string& program = kUninstaller) {
     ResetSetupState();
     sim::SetModulePath(program);
     std::vector<sim::Step> steps = {sim::Answer("Quelmar!", ConfirmText(), IDYES), sim::AnswerAny("Quelmar!", IDOK)};
     if (restartAsked) steps.push_back(sim::Answer("Quelmar!", RestartQuestionText(), IDNO));
     sim::Script(steps);
-    UninstallRun();
+    const int exitCode = UninstallRun();
     EXPECT_TRUE(sim::ScriptDone());
     std::string final, all;
     for (const std::string& event : sim::Events()) {
@@ -160,9 +165,52 @@ class UninstallTest : public SimTest {
       all += event + "\n";
     }
     if (final.empty()) ADD_FAILURE() << "no final box:\n" << all;
+    const bool filesLeft = final.find("Could not be removed:") != std::string::npos ||
+                           final.find("Left as they are") != std::string::npos;
+    EXPECT_EQ(exitCode, filesLeft ? UninstallFilesLeft : UninstallRemoved) << final;
     return final;
   }
+
+  // Runs the uninstaller `program`, in use while it runs as on Windows,
+  // answering Yes to the first question, OK to the final box and No to the
+  // restart question (a run that finds nothing left to do says so in its
+  // first box), until its end or until the process is killed
+  // (sim::KillAfterChanges): true when it was killed.
+  static bool RunUntilKilled(const std::string& program) {
+    ResetSetupState();
+    sim::SetModulePath(program);
+    sim::SetInUse(program);
+    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
+                 sim::AnswerAny("Quelmar!", IDNO)});
+    bool killed = false;
+    try {
+      UninstallRun();
+    } catch (const sim::ProcessKilled&) {
+      killed = true;
+    }
+    sim::EndProcess();
+    CloseRenameList();  // the process's own record of the list ends with it
+    sim::SetInUse(program, false);
+    return killed;
+  }
 };
+
+// The snapshot without C:\QA and what it holds.
+Snapshot OutsideQa(Snapshot snapshot) {
+  for (auto it = snapshot.begin(); it != snapshot.end();) {
+    it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
+  }
+  return snapshot;
+}
+
+// What C:\QA holds in the snapshot.
+Snapshot InQa(const Snapshot& snapshot) {
+  Snapshot qa;
+  for (const auto& [path, bytes] : snapshot) {
+    if (path == "c/QA" || path.rfind("c/QA/", 0) == 0) qa[path] = bytes;
+  }
+  return qa;
+}
 
 // The table: a state of the system between the installation and the
 // removal, and what the final message must say.
@@ -283,7 +331,7 @@ TEST_F(UninstallTest, ASecondRunBeforeTheRestartSaysQuelmarIsNotInstalledAndChan
 
   ResetSetupState();
   sim::Script({sim::Answer("Quelmar!", NotInstalledText(kDest), IDOK)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallNotInstalled);
   EXPECT_EQ(Everything(sandbox_), afterFirst);
   EXPECT_EQ(sim::PendingMoves().size(), moves);
 }
@@ -295,7 +343,7 @@ TEST_F(UninstallTest, StartedFromAFolderThatIsNotTheInstallationItChangesNothing
   const Snapshot before = Everything(sandbox_);
   sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
   sim::Script({sim::Answer("Quelmar!", NotInstalledText("C:\\OTHER"), IDOK)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallNotInstalled);
   EXPECT_EQ(Everything(sandbox_), before);
 }
 
@@ -305,7 +353,7 @@ TEST_F(UninstallTest, AnUninstallerWithoutACatalogueSaysSoAndChangesNothing) {
   const Snapshot before = Everything(sandbox_);
   sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
   sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallCouldNotStart);
   EXPECT_NE(sim::Events().back().find("cannot be read"), std::string::npos) << sim::Events().back();
   EXPECT_EQ(Everything(sandbox_), before);
 }
@@ -316,7 +364,7 @@ TEST_F(UninstallTest, NoAtTheQuestionChangesNothing) {
   ResetSetupState();
   sim::SetModulePath(kUninstaller);
   sim::Script({sim::Answer("Quelmar!", ConfirmText(), IDNO)});
-  UninstallRun();
+  EXPECT_EQ(UninstallRun(), UninstallCancelled);
   EXPECT_EQ(Everything(sandbox_), before);
 }
 
@@ -601,9 +649,9 @@ TEST_F(UninstallTest, WhileAnInstallationOrARemovalRunsTheOtherProgramSaysSoAndC
     sim::SetModulePath(c.setupStarted ? "D:\\DIST\\DISK1\\SETUP.EXE" : kUninstaller);
     sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
     if (c.setupStarted) {
-      SetupRun();
+      EXPECT_EQ(SetupRun(), SetupCouldNotStart);
     } else {
-      UninstallRun();
+      EXPECT_EQ(UninstallRun(), UninstallCouldNotStart);
     }
     EXPECT_TRUE(sim::ScriptDone());
     EXPECT_EQ(Everything(sandbox_), before);
@@ -632,25 +680,6 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
     System system;
     bool userFiles;
   } families[] = {{"NT family", {true, true}, false}, {"95 family", {false, true}, true}};
-  const auto run = [](const std::string& program) {
-    ResetSetupState();
-    sim::SetModulePath(program);
-    sim::SetInUse(program);
-    // Yes to the first question, OK to the final box and No to the restart
-    // question; a second run may find nothing left to do and say so.
-    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
-                 sim::AnswerAny("Quelmar!", IDNO)});
-    bool killed = false;
-    try {
-      UninstallRun();
-    } catch (const sim::ProcessKilled&) {
-      killed = true;
-    }
-    sim::EndProcess();
-    CloseRenameList();  // the process's own record of the list ends with it
-    sim::SetInUse(program, false);
-    return killed;
-  };
   for (const auto& f : families) {
     bool killed = true;
     for (uint64_t change = 1; killed; ++change) {
@@ -664,14 +693,14 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
         DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
       }
       sim::KillAfterChanges(change);
-      killed = run(kUninstaller);
+      killed = RunUntilKilled(kUninstaller);
       if (killed) {
         const auto command = sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString");
         if (command) {
           ASSERT_TRUE(sim::Exists(CommandProgram(*command))) << "the entry names a missing uninstaller";
-          ASSERT_FALSE(run(CommandProgram(*command)));
+          ASSERT_FALSE(RunUntilKilled(CommandProgram(*command)));
         } else if (sim::Exists(kUninstaller)) {
-          ASSERT_FALSE(run(kUninstaller));
+          ASSERT_FALSE(RunUntilKilled(kUninstaller));
         }
         sim::Script({});
       }
@@ -699,12 +728,6 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     Install("C:\\QA");
     Install("C:\\QB");
     sim::Restart();
-    const auto outsideQa = [](Snapshot snapshot) {
-      for (auto it = snapshot.begin(); it != snapshot.end();) {
-        it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
-      }
-      return snapshot;
-    };
     const Snapshot bothInstalled = Take();
 
     const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
@@ -715,18 +738,14 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     EXPECT_NE(final.find("No restart of Windows is needed."), std::string::npos) << final;
     sim::Restart();
     const Snapshot afterQa = Take();
-    EXPECT_EQ(outsideQa(afterQa), outsideQa(bothInstalled));
-    Snapshot qa;
-    for (const auto& [path, bytes] : afterQa) {
-      if (path.rfind("c/QA", 0) == 0) qa[path] = bytes;
-    }
-    EXPECT_EQ(qa, (Snapshot{{"c/QA", "<folder>"},
+    EXPECT_EQ(OutsideQa(afterQa), OutsideQa(bothInstalled));
+    EXPECT_EQ(InQa(afterQa), (Snapshot{{"c/QA", "<folder>"},
                             {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
                             {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
 
     Uninstall(true, "C:\\QB\\UnInstal.Exe");
     sim::Restart();
-    Snapshot afterQb = outsideQa(Take());
+    Snapshot afterQb = OutsideQa(Take());
     for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
     EXPECT_EQ(afterQb, before);
   }
@@ -770,5 +789,60 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
       EXPECT_EQ(after.erase("c/PROGRAMME/NOTES.TXT"), 1u);
     }
     EXPECT_EQ(after, before);
+  }
+}
+
+// The uninstaller of an earlier installation started while SETUP.EXE is at
+// its program group stage: it says that an installation runs and ends at
+// once, and the installation goes on to a complete product.
+TEST_F(UninstallTest, TheUninstallerStartedDuringAnInstallationEndsAndTheInstallationCompletes) {
+  Install();
+  sim::Restart();
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  const auto removalMeanwhile = sim::Do([] {
+    sim::SetModulePath(kUninstaller);
+    UninstallRun();
+    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  });
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+               sim::OnDialog("License Agreement", {sim::Press(1)}),
+               sim::OnDialog("Program Group", {removalMeanwhile, sim::Press(1)}),
+               sim::Answer("Quelmar!", InstallationRunningText(), IDOK),
+               sim::OnDialog("Windows Interface", {sim::Press(1)}),
+               sim::AnswerAny("Quelmar!", IDNO), sim::AnswerAny("Quelmar!", IDNO)});
+  SetupRun();
+  EXPECT_TRUE(sim::ScriptDone());
+  for (const auto& [name, bytes] : Product()) {
+    if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
+    EXPECT_EQ(sim::ReadFile(kDest + "\\" + name), bytes) << name;
+  }
+  EXPECT_TRUE(sim::Exists(kUninstaller));
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
+}
+
+// QA's removal beside QB's installation killed after each of its changes,
+// then run again from its folder while its record is there: after the next
+// start QB is whole and QA holds only the user's files.
+TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeavesTheNewerWhole) {
+  const std::string qa = "C:\\QA\\UnInstal.Exe";
+  bool killed = true;
+  for (uint64_t change = 1; killed; ++change) {
+    SCOPED_TRACE("killed after change " + std::to_string(change));
+    Start({});
+    Install("C:\\QA");
+    Install("C:\\QB");
+    sim::Restart();
+    const Snapshot both = OutsideQa(Take());
+    sim::KillAfterChanges(change);
+    killed = RunUntilKilled(qa);
+    if (killed && sim::Exists(qa) && sim::Exists("C:\\QA\\UnInstal.Ini")) ASSERT_FALSE(RunUntilKilled(qa));
+    sim::Script({});
+    sim::Restart();
+    const Snapshot after = Take();
+    ASSERT_EQ(OutsideQa(after), both);
+    ASSERT_EQ(InQa(after), (Snapshot{{"c/QA", "<folder>"},
+                                     {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
+                                     {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
   }
 }

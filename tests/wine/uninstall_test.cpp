@@ -195,8 +195,10 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
 
 // A removal killed a few milliseconds after its first question (wherever
 // it has got to by then: the removal takes only some tens of milliseconds
-// here, so each delay stops it at another point, the longest while its
-// final box is up), then run again: by the entry's command while the entry
+// here, so the delays stop it at various points, before its files go, after
+// them, between the entry and the record, the longest while its final box
+// is up; which one each reaches depends on the machine's load), then run
+// again: by the entry's command while the entry
 // is there (it must then name an uninstaller that is there), else from its
 // folder while the removal's mark in the record says it was begun; after the
 // next start the machine is as it was.
@@ -229,7 +231,7 @@ TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
   ExpectSame(before, Take(), KeptFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 10, 20, 500),
+INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 10, 20, 500),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "After" + std::to_string(info.param) + "ms";
                          });
