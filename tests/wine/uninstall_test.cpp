@@ -295,6 +295,94 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
                                            Scenario{"AfterARunKilledWhileItWrote", false, true, false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
+// The user's own doings between the installation and its removal: a read
+// me edited, the help file edited to the same size, another program's file
+// of the same size under the Windows folder helper's name, files whose
+// names only look like stand-ins and temporaries, a product file made
+// read-only. The removal takes the read-only file and every other file of
+// the installation, leaves each of the user's files as it is and names the
+// three changed ones; after the restart the machine is as before but for
+// those files.
+class UsersFilesWine : public UninstallWineBase {};
+
+TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const Snapshot before = Take();
+  Install();
+  RestartSystem();
+  const std::string help = DemoTargetOf("QUELMAR.HLP", Dest);
+  const std::string helper = DemoTargetOf("QUELMAR!$$$.EXE", Dest);
+  const std::string readMe = Dest + "\\README.TXT";
+  std::string helpBytes = ReadFile(help).value_or("");
+  ASSERT_FALSE(helpBytes.empty());
+  helpBytes[helpBytes.size() / 2] ^= 0x20;
+  WriteInPrefix(help, helpBytes);
+  WriteInPrefix(helper, std::string(ReadFile(helper).value_or("").size(), 'o'));
+  WriteInPrefix(readMe, ReadFile(readMe).value_or("") + "\r\nMy own notes.\r\n");
+  const std::vector<std::string> lookAlikes = {"README.123", "DESKTOP.500", "Quelmr.100",
+                                               "UnInstal.999", "QMHOOK.$01", "~QM12345.TMP"};
+  for (const std::string& name : lookAlikes) WriteInPrefix(Dest + "\\" + name, "the user's " + name);
+  fs::permissions(HostPath(Dest + "\\QMHOOK.DLL"), fs::perms::owner_write | fs::perms::group_write |
+                                                          fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  for (const std::string& changed : {help, helper, readMe}) {
+    EXPECT_NE(final.find(changed), std::string::npos) << changed << "\n" << final;
+  }
+  EXPECT_NE(final.find("Left as they are, because they were changed after the installation:"), std::string::npos)
+      << final;
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  EXPECT_EQ(final.find("QMHOOK.DLL"), std::string::npos) << final;
+  RestartSystem();
+  std::vector<std::string> stay = KeptFiles;
+  // The snapshot's name of a path on C: (FilesUnderC).
+  const auto inSnapshot = [](std::string path) {
+    path = path.substr(3);
+    for (char& c : path) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+  };
+  for (const std::string& path : {help, helper, readMe}) stay.push_back(inSnapshot(path));
+  for (const std::string& name : lookAlikes) stay.push_back(inSnapshot(Dest + "\\" + name));
+  ExpectSame(before, Take(), stay);
+  EXPECT_NE(ReadFile(readMe).value_or("").find("My own notes."), std::string::npos);
+  EXPECT_EQ(ReadFile(Dest + "\\QMHOOK.$01"), "the user's QMHOOK.$01");
+}
+
+// Another program's files in the chosen folder, kept by the installation on
+// Yes (its uninstaller among them, whose place the running uninstaller
+// holds): the removal and its restart put each back under its own name, and
+// the machine is as before but for the user's files.
+class KeptFilesWine : public UninstallWineBase {};
+
+TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  for (const std::string name : {"README.TXT", "TaskMan.Exe", "UnInstal.Exe"}) {
+    WriteInPrefix(Dest + "\\" + name, "another program's " + name);
+  }
+  const Snapshot before = Take();
+  const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
+  const DriverRun install = Drive("timeout 60000\n"
+                                  "start ${SETUP}\n"
+                                  "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                  "click \"Destination Directory\" 1\n"
+                                  "box \"Quelmar!\" IDYES\n"
+                                  "click \"License Agreement\" 1\n" +
+                                  BothOptions(group, false));
+  ASSERT_EQ(install.exitCode, 0) << install.Transcript();
+  ASSERT_TRUE(ReadFile(Dest + "\\README.TXT.KEPT").has_value());
+  RestartSystem();
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  RestartSystem();
+  ExpectSame(before, Take(), {KeptFiles[1], KeptFiles[2]});
+}
+
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
