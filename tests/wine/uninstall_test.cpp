@@ -236,6 +236,33 @@ INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 
                            return "After" + std::to_string(info.param) + "ms";
                          });
 
+// The uninstaller of an installation started while SETUP.EXE is at its
+// first stage: it says that an installation is running, ends with the code
+// of a run that could not start, and the machine is as it was; the
+// installer goes on (and is cancelled here).
+class GuardWine : public UninstallWineBase {};
+
+TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  Install();
+  RestartSystem();
+  const Snapshot installed = Take();
+  const DriverRun run = Drive("timeout 60000\n"
+                              "start ${SETUP}\n"
+                              "wait \"Destination Directory\"\n"
+                              "start '" + Dest + "\\UnInstal.Exe'\n"
+                              "box \"Quelmar!\" IDOK \"An installation of Quelmar! is running.\\r\\n"
+                              "Please finish it, then start the removal again. Nothing has been changed.\"\n"
+                              "waitexit 20000 1\n"
+                              "click \"Destination Directory\" 2\n"
+                              "box \"Exit Quelmar!\" IDYES\n"
+                              "box \"Quelmar!\" IDOK\n"
+                              "gone \"Installation\" 20000\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectSame(installed, Take(), {});
+}
+
 class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextStart) {
