@@ -404,7 +404,7 @@ TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingM
                                  "'\n"
                                  "box \"Quelmar!\" IDOK \"Quelmar! is not installed in " + Dest +
                                  ".\\r\\n\\r\\nNothing has been changed.\"\n"
-                                 "waitexit 60000 0\n");
+                                 "waitexit 60000 4\n");  // not installed there
   EXPECT_EQ(second.exitCode, 0) << second.Transcript();
   EXPECT_EQ(Take(), afterFirst);
 }
