@@ -524,6 +524,28 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
   }
 }
 
+// A removal stopped after it put a kept file back: the next run leaves that
+// file, which is the other program's again, and does not name it as changed.
+TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
+  const std::string readMe = kDest + "\\README.TXT";
+  sim::WriteFile(readMe, "another program's read me");
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDYES),
+               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
+               sim::OnDialog("Windows Interface", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDNO)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  sim::Restart();
+  // What the stopped removal did: its mark, then the file put back.
+  RecordRemovalBegun(kDest);
+  ASSERT_TRUE(MoveFileExA((readMe + ".KEPT").c_str(), readMe.c_str(), MOVEFILE_REPLACE_EXISTING));
+  const std::string final = Uninstall(false);
+  EXPECT_EQ(final.find(readMe), std::string::npos) << final;
+  EXPECT_EQ(sim::ReadFile(readMe), "another program's read me");
+  EXPECT_FALSE(sim::Exists(kDest + "\\QMHOOK.DLL"));
+}
+
 // Files whose names only look like what an installation leaves (the
 // stand-in names .$$$, .$01-.$99, .100-.999 and the temporary ~QMnnnnn.TMP)
 // are the user's and stay; a stand-in holding a product file's bytes, or
