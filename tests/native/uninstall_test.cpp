@@ -868,3 +868,20 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
                                      {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
   }
 }
+
+// The newer installation's folder deleted by hand, its entry left naming an
+// uninstaller that is gone: the older installation's removal takes back
+// everything, the stale entry with it.
+TEST_F(UninstallTest, AnEntryNamingAGoneUninstallerLeavesTheOlderInstallationsRemovalWhole) {
+  Start({});
+  const Snapshot before = Take();
+  Install("C:\\QA");
+  Install("C:\\QB");
+  sim::Restart();
+  std::filesystem::remove_all(sim::HostPath("C:\\QB"));
+  const std::string final = Uninstall(true, "C:\\QA\\UnInstal.Exe");
+  EXPECT_EQ(final.find("Only the files in"), std::string::npos) << final;
+  EXPECT_NE(final.find("the uninstall entry"), std::string::npos) << final;
+  sim::Restart();
+  EXPECT_EQ(OutsideQa(Take()), before);
+}
