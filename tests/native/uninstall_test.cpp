@@ -482,7 +482,8 @@ TEST_F(UninstallTest, AnUpgradeReplacesAReadOnlyFileOfTheEarlierInstallation) {
   EXPECT_FALSE(sim::Exists(kDest + "\\README.$$$"));
 }
 
-// Another program's files in the chosen folder, kept by the installation on
+// Another program's files in the chosen folder (its uninstaller and its
+// record of the same names as ours among them), kept by the installation on
 // Yes to the question, come back under their own names with the removal; a
 // kept file whose place holds a file that is not the installation's stays
 // beside it and is named.
@@ -492,7 +493,8 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     Start({nt, true});
     const std::map<std::string, std::string> others = {{kDest + "\\README.TXT", "another program's read me"},
                                                        {kDest + "\\QMHOOK.DLL", "another program's library"},
-                                                       {kUninstaller, "another program's uninstaller"}};
+                                                       {kUninstaller, "another program's uninstaller"},
+                                                       {kDest + "\\UnInstal.Ini", "[Setup]\r\nApp=Other\r\n"}};
     for (const auto& [path, bytes] : others) sim::WriteFile(path, bytes);
     ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
     ResetSetupState();
@@ -520,7 +522,8 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     EXPECT_EQ(sim::ReadFile(kDest + "\\QMHOOK.DLL.KEPT"), others.at(kDest + "\\QMHOOK.DLL"));
     EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT.KEPT"));
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
-    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini"));
+    EXPECT_EQ(sim::ReadFile(kDest + "\\UnInstal.Ini"), others.at(kDest + "\\UnInstal.Ini"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini.KEPT"));
   }
 }
 
