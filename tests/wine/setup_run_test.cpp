@@ -16,7 +16,7 @@ wait "Installation"
 click "Destination Directory" 2
 box "Exit Quelmar!" IDYES
 box "Quelmar!" IDOK
-waitexit 20000 2
+waitexit 20000
 )",
         {
             "wait 'Installation' -> shown [BVSetUp]",
@@ -25,7 +25,7 @@ waitexit 20000 2
             std::string("box 'Exit Quelmar!' '") + ConfirmExit + "' -> IDYES",
             "owner of 'Quelmar!': 'Installation' [BVSetUp]",
             std::string("box 'Quelmar!' '") + Terminated + "' -> IDOK",
-            "exit 2",
+            "exit 2",  // cancelled by the user
         },
         {{"C:\\windows\\WININIT.INI", "[Rename]\r\n"}},
     },
@@ -40,7 +40,7 @@ wait "Program Group" 180000
 click "Program Group" 1
 click "Windows Interface" 1
 box "Quelmar!" IDNO
-waitexit 20000 0
+waitexit 20000
 )",
         {
             "click 'Destination Directory' 1",
@@ -78,7 +78,7 @@ gone "Installation" 20000
         "owner of 'Quelmar!': none",
         "box 'Quelmar!' 'An installation of Quelmar! is already running.\\r\\n"
         "Please finish it before you start the Setup program again.' -> IDOK",
-        "exit 1",
+        "exit 1",  // could not start
         "echo first",
         std::string("box 'Exit Quelmar!' '") + ConfirmExit + "' -> IDYES",
         std::string("box 'Quelmar!' '") + Terminated + "' -> IDOK",
