@@ -225,6 +225,9 @@ struct Case {
   std::vector<std::string> stays;  // what stays beyond the snapshot, relative to the sandbox
 };
 
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class UninstallStates : public UninstallTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
@@ -400,6 +403,9 @@ struct ForeignFile {
   std::string path;
   std::string bytes;
 };
+
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const ForeignFile& c, std::ostream* os) { *os << c.name; }
 
 class UninstallForeignFiles : public UninstallTest, public ::testing::WithParamInterface<ForeignFile> {};
 

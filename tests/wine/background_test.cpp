@@ -73,6 +73,9 @@ struct Screen {
   int width, height;
 };
 
+// Shown as its size ("800x600") in the test list, in failure messages and as the case's name.
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
 class BackgroundWine : public WineTest, public ::testing::WithParamInterface<Screen> {};
 
 TEST_P(BackgroundWine, ShowsGradientTitleLogoAndNoticeBehindMain) {
@@ -130,8 +133,6 @@ waitexit 20000 2
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BackgroundWine, ::testing::Values(Screen{800, 600}, Screen{1024, 768}),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -34,6 +34,9 @@ struct Scenario {
   bool killedRun = false;                // after the restart, a second run killed while it decodes
 };
 
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
+
 class UninstallWineBase : public WineTest {
  protected:
   void SetUp() override {
