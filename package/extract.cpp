@@ -53,7 +53,8 @@ class WorkScope {
   int savedMode_;
 };
 
-// What an interrupted run left in the folders this stage writes to.
+// What an interrupted run left in the folders this stage writes to, as the
+// record lists it.
 void RemoveEarlierTemporaries() {
   for (const std::string& dir : {DestinationDir, WindowsDir, JoinPath(WindowsDir, "Help")}) {
     RemoveLeftTemporaries(dir);

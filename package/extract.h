@@ -10,7 +10,8 @@
 // meter slot Extract), ended with ContinueFlag (1 = go on) when its work is
 // done. The work:
 // - temporaries that an interrupted run left in the destination, the Windows
-//   folder and its Help folder are removed (RemoveLeftTemporaries);
+//   folder and its Help folder, as the installation record lists them, are
+//   removed (RemoveLeftTemporaries; a file of that form no run listed stays);
 // - the image is created under a temporary name in DestinationDir
 //   (ClaimTemporary); when it cannot be, result 0;
 // - a missing archive: box "<ProductName> was unable to install its files."
