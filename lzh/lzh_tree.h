@@ -27,15 +27,18 @@ static_assert(N_CHAR == 314 && T == 627 && R == 626, "tree shape");
 static_assert(StartPosition == 4036, "first ring position written");
 
 // The sentinels above the last node's frequency: an upward scan may read
-// this many frequencies at a time.
+// this many frequencies at a time. Only freq[T] ends a scan, so the one
+// after it is free: StandInNode, a node that is counted but never overtakes
+// its neighbour (freq[T + 2] stays 0xFFFF).
 constexpr int FreqSentinels = 8;
+constexpr unsigned StandInNode = T + 1;
 
 // The adaptive tree. Frequencies never decrease with the node index; an inner
 // node's frequency is the sum of its two children's, which sit at son[n] and
 // son[n] + 1, both below n. Node 0 is always a leaf, so the root's parent
 // entry 0 cannot be mistaken for a real parent.
 struct Tree {
-  uint16_t freq[T + FreqSentinels];  // node frequencies; freq[T] on are 0xFFFF sentinels
+  uint16_t freq[T + FreqSentinels];  // node frequencies; freq[T] on are 0xFFFF sentinels (but StandInNode's)
   uint16_t son[T];                   // >= T: leaf holding symbol son - T; else first child
   uint16_t prnt[T + N_CHAR];         // parent of node n; prnt[T + s] is the leaf of symbol s
 };

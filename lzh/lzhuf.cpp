@@ -20,7 +20,9 @@ constexpr int TableBits = 8;
 constexpr int TableSize = 1 << TableBits;
 
 struct TableEntry {
-  uint16_t path[TableBits];  // path[d]: the node at depth d on the way; path[length] is `node` when length < TableBits
+  // path[d]: the node at depth d on the way; when length < TableBits,
+  // path[length] is `node` and the places after it hold StandInNode.
+  uint16_t path[TableBits];
   uint16_t node;
   uint16_t length;  // the node's depth: how many bits the entry resolves
 };
@@ -109,6 +111,7 @@ void FillTable(State& t, unsigned n, unsigned code, int depth, uint16_t* path) {
     for (unsigned k = first; k < first + (1u << (TableBits - depth)); ++k) {
       TableEntry& entry = t.table[k];
       std::memcpy(entry.path, path, sizeof entry.path);
+      for (int d = depth + 1; d < TableBits; ++d) entry.path[d] = static_cast<uint16_t>(StandInNode);
       entry.node = static_cast<uint16_t>(n);
       entry.length = static_cast<uint16_t>(depth);
     }
@@ -193,6 +196,10 @@ inline void CountSymbol(State& t, int symbol, int depth, const uint16_t* top) {
     BuildTable(t);
     depth = FindPath(t, t.tree.prnt[symbol + T], top);
   }
+  // A code shorter than TableBits walks its entry's stand-ins first, so that
+  // every walk from the table enters at the same step: where it enters is not
+  // for the processor to guess.
+  if (depth < TableBits) depth = TableBits - 1;
   for (;;) {
     // The nodes from depth TableBits down, then those above it; the root
     // (top[0]) has no node above it to overtake. Stops at a node c that has

@@ -170,7 +170,47 @@ class UninstallTest : public SimTest {
     EXPECT_EQ(exitCode, filesLeft ? UninstallFilesLeft : UninstallRemoved) << final;
     return final;
   }
+
+  // Runs the uninstaller `program`, in use while it runs as on Windows,
+  // answering Yes to the first question, OK to the final box and No to the
+  // restart question (a run that finds nothing left to do says so in its
+  // first box), until its end or until the process is killed
+  // (sim::KillAfterChanges): true when it was killed.
+  static bool RunUntilKilled(const std::string& program) {
+    ResetSetupState();
+    sim::SetModulePath(program);
+    sim::SetInUse(program);
+    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
+                 sim::AnswerAny("Quelmar!", IDNO)});
+    bool killed = false;
+    try {
+      UninstallRun();
+    } catch (const sim::ProcessKilled&) {
+      killed = true;
+    }
+    sim::EndProcess();
+    CloseRenameList();  // the process's own record of the list ends with it
+    sim::SetInUse(program, false);
+    return killed;
+  }
 };
+
+// The snapshot without C:\QA and what it holds.
+Snapshot OutsideQa(Snapshot snapshot) {
+  for (auto it = snapshot.begin(); it != snapshot.end();) {
+    it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
+  }
+  return snapshot;
+}
+
+// What C:\QA holds in the snapshot.
+Snapshot InQa(const Snapshot& snapshot) {
+  Snapshot qa;
+  for (const auto& [path, bytes] : snapshot) {
+    if (path == "c/QA" || path.rfind("c/QA/", 0) == 0) qa[path] = bytes;
+  }
+  return qa;
+}
 
 // The table: a state of the system between the installation and the
 // removal, and what the final message must say.
@@ -442,7 +482,8 @@ TEST_F(UninstallTest, AnUpgradeReplacesAReadOnlyFileOfTheEarlierInstallation) {
   EXPECT_FALSE(sim::Exists(kDest + "\\README.$$$"));
 }
 
-// Another program's files in the chosen folder, kept by the installation on
+// Another program's files in the chosen folder (its uninstaller and its
+// record of the same names as ours among them), kept by the installation on
 // Yes to the question, come back under their own names with the removal; a
 // kept file whose place holds a file that is not the installation's stays
 // beside it and is named.
@@ -452,7 +493,8 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     Start({nt, true});
     const std::map<std::string, std::string> others = {{kDest + "\\README.TXT", "another program's read me"},
                                                        {kDest + "\\QMHOOK.DLL", "another program's library"},
-                                                       {kUninstaller, "another program's uninstaller"}};
+                                                       {kUninstaller, "another program's uninstaller"},
+                                                       {kDest + "\\UnInstal.Ini", "[Setup]\r\nApp=Other\r\n"}};
     for (const auto& [path, bytes] : others) sim::WriteFile(path, bytes);
     ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
     ResetSetupState();
@@ -480,8 +522,31 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     EXPECT_EQ(sim::ReadFile(kDest + "\\QMHOOK.DLL.KEPT"), others.at(kDest + "\\QMHOOK.DLL"));
     EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT.KEPT"));
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
-    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini"));
+    EXPECT_EQ(sim::ReadFile(kDest + "\\UnInstal.Ini"), others.at(kDest + "\\UnInstal.Ini"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini.KEPT"));
   }
+}
+
+// A removal stopped after it put a kept file back: the next run leaves that
+// file, which is the other program's again, and does not name it as changed.
+TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
+  const std::string readMe = kDest + "\\README.TXT";
+  sim::WriteFile(readMe, "another program's read me");
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDYES),
+               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
+               sim::OnDialog("Windows Interface", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDNO)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  sim::Restart();
+  // What the stopped removal did: its mark, then the file put back.
+  RecordRemovalBegun(kDest);
+  ASSERT_TRUE(MoveFileExA((readMe + ".KEPT").c_str(), readMe.c_str(), MOVEFILE_REPLACE_EXISTING));
+  const std::string final = Uninstall(false);
+  EXPECT_EQ(final.find(readMe), std::string::npos) << final;
+  EXPECT_EQ(sim::ReadFile(readMe), "another program's read me");
+  EXPECT_FALSE(sim::Exists(kDest + "\\QMHOOK.DLL"));
 }
 
 // Files whose names only look like what an installation leaves (the
@@ -640,25 +705,6 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
     System system;
     bool userFiles;
   } families[] = {{"NT family", {true, true}, false}, {"95 family", {false, true}, true}};
-  const auto run = [](const std::string& program) {
-    ResetSetupState();
-    sim::SetModulePath(program);
-    sim::SetInUse(program);
-    // Yes to the first question, OK to the final box and No to the restart
-    // question; a second run may find nothing left to do and say so.
-    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
-                 sim::AnswerAny("Quelmar!", IDNO)});
-    bool killed = false;
-    try {
-      UninstallRun();
-    } catch (const sim::ProcessKilled&) {
-      killed = true;
-    }
-    sim::EndProcess();
-    CloseRenameList();  // the process's own record of the list ends with it
-    sim::SetInUse(program, false);
-    return killed;
-  };
   for (const auto& f : families) {
     bool killed = true;
     for (uint64_t change = 1; killed; ++change) {
@@ -672,14 +718,14 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
         DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
       }
       sim::KillAfterChanges(change);
-      killed = run(kUninstaller);
+      killed = RunUntilKilled(kUninstaller);
       if (killed) {
         const auto command = sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString");
         if (command) {
           ASSERT_TRUE(sim::Exists(CommandProgram(*command))) << "the entry names a missing uninstaller";
-          ASSERT_FALSE(run(CommandProgram(*command)));
+          ASSERT_FALSE(RunUntilKilled(CommandProgram(*command)));
         } else if (sim::Exists(kUninstaller)) {
-          ASSERT_FALSE(run(kUninstaller));
+          ASSERT_FALSE(RunUntilKilled(kUninstaller));
         }
         sim::Script({});
       }
@@ -707,12 +753,6 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     Install("C:\\QA");
     Install("C:\\QB");
     sim::Restart();
-    const auto outsideQa = [](Snapshot snapshot) {
-      for (auto it = snapshot.begin(); it != snapshot.end();) {
-        it = it->first == "c/QA" || it->first.rfind("c/QA/", 0) == 0 ? snapshot.erase(it) : std::next(it);
-      }
-      return snapshot;
-    };
     const Snapshot bothInstalled = Take();
 
     const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
@@ -723,18 +763,14 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     EXPECT_NE(final.find("No restart of Windows is needed."), std::string::npos) << final;
     sim::Restart();
     const Snapshot afterQa = Take();
-    EXPECT_EQ(outsideQa(afterQa), outsideQa(bothInstalled));
-    Snapshot qa;
-    for (const auto& [path, bytes] : afterQa) {
-      if (path.rfind("c/QA", 0) == 0) qa[path] = bytes;
-    }
-    EXPECT_EQ(qa, (Snapshot{{"c/QA", "<folder>"},
+    EXPECT_EQ(OutsideQa(afterQa), OutsideQa(bothInstalled));
+    EXPECT_EQ(InQa(afterQa), (Snapshot{{"c/QA", "<folder>"},
                             {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
                             {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
 
     Uninstall(true, "C:\\QB\\UnInstal.Exe");
     sim::Restart();
-    Snapshot afterQb = outsideQa(Take());
+    Snapshot afterQb = OutsideQa(Take());
     for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
     EXPECT_EQ(afterQb, before);
   }
@@ -808,4 +844,47 @@ TEST_F(UninstallTest, TheUninstallerStartedDuringAnInstallationEndsAndTheInstall
   }
   EXPECT_TRUE(sim::Exists(kUninstaller));
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
+}
+
+// QA's removal beside QB's installation killed after each of its changes,
+// then run again from its folder while its record is there: after the next
+// start QB is whole and QA holds only the user's files.
+TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeavesTheNewerWhole) {
+  const std::string qa = "C:\\QA\\UnInstal.Exe";
+  bool killed = true;
+  for (uint64_t change = 1; killed; ++change) {
+    SCOPED_TRACE("killed after change " + std::to_string(change));
+    Start({});
+    Install("C:\\QA");
+    Install("C:\\QB");
+    sim::Restart();
+    const Snapshot both = OutsideQa(Take());
+    sim::KillAfterChanges(change);
+    killed = RunUntilKilled(qa);
+    if (killed && sim::Exists(qa) && sim::Exists("C:\\QA\\UnInstal.Ini")) ASSERT_FALSE(RunUntilKilled(qa));
+    sim::Script({});
+    sim::Restart();
+    const Snapshot after = Take();
+    ASSERT_EQ(OutsideQa(after), both);
+    ASSERT_EQ(InQa(after), (Snapshot{{"c/QA", "<folder>"},
+                                     {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
+                                     {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
+  }
+}
+
+// The newer installation's folder deleted by hand, its entry left naming an
+// uninstaller that is gone: the older installation's removal takes back
+// everything, the stale entry with it.
+TEST_F(UninstallTest, AnEntryNamingAGoneUninstallerLeavesTheOlderInstallationsRemovalWhole) {
+  Start({});
+  const Snapshot before = Take();
+  Install("C:\\QA");
+  Install("C:\\QB");
+  sim::Restart();
+  std::filesystem::remove_all(sim::HostPath("C:\\QB"));
+  const std::string final = Uninstall(true, "C:\\QA\\UnInstal.Exe");
+  EXPECT_EQ(final.find("Only the files in"), std::string::npos) << final;
+  EXPECT_NE(final.find("the uninstall entry"), std::string::npos) << final;
+  sim::Restart();
+  EXPECT_EQ(OutsideQa(Take()), before);
 }

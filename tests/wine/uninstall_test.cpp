@@ -6,7 +6,9 @@
 // the snapshot, except the user's files that the final message names. On
 // both families, with the product in use, before the installation's own
 // restart, and run a second time; an older installation's removal beside a
-// newer one; a removal killed midway, run again and restarted.
+// newer one; a removal killed midway, run again and restarted; the user's
+// edited, foreign, look-alike and read-only files; another program's files
+// the installation kept; an upgrade's stand-in waiting for the restart.
 #include <map>
 
 #include "tests/wine/installer_facts.h"
@@ -195,8 +197,10 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
 
 // A removal killed a few milliseconds after its first question (wherever
 // it has got to by then: the removal takes only some tens of milliseconds
-// here, so each delay stops it at another point, the longest while its
-// final box is up), then run again: by the entry's command while the entry
+// here, so the delays stop it at various points, before its files go, after
+// them, between the entry and the record, the longest while its final box
+// is up; which one each reaches depends on the machine's load), then run
+// again: by the entry's command while the entry
 // is there (it must then name an uninstaller that is there), else from its
 // folder while the removal's mark in the record says it was begun; after the
 // next start the machine is as it was.
@@ -229,10 +233,37 @@ TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
   ExpectSame(before, Take(), KeptFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 10, 20, 500),
+INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 10, 20, 500),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "After" + std::to_string(info.param) + "ms";
                          });
+
+// The uninstaller of an installation started while SETUP.EXE is at its
+// first stage: it says that an installation is running, ends with the code
+// of a run that could not start, and the machine is as it was; the
+// installer goes on (and is cancelled here).
+class GuardWine : public UninstallWineBase {};
+
+TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  Install();
+  RestartSystem();
+  const Snapshot installed = Take();
+  const DriverRun run = Drive("timeout 60000\n"
+                              "start ${SETUP}\n"
+                              "wait \"Destination Directory\"\n"
+                              "start '" + Dest + "\\UnInstal.Exe'\n"
+                              "box \"Quelmar!\" IDOK \"An installation of Quelmar! is running.\\r\\n"
+                              "Please finish it, then start the removal again. Nothing has been changed.\"\n"
+                              "waitexit 20000 1\n"
+                              "click \"Destination Directory\" 2\n"
+                              "box \"Exit Quelmar!\" IDYES\n"
+                              "box \"Quelmar!\" IDOK\n"
+                              "gone \"Installation\" 20000\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectSame(installed, Take(), {});
+}
 
 class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
 
@@ -293,6 +324,116 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
                                            Scenario{"AfterARunKilledWhileItWrote", false, true, false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
+// The user's own doings between the installation and its removal: a read
+// me edited, the help file edited to the same size, another program's file
+// of the same size under the Windows folder helper's name, files whose
+// names only look like stand-ins and temporaries, a product file made
+// read-only. The removal takes the read-only file and every other file of
+// the installation, leaves each of the user's files as it is and names the
+// three changed ones; after the restart the machine is as before but for
+// those files.
+class UsersFilesWine : public UninstallWineBase {};
+
+TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const Snapshot before = Take();
+  Install();
+  RestartSystem();
+  const std::string help = DemoTargetOf("QUELMAR.HLP", Dest);
+  const std::string helper = DemoTargetOf("QUELMAR!$$$.EXE", Dest);
+  const std::string readMe = Dest + "\\README.TXT";
+  std::string helpBytes = ReadFile(help).value_or("");
+  ASSERT_FALSE(helpBytes.empty());
+  helpBytes[helpBytes.size() / 2] ^= 0x20;
+  WriteInPrefix(help, helpBytes);
+  WriteInPrefix(helper, std::string(ReadFile(helper).value_or("").size(), 'o'));
+  WriteInPrefix(readMe, ReadFile(readMe).value_or("") + "\r\nMy own notes.\r\n");
+  const std::vector<std::string> lookAlikes = {"README.123", "DESKTOP.500", "Quelmr.100",
+                                               "UnInstal.999", "QMHOOK.$01", "~QM12345.TMP"};
+  for (const std::string& name : lookAlikes) WriteInPrefix(Dest + "\\" + name, "the user's " + name);
+  fs::permissions(HostPath(Dest + "\\QMHOOK.DLL"), fs::perms::owner_write | fs::perms::group_write |
+                                                          fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  for (const std::string& changed : {help, helper, readMe}) {
+    EXPECT_NE(final.find(changed), std::string::npos) << changed << "\n" << final;
+  }
+  EXPECT_NE(final.find("Left as they are, because they were changed after the installation:"), std::string::npos)
+      << final;
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  EXPECT_EQ(final.find("QMHOOK.DLL"), std::string::npos) << final;
+  RestartSystem();
+  std::vector<std::string> stay = KeptFiles;
+  // The snapshot's name of a path on C: (FilesUnderC).
+  const auto inSnapshot = [](std::string path) {
+    path = path.substr(3);
+    for (char& c : path) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+  };
+  for (const std::string& path : {help, helper, readMe}) stay.push_back(inSnapshot(path));
+  for (const std::string& name : lookAlikes) stay.push_back(inSnapshot(Dest + "\\" + name));
+  ExpectSame(before, Take(), stay);
+  EXPECT_NE(ReadFile(readMe).value_or("").find("My own notes."), std::string::npos);
+  EXPECT_EQ(ReadFile(Dest + "\\QMHOOK.$01"), "the user's QMHOOK.$01");
+}
+
+// Another program's files in the chosen folder, kept by the installation on
+// Yes (its uninstaller among them, whose place the running uninstaller
+// holds): the removal and its restart put each back under its own name, and
+// the machine is as before but for the user's files.
+class KeptFilesWine : public UninstallWineBase {};
+
+TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  for (const std::string name : {"README.TXT", "TaskMan.Exe", "UnInstal.Exe"}) {
+    WriteInPrefix(Dest + "\\" + name, "another program's " + name);
+  }
+  const Snapshot before = Take();
+  const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
+  const DriverRun install = Drive("timeout 60000\n"
+                                  "start ${SETUP}\n"
+                                  "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                  "click \"Destination Directory\" 1\n"
+                                  "box \"Quelmar!\" IDYES\n"
+                                  "click \"License Agreement\" 1\n" +
+                                  BothOptions(group, false));
+  ASSERT_EQ(install.exitCode, 0) << install.Transcript();
+  ASSERT_TRUE(ReadFile(Dest + "\\README.TXT.KEPT").has_value());
+  RestartSystem();
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  RestartSystem();
+  ExpectSame(before, Take(), {KeptFiles[1], KeptFiles[2]});
+}
+
+// An upgrade not yet followed by a restart leaves its new main executable
+// waiting beside the old one (a stand-in its rename line names): the
+// removal takes both, and the restart brings neither back.
+class UpgradeWine : public UninstallWineBase {};
+
+TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const Snapshot before = Take();
+  Install();
+  RestartSystem();
+  Install();
+  ASSERT_TRUE(ReadFile(Dest + "\\Quelmr.$$$").has_value()) << "the upgrade's main executable waits";
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$").has_value());
+  RestartSystem();
+  ExpectSame(before, Take(), KeptFiles);
+}
+
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
@@ -314,7 +455,7 @@ TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingM
                                  "'\n"
                                  "box \"Quelmar!\" IDOK \"Quelmar! is not installed in " + Dest +
                                  ".\\r\\n\\r\\nNothing has been changed.\"\n"
-                                 "waitexit 60000 0\n");
+                                 "waitexit 60000 4\n");  // not installed there
   EXPECT_EQ(second.exitCode, 0) << second.Transcript();
   EXPECT_EQ(Take(), afterFirst);
 }
