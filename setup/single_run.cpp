@@ -76,8 +76,8 @@ std::string RemovalRunningText() {
 }
 
 std::string InstallationRunningText() {
-  return "An installation of " + SetupConfig.ProductName + " is running.\r\nPlease finish it before you remove " +
-         SetupConfig.ProductName + ". Nothing has been changed.";
+  return "An installation of " + SetupConfig.ProductName +
+         " is running.\r\nPlease finish it, then start the removal again. Nothing has been changed.";
 }
 
 std::string RemovalAlreadyRunningText() {

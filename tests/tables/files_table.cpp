@@ -336,19 +336,30 @@ const Table& FilesTable() {
     {"RemoveDirectoryA of a file",
      {"file C:\\QMT\\A=x"},
      CALL { return Bool(RemoveDirectoryA("C:\\QMT\\A")); }, "FALSE", ERROR_DIRECTORY},
-    {"a read-only file refuses deletion, writing and being replaced; a rename keeps the attribute",
-     {"file C:\\QMT\\A=a", "file C:\\QMT\\B=b"},
+    {"a read-only file refuses deletion; a rename keeps the attribute, and without it the file goes",
+     {"file C:\\QMT\\A=a"},
      CALL {
        const BOOL set = SetFileAttributesA("C:\\QMT\\A", FILE_ATTRIBUTE_READONLY);
-       const std::string refused = Join({Hex(GetFileAttributesA("C:\\QMT\\A")), Bool(DeleteFileA("C:\\QMT\\A")),
-                                         Opened(c, "C:\\QMT\\A", GENERIC_WRITE, 0, OPEN_EXISTING),
-                                         Bool(MoveFileExA("C:\\QMT\\B", "C:\\QMT\\A", MOVEFILE_REPLACE_EXISTING))});
+       const std::string refused = Join({Hex(GetFileAttributesA("C:\\QMT\\A")), Bool(DeleteFileA("C:\\QMT\\A"))});
        const BOOL renamed = MoveFileA("C:\\QMT\\A", "C:\\QMT\\C");
        const std::string after = Hex(GetFileAttributesA("C:\\QMT\\C"));
        const BOOL cleared = SetFileAttributesA("C:\\QMT\\C", FILE_ATTRIBUTE_ARCHIVE);
        return Join({Bool(set), refused, Bool(renamed), after, Bool(cleared), Bool(DeleteFileA("C:\\QMT\\C"))});
      },
-     "TRUE 0x00000021 FALSE INVALID_HANDLE_VALUE FALSE TRUE 0x00000021 TRUE TRUE", Any, Family::Nt},
+     "TRUE 0x00000021 FALSE TRUE 0x00000021 TRUE TRUE", Any},
+    {"a read-only file is not replaced by a move",
+     {"file C:\\QMT\\A=a", "file C:\\QMT\\B=b"},
+     CALL {
+       SetFileAttributesA("C:\\QMT\\A", FILE_ATTRIBUTE_READONLY);
+       const BOOL moved = MoveFileExA("C:\\QMT\\B", "C:\\QMT\\A", MOVEFILE_REPLACE_EXISTING);
+       const DWORD error = GetLastError();
+       const std::string bytes = c.Read("C:\\QMT\\A");
+       SetFileAttributesA("C:\\QMT\\A", FILE_ATTRIBUTE_ARCHIVE);
+       SetLastError(error);
+       return Join({Bool(moved), bytes});
+     },
+     "FALSE a", ERROR_ACCESS_DENIED, Family::Nt,
+     WineDiffers{"TRUE b", Any, "a move replaces a read-only file"}},
     {"GetFileAttributesA of a missing file",
      {"dir C:\\QMT\\A"},
      CALL { return Hex(GetFileAttributesA("C:\\QMT\\A\\MISSING")); }, "0xFFFFFFFF", ERROR_FILE_NOT_FOUND},

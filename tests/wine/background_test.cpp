@@ -85,7 +85,7 @@ shot ${WORK}\background.bmp
 click "Destination Directory" 2
 box "Exit Quelmar!" IDYES
 box "Quelmar!" IDOK
-waitexit 20000
+waitexit 20000 2
 )");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   const std::string name = "background-" + std::to_string(screen.width) + "x" + std::to_string(screen.height);

@@ -6,7 +6,9 @@
 // the snapshot, except the user's files that the final message names. On
 // both families, with the product in use, before the installation's own
 // restart, and run a second time; an older installation's removal beside a
-// newer one; a removal killed midway, run again and restarted.
+// newer one; a removal killed midway, run again and restarted; the user's
+// edited, foreign, look-alike and read-only files; another program's files
+// the installation kept; an upgrade's stand-in waiting for the restart.
 #include <map>
 
 #include "tests/wine/installer_facts.h"
@@ -236,6 +238,33 @@ INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 
                            return "After" + std::to_string(info.param) + "ms";
                          });
 
+// The uninstaller of an installation started while SETUP.EXE is at its
+// first stage: it says that an installation is running, ends with the code
+// of a run that could not start, and the machine is as it was; the
+// installer goes on (and is cancelled here).
+class GuardWine : public UninstallWineBase {};
+
+TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  Install();
+  RestartSystem();
+  const Snapshot installed = Take();
+  const DriverRun run = Drive("timeout 60000\n"
+                              "start ${SETUP}\n"
+                              "wait \"Destination Directory\"\n"
+                              "start '" + Dest + "\\UnInstal.Exe'\n"
+                              "box \"Quelmar!\" IDOK \"An installation of Quelmar! is running.\\r\\n"
+                              "Please finish it, then start the removal again. Nothing has been changed.\"\n"
+                              "waitexit 20000 1\n"
+                              "click \"Destination Directory\" 2\n"
+                              "box \"Exit Quelmar!\" IDYES\n"
+                              "box \"Quelmar!\" IDOK\n"
+                              "gone \"Installation\" 20000\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectSame(installed, Take(), {});
+}
+
 class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextStart) {
@@ -383,6 +412,28 @@ TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
   ExpectSame(before, Take(), {KeptFiles[1], KeptFiles[2]});
 }
 
+// An upgrade not yet followed by a restart leaves its new main executable
+// waiting beside the old one (a stand-in its rename line names): the
+// removal takes both, and the restart brings neither back.
+class UpgradeWine : public UninstallWineBase {};
+
+TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const Snapshot before = Take();
+  Install();
+  RestartSystem();
+  Install();
+  ASSERT_TRUE(ReadFile(Dest + "\\Quelmr.$$$").has_value()) << "the upgrade's main executable waits";
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$").has_value());
+  RestartSystem();
+  ExpectSame(before, Take(), KeptFiles);
+}
+
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
@@ -404,7 +455,7 @@ TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingM
                                  "'\n"
                                  "box \"Quelmar!\" IDOK \"Quelmar! is not installed in " + Dest +
                                  ".\\r\\n\\r\\nNothing has been changed.\"\n"
-                                 "waitexit 60000 0\n");
+                                 "waitexit 60000 4\n");  // not installed there
   EXPECT_EQ(second.exitCode, 0) << second.Transcript();
   EXPECT_EQ(Take(), afterFirst);
 }

@@ -1,8 +1,10 @@
-// make_logo: draws the maker's logo, the installer's "logo" bitmap resource.
+// make_logo: draws the maker's logo, the installer's "logo" bitmap resource,
+// and the programs' icon, the logo's emblem on its own.
 //
-//   make_logo <out.bmp>            write the bitmap
-//   make_logo --check <file.bmp>   exit 1 unless the file holds exactly what
-//                                  this program draws (the kept copy is current)
+//   make_logo <logo.bmp> <icon.ico>           write the bitmap and the icon
+//   make_logo --check <logo.bmp> <icon.ico>   exit 1 unless both files hold
+//                                             exactly what this program draws
+//                                             (the kept copies are current)
 //
 // The picture is 204 x 66 pixels in the 16 colours of the standard VGA
 // palette, stored as an uncompressed 4-bit BMP, so that it looks the same on
@@ -12,6 +14,12 @@
 // sampled 8 x 8 times, the coverage blended over black and the result mapped
 // to the nearest palette colour, which gives the edges grey (or teal, olive,
 // navy) steps instead of jagged ones. No fonts are involved.
+//
+// The icon holds the emblem at 16, 32 and 48 pixels as 32-bit images whose
+// alpha is the emblem's coverage, with the colours of the same palette and
+// the 1-bit mask of the pixels at least half covered (for the systems that
+// take no alpha). At 16 pixels the ring would be thinner than half a
+// pixel: the pyramid is drawn alone there, filling the square.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -186,17 +194,26 @@ struct Layer {
   Rgb color;
 };
 
-std::vector<Layer> Picture() {
+// The emblem's centre and the pyramid's half diagonal; the ring's outer radius.
+constexpr double EmblemX = 30, EmblemY = 33, PyramidA = 21, RingOuter = 25.6;
+
+// The emblem: a pyramid seen from above, lit from the upper left, in a thin
+// ring (when `ring`).
+std::vector<Layer> Emblem(bool ring) {
   std::vector<Layer> layers;
-  // The emblem: a pyramid seen from above, lit from the upper left, in a thin ring.
-  const double cx = 30, cy = 33, a = 21;
+  const double cx = EmblemX, cy = EmblemY, a = PyramidA;
   const std::pair<double, double> top{cx, cy - a}, right{cx + a, cy}, bottom{cx, cy + a}, left{cx - a, cy},
       apex{cx - 1.5, cy - 1.5};
-  layers.push_back({Arc(cx, cy, 24.2, 25.6, 0, 360), Grey});
+  if (ring) layers.push_back({Arc(cx, cy, 24.2, RingOuter, 0, 360), Grey});
   layers.push_back({Polygon({left, top, apex}), White});
   layers.push_back({Polygon({top, right, apex}), Cyan});
   layers.push_back({Polygon({right, bottom, apex}), Navy});
   layers.push_back({Polygon({bottom, left, apex}), Blue});
+  return layers;
+}
+
+std::vector<Layer> Picture() {
+  std::vector<Layer> layers = Emblem(true);
 
   // The name, and a rule under it that fades out to the right.
   double width = 0;
@@ -295,26 +312,135 @@ std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
   return out;
 }
 
+// ---- the icon ----------------------------------------------------------------------
+
+// One square image of the icon: blue, green, red, alpha per pixel, top row first.
+struct IconImage {
+  int size;
+  std::vector<uint8_t> bgra;
+};
+
+IconImage RenderIcon(int size) {
+  const bool ring = size > 16;
+  const std::vector<Layer> layers = Emblem(ring);
+  // The square of the logo's coordinates that the icon shows, half a pixel
+  // of the logo's scale to spare around the emblem.
+  const double half = (ring ? RingOuter : PyramidA) + 0.5;
+  const double scale = 2 * half / size;
+  IconImage image{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4)};
+  for (int j = 0; j < size; ++j) {
+    for (int i = 0; i < size; ++i) {
+      Rgb sum{0, 0, 0};
+      int covered = 0;
+      for (int sy = 0; sy < Samples; ++sy) {
+        for (int sx = 0; sx < Samples; ++sx) {
+          const double x = EmblemX - half + (i + (sx + 0.5) / Samples) * scale;
+          const double y = EmblemY - half + (j + (sy + 0.5) / Samples) * scale;
+          const Layer* hit = nullptr;
+          for (const Layer& l : layers) {
+            if (l.shape(x, y)) hit = &l;
+          }
+          if (!hit) continue;
+          ++covered;
+          sum.r += hit->color.r;
+          sum.g += hit->color.g;
+          sum.b += hit->color.b;
+        }
+      }
+      uint8_t* px = &image.bgra[(static_cast<size_t>(j) * size + i) * 4];
+      if (covered == 0) continue;  // transparent black
+      const Rgb& c = Palette[Nearest({sum.r / covered, sum.g / covered, sum.b / covered})];
+      px[0] = static_cast<uint8_t>(c.b);
+      px[1] = static_cast<uint8_t>(c.g);
+      px[2] = static_cast<uint8_t>(c.r);
+      px[3] = static_cast<uint8_t>((covered * 255 + Samples * Samples / 2) / (Samples * Samples));
+    }
+  }
+  return image;
+}
+
+// An icon file: the directory, then each image as a bitmap of twice its
+// height (the 32-bit colour rows, then the mask rows, both bottom-up; a mask
+// bit of 1 is a transparent pixel).
+std::vector<uint8_t> EncodeIcon(const std::vector<IconImage>& images) {
+  std::vector<std::vector<uint8_t>> bodies;
+  for (const IconImage& image : images) {
+    const int n = image.size;
+    const uint32_t maskRow = ((n + 31) / 32) * 4;
+    std::vector<uint8_t> body;
+    Put32(body, 40);  // BITMAPINFOHEADER
+    Put32(body, n);
+    Put32(body, 2 * n);
+    Put16(body, 1);   // planes
+    Put16(body, 32);  // bits per pixel
+    Put32(body, 0);   // BI_RGB
+    Put32(body, n * n * 4 + maskRow * n);
+    for (int k = 0; k < 4; ++k) Put32(body, 0);
+    for (int j = n - 1; j >= 0; --j) {
+      body.insert(body.end(), image.bgra.begin() + j * n * 4, image.bgra.begin() + (j + 1) * n * 4);
+    }
+    for (int j = n - 1; j >= 0; --j) {
+      std::vector<uint8_t> row(maskRow, 0);
+      for (int i = 0; i < n; ++i) {
+        if (image.bgra[(static_cast<size_t>(j) * n + i) * 4 + 3] < 128) row[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+      }
+      body.insert(body.end(), row.begin(), row.end());
+    }
+    bodies.push_back(std::move(body));
+  }
+  std::vector<uint8_t> out;
+  Put16(out, 0);
+  Put16(out, 1);  // an icon
+  Put16(out, static_cast<uint32_t>(images.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (size_t k = 0; k < images.size(); ++k) {
+    out.push_back(static_cast<uint8_t>(images[k].size));
+    out.push_back(static_cast<uint8_t>(images[k].size));
+    out.push_back(0);  // no palette
+    out.push_back(0);
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, static_cast<uint32_t>(bodies[k].size()));
+    Put32(out, offset);
+    offset += static_cast<uint32_t>(bodies[k].size());
+  }
+  for (const auto& body : bodies) out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::vector<uint8_t> Icon() { return EncodeIcon({RenderIcon(16), RenderIcon(32), RenderIcon(48)}); }
+
+// False (with a line on stderr) unless the file at `path` holds `bytes`.
+bool Holds(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (kept == bytes) return true;
+  std::fprintf(stderr, "%s is not what make_logo draws; regenerate it (ninja logo)\n", path);
+  return false;
+}
+
+bool Write(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-  if (!(argc == 2 || check)) {
-    std::fprintf(stderr, "usage: make_logo <out.bmp> | make_logo --check <file.bmp>\n");
+  const bool check = argc == 4 && std::strcmp(argv[1], "--check") == 0;
+  if (!(argc == 3 || check)) {
+    std::fprintf(stderr, "usage: make_logo <logo.bmp> <icon.ico> | make_logo --check <logo.bmp> <icon.ico>\n");
     return 2;
   }
+  const char* logoPath = argv[argc - 2];
+  const char* iconPath = argv[argc - 1];
   const std::vector<uint8_t> bmp = EncodeBmp(Render());
-  const char* path = argv[argc - 1];
+  const std::vector<uint8_t> ico = Icon();
   if (check) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (kept != bmp) {
-      std::fprintf(stderr, "%s is not what make_logo draws; regenerate it (ninja logo)\n", path);
-      return 1;
-    }
-    return 0;
+    const bool logoCurrent = Holds(logoPath, bmp);
+    const bool iconCurrent = Holds(iconPath, ico);
+    return logoCurrent && iconCurrent ? 0 : 1;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-  return out ? 0 : 1;
+  return Write(logoPath, bmp) && Write(iconPath, ico) ? 0 : 1;
 }
