@@ -220,6 +220,22 @@ std::optional<Found> ReadCatalogue(const Bytes& file, const std::string& name) {
   return found;
 }
 
+// The files are read once for the CRC table that our uninstaller carries
+// and again as they are coded; a file that changed in between (here while
+// the uninstaller is signed, its size kept) is refused as one that changes
+// while it is read.
+TEST_F(SignedDistTest, AFileThatChangesBetweenItsTwoReadsIsRefused) {
+  distfix::WriteAll(Uninstaller(), pefix::MinimalPe());
+  const std::string command =
+      "sh -c 'case \"$1\" in *UnInstal*) printf x | dd of=product/README.TXT conv=notrunc status=none;; esac; "
+      "exec osslsigncode sign -certs cert.pem -key key.pem -n Q -in \"$1\" -out \"$2\"' sign {in} {out}";
+  const Outcome made =
+      Mkdist({"--disks", "2", "--sign-command", command, Installer().string(), Product().string(), Dist().string()});
+  EXPECT_EQ(made.status, 1) << made.err;
+  EXPECT_NE(made.err.find("/README.TXT' changed while it was read"), std::string::npos) << made.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"SETUP.EXE", "UnInstal.Exe", "cert.pem", "key.pem", "product"}));
+}
+
 TEST_F(SignedDistTest, TheUninstallerAddedIsSignedBeforeItIsPackedAndItsCatalogueStatesItsSignedSize) {
   Bytes ours = pefix::MinimalPe();
   ours.resize(ours.size() + 7, 'u');  // 1031 bytes and a catalogue of 180: five zeros between
