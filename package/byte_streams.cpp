@@ -96,11 +96,12 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
     return;
   }
   count = std::min<uint16_t>(count, ByteStreamBlock);
-  if (SourcePos > SourceCount || SourcePos + count > SourceCount + 1) {
-    if (SourcePos > SourceCount) {
+  const int64_t pos = SourcePos;
+  if (pos > SourceCount || pos + count > int64_t{SourceCount} + 1) {
+    if (pos > SourceCount) {
       SourceCount = ReadArchive(SourceBuffer, ByteStreamPiece);
     } else {
-      const int32_t unread = SourceCount - SourcePos + 1;
+      const int32_t unread = static_cast<int32_t>(SourceCount - pos + 1);
       std::memmove(SourceBuffer, SourceBuffer + SourcePos - 1, static_cast<size_t>(unread));
       SourceCount = unread + ReadArchive(SourceBuffer + unread, ByteStreamPiece - unread);
     }

@@ -30,6 +30,7 @@ struct ScriptError : std::runtime_error, SimulationAbort {
 struct Config {
   int screenWidth = 800;
   int screenHeight = 600;
+  int dpi = 96;  // the display's pixels per logical inch (GetDeviceCaps LOGPIXELSX, LOGPIXELSY)
   std::string windowsDir = "C:\\WINDOWS";  // "" makes GetWindowsDirectoryA fail
   bool ntFamily = true;                    // GetVersionExA platform id 2, else 1
   std::string modulePath = "A:\\SETUP.EXE";
