@@ -30,6 +30,7 @@ struct ScriptError : std::runtime_error, SimulationAbort {
 struct Config {
   int screenWidth = 800;
   int screenHeight = 600;
+  int dpi = 96;  // the display's pixels per logical inch (GetDeviceCaps LOGPIXELSX, LOGPIXELSY)
   std::string windowsDir = "C:\\WINDOWS";  // "" makes GetWindowsDirectoryA fail
   bool ntFamily = true;                    // GetVersionExA platform id 2, else 1
   std::string modulePath = "A:\\SETUP.EXE";
@@ -148,6 +149,9 @@ void Restart();
 // ---- registry ------------------------------------------------------------------
 void RegSetString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& value);
 std::optional<std::string> RegGetString(HKEY root, const std::string& keyPath, const std::string& name);
+// The REG_DWORD value `name`; nothing when the key or the value is missing
+// or the value is of another type.
+std::optional<DWORD> RegGetDword(HKEY root, const std::string& keyPath, const std::string& name);
 bool RegKeyExists(HKEY root, const std::string& keyPath);
 // Models a user without the rights to change `root` (HKEY_LOCAL_MACHINE for
 // a user who is not an administrator): creating keys there, opening them
@@ -230,6 +234,14 @@ const std::vector<std::string>& Events();
 // Counts of PeekMessageA calls and of messages dispatched by DispatchMessageA.
 uint64_t PeekCount();
 uint64_t DispatchCount();
+// ReadFile and WriteFile calls on an open file since the world was made, and
+// the bytes they asked for.
+struct FileCallCount {
+  uint64_t calls = 0;
+  uint64_t bytes = 0;
+};
+FileCallCount FileReads();
+FileCallCount FileWrites();
 
 // The windows that exist now (for tests of a dialog procedure in isolation).
 HWND FindWindowByCaption(const std::string& caption);

@@ -250,6 +250,7 @@ struct InUseCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.what; }
+
 const InUseCase InUseCases[] = {
     {"a product file in use", ExtractTest::InDest("VIEWER.DLL"), "VIEWER.DLL", ExtractTest::InDest("VIEWER.$$$"),
      ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$$$"},
@@ -316,6 +317,7 @@ struct UserFileCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const UserFileCase& c, std::ostream* os) { *os << c.what; }
+
 const UserFileCase UserFileCases[] = {{"EXAMPLE.DTP present", "EXAMPLE.DTP", true},
                                       {"EXAMPLE.DTP absent", "EXAMPLE.DTP", false},
                                       {"colours.lib present", "colours.lib", true},
@@ -367,6 +369,7 @@ struct FullDiskCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.what; }
+
 const FullDiskCase FullDiskCases[] = {
     {"the image", [](const ExtractTest&) { sim::FailWritesAfter(ExtractTest::ImageTemporary(), 4096); },
      ExtractTest::InDest("Quelmr.Exe"), false},
@@ -406,15 +409,18 @@ TEST_P(ExtractFullDiskTest, StopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
 }
 INSTANTIATE_TEST_SUITE_P(Extract, ExtractFullDiskTest, testing::ValuesIn(FullDiskCases), NamedByWhat());
 
-// The answer to the exit question after a Cancel while decoding, and the
-// stage's result.
+// The answer to the exit question after a Cancel while decoding, whether
+// the archive is this run's (ArchiveCreatedByRun), and the stage's result.
 struct CancelCase {
   int answer;
+  bool archiveByRun;
   INT_PTR result;
 };
 
-// Shown as the answer in the test list, in failure messages and as the case's name.
-void PrintTo(const CancelCase& c, std::ostream* os) { *os << (c.answer == IDYES ? "Yes" : "No"); }
+// Shown as the answer and the archive's origin in the test list and in failure messages.
+void PrintTo(const CancelCase& c, std::ostream* os) {
+  *os << (c.answer == IDYES ? "Yes" : "No") << (c.archiveByRun ? ", the run's archive" : ", an archive from before");
+}
 
 class ExtractCancelTest : public ExtractTest, public ::testing::WithParamInterface<CancelCase> {
  protected:
@@ -424,8 +430,13 @@ class ExtractCancelTest : public ExtractTest, public ::testing::WithParamInterfa
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Answers, ExtractCancelTest, ::testing::Values(CancelCase{IDYES, 0}, CancelCase{IDNO, 1}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Answers, ExtractCancelTest,
+                         ::testing::Values(CancelCase{IDYES, false, 0}, CancelCase{IDYES, true, 0},
+                                           CancelCase{IDNO, true, 1}),
+                         [](const auto& info) {
+                           return std::string(info.param.answer == IDYES ? "Yes" : "No") +
+                                  (info.param.archiveByRun ? "WithTheRunsArchive" : "WithAnArchiveFromBefore");
+                         });
 
 TEST_P(ExtractCancelTest, CancelWhileDecodingStopsBeforeTheSplit) {
   const CancelCase& c = GetParam();
@@ -433,8 +444,11 @@ TEST_P(ExtractCancelTest, CancelWhileDecodingStopsBeforeTheSplit) {
   Package(exe, {{"VIEWER.DLL", viewer}});
   sim::Script({sim::AfterPumps("Please Stand By...", 4, {sim::Press(2)}),
                sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", c.answer)});
+  ArchiveCreatedByRun = c.archiveByRun;
   EXPECT_EQ(RunStage(), c.result);
-  EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive goes also after a Cancel";
+  // The run's own archive is left to the termination clean-up, so that the
+  // stage ends at once however large it is; any other goes with the stage.
+  EXPECT_EQ(sim::Exists(ArchivePath()), c.answer == IDYES && c.archiveByRun);
   EXPECT_EQ(sim::Exists(InDest("VIEWER.DLL")), c.answer == IDNO);
   const std::string image = sim::ReadFile(InDest(c.answer == IDYES ? "~QM00000.TMP" : "Quelmr.Exe")).value_or("");
   EXPECT_EQ(sim::Exists(InDest("Quelmr.Exe")), c.answer == IDNO) << "a cut image never has the name";
@@ -537,6 +551,7 @@ struct RunsOutCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const RunsOutCase& c, std::ostream* os) { *os << c.what; }
+
 const RunsOutCase RunsOutCases[] = {{"the archive file is shorter than the block states", true},
                                     {"the code stream needs more than the archive the block states", false}};
 class ExtractRunsOutTest : public ExtractTest, public testing::WithParamInterface<RunsOutCase> {};

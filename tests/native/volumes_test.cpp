@@ -141,6 +141,34 @@ TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
   EXPECT_EQ(EntryName(*FileCatalog.head), "HELP.HLP");
 }
 
+// The file traffic goes in pieces of 64 KB, while the meter and the pump
+// still step once per block of 2048 bytes: against a volume of one block,
+// one of three pieces and a bit costs three more reads and three more writes.
+TEST_F(VolumesTest, VolumesAreReadAndWrittenInPiecesWhileTheMeterAndThePumpStepPerBlock) {
+  SetupConfig.DiskCount = 1;
+  struct Traffic {
+    uint64_t reads, writes, peeks;
+  };
+  const auto copy = [&](size_t size) {
+    volumes_.clear();
+    const std::string joined = PutVolumes({size});
+    const sim::FileCallCount reads = sim::FileReads(), writes = sim::FileWrites();
+    const uint64_t peeks = sim::PeekCount();
+    EXPECT_EQ(RunStage(), 1);
+    EXPECT_EQ(Archive(), joined);
+    ReleaseCatalog();
+    return Traffic{sim::FileReads().calls - reads.calls, sim::FileWrites().calls - writes.calls,
+                   sim::PeekCount() - peeks};
+  };
+  const Traffic small = copy(100);
+  const size_t size = 3 * VolumeCopyPiece + 100;
+  const Traffic large = copy(size);
+  EXPECT_EQ(large.reads - small.reads, 3u);
+  EXPECT_EQ(large.writes - small.writes, 3u);
+  EXPECT_EQ(small.peeks, 1u);
+  EXPECT_EQ(large.peeks, (size + VolumeCopyBlock - 1) / VolumeCopyBlock) << "one pump per block";
+}
+
 struct DiskCountCase {
   const char* what;
   int volumesStated;
@@ -148,6 +176,7 @@ struct DiskCountCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const DiskCountCase& c, std::ostream* os) { *os << c.what; }
+
 const DiskCountCase DiskCountCases[] = {{"one volume stated", 1}, {"three volumes stated", 3}, {"six volumes stated", 6}};
 using DiskCountTest = VolumesCaseTest<DiskCountCase>;
 
@@ -192,6 +221,7 @@ struct CancelAtPromptCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const CancelAtPromptCase& c, std::ostream* os) { *os << c.what; }
+
 const CancelAtPromptCase CancelAtPromptCases[] = {{"disk still missing", false, 0},
                                                   {"disk arrived meanwhile", true, 1}};
 using CancelAtPromptTest = VolumesCaseTest<CancelAtPromptCase>;
@@ -221,6 +251,7 @@ struct CancelWhileCopyingCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const CancelWhileCopyingCase& c, std::ostream* os) { *os << c.what; }
+
 const CancelWhileCopyingCase CancelWhileCopyingCases[] = {
     {"Yes at the pump interval per clock reading", PumpIntervalMs, IDYES, 0, 2 * 2048},
     {"Yes at 1 ms per clock reading", 1, IDYES, 0, 2 * 2048},
@@ -286,6 +317,7 @@ struct MeterCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.what; }
+
 const MeterCase MeterCases[] = {
     {"one volume above the expected size", {7000000}, "105%"},
     {"two volumes above the expected size", {3500000, 3500000}, "100%"},
@@ -319,6 +351,7 @@ struct FailureCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
 const FailureCase FailureCases[] = {
     {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", true, 0},
     // The archive is emptied before volume 1 turns out to be missing.
@@ -326,9 +359,10 @@ const FailureCase FailureCases[] = {
      "The file A:\\Quelmr.001 cannot be opened.", false, 0},
     {"archive not creatable", [] { sim::SetInUse(ArchivePath); },
      "The file " + ArchivePath + " cannot be created.", true, 0},
-    // A failed read writes nothing it did not read; a failed write stops.
+    // A failed read writes nothing of its piece, not even the bytes that
+    // came before the fault; a failed write stops.
     {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file A:\\Quelmr.002 cannot be read.",
-     false, 3000 + 2048},
+     false, 3000},
     {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
      "The file " + ArchivePath + " cannot be written.", false, 4096},
     // A folder where a volume should be is named as such, and no disk is
@@ -383,6 +417,7 @@ struct BlockCountCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const BlockCountCase& c, std::ostream* os) { *os << c.what; }
+
 const BlockCountCase BlockCountCases[] = {{"1 volume in the block, DiskCount 5", 5, 1},
                                           {"3 volumes in the block, DiskCount 5", 5, 3},
                                           {"3 volumes in the block, DiskCount 1", 1, 3},
@@ -414,6 +449,7 @@ struct DamageCase {
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
 const DamageCase DamageCases[] = {
     {"a flipped byte", [](std::string v) { v[1234] ^= 0x01; return v; }},
     {"a byte missing", [](std::string v) { return v.substr(0, v.size() - 1); }},

@@ -1,12 +1,14 @@
 // make_logo: draws the maker's logo, the installer's "logo" bitmap resource,
 // and the programs' icon, the logo's emblem on its own.
 //
-//   make_logo <logo.bmp> <icon.ico>           write the bitmap and the icon
-//   make_logo --check <logo.bmp> <icon.ico>   exit 1 unless both files hold
-//                                             exactly what this program draws
-//                                             (the kept copies are current)
+//   make_logo <folder>           write logo.bmp, logo150.bmp, logo200.bmp and
+//                                quelmar.ico into the folder
+//   make_logo --check <folder>   exit 1 unless the folder's files hold exactly
+//                                what this program draws (the kept copies are
+//                                current)
 //
-// The picture is 204 x 66 pixels in the 16 colours of the standard VGA
+// The picture is 204 x 66 pixels, and 1.5 and 2 times that (logo150,
+// logo200) for displays at 144 and 192 DPI, each drawn at its own size, in the 16 colours of the standard VGA
 // palette, stored as an uncompressed 4-bit BMP, so that it looks the same on
 // a 16-colour display as on any other. It is drawn from geometry: a faceted
 // pyramid emblem and the name "Brevanto" in a bold geometric lettering, each
@@ -36,6 +38,13 @@ namespace {
 constexpr int Width = 204;
 constexpr int Height = 66;
 constexpr int Samples = 8;  // per pixel and axis
+
+// The sizes the logo is drawn in: its scale and its file's name.
+struct LogoScale {
+  int percent;
+  const char* file;
+};
+const LogoScale LogoScales[] = {{100, "logo.bmp"}, {150, "logo150.bmp"}, {200, "logo200.bmp"}};
 
 struct Rgb {
   double r, g, b;
@@ -240,15 +249,17 @@ int Nearest(const Rgb& c) {
   return best;
 }
 
-std::vector<int> Render() {
+// The picture at `percent` of its size: width x height palette indexes, top row first.
+std::vector<int> Render(int width, int height, int percent) {
   const std::vector<Layer> layers = Picture();
-  std::vector<int> pixels(Width * Height);
-  for (int j = 0; j < Height; ++j) {
-    for (int i = 0; i < Width; ++i) {
+  const double scale = percent / 100.0;
+  std::vector<int> pixels(width * height);
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
       Rgb sum{0, 0, 0};
       for (int sy = 0; sy < Samples; ++sy) {
         for (int sx = 0; sx < Samples; ++sx) {
-          const double x = i + (sx + 0.5) / Samples, y = j + (sy + 0.5) / Samples;
+          const double x = (i + (sx + 0.5) / Samples) / scale, y = (j + (sy + 0.5) / Samples) / scale;
           Rgb c{0, 0, 0};
           for (const Layer& l : layers) {
             if (l.shape(x, y)) c = l.color;
@@ -259,7 +270,7 @@ std::vector<int> Render() {
         }
       }
       const double n = Samples * Samples;
-      pixels[j * Width + i] = Nearest({sum.r / n, sum.g / n, sum.b / n});
+      pixels[j * width + i] = Nearest({sum.r / n, sum.g / n, sum.b / n});
     }
   }
   return pixels;
@@ -275,10 +286,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // An uncompressed bottom-up 4-bit BMP with the 16-colour palette.
-std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
-  const uint32_t rowBytes = ((Width * 4 + 31) / 32) * 4;
+std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels, int width, int height) {
+  const uint32_t rowBytes = ((width * 4 + 31) / 32) * 4;
   const uint32_t headerBytes = 14 + 40 + 16 * 4;
-  const uint32_t imageBytes = rowBytes * Height;
+  const uint32_t imageBytes = rowBytes * height;
   std::vector<uint8_t> out;
   out.push_back('B');
   out.push_back('M');
@@ -286,8 +297,8 @@ std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
   Put32(out, 0);
   Put32(out, headerBytes);
   Put32(out, 40);  // BITMAPINFOHEADER
-  Put32(out, Width);
-  Put32(out, Height);
+  Put32(out, width);
+  Put32(out, height);
   Put16(out, 1);   // planes
   Put16(out, 4);   // bits per pixel
   Put32(out, 0);   // BI_RGB
@@ -302,10 +313,10 @@ std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
     out.push_back(static_cast<uint8_t>(c.r));
     out.push_back(0);
   }
-  for (int j = Height - 1; j >= 0; --j) {
+  for (int j = height - 1; j >= 0; --j) {
     std::vector<uint8_t> row(rowBytes, 0);
-    for (int i = 0; i < Width; ++i) {
-      row[i / 2] |= static_cast<uint8_t>(pixels[j * Width + i] << (i % 2 ? 0 : 4));
+    for (int i = 0; i < width; ++i) {
+      row[i / 2] |= static_cast<uint8_t>(pixels[j * width + i] << (i % 2 ? 0 : 4));
     }
     out.insert(out.end(), row.begin(), row.end());
   }
@@ -410,16 +421,27 @@ std::vector<uint8_t> EncodeIcon(const std::vector<IconImage>& images) {
 
 std::vector<uint8_t> Icon() { return EncodeIcon({RenderIcon(16), RenderIcon(32), RenderIcon(48)}); }
 
+// Every file make_logo draws: its name and its bytes.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const LogoScale& s : LogoScales) {
+    const int width = Width * s.percent / 100, height = Height * s.percent / 100;
+    files.push_back({s.file, EncodeBmp(Render(width, height, s.percent), width, height)});
+  }
+  files.push_back({"quelmar.ico", Icon()});
+  return files;
+}
+
 // False (with a line on stderr) unless the file at `path` holds `bytes`.
-bool Holds(const char* path, const std::vector<uint8_t>& bytes) {
+bool Holds(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (kept == bytes) return true;
-  std::fprintf(stderr, "%s is not what make_logo draws; regenerate it (ninja logo)\n", path);
+  std::fprintf(stderr, "%s is not what make_logo draws; regenerate it (ninja logo)\n", path.c_str());
   return false;
 }
 
-bool Write(const char* path, const std::vector<uint8_t>& bytes) {
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
@@ -428,19 +450,13 @@ bool Write(const char* path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool check = argc == 4 && std::strcmp(argv[1], "--check") == 0;
-  if (!(argc == 3 || check)) {
-    std::fprintf(stderr, "usage: make_logo <logo.bmp> <icon.ico> | make_logo --check <logo.bmp> <icon.ico>\n");
+  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  if (!(argc == 2 || check)) {
+    std::fprintf(stderr, "usage: make_logo <folder> | make_logo --check <folder>\n");
     return 2;
   }
-  const char* logoPath = argv[argc - 2];
-  const char* iconPath = argv[argc - 1];
-  const std::vector<uint8_t> bmp = EncodeBmp(Render());
-  const std::vector<uint8_t> ico = Icon();
-  if (check) {
-    const bool logoCurrent = Holds(logoPath, bmp);
-    const bool iconCurrent = Holds(iconPath, ico);
-    return logoCurrent && iconCurrent ? 0 : 1;
-  }
-  return Write(logoPath, bmp) && Write(iconPath, ico) ? 0 : 1;
+  const std::string folder = std::string(argv[argc - 1]) + "/";
+  bool ok = true;
+  for (const auto& [name, bytes] : Files()) ok = (check ? Holds(folder + name, bytes) : Write(folder + name, bytes)) && ok;
+  return ok ? 0 : 1;
 }
