@@ -760,6 +760,9 @@ struct PinnedCase {
   std::vector<uint32_t> volumeCrcs;
 };
 
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.what; }
+
 const PinnedCase PinnedCases[] = {
     {"three disks", 3, 0, 0xD616B260u, {0x0FABC504u, 0x6C085F01u, 0x1A205BE9u}},
     {"volumes of 400000 bytes", 0, 400000, 0x43723BAFu, {0xCB941D85u, 0x594F395Au, 0x1E4D09C5u, 0x22FC5E6Eu}},
