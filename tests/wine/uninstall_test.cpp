@@ -265,6 +265,24 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
   ExpectSame(installed, Take(), {});
 }
 
+// No to the first question: the removal ends with the cancelled code (2)
+// and changes nothing.
+class DeclinedRemovalWine : public UninstallWineBase {};
+
+TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  Install();
+  RestartSystem();
+  const Snapshot installed = Take();
+  const DriverRun run = Drive("timeout 60000\n"
+                              "start '" + Dest + "\\UnInstal.Exe'\n"
+                              "box \"Quelmar!\" IDNO \"" + RemovalConfirmText + "\"\n"
+                              "waitexit 60000 2\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectSame(installed, Take(), {});
+}
+
 class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextStart) {
