@@ -16,6 +16,7 @@ constexpr const char* kFoldersSection = "Folders";
 constexpr const char* kRemovalSection = "Removal";
 constexpr const char* kRemovalBegunKey = "Begun";
 constexpr const char* kTemporariesSection = "Temporaries";
+constexpr const char* kPreviousSection = "Previous";
 constexpr char kSeparator = '|';
 constexpr DWORD kLineBuffer = 2 * 1024;
 // A record lists a few files and folders; a file far longer is no record.
@@ -169,7 +170,7 @@ bool ReadsAsRecord(const std::string& path) {
     if (line.front() == '[') {
       const std::string section = UpperCase(line);
       bool known = false;
-      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection, kTemporariesSection}) {
+      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection, kTemporariesSection, kPreviousSection}) {
         if (section == "[" + UpperCase(ours) + "]") known = true;
       }
       if (!known) return false;
@@ -195,6 +196,22 @@ void RecordRemovalBegun(const std::string& dir) { ChangeRecord(dir, kRemovalSect
 bool RemovalBegun(const std::string& dir) {
   const std::string record = RecordToRead(dir);
   return FileExists(record) && LineAt(record, kRemovalSection, kRemovalBegunKey) == "1";
+}
+
+void RecordPreviousValue(const std::string& dir, const std::string& name, const std::string& value) {
+  const std::string record = InstallRecordPath(dir);
+  WithdrawRenamesFor(record);
+  // Enclosed in double quotes, which the read takes off again: a value that
+  // is itself quoted (a command line) keeps its own.
+  WritePrivateProfileStringA(kPreviousSection, name.c_str(), ("\"" + value + "\"").c_str(), record.c_str());
+}
+
+std::optional<std::string> PreviousValue(const std::string& dir, const std::string& name) {
+  const std::string record = InstallRecordPath(dir);
+  if (!FileExists(record)) return std::nullopt;
+  std::string value = LineAt(record, kPreviousSection, name);
+  if (value.empty()) return std::nullopt;
+  return value;
 }
 
 void RecordTemporary(const std::string& dir, int number, const std::string& path) {

@@ -175,6 +175,8 @@ int UninstallRun() {
   const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
   const std::vector<std::string> pendingSources = WithdrawEarlierReplacements(removed);
   UndoShell(report);
+  UndoNtTaskman(report);
+  UndoRememberedDestination();
   if (newer) {
     report.sharedStayWith = *newer;
   } else {

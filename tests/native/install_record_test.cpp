@@ -57,6 +57,24 @@ TEST_F(InstallRecordTest, KeptCopyPathSkipsNamesOnDisk) {
   EXPECT_EQ(KeptCopyPath("C:\\APPS\\README.TXT"), "C:\\APPS\\README.TXT.KEPT3");
 }
 
+// The earlier system values come back as they were written, quotes and
+// blanks included, beside the other sections; a new one replaces the old.
+TEST_F(InstallRecordTest, PreviousValuesComeBackAsWrittenAndTheFileStaysARecord) {
+  EXPECT_EQ(PreviousValue(kDir, PreviousShell), std::nullopt);
+  RecordCreatedFolder(kDir, "C:\\APPS");
+  const std::string shells[] = {"Explorer.exe", "\"C:\\My Tools\\Desk Top.exe\" /quiet", "'single'",
+                                "\"C:\\Quoted Only.exe\""};
+  for (const std::string& shell : shells) {
+    RecordPreviousValue(kDir, PreviousShell, shell);
+    EXPECT_EQ(PreviousValue(kDir, PreviousShell), shell);
+  }
+  EXPECT_EQ(PreviousValue(kDir, PreviousTaskman), std::nullopt);
+  RecordPreviousValue(kDir, PreviousTaskman, "C:\\TOOLS\\PROCVIEW.EXE");
+  EXPECT_EQ(PreviousValue(kDir, PreviousTaskman), "C:\\TOOLS\\PROCVIEW.EXE");
+  EXPECT_EQ(CreatedFolders(kDir), std::vector<std::string>{"C:\\APPS"});
+  EXPECT_TRUE(IsInstallRecord(kDir));
+}
+
 // A removal before whose restart an installation writes the record again:
 // the record's pending deletion goes, so that the restart leaves it.
 TEST_F(InstallRecordTest, WritingTheRecordWithdrawsItsPendingDeletion) {
