@@ -11,6 +11,7 @@
 // the installation kept; an upgrade's stand-in waiting for the restart.
 #include <map>
 
+#include "setup/exit_codes.h"
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
@@ -88,9 +89,10 @@ class UninstallWineBase : public WineTest {
   }
 
   // The uninstall entry's command as read from the registry, started as
-  // Windows starts it; Yes, OK to the final box, No to the restart question.
-  // The final box's line of the driver.
-  std::string Uninstall(const std::string& command, bool productInUse) {
+  // Windows starts it; Yes, OK to the final box, No to the restart question,
+  // and the uninstaller's exit code `exitCode`. The final box's line of the
+  // driver.
+  std::string Uninstall(const std::string& command, bool productInUse, int exitCode = UninstallRemoved) {
     std::string exe = command;
     if (exe.size() >= 2 && exe.front() == '"' && exe.back() == '"') exe = exe.substr(1, exe.size() - 2);
     const std::string held = Dest + "\\Quelmr.Exe";
@@ -99,7 +101,7 @@ class UninstallWineBase : public WineTest {
                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
                                 "box \"Quelmar!\" IDOK\n"
                                 "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
-                                "waitexit 60000 0\n" +
+                                "waitexit 60000 " + std::to_string(exitCode) + "\n" +
                                 (productInUse ? "release '" + held + "'\n" : ""));
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
     for (const std::string& line : run.lines) {
@@ -357,7 +359,7 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
                   fs::perm_options::remove);
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value()) << "no uninstall entry";
-  const std::string final = Uninstall(*command, false);
+  const std::string final = Uninstall(*command, false, UninstallFilesLeft);
   for (const std::string& changed : {help, helper, readMe}) {
     EXPECT_NE(final.find(changed), std::string::npos) << changed << "\n" << final;
   }
