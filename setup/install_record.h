@@ -25,6 +25,11 @@
 #include <vector>
 
 constexpr const char* InstallRecordName = "UnInstal.Ini";
+// Each change is made to a copy of this name beside the record, which then
+// takes the record's name; the record is never seen half written. A run
+// stopped in between leaves the copy (LeftRecordChange), which the next
+// change or the removal takes away.
+constexpr const char* InstallRecordChangeName = "UnInstal.New";
 
 // JoinPath(dir, InstallRecordName).
 std::string InstallRecordPath(const std::string& dir);
@@ -39,6 +44,10 @@ struct KeptFile {
 // The name for the copy of `target`: target + ".KEPT", or + ".KEPT2",
 // ".KEPT3" ... , the first that names no file.
 std::string KeptCopyPath(const std::string& target);
+
+// The copy of a change that a stopped run left in `dir` (full path), when
+// there is one and it reads as a record of this installer; else "".
+std::string LeftRecordChange(const std::string& dir);
 
 // Adds `kept` to the record of the installation in `dir`; a record that
 // already names kept.target has its line replaced.

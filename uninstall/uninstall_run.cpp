@@ -119,6 +119,8 @@ void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string
   RestoreKeptFiles(layout, keptFiles, report);
   ScheduleFolderDeletions(folders, {record}, report);
   RemoveFile(record, report, false);
+  const std::string leftChange = LeftRecordChange(DestinationDir);
+  if (!leftChange.empty()) RemoveFile(leftChange, report, false);
   RestoreKeptFiles(layout, keptRecord, report);
   RemoveEmptyFolders(folders, report);
 }
