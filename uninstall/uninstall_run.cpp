@@ -169,8 +169,9 @@ int UninstallRun() {
   UninstallReport report;
   // An older installation in another folder than the one the entry names
   // takes away only its own folder's part: what the two share outside it
-  // is the newer one's now. Its shell entry, which names its own program,
-  // goes all the same.
+  // is the newer one's now. Its shell entry and the NT family's Task
+  // Manager value, which name its own programs, go all the same, and so
+  // does the remembered destination where it names this folder.
   const std::optional<std::string> newer = EntrysOtherInstallation(ownPath);
   const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
   const std::vector<std::string> pendingSources = WithdrawEarlierReplacements(removed);
