@@ -36,8 +36,9 @@ constexpr uint32_t Slack = 128;
 constexpr uint32_t BlockEnd = History + Block;
 static_assert(Slack >= F - 1 + 7, "room for the last match of a block and its copy's overshoot");
 
-// Compressed bytes LzhDecodeStream asks for at a time.
-constexpr size_t InputBlock = 4096;
+// Compressed bytes LzhDecodeStream asks for at a time: as many as it hands
+// out, so that a file read through it takes as few calls as it is written in.
+constexpr size_t InputBlock = Block;
 
 // The bit reader tops its 64-bit word up to at least MinBits before each
 // symbol. A symbol takes at most MaxCodeBits for its code plus 14 for a

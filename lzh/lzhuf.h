@@ -52,10 +52,10 @@ struct LzhResult {
 };
 
 // One decoding's state: the adaptive tree with its decode table, the bit
-// reader, and the window (the last 4096 bytes plus a block of output). About
-// 60 KB; allocate it, do not put it on a small stack. It may be reused for
-// one stream after another and holds no resource, so it may be dropped at
-// any point.
+// reader with LzhDecodeStream's input block, and the window (the last 4096
+// bytes plus a block of output). About 88 KB; allocate it, do not put it on
+// a small stack. It may be reused for one stream after another and holds no
+// resource, so it may be dropped at any point.
 class LzhDecoder {
  public:
   // Begins the decoding of one stream that unpacks to `total` bytes (none
@@ -84,7 +84,7 @@ class LzhDecoder {
   int64_t Used() const;
 
   // The state's layout lives in lzhuf.cpp; this is its size.
-  static constexpr size_t StateBytes = 60 * 1024;
+  static constexpr size_t StateBytes = 88 * 1024;
 
  private:
   friend LzhResult LzhDecodeStream(LzhDecoder&, int32_t, const LzhStreamIo&, const int32_t*);

@@ -10,13 +10,14 @@
 #include "setup/state.h"
 #include "ui/meter.h"
 
-static_assert(ByteStreamBlock <= ByteStreamBufferSize, "a block fits in a stream buffer");
+static_assert(ByteStreamPiece <= ByteStreamBufferSize, "a piece fits in a stream buffer");
+static_assert(ByteStreamPiece % ByteStreamBlock == 0, "a piece is a whole number of blocks");
 
 ScopedHandle ArchiveHandle;
 ScopedHandle ImageHandle;
-uint16_t SourcePos = 1;
+uint32_t SourcePos = 1;
 int32_t SourceCount = 0;
-uint16_t SinkPos = 1;
+uint32_t SinkPos = 1;
 int32_t SinkWritten = 0;
 bool ImageWriteFailed = false;
 StreamChecks ArchiveChecks;
@@ -25,6 +26,9 @@ namespace {
 
 uint8_t* SourceBuffer = nullptr;
 uint8_t* SinkBuffer = nullptr;
+// 0-based index in the write buffer where the block being filled begins;
+// 0 whenever the buffer is empty (SinkPos 1).
+uint32_t SinkBlockStart = 0;
 
 // Reads into `at` up to `room` bytes of the archive: the number read, 0 when
 // the read fails.
@@ -55,15 +59,17 @@ void CountUnpacked(const uint8_t* bytes, uint32_t size) {
   ArchiveChecks.unpackedBytes += size;
 }
 
-// Writes the first `staged` bytes of the write buffer to the image: the
-// count written, or -1. One that falls short stops the decoding.
-int WriteImage(uint32_t staged) {
+// Counts the first `staged` bytes of the write buffer into the unpacked CRC
+// and writes them to the image. One that falls short stops the decoding and
+// takes what it lost off SinkWritten.
+void WriteImage(uint32_t staged) {
+  CountUnpacked(SinkBuffer, staged);
   const int written = FileWrite(ImageHandle.get(), SinkBuffer, staged);
   if (written != static_cast<int>(staged)) {
     ImageWriteFailed = true;
     ContinueFlag = 0;
+    SinkWritten -= static_cast<int32_t>(staged) - std::max(written, 0);
   }
-  return written;
 }
 
 }  // namespace
@@ -90,13 +96,14 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
     return;
   }
   count = std::min<uint16_t>(count, ByteStreamBlock);
-  if (SourcePos > SourceCount || SourcePos + count > SourceCount + 1) {
-    if (SourcePos > SourceCount) {
-      SourceCount = ReadArchive(SourceBuffer, ByteStreamBlock);
+  const int64_t pos = SourcePos;
+  if (pos > SourceCount || pos + count > int64_t{SourceCount} + 1) {
+    if (pos > SourceCount) {
+      SourceCount = ReadArchive(SourceBuffer, ByteStreamPiece);
     } else {
-      const int32_t unread = SourceCount - SourcePos + 1;
+      const int32_t unread = static_cast<int32_t>(SourceCount - pos + 1);
       std::memmove(SourceBuffer, SourceBuffer + SourcePos - 1, static_cast<size_t>(unread));
-      SourceCount = unread + ReadArchive(SourceBuffer + unread, ByteStreamBlock - unread);
+      SourceCount = unread + ReadArchive(SourceBuffer + unread, ByteStreamPiece - unread);
     }
     if (SourceCount == 0) {
       actual = 0;
@@ -105,9 +112,9 @@ void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
     }
     SourcePos = 1;
   }
-  const uint16_t delivered = static_cast<uint16_t>(std::min<int32_t>(count, SourceCount - SourcePos + 1));
+  const uint16_t delivered = static_cast<uint16_t>(std::min<int64_t>(count, int64_t{SourceCount} - SourcePos + 1));
   std::memcpy(buffer, SourceBuffer + SourcePos - 1, delivered);
-  SourcePos = static_cast<uint16_t>(SourcePos + delivered);
+  SourcePos += delivered;
   actual = delivered;
   PumpMessagesWhenDue();
 }
@@ -117,21 +124,24 @@ void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual) {
     actual = 0;
     return;
   }
-  const uint32_t staged = SinkPos - 1u;
+  uint32_t staged = SinkPos - 1u;
+  if (SinkBlockStart > staged) SinkBlockStart = 0;  // the buffer was emptied from outside
   if (count == 0) {
-    CountUnpacked(SinkBuffer, staged);
     WriteImage(staged);
     return;
   }
   count = std::min<uint16_t>(count, ByteStreamBlock);
-  if (staged + count > static_cast<uint32_t>(ByteStreamBlock)) {
-    CountUnpacked(SinkBuffer, staged);
-    const int written = WriteImage(staged);
-    if (written > 0) SinkWritten += written;
-    SinkPos = 1;
+  if (staged - SinkBlockStart + count > static_cast<uint32_t>(ByteStreamBlock)) {
+    SinkWritten += static_cast<int32_t>(staged - SinkBlockStart);
+    SinkBlockStart = staged;
+    if (staged + ByteStreamBlock > static_cast<uint32_t>(ByteStreamPiece)) {
+      WriteImage(staged);
+      staged = 0;
+      SinkBlockStart = 0;
+    }
     MeterUpdate(SinkWritten, TotalUnpackedSize);
   }
-  std::memcpy(SinkBuffer + SinkPos - 1, buffer, count);
-  SinkPos = static_cast<uint16_t>(SinkPos + count);
+  std::memcpy(SinkBuffer + staged, buffer, count);
+  SinkPos = staged + count + 1;
   actual = count;
 }

@@ -1,8 +1,9 @@
 // The decoder's two byte streams. ByteSource serves the compressed archive
-// out of a 2048-byte read buffer and keeps the extraction dialog alive by
-// pumping its messages; ByteSink gathers the unpacked bytes in a 2048-byte
-// write buffer, writes each full block to the unpacked image and moves the
-// meter. Both stop serving once ContinueFlag is 0: that is how a confirmed
+// out of a read buffer that it fills ByteStreamPiece bytes at a time, and
+// keeps the extraction dialog alive by pumping its messages; ByteSink
+// gathers the unpacked bytes in blocks of 2048, moves the meter after every
+// block and writes the blocks to the unpacked image ByteStreamPiece bytes at
+// a time. Both stop serving once ContinueFlag is 0: that is how a confirmed
 // Cancel ends the decoding.
 #pragma once
 
@@ -13,16 +14,23 @@
 #include "platform/scoped.h"
 #include "platform/win.h"
 
-// The part of each 2064-byte buffer that is used.
+// The meter's step, and the most bytes one call of either stream takes or
+// gives.
 constexpr int ByteStreamBlock = 2048;
+// The most bytes one read of the archive asks for, and the most bytes staged
+// before the image is written: a whole number of blocks, so that the file
+// traffic is one call per 64 KB instead of one per block.
+constexpr int ByteStreamPiece = 32 * ByteStreamBlock;
 
 // Set by the extraction pass around its single decoding.
 extern ScopedHandle ArchiveHandle;  // the compressed archive, open for reading
 extern ScopedHandle ImageHandle;    // the unpacked image, open for writing
-extern uint16_t SourcePos;    // 1-based index of the next unread byte of the read buffer
+extern uint32_t SourcePos;    // 1-based index of the next unread byte of the read buffer
 extern int32_t SourceCount;   // valid bytes in the read buffer
-extern uint16_t SinkPos;      // 1-based index of the next free byte of the write buffer; 1 = empty
-// Bytes written to the image so far; 0 at start, never reset by the streams.
+extern uint32_t SinkPos;      // 1-based index of the next free byte of the write buffer; 1 = empty
+// Bytes of the image in completed blocks (the meter's figure): staged for
+// the image or written, less what a failed write lost; 0 at start, never
+// reset by the streams.
 extern int32_t SinkWritten;
 // Set by ByteSink when a write of the image failed or came back short (the
 // disk is full): it also sets ContinueFlag to 0, so the decoder stops before
@@ -51,8 +59,9 @@ void StartStreamChecks();
 bool UnpackedStreamMatches();
 
 // Read side: copies up to `count` archive bytes into `buffer`; `actual` is
-// the number delivered. Refills the read buffer (at most 2048 bytes) when it
-// cannot serve the request, keeping what is still unread in front. `actual`
+// the number delivered. Refills the read buffer (at most ByteStreamPiece
+// bytes) when it cannot serve the request, keeping what is still unread in
+// front. `actual`
 // is 0 at the end of the archive, after a failed read, or while ContinueFlag
 // is 0; then no messages are pumped. After delivering it pumps the thread's
 // messages once they are due (PumpMessagesWhenDue).
@@ -63,16 +72,20 @@ bool UnpackedStreamMatches();
 void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
 // Write side: stages `count` bytes (1-2048) and sets `actual` to count. When
-// they do not fit behind what is staged, the staged block is written to the
-// image first, SinkWritten grows by what was written, and the meter is
-// updated with SinkWritten out of TotalUnpackedSize. A call with count 0 is
-// the flush: it writes what is staged and leaves everything else, `actual`
+// they do not fit behind the block being filled, that block is complete:
+// SinkWritten grows by its length and the meter is updated with SinkWritten
+// out of TotalUnpackedSize. Once no further whole block fits in the write
+// buffer (ByteStreamPiece bytes), the complete blocks staged are written to
+// the image before the new bytes are staged. A call with count 0 is the
+// flush: it writes everything staged and leaves everything else, `actual`
 // included, as it is. While ContinueFlag is 0 it stages and writes nothing
-// and sets `actual` to 0. Every write is checked (ImageWriteFailed). With
-// the checks active, every block it writes and the flush are counted into
-// the unpacked CRC first.
+// and sets `actual` to 0. Every write is checked (ImageWriteFailed); the
+// bytes a failed write lost are taken off SinkWritten. With the checks
+// active, every piece it writes and the flush are counted into the unpacked
+// CRC first.
 void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
-// Hands the two start-up buffers (2064 bytes each) to the streams; nullptr
-// takes them back at the end of the run.
+// Hands the two start-up buffers (ByteStreamBufferSize bytes each, at least
+// ByteStreamPiece) to the streams; nullptr takes them back at the end of the
+// run.
 void SetByteStreamBuffers(uint8_t* sourceBuffer, uint8_t* sinkBuffer);

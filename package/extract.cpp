@@ -53,7 +53,8 @@ class WorkScope {
   int savedMode_;
 };
 
-// What an interrupted run left in the folders this stage writes to.
+// What an interrupted run left in the folders this stage writes to, as the
+// record lists it.
 void RemoveEarlierTemporaries() {
   for (const std::string& dir : {DestinationDir, WindowsDir, JoinPath(WindowsDir, "Help")}) {
     RemoveLeftTemporaries(dir);
@@ -81,7 +82,8 @@ std::string CannotWrite(const std::string& path) {
 }
 
 // Decodes the archive into the image, then closes both and deletes the
-// archive. False when nothing is to be split: the archive is missing or
+// archive (after a stop, one that this run made is left to the termination
+// clean-up). False when nothing is to be split: the archive is missing or
 // cannot be opened (both reported), or the decoding was cancelled.
 bool DecodeArchive() {
   SourcePos = 1;
@@ -125,7 +127,11 @@ bool DecodeArchive() {
   }
   if (ImageWriteFailed) ShowError(CannotWrite(MainExePath()));
   ArchiveHandle.reset();
-  DeleteFileA(archivePath.c_str());
+  // A stopped run goes on to the termination clean-up, which deletes the
+  // archive that this run made once the stage has ended: deleting a large
+  // file takes a good part of a second, and a stage that was stopped is to
+  // end at once.
+  if (ContinueFlag != 0 || !ArchiveCreatedByRun) DeleteFileA(archivePath.c_str());
   CloseHandles();
   return ContinueFlag != 0;
 }

@@ -10,14 +10,18 @@
 // meter slot Extract), ended with ContinueFlag (1 = go on) when its work is
 // done. The work:
 // - temporaries that an interrupted run left in the destination, the Windows
-//   folder and its Help folder are removed (RemoveLeftTemporaries);
+//   folder and its Help folder, as the installation record lists them, are
+//   removed (RemoveLeftTemporaries; a file of that form no run listed stays);
 // - the image is created under a temporary name in DestinationDir
 //   (ClaimTemporary); when it cannot be, result 0;
 // - a missing archive: box "<ProductName> was unable to install its files."
 //   captioned "Error", result 0; an archive that exists but cannot be opened:
 //   the same box naming it, result 0, nothing split;
 // - the archive is decoded through DecoderRead/DecoderWrite (Cancel is heard
-//   meanwhile), flushed, closed and deleted, also after a Cancel;
+//   meanwhile), flushed, closed and deleted; after a stop (a Cancel, a
+//   failure) an archive that this run made (ArchiveCreatedByRun) is left to
+//   the termination clean-up, so that the stage ends at once whatever the
+//   archive's size;
 // - the streams check the decoding against the distribution block
 //   (StartStreamChecks): an archive that runs out stops the decoding at once
 //   and an unpacked stream that does not match its CRC is caught after the

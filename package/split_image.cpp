@@ -1,5 +1,7 @@
 #include "package/split_image.h"
 
+#include <vector>
+
 #include "format/crc32.h"
 
 #include "package/catalog.h"
@@ -12,15 +14,18 @@
 
 namespace {
 
-constexpr uint32_t CopyBlock = 2048;
+// The most bytes one read of the image asks for: 64 KB, so that the file
+// traffic is one read and one write per 64 KB.
+constexpr uint32_t CopyBlock = 64 * 1024;
 
-// Copies `size` bytes from the image's position to `target`: blocks of 2048
-// while more than that remain, then the rest. A read that comes back short
+// Copies `size` bytes from the image's position to `target`: pieces of
+// CopyBlock while more than that remain, then the rest. A read that comes back short
 // (the image ended) ends the copy after its bytes are written. False when a
 // write failed or came back short (the disk is full): the copy ends there.
 // `crc` and `copied` receive the CRC and the number of the bytes copied.
 bool CopyEntry(RecordFile& image, RecordFile& target, int32_t size, Crc32& crc, uint32_t& copied) {
-  uint8_t block[CopyBlock];
+  std::vector<uint8_t> piece(CopyBlock);
+  uint8_t* const block = piece.data();
   uint32_t remaining = size > 0 ? static_cast<uint32_t>(size) : 0;
   while (remaining > 0) {
     const uint32_t wanted = remaining > CopyBlock ? CopyBlock : remaining;

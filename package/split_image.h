@@ -33,7 +33,7 @@ struct SplitFailure {
 };
 
 // Copies every entry of FileCatalog, in list order, out of the image at
-// `imagePath`, in blocks of 2048 bytes, each into a temporary file in the
+// `imagePath`, in pieces of up to 64 KB, each into a temporary file in the
 // folder of its target (ClaimTemporary; a missing folder is made and counts
 // as this run's), and puts each complete file in place (PlaceFile): under
 // its own name, or, when the file there is in use, as a stand-in beside it

@@ -1,6 +1,8 @@
 #include "package/volumes.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "format/crc32.h"
 #include "package/catalog.h"
@@ -38,31 +40,37 @@ struct VolumeTally {
   bool TooLong() const { return bytes > limit; }
 };
 
-// Copies the volume to the archive block by block while ContinueFlag is 1.
-// From volume 2 on the meter is not drawn above 100 %.
+// Copies the volume to the archive while ContinueFlag is 1: read a piece at
+// a time, counted (meter, pump) a block at a time, and the blocks counted
+// written in one go. From volume 2 on the meter is not drawn above 100 %.
 // The bytes are counted into `tally` as well, and copying stops once the
 // volume holds more than the block states.
 void CopyVolume(HWND dialog, HANDLE volume, const std::string& volumePath, HANDLE archive,
                 const std::string& archivePath, bool boundTo100, VolumeTally& tally) {
-  uint8_t block[VolumeCopyBlock];
+  std::vector<uint8_t> piece(VolumeCopyPiece);
   while (ContinueFlag == 1 && !tally.TooLong()) {
-    const int got = FileRead(volume, block, VolumeCopyBlock);
+    const int got = FileRead(volume, piece.data(), VolumeCopyPiece);
     if (got < 0) {
       Report(dialog, "The file " + volumePath + " cannot be read.");
       return;
     }
     if (got == 0) return;
-    if (FileWrite(archive, block, static_cast<uint32_t>(got)) != got) {
+    uint32_t counted = 0;
+    while (counted < static_cast<uint32_t>(got) && ContinueFlag == 1 && !tally.TooLong()) {
+      const uint32_t n = std::min(VolumeCopyBlock, static_cast<uint32_t>(got) - counted);
+      tally.bytes += n;
+      tally.crc.Add(piece.data() + counted, n);
+      counted += n;
+      BytesCopied += static_cast<int32_t>(n);
+      MeterUpdate(BytesCopied, ArchiveSizeForMeter(), boundTo100);
+      // One look into the queue per block costs little next to the block's
+      // copy, and hears Cancel right after the block in hand.
+      PumpMessages();
+    }
+    if (FileWrite(archive, piece.data(), counted) != static_cast<int>(counted)) {
       Report(dialog, "The file " + archivePath + " cannot be written.");
       return;
     }
-    tally.bytes += got;
-    tally.crc.Add(block, static_cast<size_t>(got));
-    BytesCopied += got;
-    MeterUpdate(BytesCopied, ArchiveSizeForMeter(), boundTo100);
-    // One look into the queue per block costs little next to the block's
-    // copy, and hears Cancel right after the block in hand.
-    PumpMessages();
   }
 }
 

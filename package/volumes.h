@@ -12,8 +12,11 @@
 // state.
 constexpr int MaxVolumes = 6;
 
-// The size of one copy block.
+// The size of one copy block: the meter's and the message pump's step.
 constexpr uint32_t VolumeCopyBlock = 2048;
+// The most bytes one read of a volume asks for, and written to the archive
+// at once: a whole number of copy blocks.
+constexpr uint32_t VolumeCopyPiece = 32 * VolumeCopyBlock;
 
 // Dialog procedure of IPROGRESS: the long-stage dialog (LongStageMessage,
 // meter slot Volumes), ended with ContinueFlag (1 = go on) when its work is
@@ -26,11 +29,14 @@ constexpr uint32_t VolumeCopyBlock = 2048;
 //   emptied, also when volume 1 then cannot be opened); when either fails, a
 //   box names the file (a folder that stands there: FolderNotFileText),
 //   result 0;
-// - each volume is copied in blocks of 2048 bytes; after each block the meter
-//   shows the bytes copied so far out of ArchiveSizeForMeter() (from volume 2
-//   on never above 100 %) and the queue is pumped (PumpMessages); a failed
-//   read or write is reported naming the file, result 0, and a failed read
-//   writes nothing;
+// - each volume is read in pieces of up to 64 KB (VolumeCopyPiece) and
+//   counted in blocks of 2048 bytes; after each block the meter shows the
+//   bytes copied so far out of ArchiveSizeForMeter() (from volume 2 on never
+//   above 100 %) and the queue is pumped (PumpMessages); the blocks counted
+//   of a piece are then written to the archive in one write, so a stop
+//   leaves the archive with exactly the bytes counted; a failed read or
+//   write is reported naming the file, result 0, and a failed read writes
+//   nothing of its piece;
 // - each volume's size and CRC are checked against the distribution block
 //   as it is copied; a volume that is not what the block states is reported by
 //   disk number (DamagedDiskText, captioned ProductName, Yes and No, no

@@ -1,6 +1,7 @@
 #include "setup/config.h"
 
 #include "setup/paths.h"
+#include "setup/product_identity.h"
 
 SetupConfigRecord InitialSetupConfig() {
   SetupConfigRecord c;
@@ -9,12 +10,14 @@ SetupConfigRecord InitialSetupConfig() {
   c.TitleColor = 0x0000FFFF;  // yellow
   c.DiskCount = 5;
   c.ShortcutName = "Quelmar!";
-  c.ProductName = "Quelmar!";
+  c.ProductName = QM_PRODUCT_NAME;
+  c.Publisher = QM_PUBLISHER;
+  c.Version = QM_VERSION_TEXT;
   c.MainExeName = "Quelmr.Exe";
   c.FirstVolumeName = "Quelmr.001";
   c.ArchiveName = "Quelmar._BV";
   c.DefaultDestination = "C:\\Program Files\\Quelmar";
-  c.FooterText = "Copyright \xA9 1997-1999 Brevanto Software";
+  c.FooterText = QM_COPYRIGHT;
   c.TitleText = "Quelmar! Installation";
   c.MsgConfirmExit = "Do you really want to terminate the Setup program?";
   c.MsgTerminated = "The Installation process has been terminated.";

@@ -1,5 +1,7 @@
 // The build-time settings of this installer build: the product's names,
-// file names, colours and message texts. One process-wide instance.
+// maker and version, file names, colours and message texts. One
+// process-wide instance. The name, maker, version and copyright come from
+// setup/product_identity.h, which the programs' version resources share.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@ struct SetupConfigRecord {
   int32_t DiskCount;
   std::string ShortcutName;        // rewritten by the GROUP stage to the shortcut's full path
   std::string ProductName;
+  std::string Publisher;           // the maker, as the version resources name it
+  std::string Version;             // the product's version, "1.0.0.0" (the version resources')
   std::string MainExeName;         // switched to the ".$$$" form by the extraction, back by RunProduct
   std::string FirstVolumeName;     // extension advanced by the volume stage
   std::string ArchiveName;

@@ -2,12 +2,13 @@
 // every file is written under a temporary name in its own folder and put in
 // place under its real name only once it is complete (setup/place_file.h),
 // and a run that is stopped takes back every file and folder it created
-// (TakeBackRunFiles). A run that was killed leaves at most temporaries,
-// which the next run into the same folder removes (RemoveLeftTemporaries):
-// each temporary is listed in the installation record of DestinationDir
-// before it is created, and the list is forgotten when the run ends, so a
-// file is taken for a temporary of ours only when a run listed it. A file
-// of the same form that no run listed (the user's) is never touched.
+// (TakeBackRunFiles). A run that was killed leaves at most temporaries and
+// the list of them in the installation record of DestinationDir (each is
+// listed there before it is created, and the list is forgotten when a run
+// ends), which the next run into the same folder removes
+// (RemoveLeftTemporaries). A file is taken for a temporary of ours only when
+// a run listed it: one of the same form that no run listed (the user's) is
+// never touched.
 #pragma once
 
 #include <string>

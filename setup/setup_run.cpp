@@ -26,6 +26,7 @@
 #include "setup/state.h"
 #include "ui/background.h"
 #include "ui/destination.h"
+#include "ui/dpi.h"
 #include "ui/license.h"
 
 namespace {
@@ -107,7 +108,8 @@ bool StartUp() {
   RegisterClassA(&windowClass);
   BackgroundWindow = CreateWindowExA(0, BackgroundClassName, "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
                                      ScreenHeight, nullptr, nullptr, Instance, nullptr);
-  LogoBitmap = LoadBitmapA(Instance, "logo");
+  // The logo drawn for the display's DPI (ui/background.h).
+  LogoBitmap = LoadBitmapA(Instance, LogoPictureFor(DisplayDpi()).name);
 
   char windowsDir[WindowsDirBufferSize] = {};
   if (!GetWindowsDirectoryA(windowsDir, WindowsDirBufferSize)) windowsDir[0] = 0;

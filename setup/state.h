@@ -17,10 +17,11 @@ extern int32_t ScreenWidth;        // primary screen size in pixels (start-up)
 extern int32_t ScreenHeight;
 extern HWND BackgroundWindow;      // the full-screen owner of every stage dialog (start-up)
 extern HBITMAP LogoBitmap;         // the "logo" bitmap resource (start-up)
-// 2064 bytes each, allocated at start-up, freed at the end.
+// ByteStreamBufferSize bytes each, allocated at start-up, freed at the end:
+// room for one piece of the decoder's streams (64 KB) and a little over.
 extern std::unique_ptr<uint8_t[]> ByteSourceBuffer;
 extern std::unique_ptr<uint8_t[]> ByteSinkBuffer;
-constexpr int ByteStreamBufferSize = 2064;
+constexpr int ByteStreamBufferSize = 64 * 1024 + 16;
 extern ByteStreamProc DecoderRead;   // ByteSource (start-up)
 extern ByteStreamProc DecoderWrite;  // ByteSink (start-up)
 extern int32_t StageResult;        // the value the last stage dialog ended with; 1 = proceed

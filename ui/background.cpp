@@ -8,6 +8,7 @@
 #include "setup/callback_guard.h"
 #include "setup/config.h"
 #include "setup/state.h"
+#include "ui/dpi.h"
 #include "ui/gradient.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr int TitleHeight = 44;
 constexpr int TitleWeight = 900;
 constexpr int TitleX = 22, TitleY = 25;
 constexpr int ShadowX = 24, ShadowY = 28;
-constexpr int LogoWidth = 204, LogoHeight = 66;
 constexpr int LogoBottomOffset = 72;  // the logo's top, counted from the screen's bottom
 constexpr int NoticeHeight = 12;
 constexpr int NoticeWeight = 900;
@@ -41,40 +41,49 @@ void PutText(HDC dc, int x, int y, const std::string& text) {
   TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
-void PaintTitle(HDC dc) {
-  ScopedGdiObject<HFONT> font(MakeFont(TitleHeight, TitleWeight, true, "Times New Roman"));
+void PaintTitle(HDC dc, int dpi) {
+  ScopedGdiObject<HFONT> font(MakeFont(ScaledToDpi(TitleHeight, dpi), TitleWeight, true, "Times New Roman"));
   const ScopedSelection selected = ScopedSelect(dc, font.get());
   SetTextColor(dc, ShadowColor(SetupConfig.TitleColor));
-  PutText(dc, ShadowX, ShadowY, SetupConfig.TitleText);
+  PutText(dc, ScaledToDpi(ShadowX, dpi), ScaledToDpi(ShadowY, dpi), SetupConfig.TitleText);
   SetTextColor(dc, SetupConfig.TitleColor);
-  PutText(dc, TitleX, TitleY, SetupConfig.TitleText);
+  PutText(dc, ScaledToDpi(TitleX, dpi), ScaledToDpi(TitleY, dpi), SetupConfig.TitleText);
 }
 
 // Without a loaded logo its place keeps the gradient.
-void PaintLogo(HDC dc) {
+void PaintLogo(HDC dc, int dpi) {
   if (LogoBitmap == nullptr) return;
+  const LogoPicture logo = LogoPictureFor(dpi);
   const ScopedMemDc memory(CreateCompatibleDC(dc));
   const ScopedSelection selected = ScopedSelect(memory.get(), LogoBitmap);
-  BitBlt(dc, ScreenWidth / 2 - LogoWidth / 2, ScreenHeight - LogoBottomOffset, LogoWidth, LogoHeight, memory.get(),
-         0, 0, SRCCOPY);
+  BitBlt(dc, ScreenWidth / 2 - logo.width / 2, ScreenHeight - ScaledToDpi(LogoBottomOffset, dpi), logo.width,
+         logo.height, memory.get(), 0, 0, SRCCOPY);
 }
 
 // Drawn in the text colour the title left behind.
-void PaintNotice(HDC dc) {
-  ScopedGdiObject<HFONT> font(MakeFont(NoticeHeight, NoticeWeight, false, "Small"));
+void PaintNotice(HDC dc, int dpi) {
+  ScopedGdiObject<HFONT> font(MakeFont(ScaledToDpi(NoticeHeight, dpi), NoticeWeight, false, "Small"));
   const ScopedSelection selected = ScopedSelect(dc, font.get());
-  PutText(dc, ScreenWidth - NoticeRightOffset, ScreenHeight - NoticeBottomOffset, SetupConfig.FooterText);
+  PutText(dc, ScreenWidth - ScaledToDpi(NoticeRightOffset, dpi), ScreenHeight - ScaledToDpi(NoticeBottomOffset, dpi),
+          SetupConfig.FooterText);
 }
 
 }  // namespace
 
+LogoPicture LogoPictureFor(int dpi) {
+  if (dpi < 120) return {"logo", 204, 66};
+  if (dpi < 168) return {"logo150", 306, 99};
+  return {"logo200", 408, 132};
+}
+
 void PaintBackground() {
+  const int dpi = DisplayDpi();
   const ScopedDc dc = ScopedDcOf(BackgroundWindow);
   PaintGradient(dc.get());
   SetBkMode(dc.get(), TRANSPARENT);
-  PaintTitle(dc.get());
-  PaintLogo(dc.get());
-  PaintNotice(dc.get());
+  PaintTitle(dc.get(), dpi);
+  PaintLogo(dc.get(), dpi);
+  PaintNotice(dc.get(), dpi);
 }
 
 LRESULT CALLBACK BackgroundWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,7 @@
 #include "ui/browser_draw.h"
 
 #include "platform/scoped.h"
+#include "ui/dpi.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ const char* DriveKindText(char letter, UINT type) {
   }
 }
 
-void DrawRowIcon(HDC dc, int x, int y, RowIcon icon) {
+void DrawRowIcon(HDC dc, int x, int y, RowIcon icon, int dpi) {
   const char* const* rows = Pictures[static_cast<int>(icon)];
   for (int j = 0; j < RowIconSize; ++j) {
     // One fill per run of equal letters.
@@ -176,7 +177,8 @@ void DrawRowIcon(HDC dc, int x, int y, RowIcon icon) {
       int end = i + 1;
       while (end < RowIconSize && rows[j][end] == letter) ++end;
       if (letter != '.') {
-        const RECT run{x + i, y + j, x + end, y + j + 1};
+        const RECT run{x + ScaledToDpi(i, dpi), y + ScaledToDpi(j, dpi), x + ScaledToDpi(end, dpi),
+                       y + ScaledToDpi(j + 1, dpi)};
         ScopedGdiObject<HBRUSH> brush(CreateSolidBrush(PaletteColor(letter)));
         FillRect(dc, &run, brush.get());
       }
@@ -185,7 +187,8 @@ void DrawRowIcon(HDC dc, int x, int y, RowIcon icon) {
   }
 }
 
-void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, const std::string& text) {
+void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, const std::string& text, int dpi) {
+  const auto px = [dpi](int pixels) { return ScaledToDpi(pixels, dpi); };
   HDC dc = item.hDC;
   const RECT& row = item.rcItem;
   {
@@ -197,10 +200,11 @@ void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, c
     return;
   }
   const int height = row.bottom - row.top;
-  const int iconX = row.left + LeftMargin + indent;
-  DrawRowIcon(dc, iconX, row.top + (height - RowIconSize) / 2, icon);
+  const int iconX = row.left + px(LeftMargin) + indent;
+  const int textX = iconX + px(RowIconSize) + px(TextGap);
+  DrawRowIcon(dc, iconX, row.top + (height - px(RowIconSize)) / 2, icon, dpi);
 
-  const RECT label{iconX + RowIconSize + TextGap - LabelLead, row.top, row.right, row.bottom};
+  const RECT label{textX - px(LabelLead), row.top, row.right, row.bottom};
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   if (selected) {
     ScopedGdiObject<HBRUSH> highlight(CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT)));
@@ -209,7 +213,6 @@ void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, c
   const ScopedSelection selectedFont = ScopedSelect(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  TextOutA(dc, iconX + RowIconSize + TextGap, row.top + (height - TextHeight) / 2, text.c_str(),
-           static_cast<int>(text.size()));
+  TextOutA(dc, textX, row.top + (height - px(TextHeight)) / 2, text.c_str(), static_cast<int>(text.size()));
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &label);
 }

@@ -20,12 +20,16 @@ RowIcon DriveIcon(char letter, UINT type);
 // What the drive selector shows after the letter: "Local disk" and the like.
 const char* DriveKindText(char letter, UINT type);
 
-// Draws `icon` with its top-left corner at x, y; its background pixels are
-// left as they are.
-void DrawRowIcon(HDC dc, int x, int y, RowIcon icon);
+// Draws `icon` with its top-left corner at x, y, RowIconSize pixels at 96
+// DPI scaled to `dpi` (each picture pixel a block from ScaledToDpi(i) to
+// ScaledToDpi(i + 1), so it stays sharp); its background pixels are left as
+// they are.
+void DrawRowIcon(HDC dc, int x, int y, RowIcon icon, int dpi);
 
 // Draws one row of a list or combo box from its WM_DRAWITEM record: the
 // window colour over the whole row, the picture `indent` pixels in, then
 // `text` in `font`; a selected row has the highlight behind the text, a
-// focused one the focus rectangle around it.
-void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, const std::string& text);
+// focused one the focus rectangle around it. The picture and the gaps
+// around it are pixels at 96 DPI scaled to `dpi`; `indent` is in pixels of
+// the screen.
+void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, RowIcon icon, int indent, const std::string& text, int dpi);

@@ -6,6 +6,7 @@
 #include "package/lzh_unpack.h"
 #include "platform/scoped.h"
 #include "ui/centre.h"
+#include "ui/dpi.h"
 
 int32_t LastPercent = -1;
 
@@ -25,6 +26,7 @@ struct ProgressMeter {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int32_t width = 0;
   int32_t textX = 0, textY = 0;
+  int32_t textGap = 0;  // between the text's place and the bar's height
   ScopedGdiObject<HPEN> redPen, whitePen;
   ScopedGdiObject<HBRUSH> redBrush, whiteBrush;
   ScopedGdiObject<HFONT> font;
@@ -58,12 +60,15 @@ void MeterAttach(HWND dialog, MeterSlot slot) {
   const int bx = GetSystemMetrics(SM_CXBORDER);
   const int by = GetSystemMetrics(SM_CYBORDER);
   const int caption = GetSystemMetrics(SM_CYCAPTION);
+  const int dpi = DisplayDpi();
+  const auto px = [dpi](int pixels) { return ScaledToDpi(pixels, dpi); };
   Meter.left = frame.left - window.left - bx;
   Meter.top = frame.top - window.top - caption - by;
-  Meter.right = frame.right - window.left - bx - 4;
-  Meter.bottom = frame.bottom - window.top - caption - by - 4;
-  Meter.textX = (Meter.right - Meter.left) / 2 + Meter.left - 10;
-  Meter.textY = (Meter.bottom - Meter.top) / 2 + Meter.top - 8;
+  Meter.right = frame.right - window.left - bx - px(4);
+  Meter.bottom = frame.bottom - window.top - caption - by - px(4);
+  Meter.textX = (Meter.right - Meter.left) / 2 + Meter.left - px(10);
+  Meter.textY = (Meter.bottom - Meter.top) / 2 + Meter.top - px(8);
+  Meter.textGap = px(8);
   Meter.width = Meter.right - Meter.left + 1;
 
   Meter.redPen.reset(CreatePen(PS_SOLID, 1, Red));
@@ -76,7 +81,7 @@ void MeterAttach(HWND dialog, MeterSlot slot) {
   CentreOnScreen(dialog);
   ContinueFlag = 1;
 
-  Meter.font.reset(CreateFontA(FontHeight, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET,
+  Meter.font.reset(CreateFontA(px(FontHeight), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial"));
   Meter.savedFont = ScopedSelect(dc, Meter.font.get());
   SetTextColor(dc, Black);
@@ -103,7 +108,8 @@ void MeterUpdate(int32_t done, int32_t total, bool atMost100) {
   SelectObject(dc, Meter.whitePen.get());
   Rectangle(dc, fill, Meter.top, Meter.right, Meter.bottom);
   const std::string text = std::to_string(Meter.percentage) + "%";
-  TextOutA(dc, Meter.textX, Meter.bottom - Meter.top + Meter.textY + 8, text.c_str(), static_cast<int>(text.size()));
+  TextOutA(dc, Meter.textX, Meter.bottom - Meter.top + Meter.textY + Meter.textGap, text.c_str(),
+           static_cast<int>(text.size()));
 }
 
 void MeterDetach(HWND, MeterSlot slot) {

@@ -26,7 +26,9 @@ extern int32_t LastPercent;
 // MeterDetach, `slot` holds the dialog's client drawing context with the
 // meter's red and white pens and brushes and its 16-pixel Arial font
 // selected, black text on light grey, and the bar placed just inside control
-// 101. The dialog is centred on the screen and ContinueFlag is 1.
+// 101. The dialog is centred on the screen and ContinueFlag is 1. The font,
+// the bar's inset and the text's offsets are pixels at 96 DPI, scaled to
+// DisplayDpi (ui/dpi.h); the frame itself is laid out by the dialog.
 void MeterAttach(HWND dialog, MeterSlot slot);
 
 // Progress of `done` out of `total` bytes (total > 0): the fill edge is

@@ -10,12 +10,13 @@
 #include "setup/state.h"
 #include "ui/browser_draw.h"
 #include "ui/centre.h"
+#include "ui/dpi.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// The form's layout in pixels of its client area.
+// The form's layout in pixels of its client area at 96 DPI.
 constexpr int ClientWidth = 253, ClientHeight = 266;
 constexpr RECT ListBounds{21, 42, 21 + 212, 42 + 179};
 constexpr RECT ComboBounds{20, 16, 20 + 212, 16 + 21};
@@ -89,8 +90,14 @@ std::vector<std::string> Subdirectories(const std::string& dir) {
   return names;
 }
 
-void Place(HWND control, const RECT& r) {
-  MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+// `r` (pixels at 96 DPI) at `dpi`.
+RECT ScaledRect(const RECT& r, int dpi) {
+  return {ScaledToDpi(r.left, dpi), ScaledToDpi(r.top, dpi), ScaledToDpi(r.right, dpi), ScaledToDpi(r.bottom, dpi)};
+}
+
+void Place(HWND control, const RECT& r, int dpi) {
+  const RECT at = ScaledRect(r, dpi);
+  MoveWindow(control, at.left, at.top, at.right - at.left, at.bottom - at.top, FALSE);
 }
 
 }  // namespace
@@ -106,7 +113,8 @@ TForm1::TForm1() {
     const UINT type = GetDriveTypeA(Root(letter).c_str());
     if (type != DRIVE_NO_ROOT_DIR) drives_.push_back({letter, type});
   }
-  font_.reset(CreateFontA(-FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+  dpi_ = DisplayDpi();
+  font_.reset(CreateFontA(-ScaledToDpi(FontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial"));
 
   char start = 0;
@@ -203,7 +211,7 @@ INT_PTR CALLBACK TForm1::DialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     if (message == WM_MEASUREITEM) {
       auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       const bool field = item->CtlType == ODT_COMBOBOX && item->itemID == static_cast<UINT>(-1);
-      item->itemHeight = field ? ComboFieldHeight : ListItemHeight;
+      item->itemHeight = ScaledToDpi(field ? ComboFieldHeight : ListItemHeight, DisplayDpi());
       return TRUE;
     }
     return Shown ? Shown->Handle(dialog, message, wParam, lParam) : FALSE;
@@ -256,14 +264,14 @@ void TForm1::Layout() {
   GetClientRect(dialog_, &client);
   const int frameWidth = (window.right - window.left) - (client.right - client.left);
   const int frameHeight = (window.bottom - window.top) - (client.bottom - client.top);
-  SetWindowPos(dialog_, nullptr, 0, 0, ClientWidth + frameWidth, ClientHeight + frameHeight,
-               SWP_NOMOVE | SWP_NOZORDER);
-  Place(GetDlgItem(dialog_, IdDirectoryListBox1), ListBounds);
+  SetWindowPos(dialog_, nullptr, 0, 0, ScaledToDpi(ClientWidth, dpi_) + frameWidth,
+               ScaledToDpi(ClientHeight, dpi_) + frameHeight, SWP_NOMOVE | SWP_NOZORDER);
+  Place(GetDlgItem(dialog_, IdDirectoryListBox1), ListBounds, dpi_);
   RECT combo = ComboBounds;
   combo.bottom += ComboDropHeight;
-  Place(GetDlgItem(dialog_, IdDriveComboBox1), combo);
-  Place(GetDlgItem(dialog_, IdButton1), Button1Bounds);
-  Place(GetDlgItem(dialog_, IdButton2), Button2Bounds);
+  Place(GetDlgItem(dialog_, IdDriveComboBox1), combo, dpi_);
+  Place(GetDlgItem(dialog_, IdButton1), Button1Bounds, dpi_);
+  Place(GetDlgItem(dialog_, IdButton2), Button2Bounds, dpi_);
   for (int id : {IdDirectoryListBox1, IdDriveComboBox1, IdButton1, IdButton2}) {
     SendDlgItemMessageA(dialog_, id, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
   }
@@ -319,18 +327,18 @@ void TForm1::Draw(const DRAWITEMSTRUCT& item) {
     const auto& rows = DirectoryListBox1.Rows;
     if (index >= 0 && index < static_cast<int>(rows.size())) {
       const auto& row = rows[index];
-      DrawRow(item, font_.get(), row.open ? RowIcon::OpenFolder : RowIcon::ClosedFolder, row.level * LevelIndent,
-              row.name);
+      DrawRow(item, font_.get(), row.open ? RowIcon::OpenFolder : RowIcon::ClosedFolder,
+              ScaledToDpi(row.level * LevelIndent, dpi_), row.name, dpi_);
     } else {
-      DrawRow(item, font_.get(), RowIcon::ClosedFolder, 0, "");
+      DrawRow(item, font_.get(), RowIcon::ClosedFolder, 0, "", dpi_);
     }
   } else if (item.CtlID == IdDriveComboBox1) {
     if (index >= 0 && index < static_cast<int>(drives_.size())) {
       const DriveEntry& d = drives_[index];
       DrawRow(item, font_.get(), DriveIcon(d.letter, d.type), 0,
-              std::string(1, d.letter) + ":   " + DriveKindText(d.letter, d.type));
+              std::string(1, d.letter) + ":   " + DriveKindText(d.letter, d.type), dpi_);
     } else {
-      DrawRow(item, font_.get(), RowIcon::FixedDisk, 0, "");
+      DrawRow(item, font_.get(), RowIcon::FixedDisk, 0, "", dpi_);
     }
   }
 }

@@ -60,7 +60,8 @@ class TForm1 {
   // A form that is not shown yet: the available drives read, the selector on
   // its starting drive (that of the current directory when available, else
   // the first fixed drive, else the first drive), the list on that drive's
-  // current directory. OnChange is DriveComboBox1Change.
+  // current directory. OnChange is DriveComboBox1Change. Its layout, font
+  // and rows are given in pixels at 96 DPI and scaled to DisplayDpi.
   TForm1();
   ~TForm1();
   TForm1(const TForm1&) = delete;
@@ -111,6 +112,7 @@ class TForm1 {
   std::map<char, std::string> visited_;  // the directory last shown on each drive
   HWND dialog_ = nullptr;                // while shown
   ScopedGdiObject<HFONT> font_;
+  int dpi_ = 96;  // the display's DPI, to which the layout in pixels is scaled
   UINT errorMode_ = 0;  // the process's error mode before the form
 };
 

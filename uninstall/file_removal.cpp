@@ -53,17 +53,23 @@ bool RemoveFile(const std::string& path, UninstallReport& report, bool productFi
                   [&](const std::string& pending) { return UpperCase(pending) == key; })) {
     return true;  // already waiting for the restart
   }
+  const DWORD attributes = GetFileAttributesA(path.c_str());
   ClearReadOnly(path);
+  // A file that stays keeps the attribute it had.
+  const auto stays = [&] {
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(path.c_str(), attributes);
+    report.failed.push_back(path);
+  };
   if (!DeleteFileA(path.c_str())) {
     const DWORD error = GetLastError();
     if (FileExists(path)) {
       if (!FileInUse(path, error)) {
-        report.failed.push_back(path);
+        stays();
         return true;
       }
       UseRenameList();
       if (!AddDeletion(path)) {
-        report.failed.push_back(path);
+        stays();
         return true;
       }
       report.atRestart.push_back(path);

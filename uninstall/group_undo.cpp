@@ -60,7 +60,8 @@ void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report) {
   const std::string entryKey = UninstallEntryKey();
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   if (command) {
-    if (!CommandNames(*command, ownPath)) return;  // another installation's entry
+    // Another installation's entry, unless the program it names is gone.
+    if (!CommandNames(*command, ownPath) && FileExists(CommandProgram(*command))) return;
   } else if (!ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "DisplayName")) {
     DeleteRegistryKeyIfEmpty(HKEY_LOCAL_MACHINE, entryKey);  // what a stopped removal left of it
     return;

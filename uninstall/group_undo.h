@@ -16,6 +16,6 @@
 void UndoProgramGroup(UninstallReport& report);
 
 // The uninstall entry HKEY_LOCAL_MACHINE\...\Uninstall\<ProductName>, when
-// its command names `ownPath` or it has none: its "DisplayName", then its
+// its command names `ownPath`, names a program that is gone, or it has none: its "DisplayName", then its
 // "UnInstallString", then the key when empty.
 void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report);

@@ -119,6 +119,7 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout, const std::v
 std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath) {
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallEntryKey(), "UnInstallString");
   if (!command || CommandProgram(*command).empty() || CommandNames(*command, ownPath)) return std::nullopt;
+  if (!FileExists(CommandProgram(*command))) return std::nullopt;  // a stale entry: nobody's any more
   return WithoutTrailingBackslash(ExtractFilePath(CommandProgram(*command)));
 }
 

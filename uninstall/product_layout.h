@@ -62,8 +62,9 @@ std::vector<std::string> FindLeftFiles(const ProductLayout& layout, const std::v
 
 // The folder of the installation that the uninstall entry names, when its
 // command names another program than `ownPath` (an installation made later
-// into another folder); nothing when there is no entry, it has no command,
-// or it names `ownPath`.
+// into another folder) and that program is there; nothing when there is no
+// entry, it has no command, it names `ownPath`, or the program it names is
+// gone (the other folder deleted by hand).
 std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath);
 
 // True when Quelmar! is installed in DestinationDir: the uninstall entry's

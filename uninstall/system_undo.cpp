@@ -19,6 +19,15 @@ std::string Normalised(const std::string& command) { return UpperCase(CommandPro
 
 bool SameCommand(const std::string& a, const std::string& b) { return Normalised(a) == Normalised(b); }
 
+// True when `command` names the product's shell program (by its file name)
+// in a folder where it is no more: an installation whose folder was deleted
+// by hand, which would leave Windows without a desktop.
+bool NamesAGoneShellProgram(const std::string& command) {
+  const std::string program = CommandProgram(command);
+  const std::string name = program.substr(ExtractFilePath(program).size());
+  return UpperCase(name) == UpperCase(ShellProgramName) && !FileExists(program);
+}
+
 // True when a line of WININIT.INI replaces the file at `path` with another.
 bool ReplacedAtTheRestart(const std::string& path) {
   for (const RenameLine& line : PendingRenameLines()) {
@@ -31,12 +40,13 @@ bool ReplacedAtTheRestart(const std::string& path) {
 
 void UndoShell(UninstallReport& report) {
   if (IsNtFamily(OsVersion)) {
-    if (!SameCommand(ReadNtShell(), NtShellCommand())) return;
+    const std::string shell = ReadNtShell();
+    if (!SameCommand(shell, NtShellCommand()) && !NamesAGoneShellProgram(shell)) return;
     WriteNtShell(WindowsShell);
   } else {
     const std::string shell = ReadIniShell();
     const std::string exe = JoinPath(DestinationDir, "Quelmr.EXE");
-    if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe)) return;
+    if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe) && !NamesAGoneShellProgram(shell)) return;
     WriteIniShell(WindowsShell);
   }
   report.shellRestored = true;

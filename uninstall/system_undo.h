@@ -8,9 +8,11 @@
 
 // The system's shell entry back to "Explorer.exe" where it names the
 // product's main executable as the installation wrote it (NtShellCommand or
-// IniShellCommand, compared without regard to case or quotes): the Winlogon
-// "Shell" value on the NT family, SYSTEM.INI's [boot] shell= on the 95
-// family (by OsVersion, which must be filled). Sets report.shellRestored.
+// IniShellCommand, compared without regard to case or quotes), or names a
+// Quelmr.Exe that is gone (another installation's folder deleted by hand):
+// the Winlogon "Shell" value on the NT family, SYSTEM.INI's [boot] shell= on
+// the 95 family (by OsVersion, which must be filled). Sets
+// report.shellRestored.
 void UndoShell(UninstallReport& report);
 
 // When TaskMan.Exe in WindowsDir holds the bytes of the product's

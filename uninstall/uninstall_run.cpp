@@ -52,15 +52,23 @@ std::string WithoutTrailingBackslash(std::string path) {
 // Quelmr.Reg; any other file under such a name stays and is named
 // (report.leftAlone). The main executable and the archive, whose bytes no
 // CRC states, go by their names. Then what earlier runs left (FindLeftFiles
-// with `pendingSources`). The uninstaller itself is not in `layout`
+// with `pendingSources`). The other programs' files in `kept` whose copies
+// are gone are back in their places and are not named. The uninstaller itself is not in `layout`
 // (WithoutOwnFile): it goes last.
 void RemoveProductFiles(const ProductLayout& layout, const std::vector<std::string>& pendingSources,
-                        UninstallReport& report) {
-  const auto removeIfOurs = [&report](const std::string& path, const CatalogEntry& entry) {
+                        const std::vector<KeptFile>& kept, UninstallReport& report) {
+  // Another program's file that a removal stopped before its end has put
+  // back already (its copy is gone) is no change of the user's.
+  const auto putBack = [&kept](const std::string& path) {
+    return std::any_of(kept.begin(), kept.end(), [&](const KeptFile& file) {
+      return SamePlace(file.target, path) && !FileExists(file.copy);
+    });
+  };
+  const auto removeIfOurs = [&](const std::string& path, const CatalogEntry& entry) {
     if (!FileExists(path)) return;
     if (FileIsEntry(path, entry)) {
       RemoveFile(path, report);
-    } else {
+    } else if (!putBack(path)) {
       report.leftAlone.push_back(path);
     }
   };
@@ -172,7 +180,7 @@ int UninstallRun() {
     UndoSystemFiles(report);
     UndoProgramGroup(report);
   }
-  RemoveProductFiles(WithoutOwnFile(removed, ownPath), pendingSources, report);
+  RemoveProductFiles(WithoutOwnFile(removed, ownPath), pendingSources, kept, report);
   RemoveUninstaller(ownPath, folders, removed, kept, report);
   CloseRenameList();
 

@@ -30,6 +30,7 @@ struct ScriptError : std::runtime_error, SimulationAbort {
 struct Config {
   int screenWidth = 800;
   int screenHeight = 600;
+  int dpi = 96;  // the display's pixels per logical inch (GetDeviceCaps LOGPIXELSX, LOGPIXELSY)
   std::string windowsDir = "C:\\WINDOWS";  // "" makes GetWindowsDirectoryA fail
   bool ntFamily = true;                    // GetVersionExA platform id 2, else 1
   std::string modulePath = "A:\\SETUP.EXE";
@@ -230,6 +231,14 @@ const std::vector<std::string>& Events();
 // Counts of PeekMessageA calls and of messages dispatched by DispatchMessageA.
 uint64_t PeekCount();
 uint64_t DispatchCount();
+// ReadFile and WriteFile calls on an open file since the world was made, and
+// the bytes they asked for.
+struct FileCallCount {
+  uint64_t calls = 0;
+  uint64_t bytes = 0;
+};
+FileCallCount FileReads();
+FileCallCount FileWrites();
 
 // The windows that exist now (for tests of a dialog procedure in isolation).
 HWND FindWindowByCaption(const std::string& caption);

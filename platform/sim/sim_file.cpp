@@ -53,6 +53,7 @@ struct FileState {
   std::vector<sim::PendingMove> pendingMoves;  // as last read from the registry
   std::vector<SimFile*> open;
   std::function<bool(const std::string&, uint64_t)> killWhen;
+  sim::FileCallCount reads, writes;
 };
 
 // Never destroyed, like the handle table: a file closed at exit still finds it.
@@ -424,6 +425,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
   if (read) *read = 0;
   SimFile* const f = FileForCall(handle, GENERIC_READ);
   if (f == nullptr) return FALSE;
+  ++Files().reads.calls;
+  Files().reads.bytes += toRead;
   DWORD error = ERROR_SUCCESS;
   const uint64_t want = AllowedRead(f->key, toRead, error);
   uint64_t got = 0;
@@ -453,6 +456,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
   if (written) *written = 0;
   SimFile* const f = FileForCall(handle, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
+  ++Files().writes.calls;
+  Files().writes.bytes += toWrite;
   sim::detail::ChangeCount change;
   DWORD error = ERROR_SUCCESS;
   uint64_t allowed = AllowedWrite(f->key, toWrite, error);
@@ -841,6 +846,9 @@ BOOL RemoveDirectoryA(LPCSTR path) {
 // ---- the test side -----------------------------------------------------------
 
 namespace sim {
+
+FileCallCount FileReads() { return Files().reads; }
+FileCallCount FileWrites() { return Files().writes; }
 
 void WriteFile(const std::string& winPath, const std::string& bytes) {
   const fs::path host = HostPath(winPath);

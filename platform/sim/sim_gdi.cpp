@@ -219,6 +219,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int, int, DW
   return TRUE;
 }
 
+int GetDeviceCaps(HDC dc, int index) {
+  if (!sim::detail::LiveDc(dc)) return 0;
+  return index == LOGPIXELSX || index == LOGPIXELSY ? sim::CurrentConfig().dpi : 0;
+}
+
 DWORD GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);

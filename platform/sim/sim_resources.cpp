@@ -19,16 +19,31 @@ std::string Upper(std::string s) {
 
 static bool IsIntResource(LPCSTR p) { return (reinterpret_cast<uintptr_t>(p) >> 16) == 0; }
 
+// The "logo" bitmap and its larger sizes, as resources/setup.rc holds them.
+struct LogoBitmapResource {
+  const char* name;
+  int width, height;
+};
+const LogoBitmapResource LogoBitmaps[] = {{"LOGO", 204, 66}, {"LOGO150", 306, 99}, {"LOGO200", 408, 132}};
+
+static const LogoBitmapResource* FindLogo(LPCSTR name) {
+  if (!name || IsIntResource(name)) return nullptr;
+  for (const LogoBitmapResource& logo : LogoBitmaps) {
+    if (Upper(name) == logo.name) return &logo;
+  }
+  return nullptr;
+}
+
 HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name) {
-  if (!name || IsIntResource(name) || Upper(name) != "LOGO") return nullptr;
-  return MakeBitmap(204, 66);
+  const LogoBitmapResource* logo = FindLogo(name);
+  return logo ? MakeBitmap(logo->width, logo->height) : nullptr;
 }
 
 HRSRC FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
   if (!name || IsIntResource(name)) return nullptr;
   const auto fake = reinterpret_cast<HRSRC>(static_cast<uintptr_t>(0x1000));
   if (type == RT_DIALOG) return FindDialogTemplate(name) ? fake : nullptr;
-  if (type == RT_BITMAP) return Upper(name) == "LOGO" ? fake : nullptr;
+  if (type == RT_BITMAP) return FindLogo(name) ? fake : nullptr;
   return nullptr;
 }
 

@@ -500,6 +500,10 @@ COLORREF SetTextColor(HDC dc, COLORREF color);
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+// LOGPIXELSX and LOGPIXELSY: the display's DPI (sim::Config::dpi); 0 for anything else.
+int GetDeviceCaps(HDC dc, int index);
 
 // files and system
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);

@@ -10,11 +10,13 @@ namespace {
 
 class BackgroundTest : public SimTest {
  protected:
-  // The window and logo as start-up makes them, on a screen of the given size.
-  void OpenScreen(int width, int height) {
+  // The window and logo as start-up makes them, on a screen of the given size
+  // and DPI.
+  void OpenScreen(int width, int height, int dpi = 96) {
     sim::Config config;
     config.screenWidth = width;
     config.screenHeight = height;
+    config.dpi = dpi;
     StartWorld(config);
     WNDCLASSA windowClass{};
     windowClass.style = CS_PARENTDC;
@@ -23,7 +25,7 @@ class BackgroundTest : public SimTest {
     RegisterClassA(&windowClass);
     BackgroundWindow = CreateWindowExA(0, "BVSetUp", "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
                                        ScreenHeight, nullptr, nullptr, nullptr, nullptr);
-    LogoBitmap = LoadBitmapA(nullptr, "logo");
+    LogoBitmap = LoadBitmapA(nullptr, LogoPictureFor(dpi).name);
     sim::ClearGdiCalls();
   }
 
@@ -115,6 +117,62 @@ TEST_F(BackgroundTest, DrawsTitleShadowLogoAndNoticeAfterTheGradientInPlace) {
     EXPECT_EQ(notice.fontWeight, 900);
     EXPECT_FALSE(notice.fontItalic);
     EXPECT_EQ(notice.bkMode, TRANSPARENT);
+  }
+}
+
+// At 150 % and 200 % every size and offset of the 96-DPI picture is scaled,
+// and the logo is the one drawn for that size, placed at its own size.
+TEST_F(BackgroundTest, AtAHigherDpiTheTitleLogoAndNoticeScaleWithTheDisplay) {
+  struct Case {
+    int dpi, width, height;
+    int titleHeight, titleX, titleY, shadowX, shadowY;
+    int logoWidth, logoHeight, logoX, logoY;
+    int noticeHeight, noticeX, noticeY;
+  };
+  const Case cases[] = {
+      {144, 1600, 1200, 66, 33, 38, 36, 42, 306, 99, 647, 1092, 18, 1225, 1170},
+      {192, 2048, 1536, 88, 44, 50, 48, 56, 408, 132, 820, 1392, 24, 1548, 1496},
+      // Between the pictures' sizes the nearer larger one is drawn.
+      {120, 1280, 960, 55, 28, 31, 30, 35, 306, 99, 487, 870, 15, 967, 935},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " DPI");
+    OpenScreen(c.width, c.height, c.dpi);
+    PaintBackground();
+    const auto texts = Calls("TextOut");
+    const auto blits = Calls("BitBlt");
+    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(Calls("FillRect").size(), static_cast<size_t>(c.height)) << "one fill per line of the screen";
+    const sim::GdiCall &shadow = texts[0], &title = texts[1], &notice = texts[2], &logo = blits[0];
+    EXPECT_EQ(shadow.fontHeight, c.titleHeight);
+    EXPECT_EQ(title.fontHeight, c.titleHeight);
+    EXPECT_EQ(title.rect.left, c.titleX);
+    EXPECT_EQ(title.rect.top, c.titleY);
+    EXPECT_EQ(shadow.rect.left, c.shadowX);
+    EXPECT_EQ(shadow.rect.top, c.shadowY);
+    EXPECT_EQ(logo.rect.right - logo.rect.left, c.logoWidth);
+    EXPECT_EQ(logo.rect.bottom - logo.rect.top, c.logoHeight);
+    EXPECT_EQ(logo.rect.left, c.logoX);
+    EXPECT_EQ(logo.rect.top, c.logoY);
+    EXPECT_EQ(notice.fontHeight, c.noticeHeight);
+    EXPECT_EQ(notice.rect.left, c.noticeX);
+    EXPECT_EQ(notice.rect.top, c.noticeY);
+  }
+}
+
+TEST(LogoPictureFor, NamesTheBitmapDrawnForTheDisplaysDpi) {
+  const struct {
+    int dpi;
+    const char* name;
+    int width, height;
+  } cases[] = {{96, "logo", 204, 66},     {119, "logo", 204, 66},     {120, "logo150", 306, 99},
+               {144, "logo150", 306, 99}, {168, "logo200", 408, 132}, {288, "logo200", 408, 132}};
+  for (const auto& c : cases) {
+    const LogoPicture picture = LogoPictureFor(c.dpi);
+    EXPECT_STREQ(picture.name, c.name) << c.dpi;
+    EXPECT_EQ(picture.width, c.width) << c.dpi;
+    EXPECT_EQ(picture.height, c.height) << c.dpi;
   }
 }
 

@@ -113,33 +113,35 @@ class ByteStreamsTest : public SimTest {
   std::vector<uint8_t> source_, sink_;
 };
 
-TEST_F(ByteStreamsTest, SourceReadsABlockBeforeItsFirstByteAndServesTheWholeArchive) {
-  const std::string archive = Pattern(5000);
+TEST_F(ByteStreamsTest, SourceReadsAPieceBeforeItsFirstByteAndServesTheWholeArchive) {
+  const std::string archive = Pattern(ByteStreamPiece + 5000);
   OpenArchive(archive);
   uint8_t byte = 0;
   uint16_t actual = 0;
   ByteSource(&byte, 1, actual);
   EXPECT_EQ(actual, 1);
   EXPECT_EQ(byte, static_cast<uint8_t>(archive[0]));
-  EXPECT_EQ(SourceCount, 2048);
+  EXPECT_EQ(SourceCount, ByteStreamPiece);
   EXPECT_EQ(SourcePos, 2);
   EXPECT_EQ(std::string(1, static_cast<char>(byte)) + DrainOneByOne(), archive);
 }
 
 TEST_F(ByteStreamsTest, SourceKeepsUnreadBytesInFrontWhenARequestRunsPastTheBuffer) {
-  const std::string archive = Pattern(5000);
+  const std::string archive = Pattern(ByteStreamPiece + 5000);
   OpenArchive(archive);
   std::vector<uint8_t> got(2048);
   uint16_t actual = 0;
-  ByteSource(got.data(), 2046, actual);  // leaves 2 bytes of the first block unread
+  // Leaves 2 bytes of the first piece unread.
+  for (int k = 0; k + 1 < ByteStreamPiece / 2048; ++k) ByteSource(got.data(), 2048, actual);
+  ByteSource(got.data(), 2046, actual);
   ASSERT_EQ(actual, 2046);
   ByteSource(got.data(), 10, actual);  // 2 from the buffer, 8 from a read behind them
   ASSERT_EQ(actual, 10);
-  EXPECT_EQ(std::string(got.begin(), got.begin() + 10), archive.substr(2046, 10));
-  EXPECT_EQ(SourceCount, 2048) << "2 unread bytes and 2046 read behind them";
-  ByteSource(got.data(), 2048, actual);  // 2038 unread moved to the front, 10 read behind them
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 10), archive.substr(ByteStreamPiece - 2, 10));
+  EXPECT_EQ(SourceCount, 5002) << "2 unread bytes and the 5000 left read behind them";
+  ByteSource(got.data(), 2048, actual);
   EXPECT_EQ(actual, 2048);
-  EXPECT_EQ(std::string(got.begin(), got.end()), archive.substr(2056, 2048));
+  EXPECT_EQ(std::string(got.begin(), got.end()), archive.substr(ByteStreamPiece + 8, 2048));
 }
 
 TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPumping) {
@@ -149,11 +151,11 @@ TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPu
   } cases[] = {{"end of archive", false}, {"failed read", true}};
   for (const auto& c : cases) {
     Start({});
-    const std::string archive = Pattern(3000);
+    const std::string archive = Pattern(ByteStreamPiece + 3000);
     OpenArchive(archive);
-    if (c.failRead) sim::FailReadsAfter(ArchivePath, 2048);
+    if (c.failRead) sim::FailReadsAfter(ArchivePath, ByteStreamPiece);
     const std::string got = DrainOneByOne();
-    EXPECT_EQ(got, archive.substr(0, c.failRead ? 2048 : 3000)) << c.name;
+    EXPECT_EQ(got, c.failRead ? archive.substr(0, ByteStreamPiece) : archive) << c.name;
     const uint64_t peeks = sim::PeekCount();
     uint8_t byte = 0;
     uint16_t actual = 7;
@@ -211,7 +213,7 @@ TEST_F(ByteStreamsTest, SourceGivesNothingOnceTheFlagIsDown) {
   EXPECT_EQ(sim::PeekCount(), peeks);
 }
 
-TEST_F(ByteStreamsTest, SinkWritesFullBlocksAsTheNextByteArrivesAndTheRestOnFlush) {
+TEST_F(ByteStreamsTest, SinkCountsFullBlocksAsTheNextByteArrivesAndWritesTheRestOnFlush) {
   HWND dialog = sim::CreateDialogForTest("PROGRESS", NoHandling);
   MeterAttach(dialog, MeterSlot::Extract);
   LastPercent = 100;
@@ -225,9 +227,9 @@ TEST_F(ByteStreamsTest, SinkWritesFullBlocksAsTheNextByteArrivesAndTheRestOnFlus
     uint16_t actual = 0;
     ByteSink(&byte, 1, actual);
     ASSERT_EQ(actual, 1);
-    if (i == 2047 || i == 2048 || i == 4095 || i == 4096 || i == 4999) sizeAfter.push_back(ImageSize());
+    if (i == 2047 || i == 2048 || i == 4999) sizeAfter.push_back(ImageSize());
   }
-  EXPECT_EQ(sizeAfter, (std::vector<size_t>{0, 2048, 2048, 4096, 4096}));
+  EXPECT_EQ(sizeAfter, (std::vector<size_t>{0, 0, 0})) << "less than a piece is only staged";
   EXPECT_EQ(SinkWritten, 4096);
   uint16_t untouched = 77;
   ByteSink(nullptr, 0, untouched);
@@ -235,11 +237,30 @@ TEST_F(ByteStreamsTest, SinkWritesFullBlocksAsTheNextByteArrivesAndTheRestOnFlus
   EXPECT_EQ(sim::ReadFile(ImagePath), data);
   EXPECT_EQ(untouched, 77) << "the flush leaves actual alone";
   EXPECT_EQ(SinkWritten, 4096) << "the flush does not count";
-  EXPECT_EQ(SinkPos, 904 + 1);
+  EXPECT_EQ(SinkPos, 5000 + 1);
   // The meter was considered at 2048 and 4096 only: 41 % and 82 %.
   const std::vector<std::string> texts = sim::GdiTexts();
   EXPECT_EQ(texts, (std::vector<std::string>{"41%", "82%"}));
   MeterDetach(dialog, MeterSlot::Extract);
+}
+
+TEST_F(ByteStreamsTest, SinkWritesAPieceOfWholeBlocksWhenTheByteAfterItArrives) {
+  CreateImage();
+  TotalUnpackedSize = 3 * ByteStreamPiece;
+  const std::string data = Pattern(2 * ByteStreamPiece + 10);
+  std::vector<size_t> sizeAfter;
+  for (size_t i = 0; i < data.size(); ++i) {
+    uint8_t byte = static_cast<uint8_t>(data[i]);
+    uint16_t actual = 0;
+    ByteSink(&byte, 1, actual);
+    const size_t piece = ByteStreamPiece;
+    if (i == piece - 1 || i == piece || i == 2 * piece - 1 || i == 2 * piece) sizeAfter.push_back(ImageSize());
+  }
+  EXPECT_EQ(sizeAfter, (std::vector<size_t>{0, size_t{ByteStreamPiece}, size_t{ByteStreamPiece}, 2 * size_t{ByteStreamPiece}}));
+  EXPECT_EQ(SinkWritten, 2 * ByteStreamPiece);
+  uint16_t actual = 0;
+  ByteSink(nullptr, 0, actual);
+  EXPECT_EQ(sim::ReadFile(ImagePath), data);
 }
 
 TEST_F(ByteStreamsTest, SinkFlushWithNothingStagedWritesNothing) {
@@ -253,10 +274,10 @@ TEST_F(ByteStreamsTest, SinkFlushWithNothingStagedWritesNothing) {
 TEST_F(ByteStreamsTest, SinkStagesAndWritesNothingOnceTheFlagIsDown) {
   CreateImage();
   TotalUnpackedSize = 5000;
-  const std::string data = Pattern(3000);
+  const std::string data = Pattern(ByteStreamPiece + 52);
   uint16_t actual = 0;
-  for (size_t i = 0; i < 2100; ++i) {
-    uint8_t byte = static_cast<uint8_t>(data[i]);
+  for (char c : data) {
+    uint8_t byte = static_cast<uint8_t>(c);
     ByteSink(&byte, 1, actual);
   }
   ContinueFlag = 0;
@@ -264,16 +285,16 @@ TEST_F(ByteStreamsTest, SinkStagesAndWritesNothingOnceTheFlagIsDown) {
   ByteSink(&byte, 1, actual);
   EXPECT_EQ(actual, 0);
   ByteSink(nullptr, 0, actual);
-  EXPECT_EQ(ImageSize(), 2048u) << "the staged remainder is lost";
-  EXPECT_EQ(SinkPos, 2100 - 2048 + 1);
+  EXPECT_EQ(ImageSize(), size_t{ByteStreamPiece}) << "the staged remainder is lost";
+  EXPECT_EQ(SinkPos, 52u + 1);
 }
 
 TEST_F(ByteStreamsTest, AnImageWriteThatFailsStopsTheDecodingAndIsNoted) {
   CreateImage();
   TotalUnpackedSize = 10000;
   ImageWriteFailed = false;
-  sim::FailWritesAfter(ImagePath, 2048);
-  const std::string data = Pattern(6145);
+  sim::FailWritesAfter(ImagePath, ByteStreamPiece);
+  const std::string data = Pattern(3 * ByteStreamPiece + 1);
   size_t accepted = 0;
   for (char c : data) {
     uint8_t byte = static_cast<uint8_t>(c);
@@ -282,12 +303,12 @@ TEST_F(ByteStreamsTest, AnImageWriteThatFailsStopsTheDecodingAndIsNoted) {
     if (actual == 0) break;
     ++accepted;
   }
-  // The byte that made the second block go out was still taken; nothing after.
-  EXPECT_EQ(accepted, 4097u);
+  // The byte that made the second piece go out was still taken; nothing after.
+  EXPECT_EQ(accepted, 2 * ByteStreamPiece + 1u);
   EXPECT_TRUE(ImageWriteFailed);
   EXPECT_EQ(ContinueFlag, 0);
-  EXPECT_EQ(SinkWritten, 2048);
-  EXPECT_EQ(ImageSize(), 2048u);
+  EXPECT_EQ(SinkWritten, ByteStreamPiece);
+  EXPECT_EQ(ImageSize(), size_t{ByteStreamPiece});
 }
 
 TEST_F(ByteStreamsTest, AFlushThatFallsShortIsNotedToo) {
@@ -381,7 +402,7 @@ TEST_F(ByteStreamsTest, WithABlockTheSinkCountsEveryByteIntoTheCrc) {
       uint8_t byte = static_cast<uint8_t>(ch);
       ByteSink(&byte, 1, actual);
     }
-    EXPECT_EQ(ArchiveChecks.unpackedBytes, 4096) << "blocks are counted as they are written";
+    EXPECT_EQ(ArchiveChecks.unpackedBytes, 0) << "bytes are counted as they are written: here by the flush";
     ByteSink(nullptr, 0, actual);
     EXPECT_EQ(UnpackedStreamMatches(), c.matches);
     EXPECT_EQ(sim::ReadFile(ImagePath), data);

@@ -397,10 +397,11 @@ TEST_P(ExtractFullDiskTest, StopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
 }
 INSTANTIATE_TEST_SUITE_P(Extract, ExtractFullDiskTest, testing::ValuesIn(FullDiskCases), NamedByWhat());
 
-// The answer to the exit question after a Cancel while decoding, and the
-// stage's result.
+// The answer to the exit question after a Cancel while decoding, whether
+// the archive is this run's (ArchiveCreatedByRun), and the stage's result.
 struct CancelCase {
   int answer;
+  bool archiveByRun;
   INT_PTR result;
 };
 
@@ -412,8 +413,13 @@ class ExtractCancelTest : public ExtractTest, public ::testing::WithParamInterfa
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Answers, ExtractCancelTest, ::testing::Values(CancelCase{IDYES, 0}, CancelCase{IDNO, 1}),
-                         [](const auto& info) { return std::string(info.param.answer == IDYES ? "Yes" : "No"); });
+INSTANTIATE_TEST_SUITE_P(Answers, ExtractCancelTest,
+                         ::testing::Values(CancelCase{IDYES, false, 0}, CancelCase{IDYES, true, 0},
+                                           CancelCase{IDNO, true, 1}),
+                         [](const auto& info) {
+                           return std::string(info.param.answer == IDYES ? "Yes" : "No") +
+                                  (info.param.archiveByRun ? "WithTheRunsArchive" : "WithAnArchiveFromBefore");
+                         });
 
 TEST_P(ExtractCancelTest, CancelWhileDecodingStopsBeforeTheSplit) {
   const CancelCase& c = GetParam();
@@ -421,8 +427,11 @@ TEST_P(ExtractCancelTest, CancelWhileDecodingStopsBeforeTheSplit) {
   Package(exe, {{"VIEWER.DLL", viewer}});
   sim::Script({sim::AfterPumps("Please Stand By...", 4, {sim::Press(2)}),
                sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", c.answer)});
+  ArchiveCreatedByRun = c.archiveByRun;
   EXPECT_EQ(RunStage(), c.result);
-  EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive goes also after a Cancel";
+  // The run's own archive is left to the termination clean-up, so that the
+  // stage ends at once however large it is; any other goes with the stage.
+  EXPECT_EQ(sim::Exists(ArchivePath()), c.answer == IDYES && c.archiveByRun);
   EXPECT_EQ(sim::Exists(InDest("VIEWER.DLL")), c.answer == IDNO);
   const std::string image = sim::ReadFile(InDest(c.answer == IDYES ? "~QM00000.TMP" : "Quelmr.Exe")).value_or("");
   EXPECT_EQ(sim::Exists(InDest("Quelmr.Exe")), c.answer == IDNO) << "a cut image never has the name";

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "format/crc32.h"
 #include "lzh/lzhuf.h"
 
 namespace {
@@ -153,6 +155,69 @@ TEST(LzhPackTest, ReportsProgressUpToTheWholeInput) {
   ASSERT_GE(reports.size(), 2u);
   for (size_t k = 1; k < reports.size(); ++k) EXPECT_GE(reports[k], reports[k - 1]);
   EXPECT_EQ(reports.back(), data.size());
+}
+
+// Text, program-like bytes and random bytes, longer than the encoder's
+// window, so that the window moves along the input many times.
+Bytes WindowedInput() {
+  Bytes data = Text(1500000, 11);
+  const Bytes binary = Binary(1000000, 12);
+  const Bytes random = RandomBytes(500000, 13);
+  data.insert(data.end(), binary.begin(), binary.end());
+  data.insert(data.end(), random.begin(), random.end());
+  return data;
+}
+
+// The code for WindowedInput, pinned by the CRCs of the streams that the
+// encoder gave when it held the whole input in memory: a change of the
+// encoder that changes its output shows here.
+TEST(LzhPackTest, GivesTheSameCodeAsEverForAFixedInput) {
+  const Bytes data = WindowedInput();
+  const struct {
+    LzhParse parse;
+    size_t size;
+    uint32_t crc;
+  } cases[] = {{LzhParse::Optimal, 1098443, 0xACE85AADu}, {LzhParse::Greedy, 1147112, 0x01AF99BEu}};
+  for (const auto& c : cases) {
+    const Bytes packed = LzhPack(data.data(), data.size(), c.parse);
+    EXPECT_EQ(packed.size(), c.size);
+    EXPECT_EQ(Crc32Update(0, packed.data(), packed.size()), c.crc);
+  }
+}
+
+// LzhEncoder fed in pieces of any size hands on the code LzhPack gives, in
+// pieces; the last byte of input may come in the same piece as the first.
+TEST(LzhEncoderTest, InputInPiecesOfAnySizeGivesLzhPacksCode) {
+  const Bytes data = WindowedInput();
+  for (LzhParse parse : {LzhParse::Optimal, LzhParse::Greedy}) {
+    const Bytes whole = LzhPack(data.data(), data.size(), parse);
+    for (size_t piece : {size_t{1}, size_t{4095}, size_t{65536}, size_t{(1 << 20) + 5}, data.size()}) {
+      Bytes code;
+      size_t handed = 0;
+      LzhEncoder encoder(
+          data.size(),
+          [&](const uint8_t* bytes, size_t size) {
+            ASSERT_GT(size, 0u);
+            code.insert(code.end(), bytes, bytes + size);
+            ++handed;
+          },
+          parse);
+      for (size_t at = 0; at < data.size(); at += piece) encoder.Add(data.data() + at, std::min(piece, data.size() - at));
+      encoder.Finish();
+      EXPECT_TRUE(code == whole) << "pieces of " << piece << (parse == LzhParse::Greedy ? ", greedy" : ", optimal");
+      EXPECT_GT(handed, 1u) << "the code comes in pieces";
+    }
+  }
+}
+
+TEST(LzhEncoderTest, InputBeyondTheAnnouncedSizeOrShortOfItIsRefused) {
+  const Bytes data = Text(5000, 4);
+  LzhEncoder over(data.size() - 1, [](const uint8_t*, size_t) {});
+  EXPECT_THROW(over.Add(data.data(), data.size()), std::length_error);
+  LzhEncoder shorter(data.size(), [](const uint8_t*, size_t) {});
+  shorter.Add(data.data(), data.size() - 1);
+  EXPECT_THROW(shorter.Finish(), std::logic_error);
+  EXPECT_THROW(LzhEncoder(MaxPackSize + 1, [](const uint8_t*, size_t) {}), std::length_error);
 }
 
 }  // namespace

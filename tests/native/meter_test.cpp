@@ -122,6 +122,38 @@ TEST_F(MeterTest, TheBarIsDrawnJustInsideTheFrameControl) {
   MeterDetach(dialog_, MeterSlot::Extract);
 }
 
+// The frame control is the dialog's; inside it the inset, the text's place
+// and the font scale with the display's DPI.
+TEST_F(MeterTest, AtAHigherDpiTheInsetTextAndFontScale) {
+  const struct {
+    int dpi;
+    RECT bar;
+    int textX, textY, fontHeight;
+  } cases[] = {{96, Bar, 135, 64, 16}, {144, {24, 42, 264, 55}, 129, 61, 24}, {192, {24, 42, 262, 53}, 123, 58, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " DPI");
+    sim::Config config;
+    config.dpi = c.dpi;
+    StartWorld(config);
+    ScreenWidth = 800;
+    ScreenHeight = 600;
+    HWND dialog = sim::CreateDialogForTest("IPROGRESS", NoHandling);
+    MeterAttach(dialog, MeterSlot::Volumes);
+    sim::ClearGdiCalls();
+    MeterUpdate(0, 1000);
+    const auto& calls = sim::GdiCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].rect.left, c.bar.left);
+    EXPECT_EQ(calls[1].rect.top, c.bar.top);
+    EXPECT_EQ(calls[1].rect.right, c.bar.right);
+    EXPECT_EQ(calls[1].rect.bottom, c.bar.bottom);
+    EXPECT_EQ(calls[2].rect.left, c.textX);
+    EXPECT_EQ(calls[2].rect.top, c.textY);
+    EXPECT_EQ(calls[2].fontHeight, c.fontHeight);
+    MeterDetach(dialog, MeterSlot::Volumes);
+  }
+}
+
 TEST_F(MeterTest, FillEdgeAndTextFollowTheShareDone) {
   MeterAttach(dialog_, MeterSlot::Extract);
   // The bar is 243 pixels wide from x = 24.

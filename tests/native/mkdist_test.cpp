@@ -738,3 +738,46 @@ TEST_F(MkdistTest, AMissingUninstallerToAddIsRefusedAndNothingIsWritten) {
   EXPECT_THROW(packer::Build(options), packer::PackError);
   ExpectNothingWritten();
 }
+
+// The bytes of a distribution, pinned by their CRCs as mkdist made them when
+// it held the whole product and archive in memory: packing the product as a
+// stream changes none of them. The product is larger than the encoder's
+// window and gets our uninstaller; the volumes are cut both ways.
+struct PinnedCase {
+  const char* what;
+  int disks;
+  uint64_t volumeSize;
+  uint32_t setupCrc;
+  std::vector<uint32_t> volumeCrcs;
+};
+
+const PinnedCase PinnedCases[] = {
+    {"three disks", 3, 0, 0xD616B260u, {0x0FABC504u, 0x6C085F01u, 0x1A205BE9u}},
+    {"volumes of 400000 bytes", 0, 400000, 0x43723BAFu, {0xCB941D85u, 0x594F395Au, 0x1E4D09C5u, 0x22FC5E6Eu}},
+};
+
+class MkdistPinnedTest : public MkdistTest, public testing::WithParamInterface<PinnedCase> {};
+
+TEST_P(MkdistPinnedTest, TheSameProductGivesTheSameBytes) {
+  const PinnedCase& c = GetParam();
+  Bytes large = Pattern(1500000, 9, true);
+  const Bytes random = Pattern(1000000, 10, false);
+  large.insert(large.end(), random.begin(), random.end());
+  WriteAll(Product() / "LARGE.DAT", large);
+  WriteAll(root_ / "UnInstal.Exe", Pattern(2500, 7, false));
+  packer::BuildOptions options = Options(c.disks);
+  options.volumeSize = c.volumeSize;
+  options.uninstaller = root_ / "UnInstal.Exe";
+  const packer::Summary summary = packer::Build(options);
+  const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
+  EXPECT_EQ(Crc32Update(0, setup.data(), setup.size()), c.setupCrc);
+  std::vector<uint32_t> crcs;
+  for (int k = 1; k <= static_cast<int>(summary.volumes.size()); ++k) {
+    const Bytes volume = ReadAll(distfix::Volume(Dist(), k));
+    crcs.push_back(Crc32Update(0, volume.data(), volume.size()));
+  }
+  EXPECT_EQ(crcs, c.volumeCrcs);
+  EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pinned, MkdistPinnedTest, testing::ValuesIn(PinnedCases), NamedByWhat());

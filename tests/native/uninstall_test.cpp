@@ -482,7 +482,8 @@ TEST_F(UninstallTest, AnUpgradeReplacesAReadOnlyFileOfTheEarlierInstallation) {
   EXPECT_FALSE(sim::Exists(kDest + "\\README.$$$"));
 }
 
-// Another program's files in the chosen folder, kept by the installation on
+// Another program's files in the chosen folder (its uninstaller and its
+// record of the same names as ours among them), kept by the installation on
 // Yes to the question, come back under their own names with the removal; a
 // kept file whose place holds a file that is not the installation's stays
 // beside it and is named.
@@ -492,7 +493,8 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     Start({nt, true});
     const std::map<std::string, std::string> others = {{kDest + "\\README.TXT", "another program's read me"},
                                                        {kDest + "\\QMHOOK.DLL", "another program's library"},
-                                                       {kUninstaller, "another program's uninstaller"}};
+                                                       {kUninstaller, "another program's uninstaller"},
+                                                       {kDest + "\\UnInstal.Ini", "[Setup]\r\nApp=Other\r\n"}};
     for (const auto& [path, bytes] : others) sim::WriteFile(path, bytes);
     ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
     ResetSetupState();
@@ -520,8 +522,31 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     EXPECT_EQ(sim::ReadFile(kDest + "\\QMHOOK.DLL.KEPT"), others.at(kDest + "\\QMHOOK.DLL"));
     EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT.KEPT"));
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
-    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini"));
+    EXPECT_EQ(sim::ReadFile(kDest + "\\UnInstal.Ini"), others.at(kDest + "\\UnInstal.Ini"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini.KEPT"));
   }
+}
+
+// A removal stopped after it put a kept file back: the next run leaves that
+// file, which is the other program's again, and does not name it as changed.
+TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
+  const std::string readMe = kDest + "\\README.TXT";
+  sim::WriteFile(readMe, "another program's read me");
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDYES),
+               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
+               sim::OnDialog("Windows Interface", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDNO)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  sim::Restart();
+  // What the stopped removal did: its mark, then the file put back.
+  RecordRemovalBegun(kDest);
+  ASSERT_TRUE(MoveFileExA((readMe + ".KEPT").c_str(), readMe.c_str(), MOVEFILE_REPLACE_EXISTING));
+  const std::string final = Uninstall(false);
+  EXPECT_EQ(final.find(readMe), std::string::npos) << final;
+  EXPECT_EQ(sim::ReadFile(readMe), "another program's read me");
+  EXPECT_FALSE(sim::Exists(kDest + "\\QMHOOK.DLL"));
 }
 
 // Files whose names only look like what an installation leaves (the
@@ -845,4 +870,21 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
                                      {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
                                      {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
   }
+}
+
+// The newer installation's folder deleted by hand, its entry left naming an
+// uninstaller that is gone: the older installation's removal takes back
+// everything, the stale entry with it.
+TEST_F(UninstallTest, AnEntryNamingAGoneUninstallerLeavesTheOlderInstallationsRemovalWhole) {
+  Start({});
+  const Snapshot before = Take();
+  Install("C:\\QA");
+  Install("C:\\QB");
+  sim::Restart();
+  std::filesystem::remove_all(sim::HostPath("C:\\QB"));
+  const std::string final = Uninstall(true, "C:\\QA\\UnInstal.Exe");
+  EXPECT_EQ(final.find("Only the files in"), std::string::npos) << final;
+  EXPECT_NE(final.find("the uninstall entry"), std::string::npos) << final;
+  sim::Restart();
+  EXPECT_EQ(OutsideQa(Take()), before);
 }

@@ -278,6 +278,62 @@ TEST_F(BrowserTest, RowsAreDrawnWithTheirPictureIndentedByLevelInArial) {
   EXPECT_EQ(sim::LiveDcs(), 0);
 }
 
+// At 192 DPI the form's pixel layout, its font, its rows and their pictures
+// are twice as large; each picture pixel is a 2 x 2 block, not a blur.
+TEST_F(BrowserTest, AtTwiceTheDpiTheFormItsRowsAndPicturesAreTwiceAsLarge) {
+  sim::Config config;
+  config.dpi = 192;
+  StartWorld(config);
+  Tree();
+  const auto check = [] {
+    HWND form = sim::FindWindowByCaption(Caption);
+    RECT client{}, window{}, list{};
+    GetClientRect(form, &client);
+    GetWindowRect(form, &window);
+    GetWindowRect(GetDlgItem(form, IdDirectoryListBox1), &list);
+    EXPECT_EQ(client.right, 506);
+    EXPECT_EQ(client.bottom, 532);
+    EXPECT_EQ(list.left - (window.left + 3), 42);  // the simulated dialog frame
+    EXPECT_EQ(list.top - (window.top + 3 + 18), 84);
+    EXPECT_EQ(list.right - list.left, 424);
+    EXPECT_EQ(list.bottom - list.top, 358);
+    MEASUREITEMSTRUCT measure{ODT_LISTBOX, IdDirectoryListBox1, 0, 0, 0, 0};
+    SendMessageA(form, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+    EXPECT_EQ(measure.itemHeight, 32u);
+    MEASUREITEMSTRUCT field{ODT_COMBOBOX, IdDriveComboBox1, static_cast<UINT>(-1), 0, 0, 0};
+    SendMessageA(form, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&field));
+    EXPECT_EQ(field.itemHeight, 30u);
+
+    HWND listWindow = GetDlgItem(form, IdDirectoryListBox1);
+    HDC dc = GetDC(listWindow);
+    const RECT row{0, 64, 420, 96};
+    DRAWITEMSTRUCT item{ODT_LISTBOX, IdDirectoryListBox1, 2, ODA_DRAWENTIRE, 0, listWindow, dc, row, 0};
+    sim::ClearGdiCalls();
+    SendMessageA(form, WM_DRAWITEM, IdDirectoryListBox1, reinterpret_cast<LPARAM>(&item));
+    ReleaseDC(listWindow, dc);
+    int pictureFills = 0;
+    for (const auto& c : sim::GdiCalls()) {
+      if (c.op == "TextOut") {
+        EXPECT_EQ(c.rect.left, 4 + 2 * 16 + 32 + 8);  // margin, two levels, picture, gap
+        EXPECT_EQ(c.fontHeight, -24);
+      } else if (c.op == "FillRect" && c.rect.right - c.rect.left < 420) {
+        ++pictureFills;
+        EXPECT_EQ(c.rect.bottom - c.rect.top, 2);
+        EXPECT_EQ((c.rect.right - c.rect.left) % 2, 0);
+        EXPECT_EQ((c.rect.left - 36) % 2, 0);  // the picture starts after margin and indent
+        EXPECT_GE(c.rect.left, 36);
+        EXPECT_LE(c.rect.right, 36 + 32);
+        EXPECT_GE(c.rect.top, 64);
+        EXPECT_LE(c.rect.bottom, 96);
+      }
+    }
+    EXPECT_GT(pictureFills, 0);
+  };
+  sim::Script({sim::OnDialog(Caption, {sim::Do(check), sim::Press(IdButton2)})});
+  BrowseDirectory("C:\\Program Files\\Quelmar");
+  EXPECT_EQ(sim::LiveDcs(), 0);
+}
+
 TEST_F(BrowserTest, FormResolvesRelativeAndDottedPaths) {
   sim::Config config;
   config.currentDir = "C:\\Program Files";

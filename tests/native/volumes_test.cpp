@@ -141,6 +141,34 @@ TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
   EXPECT_EQ(EntryName(*FileCatalog.head), "HELP.HLP");
 }
 
+// The file traffic goes in pieces of 64 KB, while the meter and the pump
+// still step once per block of 2048 bytes: against a volume of one block,
+// one of three pieces and a bit costs three more reads and three more writes.
+TEST_F(VolumesTest, VolumesAreReadAndWrittenInPiecesWhileTheMeterAndThePumpStepPerBlock) {
+  SetupConfig.DiskCount = 1;
+  struct Traffic {
+    uint64_t reads, writes, peeks;
+  };
+  const auto copy = [&](size_t size) {
+    volumes_.clear();
+    const std::string joined = PutVolumes({size});
+    const sim::FileCallCount reads = sim::FileReads(), writes = sim::FileWrites();
+    const uint64_t peeks = sim::PeekCount();
+    EXPECT_EQ(RunStage(), 1);
+    EXPECT_EQ(Archive(), joined);
+    ReleaseCatalog();
+    return Traffic{sim::FileReads().calls - reads.calls, sim::FileWrites().calls - writes.calls,
+                   sim::PeekCount() - peeks};
+  };
+  const Traffic small = copy(100);
+  const size_t size = 3 * VolumeCopyPiece + 100;
+  const Traffic large = copy(size);
+  EXPECT_EQ(large.reads - small.reads, 3u);
+  EXPECT_EQ(large.writes - small.writes, 3u);
+  EXPECT_EQ(small.peeks, 1u);
+  EXPECT_EQ(large.peeks, (size + VolumeCopyBlock - 1) / VolumeCopyBlock) << "one pump per block";
+}
+
 struct DiskCountCase {
   const char* what;
   int volumesStated;
@@ -311,9 +339,10 @@ const FailureCase FailureCases[] = {
      "The file A:\\Quelmr.001 cannot be opened.", false, 0},
     {"archive not creatable", [] { sim::SetInUse(ArchivePath); },
      "The file " + ArchivePath + " cannot be created.", true, 0},
-    // A failed read writes nothing it did not read; a failed write stops.
+    // A failed read writes nothing of its piece, not even the bytes that
+    // came before the fault; a failed write stops.
     {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file A:\\Quelmr.002 cannot be read.",
-     false, 3000 + 2048},
+     false, 3000},
     {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
      "The file " + ArchivePath + " cannot be written.", false, 4096},
     // A folder where a volume should be is named as such, and no disk is

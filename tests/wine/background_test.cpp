@@ -1,6 +1,8 @@
 // The painted background under Wine: a screenshot behind the MAIN dialog at
-// two screen sizes, its rows checked against the gradient's arithmetic and
-// the title, the logo and the notice looked for where they belong.
+// two screen sizes at 96 DPI and at 144 and 192 DPI, its rows checked
+// against the gradient's arithmetic and the title, the logo and the notice
+// looked for where they belong and at their scale; the directory browser and
+// the progress meter photographed at those settings too.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -71,30 +73,50 @@ int Count(const Picture& p, int left, int top, int right, int bottom, bool (*tes
 
 struct Screen {
   int width, height;
+  int dpi;  // the prefix's LogPixels
 };
+
+// `pixels` at 96 DPI at `dpi`, as the installer scales its drawing.
+int Scaled(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
 
 class BackgroundWine : public WineTest, public ::testing::WithParamInterface<Screen> {};
 
 TEST_P(BackgroundWine, ShowsGradientTitleLogoAndNoticeBehindMain) {
   const Screen screen = GetParam();
   SetScreenSize(screen.width, screen.height);
+  if (screen.dpi != 96) {
+    // The display's DPI, as the user's display settings keep it.
+    const CommandResult set = Wine({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                                    "REG_DWORD", "/d", std::to_string(screen.dpi), "/f"});
+    ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  }
   StageInstaller();
+  // The background behind the first dialog, then the directory browser.
   const DriverRun run = Drive(R"(start ${SETUP}
 wait "Destination Directory"
 shot ${WORK}\background.bmp
+click "Destination Directory" 106
+wait "Select Directory Location"
+shot ${WORK}\browser.bmp
+click "Select Directory Location" 104
+gone "Select Directory Location"
 click "Destination Directory" 2
 box "Exit Quelmar!" IDYES
 box "Quelmar!" IDOK
-waitexit 20000
+waitexit 20000 2
 )");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  const std::string name = "background-" + std::to_string(screen.width) + "x" + std::to_string(screen.height);
-  SaveScreenshot("C:\\QMTEST\\background.bmp", fs::path(QM_WINE_WORK_DIR) / "screens" / (name + ".png"));
+  const std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                           (screen.dpi == 96 ? "" : "-" + std::to_string(screen.dpi) + "dpi");
+  SaveScreenshot("C:\\QMTEST\\background.bmp", fs::path(QM_WINE_WORK_DIR) / "screens" / ("background-" + name + ".png"));
+  SaveScreenshot("C:\\QMTEST\\browser.bmp", fs::path(QM_WINE_WORK_DIR) / "screens" / ("browser-" + name + ".png"));
   const std::optional<Picture> shot = ReadBmp(HostPath("C:\\QMTEST\\background.bmp"));
   ASSERT_TRUE(shot) << "no readable screenshot";
   ASSERT_EQ(shot->width, screen.width);
   ASSERT_EQ(shot->height, screen.height);
   const int w = screen.width, h = screen.height;
+  const auto px = [&](int pixels) { return Scaled(pixels, screen.dpi); };
+  const int area = px(100) * px(100) / 100;  // percent of a region's size at 96 DPI
 
   // Blue 255 toward black in 255 steps: a band of height / 255 lines
   // per step. The right edge is clear of the dialog and the texts.
@@ -106,32 +128,89 @@ waitexit 20000
         << int(shot->At(w - 2, y)[2]) << ", expected blue " << blue;
   }
 
-  // The title in yellow with its black shadow, at the top left.
-  EXPECT_GT(Count(*shot, 22, 25, 440, 80, Yellowish), 1500);
-  EXPECT_GT(Count(*shot, 22, 25, 440, 85, Blackish), 500);
-  EXPECT_EQ(Count(*shot, 0, 0, 20, 25, Yellowish), 0);
+  // The title in yellow with its black shadow, at the top left, as large as
+  // the DPI makes it: its ink covers as much more area, and it reaches
+  // beyond where the 96-DPI title ends.
+  EXPECT_GT(Count(*shot, px(22), px(25), px(440), px(80), Yellowish), 1500 * area / 100);
+  EXPECT_GT(Count(*shot, px(22), px(25), px(440), px(85), Blackish), 500 * area / 100);
+  EXPECT_EQ(Count(*shot, 0, 0, px(20), px(25), Yellowish), 0);
+  if (screen.dpi > 96) EXPECT_GT(Count(*shot, 420, px(25), px(440), px(80), Yellowish), 0) << "the title is as small as at 96 DPI";
 
-  // The logo, pixel for pixel, at the bottom centre.
-  const std::optional<Picture> logo = ReadBmp(fs::path(QM_WINE_SOURCE_DIR) / ".." / ".." / "resources" / "logo.bmp");
+  // The logo drawn for the DPI, pixel for pixel, at the bottom centre.
+  const char* logoFile = screen.dpi < 120 ? "logo.bmp" : screen.dpi < 168 ? "logo150.bmp" : "logo200.bmp";
+  const std::optional<Picture> logo = ReadBmp(fs::path(QM_WINE_SOURCE_DIR) / ".." / ".." / "resources" / logoFile);
   ASSERT_TRUE(logo);
-  ASSERT_EQ(logo->width, 204);
-  ASSERT_EQ(logo->height, 66);
+  ASSERT_EQ(logo->width, px(204));
+  ASSERT_EQ(logo->height, px(66));
   int differing = 0;
-  for (int y = 0; y < 66; ++y)
-    for (int x = 0; x < 204; ++x) {
+  for (int y = 0; y < logo->height; ++y)
+    for (int x = 0; x < logo->width; ++x) {
       const uint8_t* want = logo->At(x, y);
-      differing += Near(shot->At(w / 2 - 102 + x, h - 72 + y), want[0], want[1], want[2]) ? 0 : 1;
+      differing += Near(shot->At(w / 2 - logo->width / 2 + x, h - px(72) + y), want[0], want[1], want[2]) ? 0 : 1;
     }
   EXPECT_EQ(differing, 0);
 
   // The notice in yellow at the bottom right, nothing of it left of its place.
-  EXPECT_GT(Count(*shot, w - 250, h - 20, w - 2, h - 4, Yellowish), 150);
-  EXPECT_EQ(Count(*shot, w - 270, h - 20, w - 251, h - 4, Yellowish), 0);
+  EXPECT_GT(Count(*shot, w - px(250), h - px(20), w - 2, h - px(4), Yellowish), 150 * area / 100);
+  EXPECT_EQ(Count(*shot, w - px(270), h - px(20), w - px(250) - 1, h - px(4), Yellowish), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, BackgroundWine, ::testing::Values(Screen{800, 600}, Screen{1024, 768}),
+// At 96 DPI on two screens, and at 150 % and 200 % on larger ones.
+INSTANTIATE_TEST_SUITE_P(Screens, BackgroundWine,
+                         ::testing::Values(Screen{800, 600, 96}, Screen{1024, 768, 96}, Screen{1536, 1152, 144},
+                                           Screen{1600, 1200, 192}),
                          [](const ::testing::TestParamInfo<Screen>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                                  (info.param.dpi == 96 ? "" : "at" + std::to_string(info.param.dpi) + "dpi");
                          });
+
+}  // namespace
+
+namespace {
+
+// The longest vertical run of red pixels in column x of `p`.
+int RedRunInColumn(const Picture& p, int x) {
+  int best = 0, run = 0;
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* px = p.At(x, y);
+    run = px[0] > 200 && px[1] < 60 && px[2] < 60 ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+// The progress meter at 200 %: its bar as tall as the dialog's frame control
+// makes it there, twice the 15 pixels of 96 DPI less the doubled inset.
+class MeterWine : public WineTest {};
+
+TEST_F(MeterWine, At192DpiItIsDrawnAtTheDisplaysScale) {
+  SetScreenSize(1600, 1200);
+  const CommandResult set = Wine({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                                  "/d", "192", "/f"});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  StageInstaller();
+  StageTool("metershot.exe");
+  const DriverRun run = Drive(R"(timeout 30000
+start C:\QMTEST\metershot.exe
+start ${SETUP}
+settext "Destination Directory" 104 "C:\QUELMAR"
+click "Destination Directory" 1
+click "License Agreement" 1
+wait "Program Group" 600000
+click "Program Group" 2
+click "Windows Interface" 2
+box "Quelmar!" IDNO
+waitexit 30000 0
+)");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  SaveScreenshot("C:\\QMTEST\\shots\\03-copying.bmp",
+                 fs::path(QM_WINE_WORK_DIR) / "screens" / "meter-copying-1600x1200-192dpi.png");
+  const std::optional<Picture> shot = ReadBmp(HostPath("C:\\QMTEST\\shots\\03-copying.bmp"));
+  if (!shot) GTEST_SKIP() << "metershot missed the copying stage";
+  int tallest = 0;
+  for (int x = 0; x < shot->width; x += 2) tallest = std::max(tallest, RedRunInColumn(*shot, x));
+  EXPECT_GE(tallest, 2 * 15 - 8) << "the bar is as low as at 96 DPI";
+  EXPECT_LE(tallest, 3 * 15);
+}
 
 }  // namespace

@@ -12,14 +12,14 @@ const char* const Browser = "Select Directory Location";
 // Ends a run that is still at MAIN or LICENSE: Cancel or Exit, Yes, and the
 // termination message.
 std::string Leave(const std::string& caption) {
-  return "click \"" + caption + "\" 2\nbox \"Exit Quelmar!\" IDYES\nbox \"Quelmar!\" IDOK\nwaitexit 20000\n";
+  return "click \"" + caption + "\" 2\nbox \"Exit Quelmar!\" IDYES\nbox \"Quelmar!\" IDOK\nwaitexit 20000 2\n";
 }
 
 const WineScenario Runs[] = {
     {
         "ProposesProgramFilesFromTheRegistry",
         "start ${SETUP}\ntext \"Destination Directory\" 104 \"C:\\PROGRAM FILES\\QUELMAR\"\n" + Leave(Main),
-        {"text 'Destination Directory' 104 'C:\\PROGRAM FILES\\QUELMAR'", "exit 0"},
+        {"text 'Destination Directory' 104 'C:\\PROGRAM FILES\\QUELMAR'", "exit 2"},
         {},
     },
     {
@@ -36,7 +36,7 @@ sleep 1000
 text "Destination Directory" 104 "1:\X"
 )" + Leave(Main),
         {"click 'Destination Directory' 1", "text 'Destination Directory' 104 'QUELMAR'",
-         "text 'Destination Directory' 104 '1:\\X'", "box 'Exit Quelmar!' *", "exit 0"},
+         "text 'Destination Directory' 104 '1:\\X'", "box 'Exit Quelmar!' *", "exit 2"},
         {},
     },
     {
@@ -63,7 +63,7 @@ box "Quelmar!" IDOK
         {"dblclick 'Select Directory Location' 101 'windows'", "click 'Select Directory Location' 103",
          "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "click 'Select Directory Location' 104",
          "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'",
-         "box 'Quelmar!' 'The destination directory is a folder of Windows.*", "exit 0"},
+         "box 'Quelmar!' 'The destination directory is a folder of Windows.*", "exit 2"},
         {},
     },
 };
@@ -124,7 +124,7 @@ text "Destination Directory" 104 "C:\WINDOWS\SYSTEM32\QUELMAR"
   EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' '" + refused + "C:\\windows or in any folder inside it, *",
                                "text 'Destination Directory' 104 'C:\\WINDOWS'",
                                "box 'Quelmar!' '" + refused + "C:\\windows\\system32 or in any folder inside it, *",
-                               "box 'Exit Quelmar!' *", "exit 0"}));
+                               "box 'Exit Quelmar!' *", "exit 2"}));
   EXPECT_EQ(FilesUnderC(), before);
 }
 

@@ -144,7 +144,7 @@ TEST_P(DamagedSetupWine, IsRefusedWithTheDamagedBoxAndLeavesEverythingAsItWas) {
   const DriverRun run = Drive(std::string("timeout 60000\nstart ${SETUP}\n") + "box \"Quelmar!\" IDOK \"" +
                               DamagedInstaller + "\"\n" +
                               "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
-                              "waitexit 30000 0\n");
+                              "waitexit 30000 1\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   for (const std::string& line : run.lines) {
     EXPECT_EQ(line.find("Destination Directory"), std::string::npos) << "no stage runs: " << line;

@@ -463,7 +463,7 @@ TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothing
       "click \"License Agreement\" 1\n"
       "box \"Quelmar!\" IDNO\n"
       "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
-      "waitexit 30000 0\n");
+      "waitexit 30000 3\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   const std::string question = "box 'Quelmar!' 'There is not enough free space on drive Q: to install Quelmar!.";
   EXPECT_TRUE(SawInOrder(run, {question + "*", "box 'Quelmar!' 'The Installation process has been terminated.' -> IDOK"}));
@@ -502,7 +502,7 @@ TEST_F(ProductWine, ADriveThatFillsWhileSplittingIsLeftAsItWasAndSoIsTheWindowsF
                               "resume\n"
                               "box \"Error\" IDOK\n"
                               "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
-                              "waitexit 30000 0\n");
+                              "waitexit 30000 3\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"box 'Error' 'Quelmar! was unable to install its files.\\r\\nThe file "
                                "Q:\\QUELMAR\\QUELMAR.LIB cannot be written.' -> IDOK"}));
@@ -768,9 +768,9 @@ TEST_F(ProductWine, AnotherProgramsFilesInTheDestinationAreNamedAndKeptOnlyOnYes
                              "click \"Destination Directory\" 2\n"
                              "box \"Exit Quelmar!\" IDYES\n"
                              "box \"Quelmar!\" IDOK\n"
-                             "waitexit 30000 0\n");
+                             "waitexit 30000 2\n");
   ASSERT_EQ(no.exitCode, 0) << no.Transcript();
-  EXPECT_TRUE(SawInOrder(no, {question, "box 'Exit Quelmar!' *", "exit 0"}));
+  EXPECT_TRUE(SawInOrder(no, {question, "box 'Exit Quelmar!' *", "exit 2"}));
   EXPECT_EQ(FilesUnderC(), before) << "No leaves every file as it was";
 
   const DriverRun yes = Drive(std::string("timeout 60000\n"

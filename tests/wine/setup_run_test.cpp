@@ -25,7 +25,7 @@ waitexit 20000
             std::string("box 'Exit Quelmar!' '") + ConfirmExit + "' -> IDYES",
             "owner of 'Quelmar!': 'Installation' [BVSetUp]",
             std::string("box 'Quelmar!' '") + Terminated + "' -> IDOK",
-            "exit 0",
+            "exit 2",  // cancelled by the user
         },
         {{"C:\\windows\\WININIT.INI", "[Rename]\r\n"}},
     },
@@ -66,7 +66,7 @@ wait "Destination Directory"
 echo second
 start ${SETUP}
 box "Quelmar!" IDOK "An installation of Quelmar! is already running.\r\nPlease finish it before you start the Setup program again."
-waitexit 20000 0
+waitexit 20000 1
 echo first
 click "Destination Directory" 2
 box "Exit Quelmar!" IDYES
@@ -78,7 +78,7 @@ gone "Installation" 20000
         "owner of 'Quelmar!': none",
         "box 'Quelmar!' 'An installation of Quelmar! is already running.\\r\\n"
         "Please finish it before you start the Setup program again.' -> IDOK",
-        "exit 0",
+        "exit 1",  // could not start
         "echo first",
         std::string("box 'Exit Quelmar!' '") + ConfirmExit + "' -> IDYES",
         std::string("box 'Quelmar!' '") + Terminated + "' -> IDOK",

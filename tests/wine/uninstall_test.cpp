@@ -6,7 +6,9 @@
 // the snapshot, except the user's files that the final message names. On
 // both families, with the product in use, before the installation's own
 // restart, and run a second time; an older installation's removal beside a
-// newer one; a removal killed midway, run again and restarted.
+// newer one; a removal killed midway, run again and restarted; the user's
+// edited, foreign, look-alike and read-only files; another program's files
+// the installation kept; an upgrade's stand-in waiting for the restart.
 #include <map>
 
 #include "tests/wine/installer_facts.h"
@@ -408,6 +410,28 @@ TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
   EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
   RestartSystem();
   ExpectSame(before, Take(), {KeptFiles[1], KeptFiles[2]});
+}
+
+// An upgrade not yet followed by a restart leaves its new main executable
+// waiting beside the old one (a stand-in its rename line names): the
+// removal takes both, and the restart brings neither back.
+class UpgradeWine : public UninstallWineBase {};
+
+TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  const Snapshot before = Take();
+  Install();
+  RestartSystem();
+  Install();
+  ASSERT_TRUE(ReadFile(Dest + "\\Quelmr.$$$").has_value()) << "the upgrade's main executable waits";
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
+  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$").has_value());
+  RestartSystem();
+  ExpectSame(before, Take(), KeptFiles);
 }
 
 class UninstallTwiceWine : public UninstallWineBase {};

@@ -1,10 +1,14 @@
-// make_logo: draws the maker's logo, the installer's "logo" bitmap resource.
+// make_logo: draws the maker's logo, the installer's "logo" bitmap resource,
+// and the programs' icon, the logo's emblem on its own.
 //
-//   make_logo <out.bmp>            write the bitmap
-//   make_logo --check <file.bmp>   exit 1 unless the file holds exactly what
-//                                  this program draws (the kept copy is current)
+//   make_logo <folder>           write logo.bmp, logo150.bmp, logo200.bmp and
+//                                quelmar.ico into the folder
+//   make_logo --check <folder>   exit 1 unless the folder's files hold exactly
+//                                what this program draws (the kept copies are
+//                                current)
 //
-// The picture is 204 x 66 pixels in the 16 colours of the standard VGA
+// The picture is 204 x 66 pixels, and 1.5 and 2 times that (logo150,
+// logo200) for displays at 144 and 192 DPI, each drawn at its own size, in the 16 colours of the standard VGA
 // palette, stored as an uncompressed 4-bit BMP, so that it looks the same on
 // a 16-colour display as on any other. It is drawn from geometry: a faceted
 // pyramid emblem and the name "Brevanto" in a bold geometric lettering, each
@@ -12,6 +16,12 @@
 // sampled 8 x 8 times, the coverage blended over black and the result mapped
 // to the nearest palette colour, which gives the edges grey (or teal, olive,
 // navy) steps instead of jagged ones. No fonts are involved.
+//
+// The icon holds the emblem at 16, 32 and 48 pixels as 32-bit images whose
+// alpha is the emblem's coverage, with the colours of the same palette and
+// the 1-bit mask of the pixels at least half covered (for the systems that
+// take no alpha). At 16 pixels the ring would be thinner than half a
+// pixel: the pyramid is drawn alone there, filling the square.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +38,13 @@ namespace {
 constexpr int Width = 204;
 constexpr int Height = 66;
 constexpr int Samples = 8;  // per pixel and axis
+
+// The sizes the logo is drawn in: its scale and its file's name.
+struct LogoScale {
+  int percent;
+  const char* file;
+};
+const LogoScale LogoScales[] = {{100, "logo.bmp"}, {150, "logo150.bmp"}, {200, "logo200.bmp"}};
 
 struct Rgb {
   double r, g, b;
@@ -186,17 +203,26 @@ struct Layer {
   Rgb color;
 };
 
-std::vector<Layer> Picture() {
+// The emblem's centre and the pyramid's half diagonal; the ring's outer radius.
+constexpr double EmblemX = 30, EmblemY = 33, PyramidA = 21, RingOuter = 25.6;
+
+// The emblem: a pyramid seen from above, lit from the upper left, in a thin
+// ring (when `ring`).
+std::vector<Layer> Emblem(bool ring) {
   std::vector<Layer> layers;
-  // The emblem: a pyramid seen from above, lit from the upper left, in a thin ring.
-  const double cx = 30, cy = 33, a = 21;
+  const double cx = EmblemX, cy = EmblemY, a = PyramidA;
   const std::pair<double, double> top{cx, cy - a}, right{cx + a, cy}, bottom{cx, cy + a}, left{cx - a, cy},
       apex{cx - 1.5, cy - 1.5};
-  layers.push_back({Arc(cx, cy, 24.2, 25.6, 0, 360), Grey});
+  if (ring) layers.push_back({Arc(cx, cy, 24.2, RingOuter, 0, 360), Grey});
   layers.push_back({Polygon({left, top, apex}), White});
   layers.push_back({Polygon({top, right, apex}), Cyan});
   layers.push_back({Polygon({right, bottom, apex}), Navy});
   layers.push_back({Polygon({bottom, left, apex}), Blue});
+  return layers;
+}
+
+std::vector<Layer> Picture() {
+  std::vector<Layer> layers = Emblem(true);
 
   // The name, and a rule under it that fades out to the right.
   double width = 0;
@@ -223,15 +249,17 @@ int Nearest(const Rgb& c) {
   return best;
 }
 
-std::vector<int> Render() {
+// The picture at `percent` of its size: width x height palette indexes, top row first.
+std::vector<int> Render(int width, int height, int percent) {
   const std::vector<Layer> layers = Picture();
-  std::vector<int> pixels(Width * Height);
-  for (int j = 0; j < Height; ++j) {
-    for (int i = 0; i < Width; ++i) {
+  const double scale = percent / 100.0;
+  std::vector<int> pixels(width * height);
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
       Rgb sum{0, 0, 0};
       for (int sy = 0; sy < Samples; ++sy) {
         for (int sx = 0; sx < Samples; ++sx) {
-          const double x = i + (sx + 0.5) / Samples, y = j + (sy + 0.5) / Samples;
+          const double x = (i + (sx + 0.5) / Samples) / scale, y = (j + (sy + 0.5) / Samples) / scale;
           Rgb c{0, 0, 0};
           for (const Layer& l : layers) {
             if (l.shape(x, y)) c = l.color;
@@ -242,7 +270,7 @@ std::vector<int> Render() {
         }
       }
       const double n = Samples * Samples;
-      pixels[j * Width + i] = Nearest({sum.r / n, sum.g / n, sum.b / n});
+      pixels[j * width + i] = Nearest({sum.r / n, sum.g / n, sum.b / n});
     }
   }
   return pixels;
@@ -258,10 +286,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // An uncompressed bottom-up 4-bit BMP with the 16-colour palette.
-std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
-  const uint32_t rowBytes = ((Width * 4 + 31) / 32) * 4;
+std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels, int width, int height) {
+  const uint32_t rowBytes = ((width * 4 + 31) / 32) * 4;
   const uint32_t headerBytes = 14 + 40 + 16 * 4;
-  const uint32_t imageBytes = rowBytes * Height;
+  const uint32_t imageBytes = rowBytes * height;
   std::vector<uint8_t> out;
   out.push_back('B');
   out.push_back('M');
@@ -269,8 +297,8 @@ std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
   Put32(out, 0);
   Put32(out, headerBytes);
   Put32(out, 40);  // BITMAPINFOHEADER
-  Put32(out, Width);
-  Put32(out, Height);
+  Put32(out, width);
+  Put32(out, height);
   Put16(out, 1);   // planes
   Put16(out, 4);   // bits per pixel
   Put32(out, 0);   // BI_RGB
@@ -285,14 +313,138 @@ std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
     out.push_back(static_cast<uint8_t>(c.r));
     out.push_back(0);
   }
-  for (int j = Height - 1; j >= 0; --j) {
+  for (int j = height - 1; j >= 0; --j) {
     std::vector<uint8_t> row(rowBytes, 0);
-    for (int i = 0; i < Width; ++i) {
-      row[i / 2] |= static_cast<uint8_t>(pixels[j * Width + i] << (i % 2 ? 0 : 4));
+    for (int i = 0; i < width; ++i) {
+      row[i / 2] |= static_cast<uint8_t>(pixels[j * width + i] << (i % 2 ? 0 : 4));
     }
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;
+}
+
+// ---- the icon ----------------------------------------------------------------------
+
+// One square image of the icon: blue, green, red, alpha per pixel, top row first.
+struct IconImage {
+  int size;
+  std::vector<uint8_t> bgra;
+};
+
+IconImage RenderIcon(int size) {
+  const bool ring = size > 16;
+  const std::vector<Layer> layers = Emblem(ring);
+  // The square of the logo's coordinates that the icon shows, half a pixel
+  // of the logo's scale to spare around the emblem.
+  const double half = (ring ? RingOuter : PyramidA) + 0.5;
+  const double scale = 2 * half / size;
+  IconImage image{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4)};
+  for (int j = 0; j < size; ++j) {
+    for (int i = 0; i < size; ++i) {
+      Rgb sum{0, 0, 0};
+      int covered = 0;
+      for (int sy = 0; sy < Samples; ++sy) {
+        for (int sx = 0; sx < Samples; ++sx) {
+          const double x = EmblemX - half + (i + (sx + 0.5) / Samples) * scale;
+          const double y = EmblemY - half + (j + (sy + 0.5) / Samples) * scale;
+          const Layer* hit = nullptr;
+          for (const Layer& l : layers) {
+            if (l.shape(x, y)) hit = &l;
+          }
+          if (!hit) continue;
+          ++covered;
+          sum.r += hit->color.r;
+          sum.g += hit->color.g;
+          sum.b += hit->color.b;
+        }
+      }
+      uint8_t* px = &image.bgra[(static_cast<size_t>(j) * size + i) * 4];
+      if (covered == 0) continue;  // transparent black
+      const Rgb& c = Palette[Nearest({sum.r / covered, sum.g / covered, sum.b / covered})];
+      px[0] = static_cast<uint8_t>(c.b);
+      px[1] = static_cast<uint8_t>(c.g);
+      px[2] = static_cast<uint8_t>(c.r);
+      px[3] = static_cast<uint8_t>((covered * 255 + Samples * Samples / 2) / (Samples * Samples));
+    }
+  }
+  return image;
+}
+
+// An icon file: the directory, then each image as a bitmap of twice its
+// height (the 32-bit colour rows, then the mask rows, both bottom-up; a mask
+// bit of 1 is a transparent pixel).
+std::vector<uint8_t> EncodeIcon(const std::vector<IconImage>& images) {
+  std::vector<std::vector<uint8_t>> bodies;
+  for (const IconImage& image : images) {
+    const int n = image.size;
+    const uint32_t maskRow = ((n + 31) / 32) * 4;
+    std::vector<uint8_t> body;
+    Put32(body, 40);  // BITMAPINFOHEADER
+    Put32(body, n);
+    Put32(body, 2 * n);
+    Put16(body, 1);   // planes
+    Put16(body, 32);  // bits per pixel
+    Put32(body, 0);   // BI_RGB
+    Put32(body, n * n * 4 + maskRow * n);
+    for (int k = 0; k < 4; ++k) Put32(body, 0);
+    for (int j = n - 1; j >= 0; --j) {
+      body.insert(body.end(), image.bgra.begin() + j * n * 4, image.bgra.begin() + (j + 1) * n * 4);
+    }
+    for (int j = n - 1; j >= 0; --j) {
+      std::vector<uint8_t> row(maskRow, 0);
+      for (int i = 0; i < n; ++i) {
+        if (image.bgra[(static_cast<size_t>(j) * n + i) * 4 + 3] < 128) row[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+      }
+      body.insert(body.end(), row.begin(), row.end());
+    }
+    bodies.push_back(std::move(body));
+  }
+  std::vector<uint8_t> out;
+  Put16(out, 0);
+  Put16(out, 1);  // an icon
+  Put16(out, static_cast<uint32_t>(images.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (size_t k = 0; k < images.size(); ++k) {
+    out.push_back(static_cast<uint8_t>(images[k].size));
+    out.push_back(static_cast<uint8_t>(images[k].size));
+    out.push_back(0);  // no palette
+    out.push_back(0);
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, static_cast<uint32_t>(bodies[k].size()));
+    Put32(out, offset);
+    offset += static_cast<uint32_t>(bodies[k].size());
+  }
+  for (const auto& body : bodies) out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::vector<uint8_t> Icon() { return EncodeIcon({RenderIcon(16), RenderIcon(32), RenderIcon(48)}); }
+
+// Every file make_logo draws: its name and its bytes.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const LogoScale& s : LogoScales) {
+    const int width = Width * s.percent / 100, height = Height * s.percent / 100;
+    files.push_back({s.file, EncodeBmp(Render(width, height, s.percent), width, height)});
+  }
+  files.push_back({"quelmar.ico", Icon()});
+  return files;
+}
+
+// False (with a line on stderr) unless the file at `path` holds `bytes`.
+bool Holds(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (kept == bytes) return true;
+  std::fprintf(stderr, "%s is not what make_logo draws; regenerate it (ninja logo)\n", path.c_str());
+  return false;
+}
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -300,21 +452,11 @@ std::vector<uint8_t> EncodeBmp(const std::vector<int>& pixels) {
 int main(int argc, char** argv) {
   const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
   if (!(argc == 2 || check)) {
-    std::fprintf(stderr, "usage: make_logo <out.bmp> | make_logo --check <file.bmp>\n");
+    std::fprintf(stderr, "usage: make_logo <folder> | make_logo --check <folder>\n");
     return 2;
   }
-  const std::vector<uint8_t> bmp = EncodeBmp(Render());
-  const char* path = argv[argc - 1];
-  if (check) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (kept != bmp) {
-      std::fprintf(stderr, "%s is not what make_logo draws; regenerate it (ninja logo)\n", path);
-      return 1;
-    }
-    return 0;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-  return out ? 0 : 1;
+  const std::string folder = std::string(argv[argc - 1]) + "/";
+  bool ok = true;
+  for (const auto& [name, bytes] : Files()) ok = (check ? Holds(folder + name, bytes) : Write(folder + name, bytes)) && ok;
+  return ok ? 0 : 1;
 }

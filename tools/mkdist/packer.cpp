@@ -93,41 +93,115 @@ class InFile {
   int fd_ = -1;
 };
 
-// The whole file. What was read must be the file as it stood when the read
-// began: a file whose size or modification time changed meanwhile (another
-// program still writing it) would be packed torn, and is refused.
-Bytes ReadAll(const fs::path& path) {
+// What a file's status says of its contents: a file whose stamp changed
+// while it was read was read torn.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+};
+
+bool operator==(const FileStamp& a, const FileStamp& b) {
+  return a.size == b.size && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+}
+
+FileStamp StampOf(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+          static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+PackError ChangedWhileRead(const fs::path& path) {
+  return PackError("the file " + Quoted(path) +
+                   " changed while it was read (its size or modification time); pack it again once it is complete");
+}
+
+// Reads the whole file in pieces, handing each to `take`, and returns its
+// stamp. What was read must be the file as it stood when the read began: a
+// file whose size or modification time changed meanwhile (another program
+// still writing it) would be packed torn, and is refused (ChangedWhileRead).
+FileStamp ReadPieces(const fs::path& path, const std::function<void(const uint8_t*, size_t)>& take) {
   InFile in(path);
-  const struct stat before = in.Stat();
-  Bytes bytes;
-  uint8_t buffer[Chunk];
-  for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  const struct stat after = in.Stat();
-  if (static_cast<uint64_t>(before.st_size) != bytes.size() || after.st_size != before.st_size ||
-      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
-    throw PackError("the file " + Quoted(path) +
-                    " changed while it was read (its size or modification time); pack it again once it is complete");
+  const FileStamp before = StampOf(in.Stat());
+  uint64_t read = 0;
+  std::vector<uint8_t> buffer(Chunk);
+  for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;) {
+    read += n;
+    if (read > before.size) throw ChangedWhileRead(path);
+    take(buffer.data(), n);
   }
+  if (read != before.size || !(StampOf(in.Stat()) == before)) throw ChangedWhileRead(path);
+  return before;
+}
+
+// The whole file, as ReadPieces reads it.
+Bytes ReadAll(const fs::path& path) {
+  Bytes bytes;
+  ReadPieces(path, [&bytes](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
   return bytes;
 }
 
+// A new file (it must not exist yet) written piece by piece, closed on every
+// way out. Every failure throws a PackError that names the file.
+class OutFile {
+ public:
+  explicit OutFile(fs::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0) Fail(errno);
+  }
+  ~OutFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  void Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      StopIfInterrupted();
+      const ssize_t n = ::write(fd_, data, std::min(size, Chunk));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+  // Closes the file; a failure to write what was buffered throws.
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail(errno);
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) const {
+    throw PackError("cannot write " + Quoted(path_) + ": " + std::strerror(error));
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+};
+
 // Writes a new file (it must not exist yet).
 void WriteNew(const fs::path& path, const uint8_t* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw PackError("cannot write " + Quoted(path) + ": " + std::strerror(errno));
+  OutFile out(path);
+  out.Write(data, size);
+  out.Close();
+}
+
+// The CRC of the `size` bytes at `at` in `from`, which must hold them; with
+// `to`, the bytes are copied there too.
+uint32_t SliceCrc(InFile& from, uint64_t at, uint64_t size, OutFile* to) {
+  Crc32 crc;
+  std::vector<uint8_t> buffer(Chunk);
   while (size > 0) {
-    StopIfInterrupted();
-    const ssize_t n = ::write(fd, data, std::min(size, Chunk));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      throw PackError("cannot write " + Quoted(path) + ": " + std::strerror(error));
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
+    if (!from.ReadAt(at, buffer.data(), take)) throw PackError("the archive ended early while it was cut into volumes");
+    crc.Add(buffer.data(), take);
+    if (to != nullptr) to->Write(buffer.data(), take);
+    at += take;
+    size -= take;
   }
-  if (::close(fd) != 0) throw PackError("cannot write " + Quoted(path) + ": " + std::strerror(errno));
+  return crc.Value();
 }
 
 uint64_t SizeOf(const fs::path& path) {
@@ -669,16 +743,19 @@ void DecodeVolumes(const fs::path& dist, const Summary& summary, const StreamChe
 // executable, then the catalogued files in order, compared piece by piece.
 class ProductStream {
  public:
-  // A file of the product folder, or, without a path, our added
-  // uninstaller, of which only the catalogue `tail` that ends its payload is
-  // known (its certificate table follows when it is signed).
+  // A file of the product folder; or, without a path, our added uninstaller:
+  // its bytes when they are known, or else only the catalogue `tail` that
+  // ends its payload (its certificate table follows when it is signed).
   struct Part {
     std::string name;
     fs::path path;
     uint64_t size;
     Bytes tail;
+    const Bytes* bytes = nullptr;
   };
-  explicit ProductStream(std::vector<Part> parts) : parts_(std::move(parts)) {}
+  // `context`, when given, opens the message for a part that differs.
+  explicit ProductStream(std::vector<Part> parts, std::string context = "")
+      : parts_(std::move(parts)), context_(std::move(context)) {}
 
   void Compare(const uint8_t* data, size_t size) {
     while (size > 0) {
@@ -691,14 +768,16 @@ class ProductStream {
         continue;
       }
       const size_t take = static_cast<size_t>(std::min<uint64_t>(size, part.size - done_));
-      if (part.path.empty()) {
+      if (part.bytes != nullptr) {
+        if (std::memcmp(part.bytes->data() + done_, data, take) != 0) Differs(part, "our uninstaller as packed");
+      } else if (part.path.empty()) {
         held_.insert(held_.end(), data, data + take);
         if (done_ + take == part.size) CheckHeld(part);
       } else {
         if (!file_) file_ = std::make_unique<InFile>(part.path);
         buffer_.resize(take);
         if (!file_->ReadAt(done_, buffer_.data(), take) || std::memcmp(buffer_.data(), data, take) != 0) {
-          throw PackError(EscapedText(part.name) + " differs from " + Quoted(part.path));
+          Differs(part, Quoted(part.path));
         }
       }
       done_ += take;
@@ -708,6 +787,10 @@ class ProductStream {
   }
 
  private:
+  [[noreturn]] void Differs(const Part& part, const std::string& from) const {
+    throw PackError((context_.empty() ? "" : context_ + ": ") + EscapedText(part.name) + " differs from " + from);
+  }
+
   // The added uninstaller, held whole: its payload ends in the tail.
   void CheckHeld(const Part& part) {
     const PayloadPlace place = PayloadOf(held_);
@@ -720,6 +803,7 @@ class ProductStream {
   }
 
   std::vector<Part> parts_;
+  std::string context_;
   size_t index_ = 0;
   uint64_t done_ = 0;
   std::unique_ptr<InFile> file_;
@@ -802,8 +886,7 @@ Summary Build(const BuildOptions& options) {
   summary.mainExe = product.mainName;
   summary.uninstallerAdded = product.addedUninstaller;
   summary.productUninstaller = HasUninstaller(product) && !product.addedUninstaller;
-  Bytes stream = ReadAll(product.mainPath);
-  summary.mainSize = static_cast<uint32_t>(stream.size());
+  summary.mainSize = static_cast<uint32_t>(SizeOf(product.mainPath));
   if (summary.mainSize == 0) throw PackError("the main executable " + Quoted(product.mainPath) + " is empty");
 
   // Everything goes into a new folder beside the output first; our
@@ -813,83 +896,133 @@ Summary Build(const BuildOptions& options) {
   if (ec) throw PackError("cannot create " + Quoted(output.parent_path()) + ": " + ec.message());
   WorkFolder work(output);
 
-  // Every file but our added uninstaller is read first: the file CRC table
-  // that the added uninstaller carries states their CRCs (its own is 0).
-  std::vector<Bytes> contents(product.files.size());
+  // The file CRC table that our added uninstaller carries states the CRCs
+  // of every other file (its own is 0), so those are read a first time for
+  // them; the pass that codes them reads them again and must find the same.
   std::vector<uint32_t> crcs(product.files.size(), 0);
-  for (size_t k = 0; k < product.files.size(); ++k) {
-    const auto& [name, path] = product.files[k];
-    if (IsAddedUninstaller(product, name)) continue;
-    contents[k] = ReadAll(path);
-    crcs[k] = Crc32Update(0, contents[k].data(), contents[k].size());
-  }
-  // Then the catalogue, from the sizes: the added uninstaller carries it.
+  std::vector<std::optional<FileStamp>> firstRead(product.files.size());
+  Bytes uninstaller;
   if (product.addedUninstaller) {
-    const Bytes uninstaller = ShippedUninstaller(product, options.uninstaller, crcs, options.signCommand,
-                                                 work.Path() / UninstallerFileName, summary);
     for (size_t k = 0; k < product.files.size(); ++k) {
-      if (!IsAddedUninstaller(product, product.files[k].first)) continue;
-      contents[k] = uninstaller;
-      crcs[k] = Crc32Update(0, uninstaller.data(), uninstaller.size());
+      const auto& [name, path] = product.files[k];
+      if (IsAddedUninstaller(product, name)) continue;
+      Crc32 crc;
+      firstRead[k] = ReadPieces(path, [&crc](const uint8_t* data, size_t size) { crc.Add(data, size); });
+      crcs[k] = crc.Value();
     }
+    // Then the catalogue, from the sizes: the added uninstaller carries it.
+    uninstaller = ShippedUninstaller(product, options.uninstaller, crcs, options.signCommand,
+                                     work.Path() / UninstallerFileName, summary);
   } else {
     Catalogue(product, 0, summary);
   }
-  for (size_t k = 0; k < product.files.size(); ++k) {
-    if (contents[k].size() != summary.files[k].size) {
-      throw PackError(Quoted(product.files[k].second) + " changed while it was read");
-    }
-    stream.insert(stream.end(), contents[k].begin(), contents[k].end());
-    Bytes().swap(contents[k]);
-  }
 
-  const LzhProgress progress = [&options, &stream](size_t done) {
-    StopIfInterrupted();
-    if (options.progress) options.progress(done, stream.size());
-  };
-  const Bytes archive = LzhPack(stream.data(), stream.size(), LzhParse::Optimal, progress);
-  if (archive.size() >= StreamLimit) {
-    throw PackError("the archive would be " + std::to_string(archive.size()) + " bytes; it must stay below 2 GiB");
-  }
-  summary.archiveSize = archive.size();
-  summary.volumeSizes = CutVolumes(archive.size(), options.disks, options.volumeSize);
-
-  // The block: what the installer checks the disks and the stream against.
-  DistBlock block;
-  block.volumeCount = static_cast<uint32_t>(summary.volumeSizes.size());
-  block.archiveSize = static_cast<uint32_t>(archive.size());
-  block.unpackedSize = summary.total;
-  block.unpackedCrc = Crc32Update(0, stream.data(), stream.size());
-  uint64_t at = 0;
-  for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
-    block.volumeSize[k] = static_cast<uint32_t>(summary.volumeSizes[k]);
-    block.volumeCrc[k] = Crc32Update(0, archive.data() + at, summary.volumeSizes[k]);
-    at += summary.volumeSizes[k];
-  }
-  AppendDistribution(installer, block, crcs, CatalogBytes(summary.files, summary.total));
-
+  // The archive: the unpacked stream, file by file as the catalogue lists
+  // them, coded as it is read into disk1's volume, which holds the whole
+  // archive until it is cut.
   const fs::path made = work.Made();
   if (!fs::create_directory(made, ec) || ec) {
     throw PackError("cannot create " + Quoted(made) + ": " + (ec ? ec.message() : "it exists"));
   }
-  at = 0;
-  for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
-    const int disk = static_cast<int>(k) + 1;
-    const fs::path folder = made / DiskFolder(disk);
-    if (!fs::create_directory(folder, ec) || ec) {
-      throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
+  const fs::path firstFolder = made / DiskFolder(1);
+  if (!fs::create_directory(firstFolder, ec) || ec) {
+    throw PackError("cannot create " + Quoted(firstFolder) + ": " + (ec ? ec.message() : "it exists"));
+  }
+  const fs::path firstVolume = DiskFolder(1) / VolumeName(1);
+  Crc32 streamCrc;
+  {
+    OutFile archive(made / firstVolume);
+    uint64_t archiveSize = 0;
+    const uint64_t total = summary.total;
+    LzhEncoder encoder(
+        total,
+        [&archive, &archiveSize](const uint8_t* code, size_t size) {
+          archiveSize += size;
+          if (archiveSize >= StreamLimit) {
+            throw PackError("the archive would be " + std::to_string(archiveSize) +
+                            " bytes or more; it must stay below 2 GiB");
+          }
+          archive.Write(code, size);
+        },
+        LzhParse::Optimal,
+        [&options, total](size_t done) {
+          StopIfInterrupted();
+          if (options.progress) options.progress(done, total);
+        });
+    const auto code = [&](const uint8_t* data, size_t size) {
+      streamCrc.Add(data, size);
+      encoder.Add(data, size);
+    };
+    // One file of the stream, `size` bytes as catalogued; returns its CRC.
+    const auto codeFile = [&](const fs::path& path, uint64_t size) {
+      Crc32 crc;
+      uint64_t read = 0;
+      const FileStamp stamp = ReadPieces(path, [&](const uint8_t* data, size_t count) {
+        read += count;
+        if (read > size) throw ChangedWhileRead(path);
+        crc.Add(data, count);
+        code(data, count);
+      });
+      if (stamp.size != size) throw ChangedWhileRead(path);
+      return std::make_pair(stamp, crc.Value());
+    };
+    codeFile(product.mainPath, summary.mainSize);
+    for (size_t k = 0; k < product.files.size(); ++k) {
+      const auto& [name, path] = product.files[k];
+      if (IsAddedUninstaller(product, name)) {
+        code(uninstaller.data(), uninstaller.size());
+        crcs[k] = Crc32Update(0, uninstaller.data(), uninstaller.size());
+        continue;
+      }
+      const auto [stamp, crc] = codeFile(path, summary.files[k].size);
+      if (firstRead[k] && (!(*firstRead[k] == stamp) || crc != crcs[k])) throw ChangedWhileRead(path);
+      crcs[k] = crc;
     }
-    if (disk == 1) {
-      WriteNew(folder / InstallerName, installer.data(), installer.size());
-      if (!options.signCommand.empty()) Sign(options.signCommand, folder / InstallerName);
+    encoder.Finish();
+    archive.Close();
+    summary.archiveSize = archiveSize;
+  }
+  summary.volumeSizes = CutVolumes(summary.archiveSize, options.disks, options.volumeSize);
+
+  // The volumes: disk1's keeps the archive's head, the others get their
+  // slices of it.
+  DistBlock block;
+  block.volumeCount = static_cast<uint32_t>(summary.volumeSizes.size());
+  block.archiveSize = static_cast<uint32_t>(summary.archiveSize);
+  block.unpackedSize = summary.total;
+  block.unpackedCrc = streamCrc.Value();
+  {
+    InFile archive(made / firstVolume);
+    uint64_t at = 0;
+    for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
+      const int disk = static_cast<int>(k) + 1;
+      const fs::path volume = DiskFolder(disk) / VolumeName(disk);
+      std::unique_ptr<OutFile> slice;
+      if (disk > 1) {
+        const fs::path folder = made / DiskFolder(disk);
+        if (!fs::create_directory(folder, ec) || ec) {
+          throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
+        }
+        slice = std::make_unique<OutFile>(made / volume);
+      }
+      block.volumeSize[k] = static_cast<uint32_t>(summary.volumeSizes[k]);
+      block.volumeCrc[k] = SliceCrc(archive, at, summary.volumeSizes[k], slice.get());
+      if (slice) slice->Close();
+      summary.volumes.push_back(volume);
+      at += summary.volumeSizes[k];
     }
-    const fs::path volume = DiskFolder(disk) / VolumeName(disk);
-    WriteNew(made / volume, archive.data() + at, summary.volumeSizes[k]);
-    summary.volumes.push_back(volume);
-    at += summary.volumeSizes[k];
+  }
+  if (::truncate((made / firstVolume).c_str(), static_cast<off_t>(summary.volumeSizes[0])) != 0) {
+    throw PackError("cannot write " + Quoted(made / firstVolume) + ": " + std::strerror(errno));
   }
 
-  // Read back what was written, as Verify does, against the stream in hand.
+  // The block: what the installer checks the disks and the stream against.
+  AppendDistribution(installer, block, crcs, CatalogBytes(summary.files, summary.total));
+  WriteNew(firstFolder / InstallerName, installer.data(), installer.size());
+  if (!options.signCommand.empty()) Sign(options.signCommand, firstFolder / InstallerName);
+
+  // Read back what was written, as Verify does, against the product folder
+  // and our uninstaller as packed.
   const Summary written = ReadInstaller(made);
   if (written.block.state != DistBlockState::Present || written.fileCrcs != crcs) {
     throw PackError("the written installer fails its own check: " +
@@ -897,11 +1030,18 @@ Summary Build(const BuildOptions& options) {
   }
   CheckVolumes(made, written);
   CheckLayout(written);
-  DecodeVolumes(made, written, [&stream](uint64_t offset, const uint8_t* data, size_t size) {
-    if (std::memcmp(stream.data() + offset, data, size) != 0) {
-      throw PackError("the archive does not decode to its input");
+  std::vector<ProductStream::Part> parts;
+  parts.push_back({product.mainName, product.mainPath, summary.mainSize, {}});
+  for (size_t k = 0; k < product.files.size(); ++k) {
+    const auto& [name, path] = product.files[k];
+    if (IsAddedUninstaller(product, name)) {
+      parts.push_back({name, {}, uninstaller.size(), {}, &uninstaller});
+    } else {
+      parts.push_back({name, path, summary.files[k].size, {}});
     }
-  });
+  }
+  ProductStream input(std::move(parts), "the archive does not decode to its input");
+  DecodeVolumes(made, written, [&input](uint64_t, const uint8_t* data, size_t size) { input.Compare(data, size); });
   summary.block = written.block;
   summary.installerSize = written.installerSize;
   summary.payload = written.payload;

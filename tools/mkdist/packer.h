@@ -127,11 +127,18 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 //   volumes and SETUP.EXE) and force is set.
 // Trailing separators are ignored ("out/" is "out"). Before the checks, the
 // folders that killed runs for the same output left are removed
-// (TidyLeftovers). Every file is read whole, and one whose size or
-// modification time changed while it was read is refused (PackError naming
-// it). The distribution is written into a work folder beside the output
-// (WorkFolder), SETUP.EXE signed there with the sign command (a failure of
-// the command throws), checked as Verify checks it, and renamed into place;
+// (TidyLeftovers). The files are read in pieces and coded as they are read
+// (LzhEncoder), the archive going straight to disk1's volume and then cut
+// into the volumes, so that memory use does not grow with the product; a
+// file whose size or modification time changed while it was read, or that
+// is not as large as when the catalogue was made, is refused (PackError
+// naming it). With our uninstaller to add, the other files are read once
+// before for the CRC table it carries, and a file that is not the same when
+// it is coded is refused the same way. The distribution is written into a
+// work folder beside the output (WorkFolder), SETUP.EXE signed there with
+// the sign command (a failure of the command throws), checked as Verify
+// checks it (the decoded stream compared with the product files and our
+// uninstaller as packed), and renamed into place;
 // an earlier distribution is moved aside first and removed only once the
 // new one stands. A failure leaves every file that existed before as it
 // was. A SIGINT, SIGTERM or SIGHUP that comes while the work folder exists
