@@ -94,7 +94,7 @@ std::string ReadDefaultDestination() {
   std::string destination;
   {
     TRegIniFile maker(MakerRegistryKey);
-    destination = maker.ReadString(DestinationSubkey, "RegDir", "");
+    destination = maker.ReadString(DestinationSubkey, RememberedDestinationValue, "");
   }
   if (destination.empty()) {
     TRegIniFile windows(MakerRegistryKey);
@@ -103,6 +103,11 @@ std::string ReadDefaultDestination() {
     destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"), "Quelmar");
   }
   return destination;
+}
+
+void RememberDestination() {
+  TRegIniFile maker(MakerRegistryKey);
+  maker.WriteString(DestinationSubkey, RememberedDestinationValue, DestinationDir);
 }
 
 bool IsWellFormedDestination(const std::string& entry) {

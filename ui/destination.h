@@ -72,6 +72,15 @@ constexpr const char* DestinationSubkey = "Quelmar";
 // "C:\Program Files") joined with "Quelmar".
 std::string ReadDefaultDestination();
 
+// The value ReadDefaultDestination reads first ("RegDir" of the subkey
+// "Quelmar" of HKEY_CURRENT_USER\Software\Brevanto).
+constexpr const char* RememberedDestinationValue = "RegDir";
+
+// Stores DestinationDir as that value, making the key and the subkey when
+// missing, so that the next installation proposes the same folder. Errors
+// are dropped.
+void RememberDestination();
+
 // True when `entry` can be accepted: at least 2 characters, the first an
 // upper-case letter A to Z, the second ":". Nothing else is looked at.
 bool IsWellFormedDestination(const std::string& entry);

@@ -119,6 +119,8 @@ void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string
   RestoreKeptFiles(layout, keptFiles, report);
   ScheduleFolderDeletions(folders, {record}, report);
   RemoveFile(record, report, false);
+  const std::string leftChange = LeftRecordChange(DestinationDir);
+  if (!leftChange.empty()) RemoveFile(leftChange, report, false);
   RestoreKeptFiles(layout, keptRecord, report);
   RemoveEmptyFolders(folders, report);
 }
@@ -173,6 +175,8 @@ int UninstallRun() {
   const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
   const std::vector<std::string> pendingSources = WithdrawEarlierReplacements(removed);
   UndoShell(report);
+  UndoNtTaskman(report);
+  UndoRememberedDestination();
   if (newer) {
     report.sharedStayWith = *newer;
   } else {

@@ -247,11 +247,14 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
             "\"" + std::string(kDest) + "\\UnInstal.Exe\"");
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + std::string(kDest) + "\\Quelmr.Exe\"");
 
-  // The driver, the Task Manager with its backup, and the registry script
-  // waiting for the next start.
+  // The driver, the Task Manager as Winlogon's (the Windows folder's file
+  // untouched, no backup), and the registry script waiting for the next
+  // start.
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS"), "driver");
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), "the system's task manager");
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "Quelmar's task manager");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"),
+            "\"" + std::string(kDest) + "\\TaskMan.Exe\"");
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\TaskMang.Exe"));
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "the system's task manager");
   EXPECT_EQ(Installed("Quelmr1.Reg"), "REGEDIT4\r\n");
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
             "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\PROGRA~1\\QUELMAR\\Quelmr1.Reg\r\n");

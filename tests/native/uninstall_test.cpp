@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 const std::string kDest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
 const char* const kGroupKey = "Software\\Brevanto\\Quelmar!";
+const char* const kDestinationKey = "Software\\Brevanto\\Quelmar";
 const char* const kSystemTaskManager = "the system's task manager";
 
 // A product with a file of every kind, and no uninstaller of its own.
@@ -119,10 +120,20 @@ class UninstallTest : public SimTest {
     const auto value = [&](HKEY root, const std::string& key, const std::string& name) {
       snapshot["reg:" + key + ":" + name] = sim::RegGetString(root, key, name).value_or("<none>");
     };
+    const auto number = [&](HKEY root, const std::string& key, const std::string& name) {
+      const auto got = sim::RegGetDword(root, key, name);
+      snapshot["reg:" + key + ":" + name] = got ? std::to_string(*got) : "<none>";
+    };
     value(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell");
+    value(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman");
     value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName");
     value(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString");
+    for (const char* name : {"DisplayIcon", "DisplayVersion", "Publisher", "InstallLocation"}) {
+      value(HKEY_LOCAL_MACHINE, kUninstallKey, name);
+    }
+    for (const char* name : {"EstimatedSize", "NoModify", "NoRepair"}) number(HKEY_LOCAL_MACHINE, kUninstallKey, name);
     value(HKEY_CURRENT_USER, kGroupKey, "LNKDir");
+    value(HKEY_CURRENT_USER, kDestinationKey, "RegDir");
     snapshot["key:HKLM uninstall entry"] = sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey) ? "yes" : "no";
     snapshot["key:HKCU Software\\Brevanto"] = sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto") ? "yes" : "no";
     snapshot["moves"] = std::to_string(sim::PendingMoves().size());
@@ -223,6 +234,7 @@ struct Case {
   bool restartAsked = true;
   std::vector<std::string> said;   // parts of the final text
   std::vector<std::string> stays;  // what stays beyond the snapshot, relative to the sandbox
+  std::function<void()> before;    // the machine's own settings before the installation
 };
 
 class UninstallStates : public UninstallTest, public ::testing::WithParamInterface<Case> {};
@@ -230,6 +242,7 @@ class UninstallStates : public UninstallTest, public ::testing::WithParamInterfa
 TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
   const Case& c = GetParam();
   Start(c.system);
+  if (c.before) c.before();
   const Snapshot before = Take();
   Install();
   if (c.installTwice) Install();
@@ -263,9 +276,21 @@ INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallStates,
     ::testing::Values(
         Case{"ShellOursOnTheNtFamily", {}, true, false, nullptr, true,
-             {kShellBack, "the Quelmar! Task Manager (the system's own is back)", "the shortcut", "the program group",
-              "the uninstall entry", kKept, "Windows must be restarted"},
+             {kShellBack, "the Quelmar! Task Manager, ", "the shortcut", "the program group", "the uninstall entry",
+              kKept, "Windows must be restarted"},
              kUserFilesStay},
+        Case{"ShellOnThe95FamilyPutsBackTheTaskManager", {false, true}, true, false, nullptr, true,
+             {kShellBack, "the Quelmar! Task Manager (the system's own is back)", kKept}, kUserFilesStay},
+        // The shell and the Task Manager the machine had come back as they
+        // were, quotes and arguments included.
+        Case{"TheUsersShellAndTaskManagerComeBackOnTheNtFamily", {}, true, false, nullptr, true,
+             {kShellBack, "the Quelmar! Task Manager, ", kKept}, kUserFilesStay,
+             [] {
+               sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "\"C:\\My Tools\\Desk Top.exe\" /quiet");
+               sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman", "C:\\TOOLS\\PROCVIEW.EXE");
+             }},
+        Case{"TheUsersShellComesBackOnThe95Family", {false, true}, true, false, nullptr, true, {kShellBack, kKept},
+             kUserFilesStay, [] { sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=progman.exe\r\n"); }},
         Case{"ShellOnThe95Family", {false, true}, true, false, nullptr, true, {kShellBack, kKept}, kUserFilesStay},
         Case{"ShellChangedByTheUser", {}, true, false,
              [] { sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "Explorer.exe"); }, false,
@@ -282,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
              },
              true,
              {"Removed: 11 files of Quelmar!", "In use now, removed or restored when Windows starts next:",
-              "\r\n    " + kDest + "\\Quelmr.Exe\r\n", "\r\n    C:\\WINDOWS\\TaskMan.Exe\r\n",
+              "\r\n    " + kDest + "\\Quelmr.Exe\r\n",
               "\r\n    " + kUninstaller + "\r\n", "\r\n    " + kDest + "\r\n",
               "\r\n    C:\\PROGRAM FILES\r\n", "Windows must be restarted"},
              {}},
@@ -380,6 +405,7 @@ TEST_F(UninstallTest, AFileThatCanBeNeitherRemovedNorScheduledIsNamed) {
 }
 
 TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup) {
+  Start({false, true});
   Install();
   sim::Restart();
   sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", "another program's task manager");
@@ -390,6 +416,18 @@ TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup)
       << final;
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "another program's task manager");
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), kSystemTaskManager);
+}
+
+// On the NT family a Task Manager that the user chose since the installation
+// stays, and so does the shell the user chose.
+TEST_F(UninstallTest, AWinlogonTaskManagerChangedSinceTheInstallationStays) {
+  Install();
+  sim::Restart();
+  sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman", "C:\\TOOLS\\PROCVIEW.EXE");
+  const std::string final = Uninstall(true);
+  EXPECT_EQ(final.find("Task Manager"), std::string::npos) << final;
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), "C:\\TOOLS\\PROCVIEW.EXE");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), kSystemTaskManager);
 }
 
 // A file under a product file's name whose bytes are not the installation's

@@ -21,13 +21,14 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
 class HomeWine : public WineTest {};
 
 TEST_F(HomeWine, AnInstallationWithItsShortcutWritesNoMenuEntryIntoTheUsersHome) {
-  // Where the desktop environment's menus and launchers live, for this
+  // Where the desktop environment keeps menus, launchers and caches, for this
   // test's process (and so for its Wine commands) alone.
   const fs::path home = fs::path(QM_WINE_WORK_DIR) / "home-of-HomeWine";
   fs::remove_all(home);
   fs::create_directories(home);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   StageInstaller();
   const DriverRun run = Drive(R"(start ${SETUP}
 settext "Destination Directory" 104 "C:\QUELMAR"

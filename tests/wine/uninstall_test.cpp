@@ -88,9 +88,9 @@ class UninstallWineBase : public WineTest {
   }
 
   // The uninstall entry's command as read from the registry, started as
-  // Windows starts it; Yes, OK to the final box, No to the restart question.
-  // The final box's line of the driver.
-  std::string Uninstall(const std::string& command, bool productInUse) {
+  // Windows starts it; Yes, OK to the final box, No to the restart question;
+  // the removal ends with `exitCode`. The final box's line of the driver.
+  std::string Uninstall(const std::string& command, bool productInUse, int exitCode = 0) {
     std::string exe = command;
     if (exe.size() >= 2 && exe.front() == '"' && exe.back() == '"') exe = exe.substr(1, exe.size() - 2);
     const std::string held = Dest + "\\Quelmr.Exe";
@@ -99,7 +99,7 @@ class UninstallWineBase : public WineTest {
                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
                                 "box \"Quelmar!\" IDOK\n"
                                 "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
-                                "waitexit 60000 0\n" +
+                                "waitexit 60000 " + std::to_string(exitCode) + "\n" +
                                 (productInUse ? "release '" + held + "'\n" : ""));
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
     for (const std::string& line : run.lines) {
@@ -265,6 +265,24 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
   ExpectSame(installed, Take(), {});
 }
 
+// No to the first question: the removal ends with the cancelled code (2)
+// and changes nothing.
+class DeclinedRemovalWine : public UninstallWineBase {};
+
+TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  Install();
+  RestartSystem();
+  const Snapshot installed = Take();
+  const DriverRun run = Drive("timeout 60000\n"
+                              "start '" + Dest + "\\UnInstal.Exe'\n"
+                              "box \"Quelmar!\" IDNO \"" + RemovalConfirmText + "\"\n"
+                              "waitexit 60000 2\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectSame(installed, Take(), {});
+}
+
 class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextStart) {
@@ -357,7 +375,8 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
                   fs::perm_options::remove);
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value()) << "no uninstall entry";
-  const std::string final = Uninstall(*command, false);
+  // Removed with files left: exit code 3.
+  const std::string final = Uninstall(*command, false, 3);
   for (const std::string& changed : {help, helper, readMe}) {
     EXPECT_NE(final.find(changed), std::string::npos) << changed << "\n" << final;
   }
