@@ -10,6 +10,7 @@
 // edited, foreign, look-alike and read-only files; another program's files
 // the installation kept; an upgrade's stand-in waiting for the restart.
 #include <map>
+#include <sstream>
 
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
@@ -34,6 +35,9 @@ struct Scenario {
   bool killedRun = false;                // after the restart, a second run killed while it decodes
 };
 
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
+
 class UninstallWineBase : public WineTest {
  protected:
   void SetUp() override {
@@ -52,7 +56,21 @@ class UninstallWineBase : public WineTest {
     snapshot["reg:Winlogon Shell"] = Upper(RegQuery(WinlogonKey, "Shell").value_or("<none>"));
     snapshot["reg:DisplayName"] = RegQuery(UninstallKey, "DisplayName").value_or("<none>");
     snapshot["reg:UnInstallString"] = RegQuery(UninstallKey, "UnInstallString").value_or("<none>");
+    snapshot["reg:Winlogon Taskman"] = Upper(RegQuery(WinlogonKey, "Taskman").value_or("<none>"));
+    // The entry's other values, from one listing of its key: every line
+    // "    <name>    REG_<type>    <data>" but the two names read above.
+    const CommandResult entry = Wine({"reg", "query", UninstallKey});
+    std::istringstream lines(entry.exitCode == 0 ? entry.out : "");
+    for (std::string line; std::getline(lines, line);) {
+      const std::string trimmed = Trim(line);
+      const size_t type = trimmed.find("    REG_");
+      if (type == std::string::npos || type == 0) continue;
+      const std::string name = trimmed.substr(0, type);
+      if (Upper(name) == "DISPLAYNAME" || Upper(name) == "UNINSTALLSTRING") continue;
+      snapshot["reg:entry " + name] = trimmed.substr(type + 4);
+    }
     snapshot["reg:LNKDir"] = RegQuery(GroupKey, "LNKDir").value_or("<none>");
+    snapshot["reg:RegDir"] = RegQuery(DestinationKey, "RegDir").value_or("<none>");
     snapshot["reg:maker key"] = Wine({"reg", "query", MakerKey}).exitCode == 0 ? "present" : "absent";
     snapshot["reg:uninstall key"] = Wine({"reg", "query", UninstallKey}).exitCode == 0 ? "present" : "absent";
     return snapshot;
