@@ -23,6 +23,9 @@ struct SourcesCase {
   const char* said;  // the archive printed, or a part of the advice
 };
 
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const SourcesCase& c, std::ostream* os) { *os << c.name; }
+
 const SourcesCase SourcesCases[] = {
     {"Deb822", "sources.list.d/debian.sources",
      "Types: deb\n# http://snapshot.example/archive\nURIs: http://mirror.example/debian\n"

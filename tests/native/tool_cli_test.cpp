@@ -43,6 +43,9 @@ struct ToolCase {
   const char* said;  // a part of what it printed
 };
 
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
 #if defined(QM_LZH_TOOL) && defined(QM_MKDIST_TOOL)
 const ToolCase ToolCases[] = {
     {"LzhHelp", {QM_LZH_TOOL, "--help"}, 0, "lzh x product.lzh product.bin 1048576"},

@@ -237,6 +237,9 @@ struct Case {
   std::function<void()> before;    // the machine's own settings before the installation
 };
 
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class UninstallStates : public UninstallTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
@@ -438,6 +441,9 @@ struct ForeignFile {
   std::string path;
   std::string bytes;
 };
+
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const ForeignFile& c, std::ostream* os) { *os << c.name; }
 
 class UninstallForeignFiles : public UninstallTest, public ::testing::WithParamInterface<ForeignFile> {};
 

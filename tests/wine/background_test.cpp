@@ -76,6 +76,9 @@ struct Screen {
   int dpi;  // the prefix's LogPixels
 };
 
+// Shown as its size and DPI ("800x600 at 96 DPI") in the test list and in failure messages.
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height << " at " << s.dpi << " DPI"; }
+
 // `pixels` at 96 DPI at `dpi`, as the installer scales its drawing.
 int Scaled(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
 
