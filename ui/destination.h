@@ -51,10 +51,10 @@ std::string SystemFolderText(const std::string& folder);
 // says "and N more".
 constexpr size_t MaxFilesNamed = 5;
 
-// The question before the installation writes over the other programs'
-// `files` (full paths) in the directory `dir`: it names the files by their
-// names, at most MaxFilesNamed of them, and asks whether to install there
-// anyway.
+// The question before the installation into the directory `dir` writes
+// over the other programs' `files` (full paths): it names at most
+// MaxFilesNamed of them, those in `dir` by their names and the others by
+// their paths, and asks whether to install there anyway.
 std::string ForeignFilesText(const std::string& dir, const std::vector<std::string>& files);
 
 // The text of the box that refuses a destination where the other program's

@@ -820,6 +820,42 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
   }
 }
 
+// Another program's help file of the product's name, kept by the first
+// installation (C:\QA, nothing registered yet) before it wrote its own:
+// QA's removal beside the newer QB hands the kept file over to QB's record,
+// as the help file is QB's now; QB's removal puts it back, and the machine
+// is as it was before both.
+TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndComesBackWithItsRemoval) {
+  Start({true, true});
+  const std::string help = "C:\\WINDOWS\\Help\\QUELMAR.HLP";
+  sim::WriteFile(help, "another program's help");
+  const Snapshot before = Take();
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:\\QA"), sim::Press(1)}),
+               sim::Answer("Quelmar!", ForeignFilesText("C:\\QA", {help}), IDYES),
+               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
+               sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
+               sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDNO)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  Install("C:\\QB");
+  sim::Restart();
+
+  Uninstall(false, "C:\\QA\\UnInstal.Exe");
+  sim::Restart();
+  EXPECT_NE(sim::ReadFile(help), "another program's help") << "the help file stays QB's";
+  ASSERT_EQ(KeptFiles("C:\\QB").size(), 1u) << "QB's record now holds the kept file";
+  EXPECT_EQ(KeptFiles("C:\\QB")[0].target, help);
+
+  Uninstall(true, "C:\\QB\\UnInstal.Exe");
+  sim::Restart();
+  EXPECT_EQ(sim::ReadFile(help), "another program's help");
+  Snapshot after = OutsideQa(Take());
+  for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(after.erase(kept), 1u) << kept;
+  EXPECT_EQ(after, OutsideQa(before));
+}
+
 // The destination's parent folders that the installation made are recorded
 // and taken back once empty, deepest first: at once, or, where the
 // uninstaller in use keeps the destination until the next start, by the NT

@@ -5,7 +5,8 @@
 // registry, and after the next start of Windows every file and value as in
 // the snapshot, except the user's files that the final message names. On
 // both families, with the product in use, before the installation's own
-// restart, and run a second time; an older installation's removal beside a
+// restart, over a shell and a Task Manager of the user's choice (which come
+// back as they were), and run a second time; an older installation's removal beside a
 // newer one; a removal killed midway, run again and restarted; the user's
 // edited, foreign, look-alike and read-only files; another program's files
 // the installation kept; an upgrade's stand-in waiting for the restart.
@@ -33,6 +34,7 @@ struct Scenario {
   bool restartAfterInstallation = true;  // false: removed before the installation's restart
   bool productInUse = false;             // Quelmr.Exe held open while the uninstaller runs
   bool killedRun = false;                // after the restart, a second run killed while it decodes
+  bool ownShellAndTaskman = false;       // the machine has a shell and a Task Manager of its user's choice
 };
 
 // Shown as its name in the test list and in failure messages.
@@ -315,6 +317,13 @@ TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextSta
       WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
     }
   }
+  if (s.ownShellAndTaskman) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"Shell", "\"C:\\My Tools\\Desk.exe\" /q"},
+                                      {"Taskman", "C:\\TOOLS\\PROCVIEW.EXE"}}) {
+      const CommandResult added = Wine({"reg", "add", WinlogonKey, "/v", name, "/d", value, "/f"});
+      ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
+    }
+  }
   KeepSystemUp();
   const Snapshot before = Take();
 
@@ -357,7 +366,9 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
                                            Scenario{"WhileTheProductRunsOnWindows98", true, true, true},
                                            Scenario{"BeforeTheInstallationsRestart", false, false, false},
                                            Scenario{"BeforeTheInstallationsRestartOnWindows98", true, false, false},
-                                           Scenario{"AfterARunKilledWhileItWrote", false, true, false, true}),
+                                           Scenario{"AfterARunKilledWhileItWrote", false, true, false, true},
+                                           Scenario{"TheShellAndTaskManagerTheMachineHadComeBack", false, true, false,
+                                                    false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 // The user's own doings between the installation and its removal: a read
