@@ -32,7 +32,7 @@ run_tests() {
   ctest --preset "$1" -j2 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   set -e
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
   if [ -z "$summary" ]; then
     failed=$((failed + 1))
