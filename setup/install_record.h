@@ -25,8 +25,8 @@
 #include <vector>
 
 constexpr const char* InstallRecordName = "UnInstal.Ini";
-// Each change is made to a copy of this name beside the record, which then
-// takes the record's name; the record is never seen half written. A run
+// Each change is made to a copy of this name beside the record first
+// (setup/ini_change.h), so the record is never seen half written. A run
 // stopped in between leaves the copy (LeftRecordChange), which the next
 // change or the removal takes away.
 constexpr const char* InstallRecordChangeName = "UnInstal.New";
