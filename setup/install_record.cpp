@@ -1,5 +1,6 @@
 #include "setup/install_record.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/rtl.h"
@@ -205,10 +206,33 @@ void RecordTemporary(const std::string& dir, int number, const std::string& path
 
 std::vector<std::string> RecordedTemporaries(const std::string& dir) { return Lines(dir, kTemporariesSection); }
 
-void ForgetTemporaries(const std::string& dir) {
-  if (!FileExists(InstallRecordPath(dir))) return;
-  ChangeRecord(dir, kTemporariesSection, nullptr, nullptr);
+namespace {
+
+// Deletes the record of `dir` when it holds nothing but blanks.
+void DeleteRecordIfEmpty(const std::string& dir) {
   const std::string record = InstallRecordPath(dir);
   const std::optional<std::string> text = ReadSmallFile(record);
   if (text && text->find_first_not_of(" \t\r\n") == std::string::npos) DeleteFileA(record.c_str());
+}
+
+}  // namespace
+
+void ForgetTemporaries(const std::string& dir) {
+  if (!FileExists(InstallRecordPath(dir))) return;
+  ChangeRecord(dir, kTemporariesSection, nullptr, nullptr);
+  DeleteRecordIfEmpty(dir);
+}
+
+void ForgetCreatedFolders(const std::string& dir, const std::vector<std::string>& folders) {
+  const std::vector<std::string> lines = Lines(dir, kFoldersSection);
+  std::vector<std::string> remaining;
+  for (const std::string& line : lines) {
+    const bool forgotten = std::any_of(folders.begin(), folders.end(),
+                                       [&](const std::string& folder) { return UpperCase(folder) == UpperCase(line); });
+    if (!forgotten) remaining.push_back(line);
+  }
+  if (remaining.size() == lines.size()) return;
+  ChangeRecord(dir, kFoldersSection, nullptr, nullptr);
+  for (size_t k = 0; k < remaining.size(); ++k) WriteLine(dir, kFoldersSection, static_cast<int>(k) + 1, remaining[k]);
+  DeleteRecordIfEmpty(dir);
 }

@@ -135,6 +135,7 @@ void TakeBackRunFiles() {
   for (const std::string& file : CreatedFiles) DeleteWithItsLines(file);
   for (const std::string& standIn : StandInsWritten()) DeleteWithItsLines(standIn);
   ForgetRecordedClaims();
+  if (!DestinationDir.empty()) ForgetCreatedFolders(DestinationDir, FoldersMade);
   for (auto folder = FoldersMade.rbegin(); folder != FoldersMade.rend(); ++folder) {
     RemoveDirectoryA(folder->c_str());
   }
