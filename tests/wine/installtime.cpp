@@ -170,7 +170,12 @@ int main(int argc, char** argv) {
     } else if (extraction < 0 && IsExtraction(FindShown("Please Stand By...", info.dwProcessId))) {
       extraction = now - start;
     }
-    if (WaitForSingleObject(Program, 0) == WAIT_OBJECT_0) Fail("the installer ended before every file arrived");
+    if (WaitForSingleObject(Program, 0) == WAIT_OBJECT_0) {
+      // The last file may have come between the look above and the end.
+      while (done < files.size() && OnDisk(files[done])) ++done;
+      if (done == files.size()) break;
+      Fail("the installer ended before every file arrived; the first missing: " + files[done].path);
+    }
     Sleep(1);
   }
   const double filesMs = NowMs() - start;
