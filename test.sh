@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds the three presets and the demo
+# Every test: installs what is missing, builds the presets and the demo
 # distributions, then runs the native tests and the tests under Wine (which
-# start their own X server). Ends with the line "N passed, N failed".
+# start their own X server), and the native tests once more built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (native-asan, without the
+# Wine scenarios). Ends with the line "N passed, N failed", counting both
+# runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,18 +19,34 @@ else
   echo "Wine tests: none can run here: $choice"
 fi
 
-log=$(mktemp)
-set +e
-ctest --preset native -j2 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-rm -f "$log"
-if [ -z "$summary" ]; then
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-echo "$((total - failed)) passed, $failed failed"
+passed=0
+failed=0
+status=0
+# run_tests <test preset>: runs it, adds its counts to passed and failed
+# (a run without a summary line counts as one failure) and keeps the first
+# nonzero exit status.
+run_tests() {
+  local log summary total bad rc
+  log=$(mktemp)
+  set +e
+  ctest --preset "$1" -j2 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  set -e
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -z "$summary" ]; then
+    failed=$((failed + 1))
+    [ "$rc" -ne 0 ] || rc=1
+  else
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+  if [ "$status" -eq 0 ]; then status=$rc; fi
+}
+
+run_tests native
+run_tests native-asan
+echo "$passed passed, $failed failed"
 exit "$status"

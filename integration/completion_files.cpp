@@ -34,12 +34,15 @@ bool PutProductCopy(const std::string& source, const std::string& target) {
 
 std::vector<CompletionWrite> CompletionWrites() {
   std::vector<CompletionWrite> writes;
-  if (IsNtFamily()) writes.push_back({DriverTargetPath(), DriverName, "", true});
-  const std::string systemTaskManager = TaskManagerPath();
-  if (!FileExists(TaskManagerBackupPath()) && FileExists(systemTaskManager)) {
-    writes.push_back({TaskManagerBackupPath(), "", systemTaskManager, true});
+  if (IsNtFamily()) {
+    writes.push_back({DriverTargetPath(), DriverName, "", true});
+  } else {
+    const std::string systemTaskManager = TaskManagerPath();
+    if (!FileExists(TaskManagerBackupPath()) && FileExists(systemTaskManager)) {
+      writes.push_back({TaskManagerBackupPath(), "", systemTaskManager, true});
+    }
+    writes.push_back({systemTaskManager, TaskManagerName, "", true});
   }
-  writes.push_back({systemTaskManager, TaskManagerName, "", true});
   const std::string destinationDrive = DriveOf(DestinationDir), windowsDrive = DriveOf(WindowsDir);
   if (!destinationDrive.empty() && !windowsDrive.empty() && destinationDrive != windowsDrive) {
     // The rename list copies the script beside its target, which stays

@@ -29,12 +29,32 @@ extern OSVERSIONINFOA OsVersion;
 // Fills OsVersion (FillOsVersion). True on the NT family (IsNtFamily).
 bool QueryOsVersion();
 
-// Writes "DisplayName" = ProductName and "UnInstallString" = the command line
-// naming JoinPath(DestinationDir, "UnInstal.Exe") (quoted when it holds a
-// blank) in the subkey ProductName of the uninstall key under
-// HKEY_LOCAL_MACHINE, in the program's own view (on 64-bit Windows, where a
-// 32-bit program's entry belongs). Registry errors are dropped: what the
-// system refuses is simply missing.
+// The uninstall entry's values besides its two names, in the order
+// RegisterUninstall writes them after "DisplayName" and "UnInstallString":
+// the strings "DisplayIcon", "DisplayVersion", "Publisher" and
+// "InstallLocation", then the numbers "EstimatedSize", "NoModify" and
+// "NoRepair". The removal takes them back by the same names.
+constexpr const char* UninstallEntryDetails[] = {"DisplayIcon",   "DisplayVersion", "Publisher", "InstallLocation",
+                                                 "EstimatedSize", "NoModify",       "NoRepair"};
+
+// JoinPath(DestinationDir, "UnInstal.Exe").
+std::string UninstallerPath();
+
+// The kilobytes the product's files take once installed: TotalUnpackedSize
+// (the catalogue's whole length) divided by 1024, rounded up; 0 when unknown.
+DWORD EstimatedSizeKb();
+
+// Writes the uninstall entry, the subkey ProductName of the uninstall key
+// under HKEY_LOCAL_MACHINE, in the program's own view (on 64-bit Windows,
+// where a 32-bit program's entry belongs):
+// - "DisplayName" = ProductName; "UnInstallString" = the command line naming
+//   UninstallerPath() (quoted when it holds a blank);
+// - "DisplayIcon" = UninstallerPath() (which carries the product's icon),
+//   "DisplayVersion" = SetupConfig.Version, "Publisher" =
+//   SetupConfig.Publisher, "InstallLocation" = DestinationDir (strings);
+// - "EstimatedSize" = EstimatedSizeKb(), "NoModify" = 1 and "NoRepair" = 1
+//   (REG_DWORD): the removal is the one action the entry offers.
+// Registry errors are dropped: what the system refuses is simply missing.
 void RegisterUninstall();
 
 // What the steps below could not do, one line each, for the final box.
@@ -74,9 +94,9 @@ struct CompletionWrite {
   std::string source;
   bool replaces = true;
 };
-// In the order the steps write them: the driver (NT family only), the Task
-// Manager's backup (when none exists and the system has a Task Manager),
-// the Task Manager, and the registry script's copy (in DestinationDir, or
+// In the order the steps write them: the driver (NT family only), on the 95
+// family the Task Manager's backup (when none exists and the system has a
+// Task Manager) and the Task Manager, and the registry script's copy (in DestinationDir, or
 // beside its target on another drive).
 std::vector<CompletionWrite> CompletionWrites();
 
@@ -91,23 +111,37 @@ std::vector<CompletionWrite> CompletionWrites();
 // only; a driver that cannot be put in place is named in `failed`.
 void CopyNtDriver(StepFailures& failed);
 
-// Keeps the system's Task Manager as TaskMang.Exe in WindowsDir, puts the
-// product's TaskMan.Exe over it and schedules this run's Quelmr.Reg to
-// become JoinPath(WindowsDir, "Quelmr.Reg") at the next start of Windows:
+// Makes the product's TaskMan.Exe the Task Manager and schedules this run's
+// Quelmr.Reg to become JoinPath(WindowsDir, "Quelmr.Reg") at the next start
+// of Windows.
+// On the NT family, which starts no TaskMan.Exe of the Windows folder, the
+// Winlogon value "Taskman" (ReadWinlogonValue) becomes NtTaskmanCommand(),
+// once the product's TaskMan.Exe is in the destination or waits for the
+// next start there; a value found that names no TaskMan.Exe (the system's
+// or the user's choice) is kept in the installation's record first
+// (RecordPreviousValue, PreviousTaskman). Nothing is copied into the
+// Windows folder.
+// On the 95 family the system's Task Manager is kept as TaskMang.Exe in
+// WindowsDir and the product's TaskMan.Exe put over it:
 // - the backup is made (PutProductCopy) only when none exists, the system
 //   has a Task Manager, and that is not the product's (SameContent with the
 //   product's copy): a backup is always of the system's own Task Manager,
 //   and a second installation keeps the first one's;
 // - the product's Task Manager replaces the system's (PutProductCopy; in
 //   use: at the next start), but only once the backup is there: a backup
-//   that cannot be made leaves the system's Task Manager as it is;
-// - the script: on the Windows directory's drive through the copy
-//   Quelmr1.Reg in DestinationDir (renewed on every run), from another
-//   drive through the copy that the rename list makes beside the target (no
-//   Quelmr1.Reg then).
+//   that cannot be made leaves the system's Task Manager as it is.
+// On both, the script: on the Windows directory's drive through the copy
+// Quelmr1.Reg in DestinationDir (renewed on every run), from another drive
+// through the copy that the rename list makes beside the target (no
+// Quelmr1.Reg then).
 // Files the product lacks are skipped silently; each step that fails
-// otherwise is named in `failed`.
+// otherwise (a value the system refused) is named in `failed`.
 void ReplaceTaskManagerApplet(StepFailures& failed);
+
+// The "Taskman" value as ReplaceTaskManagerApplet writes it on the NT family:
+// the command line naming JoinPath(DestinationDir, "TaskMan.Exe") (long
+// path, quoted when it holds a blank).
+std::string NtTaskmanCommand();
 
 // The main executable that the shell entries name, by the fixed names of
 // the two entries: JoinPath(DestinationDir, "Quelmr.Exe") (NT family) or
@@ -133,11 +167,25 @@ void InstallShell(StepFailures& failed);
 std::string NtShellCommand();
 std::string IniShellCommand();
 
-// The Winlogon "Shell" value under HKEY_LOCAL_MACHINE ("" when missing), and
-// its replacement by `value` (errors dropped).
+// The value `name` of the Winlogon key under HKEY_LOCAL_MACHINE
+// (Software\microsoft\windows nt\currentversion\Winlogon), in the
+// registry's native view, which Windows reads: its text ("" when missing or
+// not a string); its replacement by `value` (errors dropped, the key made
+// when missing); its deletion (no key is made; true when it is gone
+// afterwards, also when it was never there).
+std::string ReadWinlogonValue(const std::string& name);
+void WriteWinlogonValue(const std::string& name, const std::string& value);
+bool DeleteWinlogonValue(const std::string& name);
+
+// The Winlogon "Shell" value ("" when missing), and its replacement by
+// `value` (errors dropped).
 std::string ReadNtShell();
 void WriteNtShell(const std::string& value);
 // shell= in section [boot] of SYSTEM.INI in WindowsDir ("" when missing), and
-// its replacement by `value`.
+// its replacement by `value`, made on a temporary copy (ClaimTemporary) that
+// then takes the file's place (ChangeIniWhole): false, with SYSTEM.INI as it
+// was, when that cannot be done (a full Windows drive).
 std::string ReadIniShell();
-void WriteIniShell(const std::string& value);
+bool WriteIniShell(const std::string& value);
+// JoinPath(WindowsDir, "SYSTEM.INI").
+std::string SystemIniPath();

@@ -26,3 +26,8 @@ bool SamePlace(const std::string& a, const std::string& b) {
 bool CommandNames(const std::string& command, const std::string& path) {
   return SamePlace(CommandProgram(command), path);
 }
+
+bool CommandNamesFileCalled(const std::string& command, const std::string& name) {
+  const std::string program = CommandProgram(command);
+  return UpperCase(program.substr(ExtractFilePath(program).size())) == UpperCase(name);
+}

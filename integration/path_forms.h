@@ -24,3 +24,8 @@ bool SamePlace(const std::string& a, const std::string& b);
 // True when `command` names the file at `path` (CommandProgram), compared
 // as SamePlace compares.
 bool CommandNames(const std::string& command, const std::string& path);
+
+// True when the program `command` names has the file name `name` (compared
+// without regard to case), in whatever folder: a program of the product's
+// by its fixed name, this installation's or another's.
+bool CommandNamesFileCalled(const std::string& command, const std::string& name);

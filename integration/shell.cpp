@@ -6,8 +6,11 @@
 #include "platform/regini.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
+#include "setup/ini_change.h"
 #include "setup/rename_list.h"
+#include "setup/run_files.h"
 #include "setup/state.h"
 
 namespace {
@@ -26,9 +29,9 @@ const char IniKey[] = "Shell";
 // The shell entry is read through a buffer of the system's path length.
 constexpr DWORD IniValueBufferSize = 256;
 
-std::string SystemIniPath() { return JoinPath(WindowsDir, SystemIni); }
-
 }  // namespace
+
+std::string SystemIniPath() { return JoinPath(WindowsDir, SystemIni); }
 
 std::string NtShellCommand() { return CommandLineNaming(JoinPath(DestinationDir, NtShellExe)); }
 
@@ -37,25 +40,37 @@ std::string IniShellCommand() {
   return ShortForm(exe);
 }
 
-std::string ReadNtShell() {
+// Winlogon reads its values in the registry's native view: a 32-bit program
+// on 64-bit Windows would otherwise write them where only 32-bit programs
+// see them.
+std::string ReadWinlogonValue(const std::string& name) {
   TRegIniFile registry(WindowsNtKey);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   registry.UseNativeView();
   if (!registry.OpenKey(WindowsNtKey, false)) return "";
-  return registry.ReadString(WinlogonSection, ShellValue, "");
+  return registry.ReadString(WinlogonSection, name, "");
 }
 
-// Without the rights to write there, the Windows shell stays as it was.
-// Winlogon reads the value in the registry's native view: a 32-bit program
-// on 64-bit Windows would otherwise write it where only 32-bit programs see
-// it.
-void WriteNtShell(const std::string& value) {
+void WriteWinlogonValue(const std::string& name, const std::string& value) {
   TRegIniFile registry(WindowsNtKey);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   registry.UseNativeView();
   registry.OpenKey(WindowsNtKey, true);
-  registry.WriteString(WinlogonSection, ShellValue, value);
+  registry.WriteString(WinlogonSection, name, value);
 }
+
+bool DeleteWinlogonValue(const std::string& name) {
+  TRegIniFile registry(WindowsNtKey);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  registry.UseNativeView();
+  if (!registry.OpenKey(WindowsNtKey, false)) return true;  // no key, no value
+  return registry.DeleteValue(WinlogonSection, name);
+}
+
+std::string ReadNtShell() { return ReadWinlogonValue(ShellValue); }
+
+// Without the rights to write there, the Windows shell stays as it was.
+void WriteNtShell(const std::string& value) { WriteWinlogonValue(ShellValue, value); }
 
 std::string ReadIniShell() {
   char value[IniValueBufferSize] = {};
@@ -63,8 +78,9 @@ std::string ReadIniShell() {
   return value;
 }
 
-void WriteIniShell(const std::string& value) {
-  WritePrivateProfileStringA(IniSection, IniKey, value.c_str(), SystemIniPath().c_str());
+bool WriteIniShell(const std::string& value) {
+  const std::string copy = ClaimTemporary(WindowsDir);
+  return !copy.empty() && ChangeIniWhole(SystemIniPath(), copy, IniSection, IniKey, value.c_str());
 }
 
 std::string ShellProgramPath() { return JoinPath(DestinationDir, IsNtFamily(OsVersion) ? NtShellExe : IniShellExe); }
@@ -80,13 +96,23 @@ void InstallShell(StepFailures& failed) {
     failed.push_back(notMade + program + " is not installed.");
     return;
   }
+  // The shell found is kept in the record for the removal to put back,
+  // unless it is the product's already (an earlier installation's, whose
+  // record keeps what was there before it).
+  const auto keepFound = [](const std::string& found) {
+    if (!found.empty() && !CommandNamesFileCalled(found, ShellProgramName)) {
+      RecordPreviousValue(DestinationDir, PreviousShell, found);
+    }
+  };
   bool written = false;
   if (IsNtFamily(OsVersion)) {
     const std::string command = NtShellCommand();
+    keepFound(ReadNtShell());
     WriteNtShell(command);
     written = ReadNtShell() == command;
   } else {
     const std::string command = IniShellCommand();
+    keepFound(ReadIniShell());
     WriteIniShell(command);
     written = ReadIniShell() == command;
   }

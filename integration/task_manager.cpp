@@ -1,11 +1,16 @@
 #include "integration/completion_steps.h"
+#include "integration/path_forms.h"
 #include "package/file_check.h"
+#include "platform/os_version.h"
 #include "platform/rtl.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/state.h"
 
 namespace {
+
+const char TaskmanValue[] = "Taskman";
 
 // The system's own Task Manager kept as the backup, unless it is kept
 // already, there is none, or the file there is the product's: true when the
@@ -19,6 +24,20 @@ bool KeepSystemTaskManager(const std::string& productCopy, StepFailures& failed)
   failed.push_back("The backup " + backup + " of the Task Manager could not be made, so the Task Manager " +
                    systemTaskManager + " was not replaced.");
   return false;
+}
+
+// The NT family starts the Task Manager that Winlogon's "Taskman" names.
+void RegisterNtTaskman(StepFailures& failed) {
+  const std::string command = NtTaskmanCommand();
+  const std::string found = ReadWinlogonValue(TaskmanValue);
+  if (!found.empty() && !CommandNamesFileCalled(found, TaskManagerName)) {
+    RecordPreviousValue(DestinationDir, PreviousTaskman, found);
+  }
+  WriteWinlogonValue(TaskmanValue, command);
+  // Without the rights to write there, the Task Manager stays the system's.
+  if (ReadWinlogonValue(TaskmanValue) != command) {
+    failed.push_back("The Task Manager was not replaced, because the system refused the change.");
+  }
 }
 
 // The registry script cannot be put into the Windows directory now; this
@@ -43,9 +62,13 @@ void ScheduleRegistryScript(StepFailures& failed) {
 
 }  // namespace
 
+std::string NtTaskmanCommand() { return CommandLineNaming(JoinPath(DestinationDir, TaskManagerName)); }
+
 void ReplaceTaskManagerApplet(StepFailures& failed) {
   const std::string productCopy = ProductCopyPath(TaskManagerName);
-  if (FileExists(productCopy)) {
+  if (FileExists(productCopy) && IsNtFamily(OsVersion)) {
+    RegisterNtTaskman(failed);
+  } else if (FileExists(productCopy)) {
     const std::string systemTaskManager = TaskManagerPath();
     if (KeepSystemTaskManager(productCopy, failed) && !PutProductCopy(productCopy, systemTaskManager)) {
       failed.push_back("The Task Manager " + systemTaskManager + " could not be replaced.");

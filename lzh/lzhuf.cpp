@@ -418,7 +418,7 @@ LzhStatus LzhDecoder::DecodeToBuf(uint8_t* dest, size_t& destLen, const uint8_t*
   LzhStatus status;
   for (;;) {
     const size_t ready = std::min<size_t>(room - destLen, s.write - s.pending);
-    std::memcpy(dest + destLen, s.window + s.pending, ready);
+    if (ready != 0) std::memcpy(dest + destLen, s.window + s.pending, ready);  // dest may be null when room is 0
     destLen += ready;
     s.pending += static_cast<uint32_t>(ready);
     if (s.pending == s.write && s.over) {

@@ -72,6 +72,25 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& nam
                  static_cast<DWORD>(value.size() + 1));
 }
 
+void TRegIniFile::WriteInteger(const std::string& section, const std::string& name, DWORD value) {
+  ScopedKey key;
+  DWORD disposition = 0;
+  if (RegCreateKeyExA(Base(), section.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | view_, nullptr,
+                      key.put(), &disposition) != ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+bool TRegIniFile::DeleteValue(const std::string& section, const std::string& name) {
+  ScopedKey key;
+  const LONG opened = RegOpenKeyExA(Base(), section.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE | view_, key.put());
+  if (opened == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  const LONG result = RegDeleteValueA(key.get(), name.c_str());
+  return result == ERROR_SUCCESS || result == static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+}
+
 std::optional<std::string> ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& name) {
   ScopedKey key;
   if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;

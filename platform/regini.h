@@ -1,5 +1,6 @@
-// The registry class of the installer: string values in subkeys ("sections")
-// of one open key, in the manner of an INI file kept in the registry.
+// The registry class of the installer: string and number values in subkeys
+// ("sections") of one open key, in the manner of an INI file kept in the
+// registry.
 //
 // Every failure is silent: a read that cannot be done gives its default, a
 // write that cannot be done leaves the registry as it was. Keys are held only
@@ -50,6 +51,13 @@ class TRegIniFile {
   // Stores `value` as the REG_SZ value `name` of the subkey `section` of the
   // open key, creating the subkey when missing.
   void WriteString(const std::string& section, const std::string& name, const std::string& value);
+  // Stores `value` as the REG_DWORD value `name` of the subkey `section` of
+  // the open key, creating the subkey when missing.
+  void WriteInteger(const std::string& section, const std::string& name, DWORD value);
+  // Deletes the value `name` of the subkey `section` of the open key; a
+  // missing subkey is not created. True when the value is gone afterwards
+  // (also when it was never there, or the subkey is missing).
+  bool DeleteValue(const std::string& section, const std::string& name);
 
  private:
   HKEY Base() const { return key_ != nullptr ? key_ : root_; }

@@ -5,7 +5,9 @@
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
+#include "setup/ini_change.h"
 #include "setup/paths.h"
+#include "setup/place_file.h"
 #include "setup/rename_list.h"
 
 namespace {
@@ -15,6 +17,7 @@ constexpr const char* kFoldersSection = "Folders";
 constexpr const char* kRemovalSection = "Removal";
 constexpr const char* kRemovalBegunKey = "Begun";
 constexpr const char* kTemporariesSection = "Temporaries";
+constexpr const char* kPreviousSection = "Previous";
 constexpr char kSeparator = '|';
 constexpr DWORD kLineBuffer = 2 * 1024;
 // A record lists a few files and folders; a file far longer is no record.
@@ -42,6 +45,34 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+bool ReadsAsRecord(const std::string& path);
+
+// Makes one change of WritePrivateProfileStringA (`key` or `value` null:
+// a deletion) to the record of `dir`. The system rewrites the whole file for
+// each change, so the change is made through a copy (ChangeIniWhole): the
+// record is never cut short by a full disk, nor, on the NT family, by a run
+// stopped while it is written; only where there is no room for the copy is
+// the change made in place. A deletion of the record that an earlier
+// removal left for the next start of Windows is withdrawn first, as for
+// every file an installation writes.
+void ChangeRecord(const std::string& dir, const char* section, const char* key, const char* value) {
+  const std::string record = InstallRecordPath(dir);
+  const std::string changed = JoinPath(dir, InstallRecordChangeName);
+  WithdrawRenamesFor(record);
+  if (FileExists(changed) && !ReadsAsRecord(changed)) {
+    // The name is another file's: the change is made in place, as the
+    // system makes it.
+    WritePrivateProfileStringA(section, key, value, record.c_str());
+    return;
+  }
+  ClearReadOnly(changed);
+  DeleteFileA(changed.c_str());  // what a stopped change left
+  if (ChangeIniWhole(record, changed, section, key, value)) return;
+  // No room for the copy (a full disk): the change is made in place, which
+  // a deletion, taking room rather than needing it, still can.
+  WritePrivateProfileStringA(section, key, value, record.c_str());
+}
+
 std::string LineAt(const std::string& record, const char* section, const std::string& key) {
   char value[kLineBuffer] = {};
   GetPrivateProfileStringA(section, key.c_str(), "", value, kLineBuffer, record.c_str());
@@ -61,13 +92,8 @@ std::vector<std::string> Lines(const std::string& dir, const char* section) {
   return lines;
 }
 
-// The installation's writes of its record: a deletion of the record that an
-// earlier removal left for the next start of Windows is withdrawn first, as
-// for every file an installation writes.
 void WriteLine(const std::string& dir, const char* section, int number, const std::string& line) {
-  const std::string record = InstallRecordPath(dir);
-  WithdrawRenamesFor(record);
-  WritePrivateProfileStringA(section, std::to_string(number).c_str(), line.c_str(), record.c_str());
+  ChangeRecord(dir, section, std::to_string(number).c_str(), line.c_str());
 }
 
 }  // namespace
@@ -112,8 +138,11 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder) {
 
 std::vector<std::string> CreatedFolders(const std::string& dir) { return Lines(dir, kFoldersSection); }
 
-bool IsInstallRecord(const std::string& dir) {
-  const std::optional<std::string> text = ReadSmallFile(InstallRecordPath(dir));
+namespace {
+
+// True when the file at `path` reads as a record of this installer.
+bool ReadsAsRecord(const std::string& path) {
+  const std::optional<std::string> text = ReadSmallFile(path);
   if (!text) return false;
   bool inSection = false;
   size_t start = 0;
@@ -126,7 +155,7 @@ bool IsInstallRecord(const std::string& dir) {
     if (line.front() == '[') {
       const std::string section = UpperCase(line);
       bool known = false;
-      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection, kTemporariesSection}) {
+      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection, kTemporariesSection, kPreviousSection}) {
         if (section == "[" + UpperCase(ours) + "]") known = true;
       }
       if (!known) return false;
@@ -138,13 +167,36 @@ bool IsInstallRecord(const std::string& dir) {
   return inSection;
 }
 
-void RecordRemovalBegun(const std::string& dir) {
-  WritePrivateProfileStringA(kRemovalSection, kRemovalBegunKey, "1", InstallRecordPath(dir).c_str());
+}  // namespace
+
+bool IsInstallRecord(const std::string& dir) { return ReadsAsRecord(InstallRecordPath(dir)); }
+
+std::string LeftRecordChange(const std::string& dir) {
+  const std::string changed = JoinPath(dir, InstallRecordChangeName);
+  return FileExists(changed) && ReadsAsRecord(changed) ? changed : "";
 }
+
+void RecordRemovalBegun(const std::string& dir) { ChangeRecord(dir, kRemovalSection, kRemovalBegunKey, "1"); }
 
 bool RemovalBegun(const std::string& dir) {
   const std::string record = InstallRecordPath(dir);
   return FileExists(record) && LineAt(record, kRemovalSection, kRemovalBegunKey) == "1";
+}
+
+void RecordPreviousValue(const std::string& dir, const std::string& name, const std::string& value) {
+  const std::string record = InstallRecordPath(dir);
+  WithdrawRenamesFor(record);
+  // Enclosed in double quotes, which the read takes off again: a value that
+  // is itself quoted (a command line) keeps its own.
+  WritePrivateProfileStringA(kPreviousSection, name.c_str(), ("\"" + value + "\"").c_str(), record.c_str());
+}
+
+std::optional<std::string> PreviousValue(const std::string& dir, const std::string& name) {
+  const std::string record = InstallRecordPath(dir);
+  if (!FileExists(record)) return std::nullopt;
+  std::string value = LineAt(record, kPreviousSection, name);
+  if (value.empty()) return std::nullopt;
+  return value;
 }
 
 void RecordTemporary(const std::string& dir, int number, const std::string& path) {
@@ -154,9 +206,9 @@ void RecordTemporary(const std::string& dir, int number, const std::string& path
 std::vector<std::string> RecordedTemporaries(const std::string& dir) { return Lines(dir, kTemporariesSection); }
 
 void ForgetTemporaries(const std::string& dir) {
+  if (!FileExists(InstallRecordPath(dir))) return;
+  ChangeRecord(dir, kTemporariesSection, nullptr, nullptr);
   const std::string record = InstallRecordPath(dir);
-  if (!FileExists(record)) return;
-  WritePrivateProfileStringA(kTemporariesSection, nullptr, nullptr, record.c_str());
   const std::optional<std::string> text = ReadSmallFile(record);
   if (text && text->find_first_not_of(" \t\r\n") == std::string::npos) DeleteFileA(record.c_str());
 }

@@ -11,16 +11,25 @@
 //   2=C:\Programme\Über Quelmar
 //   [Temporaries]
 //   1=C:\APPS\~QM00000.TMP                          (while a run writes)
+//   [Previous]
+//   Shell=Explorer.exe                               (a system value as it was
+//   Taskman=C:\TOOLS\PROCVIEW.EXE                    before the product's)
 //
 // "|" cannot occur in a Windows path, so it separates the two paths. Written
 // with WritePrivateProfileStringA, one line at a time, so a run killed
 // between two writes leaves every line before whole.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 constexpr const char* InstallRecordName = "UnInstal.Ini";
+// Each change is made to a copy of this name beside the record first
+// (setup/ini_change.h), so the record is never seen half written. A run
+// stopped in between leaves the copy (LeftRecordChange), which the next
+// change or the removal takes away.
+constexpr const char* InstallRecordChangeName = "UnInstal.New";
 
 // JoinPath(dir, InstallRecordName).
 std::string InstallRecordPath(const std::string& dir);
@@ -35,6 +44,10 @@ struct KeptFile {
 // The name for the copy of `target`: target + ".KEPT", or + ".KEPT2",
 // ".KEPT3" ... , the first that names no file.
 std::string KeptCopyPath(const std::string& target);
+
+// The copy of a change that a stopped run left in `dir` (full path), when
+// there is one and it reads as a record of this installer; else "".
+std::string LeftRecordChange(const std::string& dir);
 
 // Adds `kept` to the record of the installation in `dir`; a record that
 // already names kept.target has its line replaced.
@@ -54,7 +67,7 @@ std::vector<std::string> CreatedFolders(const std::string& dir);
 // True when the file InstallRecordPath(dir) is such a record, as a run of
 // this installer leaves it (one that was killed included): it holds at
 // least one section, and nothing but the sections [Kept], [Folders],
-// [Removal] and [Temporaries] (letter case aside), their "key=value" lines
+// [Removal], [Temporaries] and [Previous] (letter case aside), their "key=value" lines
 // and blank lines. False when there is no such file, or when it is another
 // program's.
 bool IsInstallRecord(const std::string& dir);
@@ -67,6 +80,21 @@ void RecordRemovalBegun(const std::string& dir);
 
 // True when the record in `dir` bears that mark.
 bool RemovalBegun(const std::string& dir);
+
+// The names of the system values whose earlier contents the record keeps:
+// the Windows shell (the Winlogon value, or SYSTEM.INI's shell= on the 95
+// family) and the NT family's Winlogon "Taskman".
+constexpr const char* PreviousShell = "Shell";
+constexpr const char* PreviousTaskman = "Taskman";
+
+// Records `value` as the contents of the system value `name` before the
+// installation in `dir` replaced it ([Previous] name=value), replacing what
+// was recorded before.
+void RecordPreviousValue(const std::string& dir, const std::string& name, const std::string& value);
+
+// The contents recorded for `name`; nothing when the record has none (an
+// empty value counts as none).
+std::optional<std::string> PreviousValue(const std::string& dir, const std::string& name);
 
 // The temporary files (setup/run_files.h) that runs into `dir` claimed, in
 // any folder, recorded before each is created and forgotten when the run

@@ -1,7 +1,6 @@
 #include "setup/run_files.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <set>
 
@@ -86,8 +85,9 @@ bool IsTemporaryName(const std::string& name) {
 
 std::string ClaimTemporary(const std::string& dir) {
   for (int number = 0; number < TemporaryNumbers; ++number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%s%05d%s", TemporaryPrefix, number, TemporaryExtension);
+    const std::string digits = std::to_string(number);
+    std::string name = TemporaryPrefix;
+    name.append(TemporaryDigits - digits.size(), '0').append(digits).append(TemporaryExtension);
     const std::string path = JoinPath(dir, name);
     if (Claimed.count(UpperCase(path)) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     Claimed.insert(UpperCase(path));
@@ -122,6 +122,13 @@ void NoteFileCreated(const std::string& path) { AddOnce(CreatedFiles, path); }
 void NoteFolderCreated(const std::string& path) { AddOnce(FoldersMade, path); }
 
 const std::vector<std::string>& RunCreatedFolders() { return FoldersMade; }
+
+void TakeBackFoldersAfter(size_t count) {
+  while (FoldersMade.size() > count) {
+    RemoveDirectoryA(FoldersMade.back().c_str());
+    FoldersMade.pop_back();
+  }
+}
 
 void TakeBackRunFiles() {
   for (const std::string& temporary : ClaimedInOrder) DeleteFileA(temporary.c_str());

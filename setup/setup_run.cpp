@@ -160,8 +160,10 @@ bool RunStages() {
 
 // The system changes after the last stage, then the final prompts, which
 // name every step that could not be done. A restart is asked for when
-// something waits for it: a chosen option, the main executable under its
-// ".$$$" name, or the driver waiting beside one in use.
+// something waits for it: the shell, the 95 family's Task Manager, the
+// registry script in the rename list, the main executable under its ".$$$"
+// name, or the driver waiting beside one in use. The NT family's Task
+// Manager (a registry value) needs none.
 void CompletionBranch() {
   const bool nt = QueryOsVersion();
   StepFailures failed = StepsFailed;
@@ -170,22 +172,23 @@ void CompletionBranch() {
   // first, for the removal to take back.
   for (const std::string& folder : RunCreatedFolders()) RecordCreatedFolder(DestinationDir, folder);
   RegisterUninstall();
+  RememberDestination();
   if (nt) CopyNtDriver(failed);
   if (StageResult != 1) {
     ShortCompletionPrompt(failed);
     return;
   }
-  if (!ReplaceTaskManager && !MakeActiveDesktop) {
-    const bool driverWaits = nt && PendingSourceFor(DriverTargetPath());
-    if (UpperCase(ExtractExtension(SetupConfig.MainExeName)) == ".EXE" && !driverWaits) {
-      ShortCompletionPrompt(failed);
-      return;
-    }
+  if (ReplaceTaskManager) ReplaceTaskManagerApplet(failed);
+  if (MakeActiveDesktop) InstallShell(failed);
+  const bool taskManagerWaits =
+      ReplaceTaskManager && (!nt || PendingSourceFor(RegistryScriptTarget()).has_value());
+  const bool driverWaits = nt && PendingSourceFor(DriverTargetPath());
+  const bool mainExeWaits = UpperCase(ExtractExtension(SetupConfig.MainExeName)) != ".EXE";
+  if (MakeActiveDesktop || taskManagerWaits || driverWaits || mainExeWaits) {
+    RestartPrompt(failed);
   } else {
-    if (ReplaceTaskManager) ReplaceTaskManagerApplet(failed);
-    if (MakeActiveDesktop) InstallShell(failed);
+    ShortCompletionPrompt(failed);
   }
-  RestartPrompt(failed);
 }
 
 // A stopped run schedules no replacement and leaves nothing it created:

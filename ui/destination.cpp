@@ -46,8 +46,15 @@ void Accept(HWND dialog) {
   if (!foreign.empty()) {
     const std::string question = ForeignFilesText(DestinationDir, foreign);
     if (MessageBoxA(nullptr, question.c_str(), SetupConfig.ProductName.c_str(), MB_YESNO) != IDYES) return;
+    // The record of the kept files lies in the destination, which a file
+    // of the shared folders does not make.
+    const size_t foldersBefore = RunCreatedFolders().size();
+    MakeDirectories(DestinationDir);
     const std::string notKept = KeepFiles(foreign);
-    if (!notKept.empty()) return Refuse(dialog, CannotKeepText(notKept));
+    if (!notKept.empty()) {
+      TakeBackFoldersAfter(foldersBefore);
+      return Refuse(dialog, CannotKeepText(notKept));
+    }
   }
   MakeDirectories(DestinationDir);
   EndDialog(dialog, 1);
@@ -75,13 +82,19 @@ std::string SystemFolderText(const std::string& folder) {
 
 std::string ForeignFilesText(const std::string& dir, const std::vector<std::string>& files) {
   std::string names;
+  bool allInDir = true;
   for (size_t k = 0; k < files.size() && k < MaxFilesNamed; ++k) {
-    names += files[k].substr(ExtractFilePath(files[k]).size()) + "\r\n";
+    const std::string folder = ExtractFilePath(files[k]);
+    const bool inDir = UpperCase(folder) == UpperCase(JoinPath(dir, ""));
+    allInDir = allInDir && inDir;
+    names += (inDir ? files[k].substr(folder.size()) : files[k]) + "\r\n";
   }
   if (files.size() > MaxFilesNamed) names += "and " + std::to_string(files.size() - MaxFilesNamed) + " more\r\n";
   const std::string& product = SetupConfig.ProductName;
-  return "The directory " + dir + " holds files of another program, which the installation would replace:\r\n\r\n" +
-         names + "\r\nEach of them will be kept as a copy beside it and put back when " + product +
+  const std::string opening =
+      allInDir ? "The directory " + dir + " holds files of another program, which the installation would replace:"
+               : "The installation into " + dir + " would replace files of another program:";
+  return opening + "\r\n\r\n" + names + "\r\nEach of them will be kept as a copy beside it and put back when " + product +
          " is removed.\r\n\r\nDo you want to install " + product + " into this directory anyway?";
 }
 
@@ -94,7 +107,7 @@ std::string ReadDefaultDestination() {
   std::string destination;
   {
     TRegIniFile maker(MakerRegistryKey);
-    destination = maker.ReadString(DestinationSubkey, "RegDir", "");
+    destination = maker.ReadString(DestinationSubkey, RememberedDestinationValue, "");
   }
   if (destination.empty()) {
     TRegIniFile windows(MakerRegistryKey);
@@ -103,6 +116,11 @@ std::string ReadDefaultDestination() {
     destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"), "Quelmar");
   }
   return destination;
+}
+
+void RememberDestination() {
+  TRegIniFile maker(MakerRegistryKey);
+  maker.WriteString(DestinationSubkey, RememberedDestinationValue, DestinationDir);
 }
 
 bool IsWellFormedDestination(const std::string& entry) {

@@ -51,10 +51,10 @@ std::string SystemFolderText(const std::string& folder);
 // says "and N more".
 constexpr size_t MaxFilesNamed = 5;
 
-// The question before the installation writes over the other programs'
-// `files` (full paths) in the directory `dir`: it names the files by their
-// names, at most MaxFilesNamed of them, and asks whether to install there
-// anyway.
+// The question before the installation into the directory `dir` writes
+// over the other programs' `files` (full paths): it names at most
+// MaxFilesNamed of them, those in `dir` by their names and the others by
+// their paths, and asks whether to install there anyway.
 std::string ForeignFilesText(const std::string& dir, const std::vector<std::string>& files);
 
 // The text of the box that refuses a destination where the other program's
@@ -71,6 +71,15 @@ constexpr const char* DestinationSubkey = "Quelmar";
 // HKEY_LOCAL_MACHINE\software\microsoft\windows (default
 // "C:\Program Files") joined with "Quelmar".
 std::string ReadDefaultDestination();
+
+// The value ReadDefaultDestination reads first ("RegDir" of the subkey
+// "Quelmar" of HKEY_CURRENT_USER\Software\Brevanto).
+constexpr const char* RememberedDestinationValue = "RegDir";
+
+// Stores DestinationDir as that value, making the key and the subkey when
+// missing, so that the next installation proposes the same folder. Errors
+// are dropped.
+void RememberDestination();
 
 // True when `entry` can be accepted: at least 2 characters, the first an
 // upper-case letter A to Z, the second ":". Nothing else is looked at.

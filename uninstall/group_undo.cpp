@@ -6,6 +6,7 @@
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/paths.h"
+#include "setup/state.h"
 #include "ui/destination.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/product_layout.h"
@@ -58,22 +59,40 @@ void UndoProgramGroup(UninstallReport& report) {
 
 void RemoveUninstallEntry(const std::string& ownPath, UninstallReport& report) {
   const std::string entryKey = UninstallEntryKey();
+  const auto deleteDetails = [&entryKey] {
+    bool gone = true;
+    for (const char* name : UninstallEntryDetails) gone = DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, name) && gone;
+    return gone;
+  };
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   if (command) {
     // Another installation's entry, unless the program it names is gone.
     if (!CommandNames(*command, ownPath) && FileExists(CommandProgram(*command))) return;
   } else if (!ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "DisplayName")) {
-    DeleteRegistryKeyIfEmpty(HKEY_LOCAL_MACHINE, entryKey);  // what a stopped removal left of it
+    // What a stopped removal left of it.
+    deleteDetails();
+    DeleteRegistryKeyIfEmpty(HKEY_LOCAL_MACHINE, entryKey);
     return;
   }
   // The name first: an entry without it is no longer listed, while its
-  // command still runs this uninstaller should the removal stop here.
-  const bool gone = DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "DisplayName") &&
+  // command still runs this uninstaller should the removal stop here; the
+  // command last.
+  const bool gone = DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "DisplayName") && deleteDetails() &&
                     DeleteRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
   DeleteRegistryKeyIfEmpty(HKEY_LOCAL_MACHINE, entryKey);
   if (gone) {
     report.undone.push_back("the uninstall entry");
   } else {
     report.failed.push_back("the uninstall entry (HKEY_LOCAL_MACHINE\\" + entryKey + ")");
+  }
+}
+
+void UndoRememberedDestination() {
+  const std::string key = JoinPath(MakerRegistryKey, DestinationSubkey);
+  const auto remembered = ReadRegistryString(HKEY_CURRENT_USER, key, RememberedDestinationValue);
+  if (!remembered) return;
+  const std::string folder = WithoutTrailingBackslash(*remembered);
+  if (SamePlace(folder, DestinationDir) || !DirectoryExists(folder)) {
+    DeleteRegistryValue(HKEY_CURRENT_USER, key, RememberedDestinationValue);
   }
 }

@@ -5,6 +5,7 @@
 #include "integration/path_forms.h"
 #include "package/file_check.h"
 #include "platform/rtl.h"
+#include "setup/paths.h"
 #include "setup/place_file.h"
 #include "setup/rename_list.h"
 #include "uninstall/file_removal.h"
@@ -41,4 +42,19 @@ void RestoreKeptFiles(const ProductLayout& layout, const std::vector<KeptFile>& 
     }
     if (!MoveOver(file.copy, file.target)) report.failed.push_back(file.copy);
   }
+}
+
+std::vector<KeptFile> HandOverSharedKeptFiles(const std::vector<KeptFile>& kept, const std::string& folder,
+                                              const std::string& newerFolder) {
+  std::vector<KeptFile> own;
+  for (const KeptFile& file : kept) {
+    std::string fileFolder = ExtractFilePath(file.target);
+    if (fileFolder.size() > 3 && fileFolder.back() == '\\') fileFolder.pop_back();
+    if (SamePlace(fileFolder, folder)) {
+      own.push_back(file);
+    } else if (FileExists(file.copy)) {
+      RecordKeptFile(newerFolder, file);
+    }
+  }
+  return own;
 }

@@ -19,3 +19,12 @@
 // keeps it, and the copy stays beside it, named in report.leftAlone. A copy
 // that cannot be put back is named in report.failed.
 void RestoreKeptFiles(const ProductLayout& layout, const std::vector<KeptFile>& kept, UninstallReport& report);
+
+// For the removal of an older installation in `folder` while the uninstall
+// entry names a newer one in `newerFolder`: each of `kept` whose target lies
+// outside `folder` (a shared folder, whose file is the newer installation's
+// now) is handed over to the newer installation's record (RecordKeptFile),
+// so that its removal puts the file back. Returns the others, which are
+// this removal's to put back.
+std::vector<KeptFile> HandOverSharedKeptFiles(const std::vector<KeptFile>& kept, const std::string& folder,
+                                              const std::string& newerFolder);

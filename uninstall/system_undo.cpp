@@ -1,8 +1,10 @@
 #include "uninstall/system_undo.h"
 
 #include "integration/completion_steps.h"
+#include "integration/path_forms.h"
 #include "platform/os_version.h"
 #include "platform/rtl.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/place_file.h"
 #include "setup/rename_list.h"
@@ -12,8 +14,10 @@
 
 namespace {
 
-// The shell of the Windows desktop on both families.
+// The shell of the Windows desktop on both families, for an installation
+// that recorded none.
 const char WindowsShell[] = "Explorer.exe";
+const char TaskmanValue[] = "Taskman";
 
 std::string Normalised(const std::string& command) { return UpperCase(CommandProgram(command)); }
 
@@ -23,10 +27,12 @@ bool SameCommand(const std::string& a, const std::string& b) { return Normalised
 // in a folder where it is no more: an installation whose folder was deleted
 // by hand, which would leave Windows without a desktop.
 bool NamesAGoneShellProgram(const std::string& command) {
-  const std::string program = CommandProgram(command);
-  const std::string name = program.substr(ExtractFilePath(program).size());
-  return UpperCase(name) == UpperCase(ShellProgramName) && !FileExists(program);
+  return CommandNamesFileCalled(command, ShellProgramName) && !FileExists(CommandProgram(command));
 }
+
+// The shell the installation found, as its record keeps it, or else the
+// Windows desktop's.
+std::string ShellBefore() { return PreviousValue(DestinationDir, PreviousShell).value_or(WindowsShell); }
 
 // True when a line of WININIT.INI replaces the file at `path` with another.
 bool ReplacedAtTheRestart(const std::string& path) {
@@ -42,15 +48,35 @@ void UndoShell(UninstallReport& report) {
   if (IsNtFamily(OsVersion)) {
     const std::string shell = ReadNtShell();
     if (!SameCommand(shell, NtShellCommand()) && !NamesAGoneShellProgram(shell)) return;
-    WriteNtShell(WindowsShell);
+    WriteNtShell(ShellBefore());
   } else {
     const std::string shell = ReadIniShell();
     const std::string exe = JoinPath(DestinationDir, "Quelmr.EXE");
     if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe) && !NamesAGoneShellProgram(shell)) return;
-    WriteIniShell(WindowsShell);
+    if (!WriteIniShell(ShellBefore())) {
+      report.failed.push_back(SystemIniPath());
+      return;
+    }
   }
   report.shellRestored = true;
   report.undone.push_back("Quelmar! as the Windows shell (the Windows desktop returns when Windows starts next)");
+}
+
+void UndoNtTaskman(UninstallReport& report) {
+  if (!IsNtFamily(OsVersion)) return;
+  const std::string taskman = ReadWinlogonValue(TaskmanValue);
+  // Also a TaskMan.Exe that is gone (another installation's folder deleted
+  // by hand): Windows would find no Task Manager.
+  const bool goneProgram = CommandNamesFileCalled(taskman, TaskManagerName) && !FileExists(CommandProgram(taskman));
+  if (!SameCommand(taskman, NtTaskmanCommand()) && !goneProgram) return;
+  const std::optional<std::string> before = PreviousValue(DestinationDir, PreviousTaskman);
+  if (before) {
+    WriteWinlogonValue(TaskmanValue, *before);
+  } else if (!DeleteWinlogonValue(TaskmanValue)) {
+    report.failed.push_back("the Winlogon value Taskman (the Quelmar! Task Manager)");
+    return;
+  }
+  report.undone.push_back("the Quelmar! Task Manager");
 }
 
 void UndoTaskManager(UninstallReport& report) {

@@ -1,12 +1,15 @@
 // The system changes of an installation taken back, each only where it is
-// still the product's: the Windows shell, the Task Manager, the NT driver
+// still the product's: the Windows shell, the Task Manager (the NT family's
+// Winlogon value, or the 95 family's file), the NT driver
 // file and the registry script in the Windows folder. They compare with the
 // product's files in DestinationDir, so they run before those are removed.
 #pragma once
 
 #include "uninstall/report.h"
 
-// The system's shell entry back to "Explorer.exe" where it names the
+// The system's shell entry back to the value the installation found before
+// it (the record's PreviousShell), or to "Explorer.exe" without one, where
+// it names the
 // product's main executable as the installation wrote it (NtShellCommand or
 // IniShellCommand, compared without regard to case or quotes), or names a
 // Quelmr.Exe that is gone (another installation's folder deleted by hand):
@@ -26,6 +29,13 @@ void UndoShell(UninstallReport& report);
 // is not the product's: a backup with the same bytes is removed, any other
 // stays with TaskMan.Exe (report.leftAlone).
 void UndoTaskManager(UninstallReport& report);
+
+// On the NT family, when the Winlogon value "Taskman" names the product's
+// TaskMan.Exe in DestinationDir (NtTaskmanCommand, compared as UndoShell
+// compares), or names a TaskMan.Exe that is gone: the value back to the one the installation found before it
+// (the record's PreviousTaskman), or deleted without one. Nothing on the 95
+// family, or when the value is another's.
+void UndoNtTaskman(UninstallReport& report);
 
 // CTRLQM.SYS in the system's driver folder and Quelmr.Reg in WindowsDir are
 // removed when they hold the bytes of the product's files in DestinationDir

@@ -119,6 +119,8 @@ void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string
   RestoreKeptFiles(layout, keptFiles, report);
   ScheduleFolderDeletions(folders, {record}, report);
   RemoveFile(record, report, false);
+  const std::string leftChange = LeftRecordChange(DestinationDir);
+  if (!leftChange.empty()) RemoveFile(leftChange, report, false);
   RestoreKeptFiles(layout, keptRecord, report);
   RemoveEmptyFolders(folders, report);
 }
@@ -162,17 +164,22 @@ int UninstallRun() {
   RecordRemovalBegun(DestinationDir);
   std::vector<std::string> folders = CreatedFolders(DestinationDir);
   folders.push_back(DestinationDir);
-  const std::vector<KeptFile> kept = KeptFiles(DestinationDir);
+  std::vector<KeptFile> kept = KeptFiles(DestinationDir);
 
   UninstallReport report;
   // An older installation in another folder than the one the entry names
   // takes away only its own folder's part: what the two share outside it
-  // is the newer one's now. Its shell entry, which names its own program,
-  // goes all the same.
+  // is the newer one's now, and so are the other programs' files kept
+  // there. Its shell entry and the NT family's Task Manager value, which
+  // name its own programs, go all the same, and so does the remembered
+  // destination where it names this folder.
   const std::optional<std::string> newer = EntrysOtherInstallation(ownPath);
+  if (newer) kept = HandOverSharedKeptFiles(kept, DestinationDir, *newer);
   const ProductLayout removed = newer ? InFolderOnly(layout, DestinationDir) : layout;
   const std::vector<std::string> pendingSources = WithdrawEarlierReplacements(removed);
   UndoShell(report);
+  UndoNtTaskman(report);
+  UndoRememberedDestination();
   if (newer) {
     report.sharedStayWith = *newer;
   } else {

@@ -13,8 +13,10 @@
 // nothing is changed. Otherwise, after a Yes to the first question
 // (ConfirmText): the record is marked (RecordRemovalBegun); the
 // replacements that earlier installations left pending are withdrawn; the
-// shell, the Task Manager, the driver file and the registry script are
-// taken back where they are still the product's; the program group; every
+// shell (to the value the record keeps), the Task Manager (on the NT family
+// Winlogon's value), the remembered destination, the driver file and the
+// registry script are taken back where they are still the product's; the
+// program group; every
 // catalogued file but the user's own (.LIB, .DTP) and the uninstaller, the
 // main executable, Quelmr1.Reg, the archive and any stand-ins. When the
 // uninstall entry names the uninstaller of another folder (a later

@@ -149,6 +149,9 @@ void Restart();
 // ---- registry ------------------------------------------------------------------
 void RegSetString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& value);
 std::optional<std::string> RegGetString(HKEY root, const std::string& keyPath, const std::string& name);
+// The REG_DWORD value `name`; nothing when the key or the value is missing
+// or the value is of another type.
+std::optional<DWORD> RegGetDword(HKEY root, const std::string& keyPath, const std::string& name);
 bool RegKeyExists(HKEY root, const std::string& keyPath);
 // Models a user without the rights to change `root` (HKEY_LOCAL_MACHINE for
 // a user who is not an administrator): creating keys there, opening them

@@ -311,6 +311,18 @@ std::optional<std::string> RegGetString(HKEY root, const std::string& keyPath, c
   return data.substr(0, data.find('\0'));
 }
 
+std::optional<DWORD> RegGetDword(HKEY root, const std::string& keyPath, const std::string& name) {
+  const Node* node = FindNode(root, keyPath);
+  if (node == nullptr) return std::nullopt;
+  auto it = node->values.find(detail::FoldCase(name));
+  if (it == node->values.end() || it->second.type != REG_DWORD || it->second.data.size() != sizeof(DWORD)) {
+    return std::nullopt;
+  }
+  DWORD value = 0;
+  std::memcpy(&value, it->second.data.data(), sizeof value);
+  return value;
+}
+
 bool RegKeyExists(HKEY root, const std::string& keyPath) { return FindNode(root, keyPath) != nullptr; }
 
 bool RegWritesDenied(HKEY root) { return WritesDenied(root); }

@@ -268,6 +268,78 @@ TEST_F(CatalogTest, SetEntryNameKeepsAtMost50Characters) {
   EXPECT_EQ(EntryName(entry), std::string(49, 'X') + ".");
 }
 
+// Catalogues longer than one batch of the reader (1,024 records): every
+// record arrives in file order with its own name, place and CRC, the last
+// one too, and a fault in the first record of a later batch or in the last
+// record is reported with that record's number.
+class LargeCatalogTest : public CatalogTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static std::string NameOf(int k) { return "F" + std::to_string(100000 + k).substr(1) + ".DAT"; }
+  static uint32_t CrcOf(int k) { return 0x9E3779B9u * static_cast<uint32_t>(k + 1); }
+
+  // SETUP.EXE with `count` records of 3 bytes each, the file CRC table in
+  // front of its block.
+  static Bytes Setup(int count, const std::vector<Record>& changed = {}, int at = -1) {
+    std::vector<Record> records;
+    std::vector<uint32_t> crcs;
+    for (int k = 0; k < count; ++k) {
+      records.push_back({NameOf(k), static_cast<uint32_t>(3 * k), 3});
+      crcs.push_back(CrcOf(k));
+    }
+    if (at >= 0) records[at] = changed.front();
+    const uint32_t total = static_cast<uint32_t>(3 * count);
+    const Bytes plain = Installer(Image(1000), records, total);
+    DistBlock block;
+    block.volumeCount = 1;
+    block.archiveSize = 10;
+    block.volumeSize[0] = 10;
+    block.unpackedSize = total;
+    Bytes setup = Image(1000);
+    AppendDistribution(setup, block, crcs, Bytes(plain.begin() + 1000, plain.end()));
+    return setup;
+  }
+};
+
+TEST_P(LargeCatalogTest, EveryRecordOfEveryBatchIsReadInFileOrder) {
+  const int count = GetParam();
+  const CatalogStatus status = Parse(Setup(count));
+  ASSERT_TRUE(status.Ok()) << status.reason;
+  EXPECT_EQ(TotalUnpackedSize, 3 * count);
+  int k = 0;
+  const CatalogEntry* last = nullptr;
+  for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next, ++k) {
+    ASSERT_LT(k, count);
+    EXPECT_EQ(EntryName(*e), NameOf(k));
+    EXPECT_EQ(e->offset, 3 * k) << NameOf(k);
+    EXPECT_EQ(e->size, 3) << NameOf(k);
+    EXPECT_TRUE(e->crcKnown) << NameOf(k);
+    EXPECT_EQ(e->crc, CrcOf(k)) << NameOf(k);
+    last = e;
+  }
+  EXPECT_EQ(k, count);
+  EXPECT_EQ(FileCatalog.tail, last);
+}
+
+TEST_P(LargeCatalogTest, AFaultInALaterBatchNamesItsRecord) {
+  const int count = GetParam();
+  for (const int at : {1024, count - 1}) {
+    if (at >= count) continue;
+    const CatalogStatus tooLong = Parse(Setup(count, {{"A.TXT", 0, 1, 50}}, at));
+    EXPECT_EQ(tooLong.fault, CatalogFault::NameTooLong) << at << ": " << tooLong.reason;
+    EXPECT_EQ(tooLong.record, at);
+    EXPECT_NE(tooLong.reason.find("record " + std::to_string(at + 1) + ":"), std::string::npos) << tooLong.reason;
+    const CatalogStatus past = Parse(Setup(count, {{NameOf(at), static_cast<uint32_t>(3 * count), 1}}, at));
+    EXPECT_EQ(past.fault, CatalogFault::PastTotal) << at << ": " << past.reason;
+    EXPECT_EQ(past.record, at);
+    EXPECT_EQ(FileCatalog.head, nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LargeCatalogTest, ::testing::Values(1024, 1025, 2048, 2049),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Records";
+                         });
+
 // ReadCatalog over the running installer's own file on the simulated platform.
 class ReadCatalogTest : public SimTest {
  protected:

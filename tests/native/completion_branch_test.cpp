@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "integration/completion_steps.h"
 #include "integration/group.h"
+#include "package/catalog.h"
 #include "integration/replace.h"
 #include "setup/completion.h"
 #include "setup/config.h"
@@ -34,6 +36,7 @@ const char kDriver[] = "C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS";
 const char kTaskMan[] = "C:\\WINDOWS\\TaskMan.Exe";
 const char kBackup[] = "C:\\WINDOWS\\TaskMang.Exe";
 const char kScriptCopy[] = "C:\\PROGRAM FILES\\QUELMAR\\Quelmr1.Reg";
+const char kTaskmanOurs[] = "\"C:\\PROGRAM FILES\\QUELMAR\\TaskMan.Exe\"";
 const char kLink[] = "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!\\Quelmar!.LNK";
 
 const char* const kProductFiles[] = {"Quelmr.Exe", "UnInstal.Exe", "CTRLQM.SYS", "TaskMan.Exe", "Quelmr.Reg"};
@@ -83,6 +86,9 @@ struct Options {
   bool replaceOk = true;
   std::vector<std::string> failed;  // the steps the final prompt names
   bool restart = false;             // a restart is asked for without an option (a file waits for it)
+  // The Task Manager option alone asks for no restart: the NT family's
+  // Winlogon value without a registry script to schedule.
+  bool taskManagerNeedsNoRestart = false;
 };
 
 class CompletionBranchTest : public SimTest {
@@ -123,7 +129,8 @@ class CompletionBranchTest : public SimTest {
     // Every run is a new process: the settings start from their build values.
     SetupConfig = InitialSetupConfig();
     std::string firstPrompt;
-    const bool restart = o.restart || (o.replaceOk && (o.taskManager || o.desktop));
+    const bool restart =
+        o.restart || (o.replaceOk && ((o.taskManager && !o.taskManagerNeedsNoRestart) || o.desktop));
     std::vector<sim::Step> script = {
         sim::OnDialog("Program Group", {sim::Press(o.groupOk ? IDOK : IDCANCEL)}),
         sim::OnDialog("Windows Interface", {sim::Check(ReplaceTaskManagerBox, o.taskManager),
@@ -183,9 +190,13 @@ TEST_F(CompletionBranchTest, EachOptionOnBothFamilies) {
       // The driver, on the NT family whatever REPLACE said.
       EXPECT_EQ(File(kDriver), nt ? std::optional<std::string>(Content("CTRLQM.SYS", 1)) : std::nullopt);
 
-      // The Task Manager, its backup, the registry script's copy and its line.
-      EXPECT_EQ(File(kTaskMan), taskManager ? Content("TaskMan.Exe", 1) : kSystemTaskManager);
-      EXPECT_EQ(File(kBackup), taskManager ? std::optional<std::string>(kSystemTaskManager) : std::nullopt);
+      // The Task Manager: on the NT family the Winlogon value, the Windows
+      // folder's file untouched; on the 95 family the file with its backup.
+      // Then the registry script's copy and its line.
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"),
+                nt && taskManager ? std::optional<std::string>(kTaskmanOurs) : std::nullopt);
+      EXPECT_EQ(File(kTaskMan), taskManager && !nt ? Content("TaskMan.Exe", 1) : kSystemTaskManager);
+      EXPECT_EQ(File(kBackup), taskManager && !nt ? std::optional<std::string>(kSystemTaskManager) : std::nullopt);
       EXPECT_EQ(File(kScriptCopy), taskManager ? std::optional<std::string>(Content("Quelmr.Reg", 1)) : std::nullopt);
       EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + (taskManager ? kScriptLine : ""));
       if (nt) {
@@ -209,24 +220,110 @@ TEST_F(CompletionBranchTest, EachOptionOnBothFamilies) {
   }
 }
 
+// Besides its two names, the entry tells the system's list of programs the
+// icon, version, maker, folder and size, and that it offers the removal
+// only; the folder is remembered for the next installation. Whatever REPLACE
+// said, on both families.
+TEST_F(CompletionBranchTest, TheEntryDescribesTheInstallationAndTheFolderIsRemembered) {
+  for (const bool nt : {true, false}) {
+    for (const bool replaceOk : {true, false}) {
+      SCOPED_TRACE(std::string(nt ? "NT family" : "95 family") + (replaceOk ? ", OK" : ", Cancel"));
+      StartMachine(nt);
+      Install({true, false, false, replaceOk});
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayIcon"), "C:\\PROGRAM FILES\\QUELMAR\\UnInstal.Exe");
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion"), "1.0.0.0");
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher"), "Brevanto Software");
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"), kDest);
+      ASSERT_GT(TotalUnpackedSize, 0);
+      EXPECT_EQ(sim::RegGetDword(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize"),
+                static_cast<DWORD>((TotalUnpackedSize + 1023) / 1024));
+      EXPECT_EQ(sim::RegGetDword(HKEY_LOCAL_MACHINE, kUninstallKey, "NoModify"), 1u);
+      EXPECT_EQ(sim::RegGetDword(HKEY_LOCAL_MACHINE, kUninstallKey, "NoRepair"), 1u);
+      EXPECT_EQ(Reg(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir"), kDest);
+      EXPECT_EQ(ReadDefaultDestination(), kDest) << "the next installation proposes the same folder";
+    }
+  }
+}
+
+TEST(EstimatedSize, IsTheCataloguesLengthInKilobytesRoundedUp) {
+  const struct {
+    int32_t bytes;
+    DWORD kilobytes;
+  } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {0x7fffffff, 2097152}};
+  for (const auto& c : cases) {
+    TotalUnpackedSize = c.bytes;
+    EXPECT_EQ(EstimatedSizeKb(), c.kilobytes) << c.bytes;
+  }
+  TotalUnpackedSize = 0;
+}
+
+// The shell and the NT family's Task Manager value found before the
+// installation are kept in its record for the removal, quotes and all; a
+// second installation finds its own and keeps the first one's record.
+TEST_F(CompletionBranchTest, TheShellAndTheTaskManagerFoundBeforeAreRecorded) {
+  struct Case {
+    const char* name;
+    bool nt;
+    std::function<void()> before;
+    std::optional<std::string> shell, taskman;
+  };
+  const Case cases[] = {
+      {"NT family, both values", true,
+       [] {
+         sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "\"C:\\My Tools\\Desk Top.exe\" /quiet");
+         sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman", "C:\\TOOLS\\PROCVIEW.EXE");
+       },
+       "\"C:\\My Tools\\Desk Top.exe\" /quiet", "C:\\TOOLS\\PROCVIEW.EXE"},
+      {"NT family, no Taskman", true, nullptr, "Explorer.exe", std::nullopt},
+      {"NT family, no shell value", true,
+       [] { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kWinlogonKey); }, std::nullopt, std::nullopt},
+      {"95 family", false, [] { sim::WriteFile(kSystemIni, "[boot]\r\nshell=progman.exe\r\n"); }, "progman.exe",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMachine(c.nt);
+    if (c.before) c.before();
+    Install({true, true, true, true});
+    EXPECT_EQ(PreviousValue(kDest, PreviousShell), c.shell);
+    EXPECT_EQ(PreviousValue(kDest, PreviousTaskman), c.taskman);
+    EXPECT_TRUE(IsInstallRecord(kDest));
+    ProductVersion = 2;
+    Install({true, true, true, true});
+    EXPECT_EQ(PreviousValue(kDest, PreviousShell), c.shell) << "the second installation found its own";
+    EXPECT_EQ(PreviousValue(kDest, PreviousTaskman), c.taskman);
+  }
+}
+
 TEST_F(CompletionBranchTest, CancelledGroupMakesNoShortcutButTheBranchGoesOn) {
+  StartMachine(false);
   Install({false, true, true, true});
   EXPECT_FALSE(sim::Exists(kLink));
   EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar!"));
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
-  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+  EXPECT_EQ(IniShell(), std::string(kDestShort) + "\\Quelmr.Exe");
   EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
 }
 
 // The driver of the first installation is not the second one's: it is
 // renewed, as the Task Manager is.
 TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupAndRenewsDriverScriptCopyAndTaskManager) {
+  {
+    SCOPED_TRACE("95 family");
+    StartMachine(false);
+    Install({true, true, true, true});
+    ProductVersion = 2;
+    Install({true, true, true, true});
+    EXPECT_EQ(File(kBackup), kSystemTaskManager);
+    EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 2));
+  }
+  StartMachine(true);
   Install({true, true, true, true});
   ProductVersion = 2;
   Install({true, true, true, true});
 
-  EXPECT_EQ(File(kBackup), kSystemTaskManager);
-  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 2));
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), kTaskmanOurs);
+  EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
   EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 2));
   EXPECT_EQ(File(kScriptCopy), Content("Quelmr.Reg", 2)) << "the script the restart puts in place is this run's";
   // The new main executable waits under the ".$$$" name; the shell entries
@@ -254,34 +351,44 @@ TEST_F(CompletionBranchTest, ASecondInstallationOnThe95FamilyKeepsTheIniShellAnd
 TEST_F(CompletionBranchTest, RefusedRegistryWritesAreDroppedAndTheRestIsDone) {
   sim::RegDenyWrites(HKEY_LOCAL_MACHINE);
   EXPECT_EQ(Install({true, true, true, true,
-                     {"The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled.",
+                     {"The Task Manager was not replaced, because the system refused the change.",
+                      "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled.",
                       "Quelmar! was not made the Windows shell, because the system refused the change."}}),
             "restart");
   EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"));
   EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"));
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
   EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
-  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
+  EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"));
+  EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
 }
 
 TEST_F(CompletionBranchTest, MissingProductFilesAreSkippedSilently) {
   // An installation whose product lacks the driver, the Task Manager and the
   // registry script: nothing is copied.
-  StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
-    if (message == WM_INITDIALOG) {
-      sim::WriteFile(JoinPath(DestinationDir, "Quelmr.Exe"), "exe");
-      EndDialog(dialog, 1);
-    }
-    return 0;
-  };
-  Install({true, true, false, true});
-  EXPECT_FALSE(sim::Exists(kDriver));
-  EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
-  EXPECT_FALSE(sim::Exists(kBackup)) << "nothing replaced the system's Task Manager, so nothing keeps it";
-  EXPECT_FALSE(sim::Exists(kScriptCopy));
-  // No line names a missing file: it would make Windows delete the script
-  // in the Windows directory and put nothing in its place.
-  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+  for (const bool nt : {true, false}) {
+    SCOPED_TRACE(nt ? "NT family" : "95 family");
+    StartMachine(nt);
+    StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+      if (message == WM_INITDIALOG) {
+        sim::WriteFile(JoinPath(DestinationDir, "Quelmr.Exe"), "exe");
+        EndDialog(dialog, 1);
+      }
+      return 0;
+    };
+    Options options{true, true, false, true};
+    // Nothing waits for the restart on the NT family.
+    options.taskManagerNeedsNoRestart = nt;
+    Install(options);
+    EXPECT_FALSE(sim::Exists(kDriver));
+    EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"));
+    EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
+    EXPECT_FALSE(sim::Exists(kBackup)) << "nothing replaced the system's Task Manager, so nothing keeps it";
+    EXPECT_FALSE(sim::Exists(kScriptCopy));
+    // No line names a missing file: it would make Windows delete the script
+    // in the Windows directory and put nothing in its place.
+    EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
+  }
 }
 
 // Windows reads the shell from the registry's native view; the uninstall
@@ -301,6 +408,8 @@ TEST_F(CompletionBranchTest, OnSixtyFourBitWindowsTheShellGoesToTheNativeViewAnd
     Install({true, true, true, true});
     EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
     EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, winlogon32.c_str(), "Shell"));
+    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), kTaskmanOurs);
+    EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, winlogon32.c_str(), "Taskman"));
     EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, c.uninstallKey, "DisplayName"), "Quelmar!");
     EXPECT_EQ(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), !c.wow64);
   }
@@ -336,9 +445,9 @@ std::vector<std::string> LeftBehind(const std::string& dir) {
 
 // The Windows drive full once the product's files are at the destination
 // (on the same drive): no file of the completion is written, nor the
-// shortcut, none is left cut short or under a temporary name, the system's Task Manager stays
-// (without a backup it is never replaced), and the final prompt names every
-// step instead of saying "successfully installed".
+// shortcut, none is left cut short or under a temporary name, the system's
+// Task Manager file stays, and the final prompt names every step instead of
+// saying "successfully installed".
 TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPromptNamesEachStep) {
   StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
     const INT_PTR result = Extract(dialog, message, wParam, lParam);
@@ -348,8 +457,6 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPro
   Install({true, true, true, true,
            {std::string("The shortcut ") + kLink + " could not be written.",
             "The driver C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS could not be installed.",
-            "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
-            "C:\\WINDOWS\\TaskMan.Exe was not replaced.",
             "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled."}});
   EXPECT_FALSE(sim::Exists(kLink));
   EXPECT_FALSE(sim::Exists(kDriver));
@@ -362,16 +469,39 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPro
                                 "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!"}) {
     EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{}) << dir;
   }
-  // The shell needs no room on the disk, and its program is in place.
+  // The shell and the Task Manager need no room on the disk, and their
+  // programs are in place.
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), kTaskmanOurs);
 }
 
-// The system's Task Manager running: the product's waits beside it for the
-// next start of Windows, which puts it in place; the backup is the system's.
+// The same on the 95 family, whose shell is SYSTEM.INI's line: SYSTEM.INI
+// stays whole as it was (a SYSTEM.INI cut short can keep Windows from
+// starting), and the shell is named among the steps that failed.
+TEST_F(CompletionBranchTest, AFullWindowsDriveOnThe95FamilyLeavesSystemIniAsItWas) {
+  StartMachine(false);
+  StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    const INT_PTR result = Extract(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG) sim::SetFreeSpace('C', 0);
+    return result;
+  };
+  Install({true, true, true, true,
+           {std::string("The shortcut ") + kLink + " could not be written.",
+            "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
+            "C:\\WINDOWS\\TaskMan.Exe was not replaced.",
+            "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled.",
+            "Quelmar! was not made the Windows shell, because the system refused the change."}});
+  EXPECT_EQ(File(kSystemIni), kSystemIniBefore);
+  EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
+  EXPECT_EQ(LeftBehind("C:\\WINDOWS"), std::vector<std::string>{});
+}
+
+// The system's Task Manager running on the 95 family: the product's waits
+// beside it for the next start of Windows, which puts it in place; the
+// backup is the system's. (The NT family leaves the file alone.)
 TEST_F(CompletionBranchTest, ATaskManagerInUseIsReplacedAtTheNextStart) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    StartMachine(nt);
+  {
+    StartMachine(false);
     sim::SetInUse(kTaskMan);
     Install({true, true, false, true});
     EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
@@ -438,6 +568,7 @@ TEST_F(CompletionBranchTest, AMissingDriverFolderIsMadeAndRecordedAsTheInstallat
 // The Task Manager of an installation into the Windows folder itself is the
 // product's once the files are split: the backup is never made of it.
 TEST_F(CompletionBranchTest, TheBackupIsNeverOfTheProductsTaskManager) {
+  StartMachine(false);
   StageProcedures[StageMain] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
       DestinationDir = "C:\\WINDOWS";

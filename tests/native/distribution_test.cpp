@@ -73,6 +73,9 @@ struct DamageCase {
   std::function<void(const fs::path& dist)> damage;
 };
 
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
 // Changes the block and seals it anew, so that only its rules refuse it.
 std::function<void(const fs::path&)> Sealed(std::function<void(DistBlock&)> change) {
   return [change](const fs::path& dist) {

@@ -247,6 +247,10 @@ struct InUseCase {
   std::string standIn;
   std::string expectedLine;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.what; }
+
 const InUseCase InUseCases[] = {
     {"a product file in use", ExtractTest::InDest("VIEWER.DLL"), "VIEWER.DLL", ExtractTest::InDest("VIEWER.$$$"),
      ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$$$"},
@@ -310,6 +314,10 @@ struct UserFileCase {
   const char* name;
   bool present;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const UserFileCase& c, std::ostream* os) { *os << c.what; }
+
 const UserFileCase UserFileCases[] = {{"EXAMPLE.DTP present", "EXAMPLE.DTP", true},
                                       {"EXAMPLE.DTP absent", "EXAMPLE.DTP", false},
                                       {"colours.lib present", "colours.lib", true},
@@ -358,6 +366,10 @@ struct FullDiskCase {
   std::string file;  // named in the box
   bool firstSplit;   // FIRST.BIN was written
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.what; }
+
 const FullDiskCase FullDiskCases[] = {
     {"the image", [](const ExtractTest&) { sim::FailWritesAfter(ExtractTest::ImageTemporary(), 4096); },
      ExtractTest::InDest("Quelmr.Exe"), false},
@@ -404,6 +416,11 @@ struct CancelCase {
   bool archiveByRun;
   INT_PTR result;
 };
+
+// Shown as the answer and the archive's origin in the test list and in failure messages.
+void PrintTo(const CancelCase& c, std::ostream* os) {
+  *os << (c.answer == IDYES ? "Yes" : "No") << (c.archiveByRun ? ", the run's archive" : ", an archive from before");
+}
 
 class ExtractCancelTest : public ExtractTest, public ::testing::WithParamInterface<CancelCase> {
  protected:
@@ -531,6 +548,10 @@ struct RunsOutCase {
   const char* what;
   bool cutTheFile;  // else the block states a shorter archive than the code needs
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const RunsOutCase& c, std::ostream* os) { *os << c.what; }
+
 const RunsOutCase RunsOutCases[] = {{"the archive file is shorter than the block states", true},
                                     {"the code stream needs more than the archive the block states", false}};
 class ExtractRunsOutTest : public ExtractTest, public testing::WithParamInterface<RunsOutCase> {};

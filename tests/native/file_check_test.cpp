@@ -5,6 +5,7 @@
 #include "package/file_check.h"
 #include "platform/sim/sim.h"
 #include "sim_fixture.h"
+#include "tests/native/case_name.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ struct Case {
   bool expected;
 };
 
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class FileIsEntryTest : public SimTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(FileIsEntryTest, ProvesOnlyTheSameBytes) {
@@ -42,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"the bytes and more", "the product's own bytes!", true, false},
                       Case{"an empty file", "", true, false},
                       Case{"no file", nullptr, true, false},
-                      Case{"the same bytes, but no CRC stated", "the product's own bytes", false, false}));
+                      Case{"the same bytes, but no CRC stated", "the product's own bytes", false, false}),
+    NamedByWhat());
 
 TEST_F(SimTest, DigestOfFileGivesLengthAndCrc) {
   sim::WriteFile("C:\\A.BIN", "123456789");

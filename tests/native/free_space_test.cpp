@@ -112,9 +112,10 @@ TEST_F(FreeSpaceTest, WhatTheRunEmptiesCountsForItWhatItReplacesOnlyAfterwardsAn
 
 // The image is a new file under a temporary name, whatever name it takes.
 // After the split, the completion writes its files, each whole beside the
-// one it replaces, on the Windows drive: the driver (NT family), the Task
-// Manager's backup, the Task Manager, and, from a destination on another
-// drive, the registry script's copy beside its target.
+// one it replaces, on the Windows drive: the driver (NT family), on the 95
+// family the Task Manager's backup and the Task Manager, and, from a
+// destination on another drive, the registry script's copy beside its
+// target.
 TEST_F(FreeSpaceTest, TheCompletionsFilesCountOnTheirOwnDrives) {
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
@@ -125,12 +126,18 @@ TEST_F(FreeSpaceTest, TheCompletionsFilesCountOnTheirOwnDrives) {
     sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", std::string(3000, 't'));  // the system's, kept as the backup
     const auto needs = DriveNeeds(9000);
     ASSERT_EQ(needs.size(), 2u);
-    const uint64_t driver = nt ? Clusters(24576) : 0, backup = Clusters(3000);
-    // The Task Manager is written whole before the system's goes; the
-    // script's copy then takes what the old Task Manager left.
-    const uint64_t whileTaskManagerIsWritten = driver + backup + Clusters(7000);
-    const uint64_t afterScript = driver + backup + Clusters(7000) - Clusters(3000) + Clusters(100);
-    EXPECT_EQ(Find(needs, "C:")->needed, std::max(whileTaskManagerIsWritten, afterScript));
+    if (nt) {
+      // The driver, then the script's copy; the Task Manager is a registry
+      // value there.
+      EXPECT_EQ(Find(needs, "C:")->needed, Clusters(24576) + Clusters(100));
+    } else {
+      const uint64_t backup = Clusters(3000);
+      // The Task Manager is written whole before the system's goes; the
+      // script's copy then takes what the old Task Manager left.
+      const uint64_t whileTaskManagerIsWritten = backup + Clusters(7000);
+      const uint64_t afterScript = backup + Clusters(7000) - Clusters(3000) + Clusters(100);
+      EXPECT_EQ(Find(needs, "C:")->needed, std::max(whileTaskManagerIsWritten, afterScript));
+    }
     // The destination holds the split files, the completion's sources.
     const uint64_t image = Clusters(10000 + 24576 + 7000 + 100);
     EXPECT_EQ(Find(needs, "D:")->needed, image + Clusters(24576) + Clusters(7000) + Clusters(100));

@@ -3,7 +3,9 @@
 
 #include "platform/sim/sim.h"
 #include "platform/win.h"
+#include "integration/completion_steps.h"
 #include "setup/install_record.h"
+#include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
@@ -55,6 +57,24 @@ TEST_F(InstallRecordTest, KeptCopyPathSkipsNamesOnDisk) {
   EXPECT_EQ(KeptCopyPath("C:\\APPS\\README.TXT"), "C:\\APPS\\README.TXT.KEPT3");
 }
 
+// The earlier system values come back as they were written, quotes and
+// blanks included, beside the other sections; a new one replaces the old.
+TEST_F(InstallRecordTest, PreviousValuesComeBackAsWrittenAndTheFileStaysARecord) {
+  EXPECT_EQ(PreviousValue(kDir, PreviousShell), std::nullopt);
+  RecordCreatedFolder(kDir, "C:\\APPS");
+  const std::string shells[] = {"Explorer.exe", "\"C:\\My Tools\\Desk Top.exe\" /quiet", "'single'",
+                                "\"C:\\Quoted Only.exe\""};
+  for (const std::string& shell : shells) {
+    RecordPreviousValue(kDir, PreviousShell, shell);
+    EXPECT_EQ(PreviousValue(kDir, PreviousShell), shell);
+  }
+  EXPECT_EQ(PreviousValue(kDir, PreviousTaskman), std::nullopt);
+  RecordPreviousValue(kDir, PreviousTaskman, "C:\\TOOLS\\PROCVIEW.EXE");
+  EXPECT_EQ(PreviousValue(kDir, PreviousTaskman), "C:\\TOOLS\\PROCVIEW.EXE");
+  EXPECT_EQ(CreatedFolders(kDir), std::vector<std::string>{"C:\\APPS"});
+  EXPECT_TRUE(IsInstallRecord(kDir));
+}
+
 // A removal before whose restart an installation writes the record again:
 // the record's pending deletion goes, so that the restart leaves it.
 TEST_F(InstallRecordTest, WritingTheRecordWithdrawsItsPendingDeletion) {
@@ -71,6 +91,57 @@ TEST_F(InstallRecordTest, WritingTheRecordWithdrawsItsPendingDeletion) {
   EXPECT_TRUE(sim::PendingMoves().empty());
   sim::Restart();
   EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\APPS", "C:\\APPS\\SUB"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A change of the record stopped after any of its steps, on either family:
+// the record reads as before or as changed, never as anything else, and the
+// next change leaves no copy behind.
+class InstallRecordKillTest : public SimTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InstallRecordKillTest, AChangeStoppedAtAnyStepLeavesTheRecordAsItWasOrAsChanged) {
+  for (uint64_t changes = 1;; ++changes) {
+    sim::Config config;
+    config.ntFamily = GetParam();
+    StartWorld(config);
+    QueryOsVersion();
+    CreateDirectoryA(kDir.c_str(), nullptr);
+    RecordCreatedFolder(kDir, "C:\\APPS");
+    sim::KillAfterChanges(changes);
+    bool killed = false;
+    try {
+      RecordTemporary(kDir, 1, "C:\\APPS\\~QM00000.TMP");
+    } catch (const sim::ProcessKilled&) {
+      killed = true;
+      sim::EndProcess();
+    }
+    sim::KillAfterChanges(0);
+    EXPECT_TRUE(IsInstallRecord(kDir)) << "after change " << changes;
+    EXPECT_EQ(CreatedFolders(kDir), std::vector<std::string>{"C:\\APPS"}) << "after change " << changes;
+    const std::vector<std::string> temporaries = RecordedTemporaries(kDir);
+    EXPECT_TRUE(temporaries.empty() || temporaries == std::vector<std::string>{"C:\\APPS\\~QM00000.TMP"})
+        << "after change " << changes;
+    RecordCreatedFolder(kDir, "C:\\APPS\\SUB");
+    EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\APPS", "C:\\APPS\\SUB"}));
+    EXPECT_TRUE(LeftRecordChange(kDir).empty()) << "the next change took the copy";
+    if (!killed) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, InstallRecordKillTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("NtFamily") : std::string("Family95");
+                         });
+
+TEST_F(InstallRecordTest, AnotherFilesNameForTheCopyIsLeftAloneAndTheChangeMadeInPlace) {
+  sim::WriteFile(JoinPath(kDir, InstallRecordChangeName), "the user's notes");
+  RecordCreatedFolder(kDir, "C:\\APPS");
+  EXPECT_EQ(CreatedFolders(kDir), std::vector<std::string>{"C:\\APPS"});
+  EXPECT_EQ(sim::ReadFile(JoinPath(kDir, InstallRecordChangeName)), "the user's notes");
+  EXPECT_TRUE(LeftRecordChange(kDir).empty());
 }
 
 }  // namespace

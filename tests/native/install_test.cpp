@@ -135,6 +135,13 @@ class InstallTest : public SimTest {
                       "\"" + std::string(kDest) + "\\UnInstal.Exe\"");
   }
 
+  // The uninstall entry of an earlier installation into another folder,
+  // which makes the files of the shared folders (Help, Windows) possibly
+  // the product's, not another program's.
+  static void EarlierInstallationElsewhereEntry() {
+    sim::RegSetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString", "C:\\QOLD\\UnInstal.Exe");
+  }
+
   // Every product file where it belongs, byte for byte.
   static void ExpectProductInstalled() {
     for (const auto& [name, bytes] : Product()) {
@@ -247,11 +254,14 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
             "\"" + std::string(kDest) + "\\UnInstal.Exe\"");
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + std::string(kDest) + "\\Quelmr.Exe\"");
 
-  // The driver, the Task Manager with its backup, and the registry script
-  // waiting for the next start.
+  // The driver, the Task Manager as Winlogon's (the Windows folder's file
+  // untouched, no backup), and the registry script waiting for the next
+  // start.
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS"), "driver");
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), "the system's task manager");
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "Quelmar's task manager");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"),
+            "\"" + std::string(kDest) + "\\TaskMan.Exe\"");
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\TaskMang.Exe"));
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "the system's task manager");
   EXPECT_EQ(Installed("Quelmr1.Reg"), "REGEDIT4\r\n");
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
             "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\PROGRA~1\\QUELMAR\\Quelmr1.Reg\r\n");
@@ -716,6 +726,7 @@ TEST_F(InstallTest, FilesInUseOutsideTheDestinationAreReplacedWhereTheyBelongAtT
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     StartFamily(nt);
+    EarlierInstallationElsewhereEntry();
     for (const char* name : {"QUELMAR.HLP", "QUELMAR!$$$.EXE"}) {
       sim::WriteFile(TargetOf(name), "an older version");
       sim::SetInUse(TargetOf(name));
@@ -804,6 +815,7 @@ TEST_F(InstallTest, TheRegistryScriptThatTheRestartPutsInPlaceIsTheLatestRuns) {
 // takes back everything it created, wherever it wrote it, with the folders
 // it made; a file that was there before is as it was or whole.
 TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
+  EarlierInstallationElsewhereEntry();
   sim::WriteFile(TargetOf("QUELMAR.HLP"), "the help of an earlier version");
   uint64_t archive = 0, stream = 0;
   for (int k = 1; k <= 5; ++k) {
@@ -825,7 +837,8 @@ TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
   EXPECT_FALSE(sim::Exists(kDest)) << "the folder the run made is gone";
   EXPECT_FALSE(sim::Exists("C:\\PROGRAM FILES")) << "and its parent, which it made too";
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
-  EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "C:\\QOLD\\UnInstal.Exe")
+      << "the earlier installation's entry is as it was";
 }
 
 // A drive-relative entry is the full path it stands for in everything the
@@ -960,6 +973,44 @@ TEST_F(ForeignFilesInstallTest, ARunStoppedAfterYesPutsEveryKeptFileBack) {
     EXPECT_FALSE(sim::Exists(In("QMHOOK.DLL"))) << "the run's own files are taken back";
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   }
+}
+
+// Another program's help file of the product's name in the Help folder,
+// which every installation shares: while no installation of the product is
+// registered it is named (by its path) and kept on Yes; with an uninstall
+// entry of an earlier installation anywhere it may be that one's, and the
+// installation replaces it without a question.
+TEST_F(InstallTest, AnotherProgramsFileInTheHelpFolderIsNamedAndKeptUnlessAnInstallationIsRegistered) {
+  const std::string help = TargetOf("QUELMAR.HLP");
+  for (const bool registered : {false, true}) {
+    SCOPED_TRACE(registered ? "an earlier installation registered" : "no installation registered");
+    SetUp();
+    if (registered) EarlierInstallationElsewhereEntry();
+    sim::WriteFile(help, "another program's help");
+    std::vector<sim::Step> script = ThroughTheEnd();
+    if (!registered) {
+      script.insert(script.begin() + 1, sim::Answer("Quelmar!", ForeignFilesText(kDest, {help}), IDYES));
+    }
+    sim::Script(script);
+    SetupRun();
+    ASSERT_TRUE(sim::ScriptDone());
+    ExpectProductInstalled();
+    if (registered) {
+      EXPECT_FALSE(sim::Exists(help + ".KEPT"));
+      continue;
+    }
+    EXPECT_EQ(sim::ReadFile(help + ".KEPT"), "another program's help");
+    const std::vector<KeptFile> kept = KeptFiles(kDest);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].target, help);
+  }
+}
+
+TEST(ForeignFilesText, NamesFilesOutsideTheDirectoryByTheirPaths) {
+  EXPECT_EQ(ForeignFilesText("D:\\APPS", {"D:\\APPS\\README.TXT", "C:\\WINDOWS\\Help\\QUELMAR.HLP"}),
+            "The installation into D:\\APPS would replace files of another program:\r\n\r\nREADME.TXT\r\n"
+            "C:\\WINDOWS\\Help\\QUELMAR.HLP\r\n\r\nEach of them will be kept as a copy beside it and put back when "
+            "Quelmar! is removed.\r\n\r\nDo you want to install Quelmar! into this directory anyway?");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ const Entry Entries[] = {Entry::WholeBuffers, Entry::SmallPieces, Entry::Stream}
 std::string Name(Entry entry) {
   return entry == Entry::WholeBuffers ? "whole buffers" : entry == Entry::SmallPieces ? "small pieces" : "stream";
 }
+void PrintTo(Entry entry, std::ostream* os) { *os << Name(entry); }
 
 struct Decoding {
   Bytes out;

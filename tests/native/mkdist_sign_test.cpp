@@ -173,7 +173,13 @@ TEST_F(SignedDistTest, ASignCommandThatFailsOrDoesNotSignIsNamedAndLeavesNothing
   const std::vector<Case> cases = {
       {"false {in} {out}", "the sign command ended with status 1"},
       {"sh -c 'echo the key is locked >&2; exit 3' sh {in} {out}",
-       "ended with status 3 (its last line: the key is locked)"},
+       "ended with status 3 (it said: the key is locked)"},
+      // The reason is the error output, whole, not its last line, nor what
+      // the tool printed on its standard output.
+      {"sh -c 'echo signing \"$1\"; echo Error: PEM_read failed >&2; echo Failed >&2; exit 2' sh {in} {out}",
+       "ended with status 2 (it said: Error: PEM_read failed / Failed)"},
+      {"sh -c 'echo nothing to sign here; exit 5' sh {in} {out}",
+       "ended with status 5 (its last line: nothing to sign here)"},
       {"no-such-signing-tool {in} {out}", "the sign command 'no-such-signing-tool' cannot be run"},
       {"cp {in} {out}", "carries no signature"},
       {"true {in} {out}", "wrote no file {out}"},
@@ -307,7 +313,7 @@ TEST_F(SignedDistTest, SigningThatFailsOnTheUninstallerIsNamedAndLeavesNothing) 
       // SETUP.EXE would be signed; the uninstaller is not.
       {"sh -c 'case \"$1\" in *UnInstal.Exe) echo no key for the uninstaller >&2; exit 4;; esac; "
        "osslsigncode sign -certs \"$3\" -key \"$4\" -in \"$1\" -out \"$2\"' sh {in} {out}" + keys,
-       "signing 'UnInstal.Exe' failed: the sign command ended with status 4 (its last line: no key for the "
+       "signing 'UnInstal.Exe' failed: the sign command ended with status 4 (it said: no key for the "
        "uninstaller)"},
       // A signature that grows each time the uninstaller is signed: its
       // catalogue can never state its size.

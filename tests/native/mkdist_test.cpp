@@ -226,6 +226,9 @@ struct OutputCase {
   const char* refusal;  // part of the message, or nullptr when the build succeeds
 };
 
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.what; }
+
 void EarlierDistribution(MkdistTest& t) { packer::Build(t.Options(2)); }
 void OtherFiles(MkdistTest& t) {
   fs::create_directories(t.Dist() / "notes");
@@ -297,6 +300,9 @@ struct BadInputCase {
   const char* expected;  // part of the message
   bool outputKept = false;  // an output that was there stays as it was
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.what; }
 
 const BadInputCase BadInputCases[] = {
     {"missing main executable", [](MkdistTest& t, auto&) { fs::remove(t.Product() / "Quelmr.Exe"); },
@@ -380,6 +386,9 @@ struct LeftoverCase {
   bool locked;         // its run still holds the marker's lock
   bool removed;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.what; }
 
 const LeftoverCase LeftoverCases[] = {
     {"a killed run's folder", ".dist.mkdist-4242-0", "mkdist work folder\n", false, true},
@@ -750,6 +759,9 @@ struct PinnedCase {
   uint32_t setupCrc;
   std::vector<uint32_t> volumeCrcs;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.what; }
 
 const PinnedCase PinnedCases[] = {
     {"three disks", 3, 0, 0xD616B260u, {0x0FABC504u, 0x6C085F01u, 0x1A205BE9u}},

@@ -287,9 +287,9 @@ const Build Builds[] = {
 void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
 // The programs each build ships.
-const char* const Programs[] = {"SETUP.EXE", "UnInstal.Exe"};
+const std::string Programs[] = {"SETUP.EXE", "UnInstal.Exe"};
 
-class PeImageTest : public ::testing::TestWithParam<std::tuple<Build, const char*>> {
+class PeImageTest : public ::testing::TestWithParam<std::tuple<Build, std::string>> {
  protected:
   void SetUp() override {
     const Build& build = std::get<0>(GetParam());
@@ -364,7 +364,7 @@ TEST_P(PeImageTest, CarriesItsManifest) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, PeImageTest,
                          ::testing::Combine(::testing::ValuesIn(Builds), ::testing::ValuesIn(Programs)),
-                         [](const ::testing::TestParamInfo<std::tuple<Build, const char*>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<Build, std::string>>& info) {
                            std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -13,6 +13,11 @@
 #include "sim_fixture.h"
 #include "tests/tables/table.h"
 
+namespace tables {
+// A table is shown as its name in the test list, in failure messages and as the case's name.
+static void PrintTo(const Table* table, std::ostream* os) { *os << table->name; }
+}  // namespace tables
+
 namespace {
 
 // Each row gets a new simulated world, started by the test fixture.
@@ -48,8 +53,6 @@ TEST_P(SimTablesTest, EveryRowHoldsOnTheSimulation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, SimTablesTest, ::testing::ValuesIn(tables::AllTables()),
-                         [](const ::testing::TestParamInfo<const tables::Table*>& info) {
-                           return std::string(info.param->name);
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

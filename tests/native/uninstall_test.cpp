@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 const std::string kDest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
 const char* const kGroupKey = "Software\\Brevanto\\Quelmar!";
+const char* const kDestinationKey = "Software\\Brevanto\\Quelmar";
 const char* const kSystemTaskManager = "the system's task manager";
 
 // A product with a file of every kind, and no uninstaller of its own.
@@ -119,10 +120,20 @@ class UninstallTest : public SimTest {
     const auto value = [&](HKEY root, const std::string& key, const std::string& name) {
       snapshot["reg:" + key + ":" + name] = sim::RegGetString(root, key, name).value_or("<none>");
     };
+    const auto number = [&](HKEY root, const std::string& key, const std::string& name) {
+      const auto got = sim::RegGetDword(root, key, name);
+      snapshot["reg:" + key + ":" + name] = got ? std::to_string(*got) : "<none>";
+    };
     value(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell");
+    value(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman");
     value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName");
     value(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString");
+    for (const char* name : {"DisplayIcon", "DisplayVersion", "Publisher", "InstallLocation"}) {
+      value(HKEY_LOCAL_MACHINE, kUninstallKey, name);
+    }
+    for (const char* name : {"EstimatedSize", "NoModify", "NoRepair"}) number(HKEY_LOCAL_MACHINE, kUninstallKey, name);
     value(HKEY_CURRENT_USER, kGroupKey, "LNKDir");
+    value(HKEY_CURRENT_USER, kDestinationKey, "RegDir");
     snapshot["key:HKLM uninstall entry"] = sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey) ? "yes" : "no";
     snapshot["key:HKCU Software\\Brevanto"] = sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto") ? "yes" : "no";
     snapshot["moves"] = std::to_string(sim::PendingMoves().size());
@@ -223,13 +234,18 @@ struct Case {
   bool restartAsked = true;
   std::vector<std::string> said;   // parts of the final text
   std::vector<std::string> stays;  // what stays beyond the snapshot, relative to the sandbox
+  std::function<void()> before;    // the machine's own settings before the installation
 };
+
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class UninstallStates : public UninstallTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
   const Case& c = GetParam();
   Start(c.system);
+  if (c.before) c.before();
   const Snapshot before = Take();
   Install();
   if (c.installTwice) Install();
@@ -263,9 +279,21 @@ INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallStates,
     ::testing::Values(
         Case{"ShellOursOnTheNtFamily", {}, true, false, nullptr, true,
-             {kShellBack, "the Quelmar! Task Manager (the system's own is back)", "the shortcut", "the program group",
-              "the uninstall entry", kKept, "Windows must be restarted"},
+             {kShellBack, "the Quelmar! Task Manager, ", "the shortcut", "the program group", "the uninstall entry",
+              kKept, "Windows must be restarted"},
              kUserFilesStay},
+        Case{"ShellOnThe95FamilyPutsBackTheTaskManager", {false, true}, true, false, nullptr, true,
+             {kShellBack, "the Quelmar! Task Manager (the system's own is back)", kKept}, kUserFilesStay},
+        // The shell and the Task Manager the machine had come back as they
+        // were, quotes and arguments included.
+        Case{"TheUsersShellAndTaskManagerComeBackOnTheNtFamily", {}, true, false, nullptr, true,
+             {kShellBack, "the Quelmar! Task Manager, ", kKept}, kUserFilesStay,
+             [] {
+               sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "\"C:\\My Tools\\Desk Top.exe\" /quiet");
+               sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman", "C:\\TOOLS\\PROCVIEW.EXE");
+             }},
+        Case{"TheUsersShellComesBackOnThe95Family", {false, true}, true, false, nullptr, true, {kShellBack, kKept},
+             kUserFilesStay, [] { sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=progman.exe\r\n"); }},
         Case{"ShellOnThe95Family", {false, true}, true, false, nullptr, true, {kShellBack, kKept}, kUserFilesStay},
         Case{"ShellChangedByTheUser", {}, true, false,
              [] { sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "Explorer.exe"); }, false,
@@ -282,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
              },
              true,
              {"Removed: 11 files of Quelmar!", "In use now, removed or restored when Windows starts next:",
-              "\r\n    " + kDest + "\\Quelmr.Exe\r\n", "\r\n    C:\\WINDOWS\\TaskMan.Exe\r\n",
+              "\r\n    " + kDest + "\\Quelmr.Exe\r\n",
               "\r\n    " + kUninstaller + "\r\n", "\r\n    " + kDest + "\r\n",
               "\r\n    C:\\PROGRAM FILES\r\n", "Windows must be restarted"},
              {}},
@@ -380,6 +408,7 @@ TEST_F(UninstallTest, AFileThatCanBeNeitherRemovedNorScheduledIsNamed) {
 }
 
 TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup) {
+  Start({false, true});
   Install();
   sim::Restart();
   sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", "another program's task manager");
@@ -392,6 +421,18 @@ TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup)
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), kSystemTaskManager);
 }
 
+// On the NT family a Task Manager that the user chose since the installation
+// stays, and so does the shell the user chose.
+TEST_F(UninstallTest, AWinlogonTaskManagerChangedSinceTheInstallationStays) {
+  Install();
+  sim::Restart();
+  sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman", "C:\\TOOLS\\PROCVIEW.EXE");
+  const std::string final = Uninstall(true);
+  EXPECT_EQ(final.find("Task Manager"), std::string::npos) << final;
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), "C:\\TOOLS\\PROCVIEW.EXE");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), kSystemTaskManager);
+}
+
 // A file under a product file's name whose bytes are not the installation's
 // (another program's, or the user's edit, also one of the same size) stays
 // wherever it lies, and the final box names it; every other file goes.
@@ -400,6 +441,9 @@ struct ForeignFile {
   std::string path;
   std::string bytes;
 };
+
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const ForeignFile& c, std::ostream* os) { *os << c.name; }
 
 class UninstallForeignFiles : public UninstallTest, public ::testing::WithParamInterface<ForeignFile> {};
 
@@ -774,6 +818,42 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
     EXPECT_EQ(afterQb, before);
   }
+}
+
+// Another program's help file of the product's name, kept by the first
+// installation (C:\QA, nothing registered yet) before it wrote its own:
+// QA's removal beside the newer QB hands the kept file over to QB's record,
+// as the help file is QB's now; QB's removal puts it back, and the machine
+// is as it was before both.
+TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndComesBackWithItsRemoval) {
+  Start({true, true});
+  const std::string help = "C:\\WINDOWS\\Help\\QUELMAR.HLP";
+  sim::WriteFile(help, "another program's help");
+  const Snapshot before = Take();
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:\\QA"), sim::Press(1)}),
+               sim::Answer("Quelmar!", ForeignFilesText("C:\\QA", {help}), IDYES),
+               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
+               sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
+               sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDNO)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  Install("C:\\QB");
+  sim::Restart();
+
+  Uninstall(false, "C:\\QA\\UnInstal.Exe");
+  sim::Restart();
+  EXPECT_NE(sim::ReadFile(help), "another program's help") << "the help file stays QB's";
+  ASSERT_EQ(KeptFiles("C:\\QB").size(), 1u) << "QB's record now holds the kept file";
+  EXPECT_EQ(KeptFiles("C:\\QB")[0].target, help);
+
+  Uninstall(true, "C:\\QB\\UnInstal.Exe");
+  sim::Restart();
+  EXPECT_EQ(sim::ReadFile(help), "another program's help");
+  Snapshot after = OutsideQa(Take());
+  for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(after.erase(kept), 1u) << kept;
+  EXPECT_EQ(after, OutsideQa(before));
 }
 
 // The destination's parent folders that the installation made are recorded

@@ -173,6 +173,10 @@ struct DiskCountCase {
   const char* what;
   int volumesStated;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const DiskCountCase& c, std::ostream* os) { *os << c.what; }
+
 const DiskCountCase DiskCountCases[] = {{"one volume stated", 1}, {"three volumes stated", 3}, {"six volumes stated", 6}};
 using DiskCountTest = VolumesCaseTest<DiskCountCase>;
 
@@ -214,6 +218,10 @@ struct CancelAtPromptCase {
   bool insertWhileShown;
   INT_PTR result;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const CancelAtPromptCase& c, std::ostream* os) { *os << c.what; }
+
 const CancelAtPromptCase CancelAtPromptCases[] = {{"disk still missing", false, 0},
                                                   {"disk arrived meanwhile", true, 1}};
 using CancelAtPromptTest = VolumesCaseTest<CancelAtPromptCase>;
@@ -240,6 +248,10 @@ struct CancelWhileCopyingCase {
   INT_PTR result;
   size_t archiveBytes;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const CancelWhileCopyingCase& c, std::ostream* os) { *os << c.what; }
+
 const CancelWhileCopyingCase CancelWhileCopyingCases[] = {
     {"Yes at the pump interval per clock reading", PumpIntervalMs, IDYES, 0, 2 * 2048},
     {"Yes at 1 ms per clock reading", 1, IDYES, 0, 2 * 2048},
@@ -302,6 +314,10 @@ struct MeterCase {
   std::vector<size_t> sizes;
   std::string lastText;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.what; }
+
 const MeterCase MeterCases[] = {
     {"one volume above the expected size", {7000000}, "105%"},
     {"two volumes above the expected size", {3500000, 3500000}, "100%"},
@@ -332,6 +348,10 @@ struct FailureCase {
   bool keepsOldArchive;  // the archive is not touched
   size_t archiveBytes;   // otherwise: how much of the volumes it holds
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
 const FailureCase FailureCases[] = {
     {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", true, 0},
     // The archive is emptied before volume 1 turns out to be missing.
@@ -394,6 +414,10 @@ struct BlockCountCase {
   int32_t diskCount;
   size_t volumes;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const BlockCountCase& c, std::ostream* os) { *os << c.what; }
+
 const BlockCountCase BlockCountCases[] = {{"1 volume in the block, DiskCount 5", 5, 1},
                                           {"3 volumes in the block, DiskCount 5", 5, 3},
                                           {"3 volumes in the block, DiskCount 1", 1, 3},
@@ -422,6 +446,10 @@ struct DamageCase {
   const char* what;
   std::function<std::string(const std::string& good)> damage;
 };
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
 const DamageCase DamageCases[] = {
     {"a flipped byte", [](std::string v) { v[1234] ^= 0x01; return v; }},
     {"a byte missing", [](std::string v) { return v.substr(0, v.size() - 1); }},

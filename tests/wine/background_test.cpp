@@ -1,6 +1,8 @@
 // The painted background under Wine: a screenshot behind the MAIN dialog at
-// two screen sizes, its rows checked against the gradient's arithmetic and
-// the title, the logo and the notice looked for where they belong.
+// two screen sizes at 96 DPI and at 144 and 192 DPI, its rows checked
+// against the gradient's arithmetic and the title, the logo and the notice
+// looked for where they belong and at their scale; the directory browser and
+// the progress meter photographed at those settings too.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -73,6 +75,9 @@ struct Screen {
   int width, height;
   int dpi;  // the prefix's LogPixels
 };
+
+// Shown as its size and DPI ("800x600 at 96 DPI") in the test list and in failure messages.
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height << " at " << s.dpi << " DPI"; }
 
 // `pixels` at 96 DPI at `dpi`, as the installer scales its drawing.
 int Scaled(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
@@ -161,5 +166,54 @@ INSTANTIATE_TEST_SUITE_P(Screens, BackgroundWine,
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
                                   (info.param.dpi == 96 ? "" : "at" + std::to_string(info.param.dpi) + "dpi");
                          });
+
+}  // namespace
+
+namespace {
+
+// The longest vertical run of red pixels in column x of `p`.
+int RedRunInColumn(const Picture& p, int x) {
+  int best = 0, run = 0;
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* px = p.At(x, y);
+    run = px[0] > 200 && px[1] < 60 && px[2] < 60 ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+// The progress meter at 200 %: its bar as tall as the dialog's frame control
+// makes it there, twice the 15 pixels of 96 DPI less the doubled inset.
+class MeterWine : public WineTest {};
+
+TEST_F(MeterWine, At192DpiItIsDrawnAtTheDisplaysScale) {
+  SetScreenSize(1600, 1200);
+  const CommandResult set = Wine({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                                  "/d", "192", "/f"});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  StageInstaller();
+  StageTool("metershot.exe");
+  const DriverRun run = Drive(R"(timeout 30000
+start C:\QMTEST\metershot.exe
+start ${SETUP}
+settext "Destination Directory" 104 "C:\QUELMAR"
+click "Destination Directory" 1
+click "License Agreement" 1
+wait "Program Group" 600000
+click "Program Group" 2
+click "Windows Interface" 2
+box "Quelmar!" IDNO
+waitexit 30000 0
+)");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  SaveScreenshot("C:\\QMTEST\\shots\\03-copying.bmp",
+                 fs::path(QM_WINE_WORK_DIR) / "screens" / "meter-copying-1600x1200-192dpi.png");
+  const std::optional<Picture> shot = ReadBmp(HostPath("C:\\QMTEST\\shots\\03-copying.bmp"));
+  if (!shot) GTEST_SKIP() << "metershot missed the copying stage";
+  int tallest = 0;
+  for (int x = 0; x < shot->width; x += 2) tallest = std::max(tallest, RedRunInColumn(*shot, x));
+  EXPECT_GE(tallest, 2 * 15 - 8) << "the bar is as low as at 96 DPI";
+  EXPECT_LE(tallest, 3 * 15);
+}
 
 }  // namespace

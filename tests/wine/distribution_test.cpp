@@ -118,6 +118,9 @@ struct DamagedSetup {
   std::function<void(std::string& setup)> damage;
 };
 
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const DamagedSetup& c, std::ostream* os) { *os << c.what; }
+
 // Where the block starts in the demo product's SETUP.EXE.
 size_t BlockStart(const std::string& setup) { return setup.size() - 6 - 10 * 58 - 84; }
 

@@ -16,6 +16,9 @@ struct Program {
   const char* internalName;
 };
 
+// Shown as its program's internal name in the test list and in failure messages.
+void PrintTo(const Program& c, std::ostream* os) { *os << c.internalName; }
+
 const Program Programs[] = {
     {"SETUP.EXE", QM_PRODUCT_NAME " Setup", "SETUP"},
     {"UnInstal.Exe", QM_PRODUCT_NAME " Uninstaller", "UnInstal"},

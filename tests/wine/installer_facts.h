@@ -17,6 +17,7 @@ const std::string Wow64UninstallKey =
 const std::string Wow64WinlogonKey = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 const std::string MakerKey = "HKCU\\Software\\Brevanto";
 const std::string GroupKey = MakerKey + "\\Quelmar!";
+const std::string DestinationKey = MakerKey + "\\Quelmar";
 const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 const char* const RestartText =

@@ -71,7 +71,7 @@ TEST_F(LongStagesWine, CancelWhileDecodingLeavesNothingBehind) {
   EXPECT_NE(result.out.find("cancel-box "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("cancel-end "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("box 'The Installation process has been terminated.'"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("exit 0"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("exit 2"), std::string::npos) << "cancelled by the user: " << result.out;
   for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
     const std::string target = DemoTargetOf(entry.path().filename().string(), Dest);
     EXPECT_FALSE(ReadFile(target)) << target << " was split out after the Cancel";

@@ -46,7 +46,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all
 cleanup() { timeout 30 "$WINESERVER" -k 2>/dev/null || true; }
 trap cleanup EXIT
 

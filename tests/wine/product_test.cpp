@@ -92,6 +92,28 @@ class ProductWine : public WineTest {
 
   std::string Product(const std::string& name) const { return ReadAll(DemoProductDir() / name); }
 
+  // The uninstall entry's values beside its two names, as `reg query` reads
+  // them: the uninstaller as its icon, the version and the maker of the
+  // version resources, the folder, the product's size in kilobytes (the
+  // demo product's files, with the uninstaller that mkdist adds to a folder
+  // without one, as installed), and no change or repair offered.
+  void ExpectEntryDetails(const std::string& key, const std::string& dest) {
+    EXPECT_EQ(RegQuery(key, "DisplayIcon"), dest + "\\UnInstal.Exe");
+    EXPECT_EQ(RegQuery(key, "DisplayVersion"), "1.0.0.0");
+    EXPECT_EQ(RegQuery(key, "Publisher"), "Brevanto Software");
+    EXPECT_EQ(RegQuery(key, "InstallLocation"), dest);
+    EXPECT_EQ(RegQuery(key, "NoModify"), "0x1");
+    EXPECT_EQ(RegQuery(key, "NoRepair"), "0x1");
+    uint64_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(DemoProductDir())) bytes += fs::file_size(entry.path());
+    const std::optional<std::string> size = RegQuery(key, "EstimatedSize");
+    ASSERT_TRUE(size.has_value()) << "no EstimatedSize";
+    const uint64_t kilobytes = std::stoull(*size, nullptr, 16);
+    const uint64_t uninstaller =
+        fs::exists(DemoProductDir() / "UnInstal.Exe") ? 0 : ReadFile(dest + "\\UnInstal.Exe").value_or("").size();
+    EXPECT_EQ(kilobytes, (bytes + uninstaller + 1023) / 1024) << *size;
+  }
+
   // The short (8.3) path that the system gives for an existing path.
   std::string ShortPath(const std::string& path) {
     const CommandResult result = Wine({lnkcheck_, "short", path});
@@ -172,6 +194,8 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   // The uninstall entry and the shell, quoted for the blank in the path.
   EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
+  ExpectEntryDetails(UninstallKey, Dest);
+  EXPECT_EQ(RegQuery(DestinationKey, "RegDir"), Dest) << "the next installation proposes the same folder";
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"") << "was " << winlogonBefore;
   if (wow64) {
     EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), wow64ShellBefore) << "the shell went to the 32-bit view";
@@ -185,11 +209,14 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   EXPECT_EQ(link.count("workdir") ? Upper(link.at("workdir")) : "", Upper(Dest));
   EXPECT_EQ(link.count("show") ? link.at("show") : "", "1");
 
-  // The NT driver, the Task Manager with the system's own kept, and the
-  // registry script waiting for the restart.
+  // The NT driver, the Task Manager as Winlogon's Taskman value in the view
+  // Windows reads (the Windows folder's file untouched), and the registry
+  // script waiting for the restart.
   EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS")) << Driver;
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager);
-  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe"));
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
+  if (wow64) EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Taskman"), std::nullopt) << "Taskman went to the 32-bit view";
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), std::nullopt);
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr1.Reg") == Product("Quelmr.Reg"));
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"),
             "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
@@ -227,8 +254,9 @@ TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWha
   // The new executable waits beside the old one, which was started.
   EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the first installation's executable");
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == Product("Quelmr.Exe"));
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager) << "the first backup stays";
-  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe")) << "replaced again";
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), std::nullopt) << "the NT family keeps no backup";
+  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), "changed since the first installation") << "not the NT family's";
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
   EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS")) << "a driver that is not the product's is replaced";
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr1.Reg") == Product("Quelmr.Reg")) << "this run's script";
   const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$$$") + "\r\n";
@@ -668,8 +696,9 @@ std::map<std::string, std::string> WindowsFiles(const fs::path& windows) {
 
 // The Windows drive (and the driver's) full once the product's files are
 // split: the completion writes no file there, leaves none cut short or
-// under a temporary name, keeps the system's Task Manager (without a backup
-// it is never replaced), and its final prompt names each step that failed in
+// under a temporary name, keeps the system's Task Manager file (the NT
+// family's Task Manager is Winlogon's value, which needs no room), and its
+// final prompt names each step that failed in
 // place of "successfully installed". Every file of the Windows folder is compared
 // with what it held before.
 TEST_F(ProductWine, TheCompletionOnAFullWindowsDriveWritesNothingThereAndNamesEveryStep) {
@@ -681,9 +710,7 @@ TEST_F(ProductWine, TheCompletionOnAFullWindowsDriveWritesNothingThereAndNamesEv
   const auto before = WindowsFiles(HostPath("C:\\windows"));
   const std::string failed =
       "Quelmar! had been installed, except for what is named below\\r\\n\\r\\n"
-      "The driver C:\\windows\\System32\\Drivers\\CTRLQM.SYS could not be installed.\\r\\n"
-      "The backup C:\\windows\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
-      "C:\\windows\\TaskMan.Exe was not replaced.\\r\\n\\r\\n"
+      "The driver C:\\windows\\System32\\Drivers\\CTRLQM.SYS could not be installed.\\r\\n\\r\\n"
       "The system should be rebooted for the Quelmar! changes to take effect.\\r\\n\\r\\nReboot Windows?";
   const DriverRun run = Drive(FirstStages() +
                               "wait \"Program Group\" 600000\n"
@@ -717,13 +744,15 @@ TEST_F(ProductWine, TheCompletionOnAFullWindowsDriveWritesNothingThereAndNamesEv
   // script's copy too, and the shell names the program.
   ExpectDemoProductInstalled(Dest);
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"");
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
 }
 
-// The system's Task Manager running (its file readable, but neither
+// The 95 family's Task Manager running (its file readable, but neither
 // writable nor to be replaced): its backup is made, and the product's waits
 // beside it for the next start of Windows, which puts it in place.
 TEST_F(ProductWine, ATaskManagerInUseIsBackedUpAndReplacedAtTheNextStart) {
   StageInstaller(Layout::AllVolumes);
+  PretendWindows98();
   KeepSystemUp();
   const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
   const DriverRun run = Drive("hold C:\\windows\\TaskMan.Exe shared\n" + FirstStages() + BothOptions(group, false) +

@@ -5,11 +5,13 @@
 // registry, and after the next start of Windows every file and value as in
 // the snapshot, except the user's files that the final message names. On
 // both families, with the product in use, before the installation's own
-// restart, and run a second time; an older installation's removal beside a
+// restart, over a shell and a Task Manager of the user's choice (which come
+// back as they were), and run a second time; an older installation's removal beside a
 // newer one; a removal killed midway, run again and restarted; the user's
 // edited, foreign, look-alike and read-only files; another program's files
 // the installation kept; an upgrade's stand-in waiting for the restart.
 #include <map>
+#include <sstream>
 
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
@@ -32,7 +34,11 @@ struct Scenario {
   bool restartAfterInstallation = true;  // false: removed before the installation's restart
   bool productInUse = false;             // Quelmr.Exe held open while the uninstaller runs
   bool killedRun = false;                // after the restart, a second run killed while it decodes
+  bool ownShellAndTaskman = false;       // the machine has a shell and a Task Manager of its user's choice
 };
+
+// Shown as its name in the test list and in failure messages.
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
 class UninstallWineBase : public WineTest {
  protected:
@@ -52,7 +58,21 @@ class UninstallWineBase : public WineTest {
     snapshot["reg:Winlogon Shell"] = Upper(RegQuery(WinlogonKey, "Shell").value_or("<none>"));
     snapshot["reg:DisplayName"] = RegQuery(UninstallKey, "DisplayName").value_or("<none>");
     snapshot["reg:UnInstallString"] = RegQuery(UninstallKey, "UnInstallString").value_or("<none>");
+    snapshot["reg:Winlogon Taskman"] = Upper(RegQuery(WinlogonKey, "Taskman").value_or("<none>"));
+    // The entry's other values, from one listing of its key: every line
+    // "    <name>    REG_<type>    <data>" but the two names read above.
+    const CommandResult entry = Wine({"reg", "query", UninstallKey});
+    std::istringstream lines(entry.exitCode == 0 ? entry.out : "");
+    for (std::string line; std::getline(lines, line);) {
+      const std::string trimmed = Trim(line);
+      const size_t type = trimmed.find("    REG_");
+      if (type == std::string::npos || type == 0) continue;
+      const std::string name = trimmed.substr(0, type);
+      if (Upper(name) == "DISPLAYNAME" || Upper(name) == "UNINSTALLSTRING") continue;
+      snapshot["reg:entry " + name] = trimmed.substr(type + 4);
+    }
     snapshot["reg:LNKDir"] = RegQuery(GroupKey, "LNKDir").value_or("<none>");
+    snapshot["reg:RegDir"] = RegQuery(DestinationKey, "RegDir").value_or("<none>");
     snapshot["reg:maker key"] = Wine({"reg", "query", MakerKey}).exitCode == 0 ? "present" : "absent";
     snapshot["reg:uninstall key"] = Wine({"reg", "query", UninstallKey}).exitCode == 0 ? "present" : "absent";
     return snapshot;
@@ -88,9 +108,9 @@ class UninstallWineBase : public WineTest {
   }
 
   // The uninstall entry's command as read from the registry, started as
-  // Windows starts it; Yes, OK to the final box, No to the restart question.
-  // The final box's line of the driver.
-  std::string Uninstall(const std::string& command, bool productInUse) {
+  // Windows starts it; Yes, OK to the final box, No to the restart question;
+  // the removal ends with `exitCode`. The final box's line of the driver.
+  std::string Uninstall(const std::string& command, bool productInUse, int exitCode = 0) {
     std::string exe = command;
     if (exe.size() >= 2 && exe.front() == '"' && exe.back() == '"') exe = exe.substr(1, exe.size() - 2);
     const std::string held = Dest + "\\Quelmr.Exe";
@@ -99,7 +119,7 @@ class UninstallWineBase : public WineTest {
                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
                                 "box \"Quelmar!\" IDOK\n"
                                 "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
-                                "waitexit 60000 0\n" +
+                                "waitexit 60000 " + std::to_string(exitCode) + "\n" +
                                 (productInUse ? "release '" + held + "'\n" : ""));
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
     for (const std::string& line : run.lines) {
@@ -265,6 +285,24 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
   ExpectSame(installed, Take(), {});
 }
 
+// No to the first question: the removal ends with the cancelled code (2)
+// and changes nothing.
+class DeclinedRemovalWine : public UninstallWineBase {};
+
+TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
+  StageInstaller(Layout::AllVolumes);
+  KeepSystemUp();
+  Install();
+  RestartSystem();
+  const Snapshot installed = Take();
+  const DriverRun run = Drive("timeout 60000\n"
+                              "start '" + Dest + "\\UnInstal.Exe'\n"
+                              "box \"Quelmar!\" IDNO \"" + RemovalConfirmText + "\"\n"
+                              "waitexit 60000 2\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  ExpectSame(installed, Take(), {});
+}
+
 class UninstallWine : public UninstallWineBase, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextStart) {
@@ -277,6 +315,13 @@ TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextSta
     const std::string ini = ReadFile("C:\\windows\\system.ini").value_or("");
     if (Upper(ini).find("[BOOT]") == std::string::npos) {
       WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
+    }
+  }
+  if (s.ownShellAndTaskman) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"Shell", "\"C:\\My Tools\\Desk.exe\" /q"},
+                                      {"Taskman", "C:\\TOOLS\\PROCVIEW.EXE"}}) {
+      const CommandResult added = Wine({"reg", "add", WinlogonKey, "/v", name, "/d", value, "/f"});
+      ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
     }
   }
   KeepSystemUp();
@@ -321,7 +366,9 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
                                            Scenario{"WhileTheProductRunsOnWindows98", true, true, true},
                                            Scenario{"BeforeTheInstallationsRestart", false, false, false},
                                            Scenario{"BeforeTheInstallationsRestartOnWindows98", true, false, false},
-                                           Scenario{"AfterARunKilledWhileItWrote", false, true, false, true}),
+                                           Scenario{"AfterARunKilledWhileItWrote", false, true, false, true},
+                                           Scenario{"TheShellAndTaskManagerTheMachineHadComeBack", false, true, false,
+                                                    false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 // The user's own doings between the installation and its removal: a read
@@ -357,7 +404,8 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
                   fs::perm_options::remove);
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value()) << "no uninstall entry";
-  const std::string final = Uninstall(*command, false);
+  // Removed with files left: exit code 3.
+  const std::string final = Uninstall(*command, false, 3);
   for (const std::string& changed : {help, helper, readMe}) {
     EXPECT_NE(final.find(changed), std::string::npos) << changed << "\n" << final;
   }

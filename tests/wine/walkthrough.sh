@@ -51,7 +51,7 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/qm-walkthrough.XXXXXX")
-export WINEPREFIX="$prefix/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix/prefix" WINEDEBUG=-all
 finish() {
   timeout 30 "$WINESERVER" -k 2>/dev/null || true
   if [ "${WALK_KEEP_PREFIX:-}" = 1 ]; then

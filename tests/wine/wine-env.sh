@@ -30,8 +30,10 @@
 # QM_WINDOWS_BUILD_DIR (SETUP.EXE, qmdrive.exe; kept when already set),
 # QM_DEMO_DIST_DIR (the demo distribution packed from that build; kept when
 # already set) and QM_WINE_BUILD (a sentence that names the build, for the
-# log). When Wine cannot run here it prints nothing, says why on stderr and
-# exits 1.
+# log) and WINEDLLOVERRIDES (no Mono, no Gecko, and no menu builder, which
+# would write .desktop and .menu files for the prefix's Start menu into the
+# user's home: nothing of a run lands outside its prefix). When Wine cannot
+# run here it prints nothing, says why on stderr and exits 1.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -147,3 +149,4 @@ emit $mode QM_WINE_NAMESPACE "$namespace"
 emit $mode QM_WINDOWS_BUILD_DIR "$build"
 emit $mode QM_DEMO_DIST_DIR "$dist"
 emit $mode QM_WINE_BUILD "$sentence"
+emit $mode WINEDLLOVERRIDES "mscoree,mshtml=;winemenubuilder.exe=d"

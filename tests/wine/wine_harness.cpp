@@ -237,11 +237,10 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix) {
       continue;
     env.push_back(variable);
   }
-  for (const char* name : {"QM_WINE_ARCH", "WINEARCH", "WINELOADER", "WINESERVER"})
+  for (const char* name : {"QM_WINE_ARCH", "WINEARCH", "WINELOADER", "WINESERVER", "WINEDLLOVERRIDES"})
     env.push_back(std::string(name) + "=" + Choice().Get(name));
   env.push_back("WINEDEBUG=" + Setting("QM_WINE_DEBUG", "-all"));
   env.push_back("QMDRIVE_WAIT_FACTOR=" + std::to_string(EmulationSlowDown()));
-  env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix.string());
   env.push_back("DISPLAY=" + Display.Get());
   return env;

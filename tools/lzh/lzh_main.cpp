@@ -6,6 +6,9 @@
 // OUT is written under a temporary name beside it and renamed into place only
 // once it is complete: on any failure an existing OUT is left as it was. A
 // stream that runs out before TOTAL bytes are expanded is a failure.
+//
+// Exit status: 0 when done (also for --help), 1 for a bad command line or a
+// failure, with one line on stderr.
 #include <CLI/CLI.hpp>
 
 #include <fcntl.h>
@@ -140,10 +143,21 @@ int main(int argc, char** argv) {
   expand->add_option("IN", in, "stream to expand")->required();
   expand->add_option("OUT", out, "file to write")->required();
   expand->add_option("TOTAL", total, "number of bytes to produce")->required()->check(CLI::Range(int64_t{0}, int64_t{0x7FFFFFFF}));
+  app.footer(
+      "Examples:\n"
+      "  lzh c product.bin product.lzh            code a file\n"
+      "  lzh x product.lzh product.bin 1048576    expand the first 1048576 bytes of a stream\n"
+      "\n"
+      "Exit status: 0 when done, 1 for a bad command line or a failure (one line on stderr).");
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("lzh: ") + e.what() + " (see --help)\n";
   });
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and a bad command line: what CLI11 prints, with this program's own codes.
+    return app.exit(e) == 0 ? 0 : 1;
+  }
 
   try {
     if (code->parsed()) {

@@ -5,7 +5,8 @@
 //   mkdist --verify DIST [--product PRODUCT]
 //   mkdist --list DIST
 //
-// Bad input gets one line on stderr and exit status 1; nothing is left
+// Exit status: 0 when done (also for --help and --version); 1 for a bad
+// command line or bad input, with one line on stderr; nothing is left
 // half-written and nothing that existed before is changed. SIGINT, SIGTERM or
 // SIGHUP while the distribution is made removes what was written and ends the
 // process by that signal. Names are
@@ -127,10 +128,25 @@ int main(int argc, char** argv) {
   list->excludes(disks)->excludes(size)->excludes(force)->excludes(product)->excludes(sign);
   uninstallerOption->excludes(verify)->excludes(list);
   product->needs(verify);
+  app.footer(
+      "Examples:\n"
+      "  mkdist build/win32/SETUP.EXE my-product/ dist/ --disks 3\n"
+      "  mkdist build/win32/SETUP.EXE my-product/ dist/ --volume-size 1440KB\n"
+      "  mkdist --verify dist/ --product my-product/\n"
+      "  mkdist --list dist/\n"
+      "\n"
+      "Exit status: 0 when done; 1 for a bad command line or bad input (one line on stderr, nothing written).\n"
+      "Interrupted while it writes, it removes what it wrote and ends by the signal.");
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("mkdist: ") + e.what() + " (see --help)\n";
   });
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help, --version and a bad command line: what CLI11 prints, with this
+    // program's own codes.
+    return app.exit(e) == 0 ? 0 : 1;
+  }
 
   try {
     if (!verifyDist.empty() || !listDist.empty()) {

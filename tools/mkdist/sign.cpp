@@ -88,24 +88,46 @@ Bytes ReadBytes(const fs::path& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The last line of the command's output that is not blank, escaped, or "".
-std::string LastLine(const fs::path& log) {
+// The lines of a log that are not blank, without their line ends and
+// trailing blanks.
+std::vector<std::string> Lines(const fs::path& log) {
   std::ifstream in(log, std::ios::binary);
-  std::string line, last;
+  std::vector<std::string> lines;
+  std::string line;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    if (!line.empty()) last = line;
+    if (!line.empty()) lines.push_back(line);
   }
-  return EscapedText(last);
+  return lines;
 }
 
-// Runs `words` without a shell, standard output and error into `log`; the
-// exit status as waitpid gives it. Throws when the program cannot be started.
-int Run(const std::vector<std::string>& words, const fs::path& log) {
+// At most this many lines of the tool's error output are repeated.
+constexpr size_t MaxReasonLines = 10;
+
+// What the tool said about its failure, escaped, for the end of mkdist's one
+// line: " (it said: ...)" with its error output, its lines joined by " / "
+// (the last MaxReasonLines of them), else " (its last line: ...)" from its
+// standard output; "" when it said nothing.
+std::string ToolReason(const fs::path& errors, const fs::path& output) {
+  std::vector<std::string> said = Lines(errors);
+  if (!said.empty()) {
+    std::string text = said.size() > MaxReasonLines ? "... / " : "";
+    const size_t first = said.size() > MaxReasonLines ? said.size() - MaxReasonLines : 0;
+    for (size_t k = first; k < said.size(); ++k) text += (k > first ? " / " : "") + said[k];
+    return " (it said: " + EscapedText(text) + ")";
+  }
+  said = Lines(output);
+  return said.empty() ? "" : " (its last line: " + EscapedText(said.back()) + ")";
+}
+
+// Runs `words` without a shell, standard output into `output` and standard
+// error into `errors`; the exit status as waitpid gives it. Throws when the
+// program cannot be started.
+int Run(const std::vector<std::string>& words, const fs::path& output, const fs::path& errors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -163,22 +185,23 @@ std::vector<std::string> SignCommandWords(const std::string& command, const std:
 void SignProgram(const std::string& command, const fs::path& program) {
   const fs::path out = program.parent_path() / (".signed-" + program.filename().string());
   const fs::path log = program.parent_path() / (".sign-output-" + program.filename().string());
+  const fs::path errors = program.parent_path() / (".sign-errors-" + program.filename().string());
   const std::vector<std::string> words = SignCommandWords(command, program.string(), out.string());
   const std::string what = "signing " + Quoted(program.filename()) + " failed: ";
   std::error_code ec;
   fs::remove(out, ec);
   struct Cleanup {
-    fs::path out, log;
+    fs::path out, log, errors;
     ~Cleanup() {
       std::error_code ignored;
       fs::remove(out, ignored);
       fs::remove(log, ignored);
+      fs::remove(errors, ignored);
     }
-  } cleanup{out, log};
+  } cleanup{out, log, errors};
 
-  const int status = Run(words, log);
-  const std::string said = LastLine(log);
-  const std::string tail = said.empty() ? "" : " (its last line: " + said + ")";
+  const int status = Run(words, log, errors);
+  const std::string tail = ToolReason(errors, log);
   if (WIFSIGNALED(status)) {
     throw PackError(what + "the sign command was killed by signal " + std::to_string(WTERMSIG(status)) + tail);
   }

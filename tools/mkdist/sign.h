@@ -32,9 +32,11 @@ std::vector<std::string> SignCommandWords(const std::string& command, const std:
 // file must carry a sound certificate table (format/pe_payload.h) and
 // differ from the program only there and in the two header fields that
 // signing rewrites. Throws PackError, one line that names the program and
-// ends with the command's last line of output, when the command cannot be
-// run, fails, is killed, writes no file, or writes one that breaks these
-// rules; the program is then as it was and the new file is removed.
+// ends with what the command said (its error output, up to its last ten
+// lines joined by " / ", else the last line of its standard output), when
+// the command cannot be run, fails, is killed, writes no file, or writes one
+// that breaks these rules; the program is then as it was and the new file
+// is removed.
 void SignProgram(const std::string& command, const std::filesystem::path& program);
 
 }  // namespace packer
