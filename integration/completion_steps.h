@@ -182,6 +182,10 @@ bool DeleteWinlogonValue(const std::string& name);
 std::string ReadNtShell();
 void WriteNtShell(const std::string& value);
 // shell= in section [boot] of SYSTEM.INI in WindowsDir ("" when missing), and
-// its replacement by `value`.
+// its replacement by `value`, made on a temporary copy (ClaimTemporary) that
+// then takes the file's place (ChangeIniWhole): false, with SYSTEM.INI as it
+// was, when that cannot be done (a full Windows drive).
 std::string ReadIniShell();
-void WriteIniShell(const std::string& value);
+bool WriteIniShell(const std::string& value);
+// JoinPath(WindowsDir, "SYSTEM.INI").
+std::string SystemIniPath();

@@ -8,7 +8,9 @@
 #include "setup/config.h"
 #include "setup/install_record.h"
 #include "setup/paths.h"
+#include "setup/ini_change.h"
 #include "setup/rename_list.h"
+#include "setup/run_files.h"
 #include "setup/state.h"
 
 namespace {
@@ -27,9 +29,9 @@ const char IniKey[] = "Shell";
 // The shell entry is read through a buffer of the system's path length.
 constexpr DWORD IniValueBufferSize = 256;
 
-std::string SystemIniPath() { return JoinPath(WindowsDir, SystemIni); }
-
 }  // namespace
+
+std::string SystemIniPath() { return JoinPath(WindowsDir, SystemIni); }
 
 std::string NtShellCommand() { return CommandLineNaming(JoinPath(DestinationDir, NtShellExe)); }
 
@@ -76,8 +78,9 @@ std::string ReadIniShell() {
   return value;
 }
 
-void WriteIniShell(const std::string& value) {
-  WritePrivateProfileStringA(IniSection, IniKey, value.c_str(), SystemIniPath().c_str());
+bool WriteIniShell(const std::string& value) {
+  const std::string copy = ClaimTemporary(WindowsDir);
+  return !copy.empty() && ChangeIniWhole(SystemIniPath(), copy, IniSection, IniKey, value.c_str());
 }
 
 std::string ShellProgramPath() { return JoinPath(DestinationDir, IsNtFamily(OsVersion) ? NtShellExe : IniShellExe); }

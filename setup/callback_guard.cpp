@@ -1,7 +1,7 @@
 #include "setup/callback_guard.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
@@ -31,8 +31,19 @@ char EscapedText[512] = {};
 char EscapedPath[1024] = {};
 int EscapedCode = 0;
 
+// Adds `text` to the end of the text in `out` (a buffer of `size` bytes), as
+// much of it as fits; allocates nothing.
+void Append(char* out, size_t size, const char* text) {
+  size_t used = std::strlen(out);
+  while (*text != '\0' && used + 1 < size) out[used++] = *text++;
+  out[used] = '\0';
+}
+
 void Keep(const char* className, const char* message) {
-  std::snprintf(EscapedText, sizeof EscapedText, "%s: %s", className, message);
+  EscapedText[0] = '\0';
+  Append(EscapedText, sizeof EscapedText, className);
+  Append(EscapedText, sizeof EscapedText, ": ");
+  Append(EscapedText, sizeof EscapedText, message);
   Escaped = true;
 }
 
@@ -63,7 +74,8 @@ void KeepEscapedError() noexcept {
   } catch (const EInOutError& e) {
     Keep(e.ClassName(), e.Message().c_str());
     if (!e.Path().empty() && e.Path().size() < sizeof EscapedPath) {
-      std::snprintf(EscapedPath, sizeof EscapedPath, "%s", e.Path().c_str());
+      EscapedPath[0] = '\0';
+      Append(EscapedPath, sizeof EscapedPath, e.Path().c_str());
       EscapedCode = e.Code();
     }
   } catch (const Exception& e) {

@@ -1,10 +1,12 @@
 #include "setup/install_record.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
+#include "setup/ini_change.h"
 #include "setup/paths.h"
 #include "setup/place_file.h"
 #include "setup/rename_list.h"
@@ -46,24 +48,14 @@ std::string Trimmed(const std::string& text) {
 
 bool ReadsAsRecord(const std::string& path);
 
-// The file that holds the record of `dir`: the record, or, when a change
-// was stopped between the 95 family's deletion of the old record and the
-// rename of its changed copy, that copy.
-std::string RecordToRead(const std::string& dir) {
-  const std::string record = InstallRecordPath(dir);
-  if (FileExists(record)) return record;
-  const std::string changed = JoinPath(dir, InstallRecordChangeName);
-  return FileExists(changed) ? changed : record;
-}
-
 // Makes one change of WritePrivateProfileStringA (`key` or `value` null:
 // a deletion) to the record of `dir`. The system rewrites the whole file for
-// each change, so the change is made to a copy, which then takes the
-// record's name (MoveOver): the record is at every moment as it was or as
-// changed, never cut short by a run stopped while it is written; only where
-// there is no room for the copy is the change made in place. A deletion
-// of the record that an earlier removal left for the next start of Windows
-// is withdrawn first, as for every file an installation writes.
+// each change, so the change is made through a copy (ChangeIniWhole): the
+// record is never cut short by a full disk, nor, on the NT family, by a run
+// stopped while it is written; only where there is no room for the copy is
+// the change made in place. A deletion of the record that an earlier
+// removal left for the next start of Windows is withdrawn first, as for
+// every file an installation writes.
 void ChangeRecord(const std::string& dir, const char* section, const char* key, const char* value) {
   const std::string record = InstallRecordPath(dir);
   const std::string changed = JoinPath(dir, InstallRecordChangeName);
@@ -74,17 +66,11 @@ void ChangeRecord(const std::string& dir, const char* section, const char* key, 
     WritePrivateProfileStringA(section, key, value, record.c_str());
     return;
   }
-  if (RecordToRead(dir) == changed) {
-    if (!MoveOver(changed, record)) return;
-  } else {
-    ClearReadOnly(changed);
-    DeleteFileA(changed.c_str());
-  }
-  const bool copied = !FileExists(record) || CopyFileA(record.c_str(), changed.c_str(), FALSE);
-  if (copied && WritePrivateProfileStringA(section, key, value, changed.c_str()) && MoveOver(changed, record)) return;
+  ClearReadOnly(changed);
+  DeleteFileA(changed.c_str());  // what a stopped change left
+  if (ChangeIniWhole(record, changed, section, key, value)) return;
   // No room for the copy (a full disk): the change is made in place, which
   // a deletion, taking room rather than needing it, still can.
-  DeleteFileA(changed.c_str());
   WritePrivateProfileStringA(section, key, value, record.c_str());
 }
 
@@ -96,7 +82,7 @@ std::string LineAt(const std::string& record, const char* section, const std::st
 
 // The record's lines of `section`, numbered 1, 2, ... without a gap.
 std::vector<std::string> Lines(const std::string& dir, const char* section) {
-  const std::string record = RecordToRead(dir);
+  const std::string record = InstallRecordPath(dir);
   std::vector<std::string> lines;
   if (!FileExists(record)) return lines;
   for (int number = 1;; ++number) {
@@ -184,7 +170,7 @@ bool ReadsAsRecord(const std::string& path) {
 
 }  // namespace
 
-bool IsInstallRecord(const std::string& dir) { return ReadsAsRecord(RecordToRead(dir)); }
+bool IsInstallRecord(const std::string& dir) { return ReadsAsRecord(InstallRecordPath(dir)); }
 
 std::string LeftRecordChange(const std::string& dir) {
   const std::string changed = JoinPath(dir, InstallRecordChangeName);
@@ -194,7 +180,7 @@ std::string LeftRecordChange(const std::string& dir) {
 void RecordRemovalBegun(const std::string& dir) { ChangeRecord(dir, kRemovalSection, kRemovalBegunKey, "1"); }
 
 bool RemovalBegun(const std::string& dir) {
-  const std::string record = RecordToRead(dir);
+  const std::string record = InstallRecordPath(dir);
   return FileExists(record) && LineAt(record, kRemovalSection, kRemovalBegunKey) == "1";
 }
 
@@ -220,10 +206,33 @@ void RecordTemporary(const std::string& dir, int number, const std::string& path
 
 std::vector<std::string> RecordedTemporaries(const std::string& dir) { return Lines(dir, kTemporariesSection); }
 
-void ForgetTemporaries(const std::string& dir) {
-  if (!FileExists(RecordToRead(dir))) return;
-  ChangeRecord(dir, kTemporariesSection, nullptr, nullptr);
+namespace {
+
+// Deletes the record of `dir` when it holds nothing but blanks.
+void DeleteRecordIfEmpty(const std::string& dir) {
   const std::string record = InstallRecordPath(dir);
   const std::optional<std::string> text = ReadSmallFile(record);
   if (text && text->find_first_not_of(" \t\r\n") == std::string::npos) DeleteFileA(record.c_str());
+}
+
+}  // namespace
+
+void ForgetTemporaries(const std::string& dir) {
+  if (!FileExists(InstallRecordPath(dir))) return;
+  ChangeRecord(dir, kTemporariesSection, nullptr, nullptr);
+  DeleteRecordIfEmpty(dir);
+}
+
+void ForgetCreatedFolders(const std::string& dir, const std::vector<std::string>& folders) {
+  const std::vector<std::string> lines = Lines(dir, kFoldersSection);
+  std::vector<std::string> remaining;
+  for (const std::string& line : lines) {
+    const bool forgotten = std::any_of(folders.begin(), folders.end(),
+                                       [&](const std::string& folder) { return UpperCase(folder) == UpperCase(line); });
+    if (!forgotten) remaining.push_back(line);
+  }
+  if (remaining.size() == lines.size()) return;
+  ChangeRecord(dir, kFoldersSection, nullptr, nullptr);
+  for (size_t k = 0; k < remaining.size(); ++k) WriteLine(dir, kFoldersSection, static_cast<int>(k) + 1, remaining[k]);
+  DeleteRecordIfEmpty(dir);
 }

@@ -25,8 +25,8 @@
 #include <vector>
 
 constexpr const char* InstallRecordName = "UnInstal.Ini";
-// Each change is made to a copy of this name beside the record, which then
-// takes the record's name; the record is never seen half written. A run
+// Each change is made to a copy of this name beside the record first
+// (setup/ini_change.h), so the record is never seen half written. A run
 // stopped in between leaves the copy (LeftRecordChange), which the next
 // change or the removal takes away.
 constexpr const char* InstallRecordChangeName = "UnInstal.New";
@@ -63,6 +63,12 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder);
 
 // The [Folders] lines of the record in `dir`, in number order.
 std::vector<std::string> CreatedFolders(const std::string& dir);
+
+// Takes the [Folders] lines naming one of `folders` (compared without regard
+// to case) out of the record in `dir`, keeping the others in their order,
+// and deletes the record when nothing else is left in it: a run that takes
+// back the folders it made takes back their lines first.
+void ForgetCreatedFolders(const std::string& dir, const std::vector<std::string>& folders);
 
 // True when the file InstallRecordPath(dir) is such a record, as a run of
 // this installer leaves it (one that was killed included): it holds at

@@ -1,7 +1,6 @@
 #include "setup/run_files.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <set>
 
@@ -86,8 +85,9 @@ bool IsTemporaryName(const std::string& name) {
 
 std::string ClaimTemporary(const std::string& dir) {
   for (int number = 0; number < TemporaryNumbers; ++number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%s%05d%s", TemporaryPrefix, number, TemporaryExtension);
+    const std::string digits = std::to_string(number);
+    std::string name = TemporaryPrefix;
+    name.append(TemporaryDigits - digits.size(), '0').append(digits).append(TemporaryExtension);
     const std::string path = JoinPath(dir, name);
     if (Claimed.count(UpperCase(path)) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     Claimed.insert(UpperCase(path));
@@ -135,6 +135,7 @@ void TakeBackRunFiles() {
   for (const std::string& file : CreatedFiles) DeleteWithItsLines(file);
   for (const std::string& standIn : StandInsWritten()) DeleteWithItsLines(standIn);
   ForgetRecordedClaims();
+  if (!DestinationDir.empty()) ForgetCreatedFolders(DestinationDir, FoldersMade);
   for (auto folder = FoldersMade.rbegin(); folder != FoldersMade.rend(); ++folder) {
     RemoveDirectoryA(folder->c_str());
   }

@@ -7,6 +7,7 @@
 #include "platform/regini.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
+#include "setup/install_record.h"
 #include "setup/kept_files.h"
 #include "setup/paths.h"
 #include "setup/run_files.h"
@@ -43,12 +44,12 @@ void Accept(HWND dialog) {
   const std::string longest = LongestPathUnder(DestinationDir);
   if (longest.size() > MaxSystemPathChars) return Refuse(dialog, DestinationTooLongText(longest));
   const std::vector<std::string> foreign = ForeignFilesInDestination();
+  const size_t foldersBefore = RunCreatedFolders().size();
   if (!foreign.empty()) {
     const std::string question = ForeignFilesText(DestinationDir, foreign);
     if (MessageBoxA(nullptr, question.c_str(), SetupConfig.ProductName.c_str(), MB_YESNO) != IDYES) return;
     // The record of the kept files lies in the destination, which a file
     // of the shared folders does not make.
-    const size_t foldersBefore = RunCreatedFolders().size();
     MakeDirectories(DestinationDir);
     const std::string notKept = KeepFiles(foreign);
     if (!notKept.empty()) {
@@ -57,6 +58,11 @@ void Accept(HWND dialog) {
     }
   }
   MakeDirectories(DestinationDir);
+  // The folders made go into the installation's record at once, so that
+  // the removal takes them back even after a run that was killed and then
+  // run again, which finds them there and makes none.
+  const std::vector<std::string>& made = RunCreatedFolders();
+  for (size_t k = foldersBefore; k < made.size(); ++k) RecordCreatedFolder(DestinationDir, made[k]);
   EndDialog(dialog, 1);
 }
 

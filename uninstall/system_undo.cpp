@@ -53,7 +53,10 @@ void UndoShell(UninstallReport& report) {
     const std::string shell = ReadIniShell();
     const std::string exe = JoinPath(DestinationDir, "Quelmr.EXE");
     if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe) && !NamesAGoneShellProgram(shell)) return;
-    WriteIniShell(ShellBefore());
+    if (!WriteIniShell(ShellBefore())) {
+      report.failed.push_back(SystemIniPath());
+      return;
+    }
   }
   report.shellRestored = true;
   report.undone.push_back("Quelmar! as the Windows shell (the Windows desktop returns when Windows starts next)");

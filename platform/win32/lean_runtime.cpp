@@ -13,10 +13,11 @@
 //   <stdexcept> and with them a second, reference-counted std::string. These
 //   throw the same classes where that costs nothing (bad_alloc and the other
 //   <new>/<typeinfo> ones) and otherwise a LibraryError: a std::exception
-//   whose what() is the text the runtime would have given, which is all that
-//   the programs' handlers look at (callback_guard reports e.what()).
+//   whose what() is the text the runtime would have given (up to 511
+//   characters), which is all that the programs' handlers look at
+//   (callback_guard reports e.what()).
 #include <cstdarg>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -27,17 +28,29 @@ namespace {
 // A failure the standard library reports, with its text.
 class LibraryError : public std::exception {
  public:
-  explicit LibraryError(const char* text) { std::snprintf(text_, sizeof text_, "%s", text ? text : ""); }
+  explicit LibraryError(const char* text) {
+    size_t used = 0;
+    while (text != nullptr && text[used] != '\0' && used + 1 < sizeof text_) {
+      text_[used] = text[used];
+      ++used;
+    }
+    text_[used] = '\0';
+  }
   const char* what() const noexcept override { return text_; }
 
  private:
-  char text_[256];
+  char text_[512];
 };
 
 }  // namespace
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
+
+// The runtime's own formatter of these texts (%s, %zu and %% only), which
+// the runtime's version of __throw_out_of_range_fmt uses too: the C printf
+// family is not linked for it.
+int __snprintf_lite(char* out, std::size_t size, const char* format, va_list arguments);
 }  // namespace __gnu_cxx
 
 namespace std {
@@ -56,10 +69,10 @@ void __throw_range_error(const char* text) { throw LibraryError(text); }
 void __throw_overflow_error(const char* text) { throw LibraryError(text); }
 void __throw_underflow_error(const char* text) { throw LibraryError(text); }
 void __throw_out_of_range_fmt(const char* format, ...) {
-  char text[256];
+  char text[512];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
+  __gnu_cxx::__snprintf_lite(text, sizeof text, format, arguments);
   va_end(arguments);
   throw LibraryError(text);
 }

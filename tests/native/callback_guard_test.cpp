@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "package/lzh_unpack.h"
 #include "platform/exception.h"
@@ -52,13 +53,17 @@ TEST_F(CallbackGuardTest, AnythingThrownInANestedDialogEndsEveryOpenDialogAndIsK
   struct Case {
     const char* what;
     std::function<void()> thrower;
-    const char* report;
+    std::string report;
   };
+  // The report holds 511 characters; a longer text is cut there.
+  const std::string longText(600, 'x');
   const Case cases[] = {
       {"the installer's own", [] { throw EInOutError(5, "I/O error 5"); }, "EInOutError: I/O error 5"},
       {"a failed allocation", [] { throw std::bad_alloc(); }, "EOutOfMemory: Out of memory"},
       {"a standard exception", [] { throw std::out_of_range("vector index"); }, "Exception: vector index"},
       {"anything else", [] { throw 42; }, "Exception: Unknown error"},
+      {"a text longer than the report", [&] { throw std::runtime_error(longText); },
+       "Exception: " + longText.substr(0, 511 - 11)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

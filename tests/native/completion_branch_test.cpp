@@ -475,6 +475,27 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPro
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), kTaskmanOurs);
 }
 
+// The same on the 95 family, whose shell is SYSTEM.INI's line: SYSTEM.INI
+// stays whole as it was (a SYSTEM.INI cut short can keep Windows from
+// starting), and the shell is named among the steps that failed.
+TEST_F(CompletionBranchTest, AFullWindowsDriveOnThe95FamilyLeavesSystemIniAsItWas) {
+  StartMachine(false);
+  StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    const INT_PTR result = Extract(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG) sim::SetFreeSpace('C', 0);
+    return result;
+  };
+  Install({true, true, true, true,
+           {std::string("The shortcut ") + kLink + " could not be written.",
+            "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
+            "C:\\WINDOWS\\TaskMan.Exe was not replaced.",
+            "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled.",
+            "Quelmar! was not made the Windows shell, because the system refused the change."}});
+  EXPECT_EQ(File(kSystemIni), kSystemIniBefore);
+  EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
+  EXPECT_EQ(LeftBehind("C:\\WINDOWS"), std::vector<std::string>{});
+}
+
 // The system's Task Manager running on the 95 family: the product's waits
 // beside it for the next start of Windows, which puts it in place; the
 // backup is the system's. (The NT family leaves the file alone.)

@@ -97,10 +97,9 @@ TEST_F(InstallRecordTest, WritingTheRecordWithdrawsItsPendingDeletion) {
 
 namespace {
 
-// A change of the record stopped after any of its steps, on either family
-// (the 95 family replaces a file by deleting it first): the record reads as
-// before or as changed, never as anything else, and the next change makes
-// it whole again.
+// A change of the record stopped after any of its steps, on either family:
+// the record reads as before or as changed, never as anything else, and the
+// next change leaves no copy behind.
 class InstallRecordKillTest : public SimTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(InstallRecordKillTest, AChangeStoppedAtAnyStepLeavesTheRecordAsItWasOrAsChanged) {

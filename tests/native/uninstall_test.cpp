@@ -897,6 +897,30 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
   }
 }
 
+// A first run killed at the licence leaves the destination's parent folders
+// it made; the next run into the same destination finds them there and
+// makes none. The record the first run wrote at once still names them, so
+// the removal takes them back all the same.
+TEST_F(UninstallTest, TheParentFoldersOfARunKilledAndRunAgainGoWithTheRemoval) {
+  Start({true, true});
+  const Snapshot before = Take();
+  const std::string destination = "C:\\Programme\\\xDC" "ber Quelmar";
+  ResetSetupState();
+  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, destination), sim::Press(1)}),
+               sim::OnDialog("License Agreement", {sim::Do([] { throw sim::ProcessKilled(); })})});
+  EXPECT_THROW(SetupRun(), sim::ProcessKilled);
+  sim::EndProcess();
+  ASSERT_TRUE(sim::Exists(destination)) << "the killed run left its folders";
+  Install(destination);
+  sim::Restart();
+  DeleteFileA((destination + "\\DESKTOP.DTP").c_str());
+  DeleteFileA((destination + "\\QUELMAR.LIB").c_str());
+  Uninstall(true, destination + "\\UnInstal.Exe");
+  sim::Restart();
+  EXPECT_EQ(Take(), before);
+}
+
 // The uninstaller of an earlier installation started while SETUP.EXE is at
 // its program group stage: it says that an installation runs and ends at
 // once, and the installation goes on to a complete product.

@@ -104,7 +104,7 @@ TEST_F(DllSearchWine, NoLibraryPlantedBesideTheInstallerIsLoadedThroughAWholeIns
 
   // The installation ended as it does without the planted files.
   EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == ReadAll(DemoProductDir() / "Quelmr.Exe"));
-  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == ReadAll(DemoProductDir() / "TaskMan.Exe"));
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
   EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"");
   const std::string programs = RegQuery(ShellFoldersKey, "Programs").value_or("");

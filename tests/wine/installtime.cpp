@@ -8,8 +8,9 @@
 //       "<size> <path>") exists at its path with its size. Our SETUP.EXE
 //       writes each file under a temporary name and renames it into place
 //       complete, so a file of its name and size is the whole file. When a
-//       dialog of our SETUP.EXE shows, it is answered as a user in a hurry
-//       would: the destination dialog gets <destination> and OK, the
+//       dialog of our SETUP.EXE shows (looked for every 5 ms only: every
+//       look goes through Wine's server, which the installer needs too), it
+//       is answered as a user in a hurry would: the destination dialog gets <destination> and OK, the
 //       licence dialog "I Agree". Prints, in milliseconds from the start:
 //         "first-dialog <ms>"  the destination dialog shown (ours only)
 //         "agreed <ms>"        "I Agree" clicked (ours only)
@@ -35,6 +36,7 @@
 namespace {
 
 constexpr double GiveUpMs = 120000;
+constexpr double WindowLookMs = 5;
 
 HANDLE Program = nullptr;
 
@@ -149,12 +151,15 @@ int main(int argc, char** argv) {
   double firstDialog = -1, agreed = -1, extraction = -1;
   HWND answeredDestination = nullptr;
   size_t done = 0;  // the files before this one are on disk
+  double lastLook = -WindowLookMs;
   for (;;) {
     const double now = NowMs();
     if (now - start > GiveUpMs) Fail("not every file arrived; the first missing: " + files[done].path);
     while (done < files.size() && OnDisk(files[done])) ++done;
     if (done == files.size()) break;
-    if (agreed < 0) {
+    const bool look = now - lastLook >= WindowLookMs;
+    if (look) lastLook = now;
+    if (look && agreed < 0) {
       HWND main = FindShown("Destination Directory", info.dwProcessId);
       if (main && main != answeredDestination && GetDlgItem(main, 104)) {
         if (firstDialog < 0) firstDialog = now - start;
@@ -167,10 +172,15 @@ int main(int argc, char** argv) {
         Click(license, 1);
         agreed = NowMs() - start;
       }
-    } else if (extraction < 0 && IsExtraction(FindShown("Please Stand By...", info.dwProcessId))) {
-      extraction = now - start;
+    } else if (look && extraction < 0) {
+      if (IsExtraction(FindShown("Please Stand By...", info.dwProcessId))) extraction = now - start;
     }
-    if (WaitForSingleObject(Program, 0) == WAIT_OBJECT_0) Fail("the installer ended before every file arrived");
+    if (WaitForSingleObject(Program, 0) == WAIT_OBJECT_0) {
+      // The last file may have come between the look above and the end.
+      while (done < files.size() && OnDisk(files[done])) ++done;
+      if (done == files.size()) break;
+      Fail("the installer ended before every file arrived; the first missing: " + files[done].path);
+    }
     Sleep(1);
   }
   const double filesMs = NowMs() - start;

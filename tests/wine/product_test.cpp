@@ -411,6 +411,8 @@ TEST_F(ProductWine, FilesHeldOpenOutsideTheDestinationAreReplacedWhereTheyBelong
   StageInstaller(Layout::AllVolumes);
   KeepSystemUp();
   const std::string help = "C:\\windows\\Help\\QUELMAR.HLP", helper = "C:\\windows\\QUELMAR!$$$.EXE";
+  // An earlier installation, elsewhere, whose files these are.
+  EarlierInstallationEntry("C:\\QOLD");
   WriteInPrefix(help, "an older help file");
   WriteInPrefix(helper, "an older helper");
   const DriverRun run = Drive("hold " + help + "\nhold " + helper + "\n" + FirstStages() +
