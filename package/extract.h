@@ -6,44 +6,33 @@
 
 #include "platform/win.h"
 
-// Dialog procedure of PROGRESS: the long-stage dialog (LongStageMessage,
-// meter slot Extract), ended with ContinueFlag (1 = go on) when its work is
-// done. The work:
-// - temporaries that an interrupted run left in the destination, the Windows
-//   folder and its Help folder, as the installation record lists them, are
-//   removed (RemoveLeftTemporaries; a file of that form no run listed stays);
-// - the image is created under a temporary name in DestinationDir
-//   (ClaimTemporary); when it cannot be, result 0;
-// - a missing archive: box "<ProductName> was unable to install its files."
-//   captioned "Error", result 0; an archive that exists but cannot be opened:
-//   the same box naming it, result 0, nothing split;
-// - the archive is decoded through DecoderRead/DecoderWrite (Cancel is heard
-//   meanwhile), flushed, closed and deleted; after a stop (a Cancel, a
-//   failure) an archive that this run made (ArchiveCreatedByRun) is left to
-//   the termination clean-up, so that the stage ends at once whatever the
-//   archive's size;
-// - the streams check the decoding against the distribution block
-//   (StartStreamChecks): an archive that runs out stops the decoding at once
-//   and an unpacked stream that does not match its CRC is caught after the
-//   flush; either is reported in the "Error" box (ShortArchiveText,
-//   UnpackedMismatchText), result 0, nothing split;
-// - every write of the image and of a split file is checked: one that fails
-//   or comes back short (a full disk) stops the stage with the "Error" box
-//   "<ProductName> was unable to install its files." and "The file <path>
-//   cannot be written.", result 0; nothing more is split and the image is
-//   not cut;
-// - every split file whose CRC the catalogue states is checked as it is
-//   copied: one whose bytes are not its CRC never takes its name and stops
-//   the stage the same way, with the "Error" box FileMismatchText(<path>);
-// - unless stopped, the image is split (SplitImage) and cut (CutImage), the
-//   catalogue released, and the complete image takes the main executable's
-//   name (PlaceFile): JoinPath(DestinationDir, MainExeName) when no file is
-//   there; beside an earlier main executable, which is never overwritten, as
-//   its stand-in (MainExeName becomes that name, normally "Quelmr.$$$") with
-//   the line old=new (short forms), a checked write (EInOutError naming
-//   RenameListPath()); the default open mode is restored at the end.
-// Cancel is heard only while the archive is decoded, the one part of the
-// work that pumps messages; a Yes ends the decoding before its next symbol.
+// Dialog procedure of PROGRESS, the long-stage dialog (LongStageMessage,
+// meter slot Extract).
+//   Inputs:  the archive the volume stage assembled in DestinationDir, the
+//            catalogue, the distribution block, DecoderRead/DecoderWrite.
+//   Effects: removes the temporaries an interrupted run listed in its record
+//            (RemoveLeftTemporaries); decodes the archive into an image under
+//            a temporary name (ClaimTemporary), its streams checked against
+//            the block (StartStreamChecks); closes and deletes the archive;
+//            splits the image into the product's files (SplitImage, each
+//            file's CRC checked as it is copied), cuts it (CutImage),
+//            releases the catalogue, and gives the image the main
+//            executable's name (PlaceFile: beside an earlier one as its
+//            stand-in with a rename line); restores the default open mode.
+//            Cancel is heard only while decoding (the one part that pumps);
+//            a Yes ends it before the next symbol.
+//   Results: ends the dialog with ContinueFlag: 1 = go on, 0 = stopped.
+//   Failures (result 0, in the "Error" box, nothing split or cut after
+//            them): no image could be made; the archive is missing
+//            ("<ProductName> was unable to install its files.") or cannot be
+//            opened (the same, naming it); it runs out (ShortArchiveText) or
+//            unpacks to the wrong CRC (UnpackedMismatchText); a write of the
+//            image or of a split file fails or comes back short (the same
+//            first line and "The file <path> cannot be written."); a split
+//            file is not its CRC (FileMismatchText, it never takes its name);
+//            the stand-in's rename line cannot be written (EInOutError
+//            naming RenameListPath()). After a stop, an archive this run made
+//            (ArchiveCreatedByRun) is left to the termination clean-up.
 // Forgets the image's temporary name, as at process start (the tests'
 // reset).
 void ResetExtractStage();

@@ -41,6 +41,7 @@ void ResetSetupState() {
   SetupConfig = InitialSetupConfig();
   OsVersion = OSVERSIONINFOA{};
   FileMode = FileModeReadWrite;
+  IOResult();  // clears the pending input/output error
   ContinueFlag = 1;
   Instance = nullptr;
   SourceDir.clear();

@@ -43,6 +43,6 @@ extern bool ArchiveCreatedByRun;
 // meter, the byte streams with their files, the rename list (closed), the
 // catalogue, the distribution block, the records of setup/run_files.h and
 // setup/kept_files.h, the stand-ins, the stage sequence, the guard's escaped
-// error, SetupConfig, OsVersion, FileMode and ContinueFlag
+// error, SetupConfig, OsVersion, FileMode, the pending IOResult and ContinueFlag
 // (setup/reset_state.cpp). A module that gains state gains its line there.
 void ResetSetupState();

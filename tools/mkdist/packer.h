@@ -107,51 +107,47 @@ std::vector<uint8_t> UninstallerTail(const std::vector<FileInfo>& files, uint32_
 // catalogue of `count` files (and so a table of `count` CRCs).
 uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 
-// Makes the distribution. The main executable is found by name (the setup's
-// MainExeName, letter case ignored; a product folder without it is
-// refused); a product that lacks a file the completion or a desktop option
-// takes by its fixed name gets one line in summary.warnings for it; every other entry of the product folder
-// must be a file with a plain Windows name of at most 49 ASCII characters,
-// and no two names may differ only in letter case. Throws PackError, before
-// anything is written, for a missing installer, product folder or main
-// executable, an installer that is signed already (the catalogue would
-// follow its certificate table) or whose certificate table is damaged, a
-// sign command that cannot be split (SignCommandWords), a file that cannot
-// be read (named), a bad name, more than
-// 65,535 files, an unpacked stream or an archive of 2 GiB or more, more than
-// 6 volumes, and for an output that
-// - is or contains the current folder, or is or contains the installer;
-// - is, contains or lies inside the product folder;
-// - exists and is not a folder, or is a folder that is not empty, unless it
-//   holds a distribution and nothing else (disk1 .. disk6 with their
-//   volumes and SETUP.EXE) and force is set.
-// Trailing separators are ignored ("out/" is "out"). Before the checks, the
-// folders that killed runs for the same output left are removed
-// (TidyLeftovers). The files are read in pieces and coded as they are read
-// (LzhEncoder), the archive going straight to disk1's volume and then cut
-// into the volumes, so that memory use does not grow with the product; a
-// file whose size or modification time changed while it was read, or that
-// is not as large as when the catalogue was made, is refused (PackError
-// naming it). With our uninstaller to add, the other files are read once
-// before for the CRC table it carries, and a file that is not the same when
-// it is coded is refused the same way. The distribution is written into a
-// work folder beside the output (WorkFolder), SETUP.EXE signed there with
-// the sign command (a failure of the command throws), checked as Verify
-// checks it (the decoded stream compared with the product files and our
-// uninstaller as packed), and renamed into place;
-// an earlier distribution is moved aside first and removed only once the
-// new one stands. A failure leaves every file that existed before as it
-// was. A SIGINT, SIGTERM or SIGHUP that comes while the work folder exists
-// removes it and throws Interrupted (before that, the signal ends the
-// process as usual; after the distribution stands, the run finishes).
-// When the product folder has no UnInstal.Exe (letter case ignored) and
-// options.uninstaller is given, that uninstaller is catalogued as
-// UnInstal.Exe in its packed form (PackedUninstaller), signed in the work
-// folder with the sign command when there is one, its catalogue stating its
-// signed size; a missing uninstaller, one that is signed already or whose
-// certificate table is damaged, a failed sign command and a signed size that
-// does not settle are then refused too. A product's own UnInstal.Exe is
-// packed as it is, signed or not.
+// Makes the distribution of options.product for options.installer in
+// options.output.
+//   Inputs:  the product folder: its main executable (the setup's
+//            MainExeName, letter case ignored), every other entry a file with
+//            a plain Windows name of at most 49 ASCII characters, no two
+//            names alike but for letter case; options.uninstaller is
+//            catalogued as UnInstal.Exe (packed, PackedUninstaller; signed in
+//            the work folder with the sign command, its catalogue stating its
+//            signed size) only when the product has no UnInstal.Exe of its
+//            own, which is packed as it is. Trailing separators are ignored.
+//   Effects: first removes the folders killed runs for the same output left
+//            (TidyLeftovers); codes the files in pieces as they are read
+//            (LzhEncoder) straight into disk1's volume, then cuts it into the
+//            volumes, so memory does not grow with the product; writes all
+//            into a work folder beside the output (WorkFolder), signs
+//            SETUP.EXE there, checks it as Verify does, moves an earlier
+//            distribution aside and renames the new one into place, removing
+//            the earlier one only once the new one stands. A SIGINT, SIGTERM
+//            or SIGHUP while the work folder exists removes it (before, the
+//            signal ends the process; after, the run finishes).
+//   Results: the Summary; a lacking file that the completion or a desktop
+//            option takes by its fixed name is one line of
+//            summary.warnings.
+//   Failures (PackError; every file that existed before stays as it was):
+//            before anything is written, a missing installer, product folder,
+//            main executable or options.uninstaller (when needed); an
+//            installer or uninstaller signed already (the catalogue would
+//            follow its certificate table) or with a damaged certificate
+//            table; a sign command SignCommandWords cannot split; an
+//            unreadable file (named); a bad name; more than 65,535 files; an
+//            unpacked stream or archive of 2 GiB or more; more than 6
+//            volumes; an output that is or contains the current folder or the
+//            installer, is, contains or lies inside the product folder, is
+//            not a folder, or is a folder not empty, unless it holds a
+//            distribution alone (disk1 .. disk6 with their volumes and
+//            SETUP.EXE) and options.force is set. While packing, a file whose
+//            size or time changed while read, that is smaller than when
+//            catalogued, or (with our uninstaller, whose CRC table needs a
+//            first read) not the same when coded (named); a failed sign
+//            command; an uninstaller's signed size that does not settle; a
+//            failed check. Interrupted for a signal during the work folder.
 Summary Build(const BuildOptions& options);
 
 // Reads disk1/SETUP.EXE (catalogue, distribution block, file CRC table,
