@@ -13,8 +13,8 @@
 static_assert(ByteStreamPiece <= ByteStreamBufferSize, "a piece fits in a stream buffer");
 static_assert(ByteStreamPiece % ByteStreamBlock == 0, "a piece is a whole number of blocks");
 
-ScopedHandle ArchiveHandle;
-ScopedHandle ImageHandle;
+ExplicitLifetime<ScopedHandle> ArchiveHandle;
+ExplicitLifetime<ScopedHandle> ImageHandle;
 uint32_t SourcePos = 1;
 int32_t SourceCount = 0;
 uint32_t SinkPos = 1;
@@ -37,7 +37,7 @@ int32_t ReadArchive(uint8_t* at, int32_t room) {
     room = static_cast<int32_t>(std::min<int64_t>(room, ArchiveChecks.archiveSize - ArchiveChecks.delivered));
     if (room <= 0) return 0;
   }
-  const int n = FileRead(ArchiveHandle.get(), at, static_cast<uint32_t>(room));
+  const int n = FileRead(ArchiveHandle->get(), at, static_cast<uint32_t>(room));
   if (n <= 0) return 0;
   ArchiveChecks.delivered += n;
   return n;
@@ -64,7 +64,7 @@ void CountUnpacked(const uint8_t* bytes, uint32_t size) {
 // takes what it lost off SinkWritten.
 void WriteImage(uint32_t staged) {
   CountUnpacked(SinkBuffer, staged);
-  const int written = FileWrite(ImageHandle.get(), SinkBuffer, staged);
+  const int written = FileWrite(ImageHandle->get(), SinkBuffer, staged);
   if (written != static_cast<int>(staged)) {
     ImageWriteFailed = true;
     ContinueFlag = 0;
@@ -88,6 +88,23 @@ bool UnpackedStreamMatches() {
 void SetByteStreamBuffers(uint8_t* sourceBuffer, uint8_t* sinkBuffer) {
   SourceBuffer = sourceBuffer;
   SinkBuffer = sinkBuffer;
+}
+
+void CloseByteStreams() {
+  ImageHandle.End();
+  ArchiveHandle.End();
+  SetByteStreamBuffers(nullptr, nullptr);
+}
+
+void EndByteStreams() {
+  CloseByteStreams();
+  SourcePos = 1;
+  SourceCount = 0;
+  SinkPos = 1;
+  SinkBlockStart = 0;
+  SinkWritten = 0;
+  ImageWriteFailed = false;
+  ArchiveChecks = StreamChecks{};
 }
 
 void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {

@@ -11,6 +11,7 @@
 
 #include "format/crc32.h"
 #include "package/lzh_unpack.h"
+#include "platform/explicit_lifetime.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
 
@@ -23,8 +24,8 @@ constexpr int ByteStreamBlock = 2048;
 constexpr int ByteStreamPiece = 32 * ByteStreamBlock;
 
 // Set by the extraction pass around its single decoding.
-extern ScopedHandle ArchiveHandle;  // the compressed archive, open for reading
-extern ScopedHandle ImageHandle;    // the unpacked image, open for writing
+extern ExplicitLifetime<ScopedHandle> ArchiveHandle;  // the compressed archive, open for reading
+extern ExplicitLifetime<ScopedHandle> ImageHandle;    // the unpacked image, open for writing
 extern uint32_t SourcePos;    // 1-based index of the next unread byte of the read buffer
 extern int32_t SourceCount;   // valid bytes in the read buffer
 extern uint32_t SinkPos;      // 1-based index of the next free byte of the write buffer; 1 = empty
@@ -89,3 +90,12 @@ void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual);
 // ByteStreamPiece) to the streams; nullptr takes them back at the end of the
 // run.
 void SetByteStreamBuffers(uint8_t* sourceBuffer, uint8_t* sinkBuffer);
+
+// The run's final clean-up: closes both handles (the image first) and takes
+// the buffers back; the counts and checks stay for the run's outcome.
+void CloseByteStreams();
+
+// Puts the streams back as at process start (the tests' reset):
+// CloseByteStreams, then the positions, counts, checks and ImageWriteFailed
+// as they start.
+void EndByteStreams();

@@ -28,8 +28,8 @@ std::string ImageTemporary;
 std::string MainExePath() { return JoinPath(DestinationDir, SetupConfig.MainExeName); }
 
 void CloseHandles() {
-  ArchiveHandle.reset();
-  ImageHandle.reset();
+  ArchiveHandle->reset();
+  ImageHandle->reset();
 }
 
 // The stage's preparation and its finish, which runs on every way out of the
@@ -39,8 +39,8 @@ class WorkScope {
  public:
   WorkScope() : savedMode_(FileMode) {
     FileMode = FileModeReadOnly;
-    ArchiveHandle.reset();
-    ImageHandle.reset();
+    ArchiveHandle->reset();
+    ImageHandle->reset();
   }
   ~WorkScope() {
     CloseHandles();
@@ -65,8 +65,8 @@ void RemoveEarlierTemporaries() {
 // ContinueFlag 0) when it cannot be created.
 bool CreateImage() {
   ImageTemporary = ClaimTemporary(DestinationDir);
-  if (!ImageTemporary.empty()) ImageHandle.reset(FileCreate(ImageTemporary));
-  if (!ImageHandle) {
+  if (!ImageTemporary.empty()) ImageHandle->reset(FileCreate(ImageTemporary));
+  if (!*ImageHandle) {
     ContinueFlag = 0;
     return false;
   }
@@ -98,8 +98,8 @@ bool DecodeArchive() {
     CloseHandles();
     return false;
   }
-  ArchiveHandle.reset(FileOpen(archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
-  if (!ArchiveHandle) {
+  ArchiveHandle->reset(FileOpen(archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  if (!*ArchiveHandle) {
     // Splitting an image that holds nothing would empty the product's files.
     ShowError(failure + "\r\nThe file " + archivePath + " cannot be opened.");
     ContinueFlag = 0;
@@ -126,7 +126,7 @@ bool DecodeArchive() {
     }
   }
   if (ImageWriteFailed) ShowError(CannotWrite(MainExePath()));
-  ArchiveHandle.reset();
+  ArchiveHandle->reset();
   // A stopped run goes on to the termination clean-up, which deletes the
   // archive that this run made once the stage has ended: deleting a large
   // file takes a good part of a second, and a stage that was stopped is to
@@ -190,3 +190,5 @@ void Work(HWND) {
 INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   return LongStageMessage(dialog, message, wParam, MeterSlot::Extract, Work);
 }
+
+void ResetExtractStage() { ImageTemporary.clear(); }

@@ -44,5 +44,9 @@
 //   RenameListPath()); the default open mode is restored at the end.
 // Cancel is heard only while the archive is decoded, the one part of the
 // work that pumps messages; a Yes ends the decoding before its next symbol.
+// Forgets the image's temporary name, as at process start (the tests'
+// reset).
+void ResetExtractStage();
+
 INT_PTR CALLBACK ExtractDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -17,6 +17,8 @@ void PumpMessages() {
 
 void StartPumpClock() { LastPump = GetTickCount(); }
 
+void ResetPumpClock() { LastPump = 0; }
+
 void PumpMessagesWhenDue() {
   const DWORD now = GetTickCount();
   if (now - LastPump < PumpIntervalMs) return;  // unsigned: right across the clock's wrap

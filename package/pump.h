@@ -18,6 +18,9 @@ constexpr DWORD PumpIntervalMs = 10;
 // PumpIntervalMs have passed.
 void StartPumpClock();
 
+// Puts the clock back as at process start (the tests' reset).
+void ResetPumpClock();
+
 // PumpMessages, but only once PumpIntervalMs or more have passed on
 // GetTickCount since the last pump (or since StartPumpClock). Meant to be
 // called for every compressed byte: reading the clock costs next to nothing,

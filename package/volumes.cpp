@@ -186,3 +186,5 @@ void Work(HWND dialog) {
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   return LongStageMessage(dialog, message, wParam, MeterSlot::Volumes, Work);
 }
+
+void ResetVolumesStage() { BytesCopied = 0; }

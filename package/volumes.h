@@ -52,4 +52,8 @@ constexpr uint32_t VolumeCopyPiece = 32 * VolumeCopyBlock;
 //   instead of being asked for, result 0.
 // A Yes to the exit confirmation stops the copying after the block in hand.
 // Sets ArchiveCreatedByRun once the archive is created.
+// Puts the stage's count of bytes copied back as at process start (the
+// tests' reset).
+void ResetVolumesStage();
+
 INT_PTR CALLBACK VolumesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/explicit_lifetime.h"
 #include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
@@ -28,7 +29,7 @@ const char Header[] = "[Rename]";
 const char DeletionTarget[] = "NUL";
 const char LineEnd[] = "\r\n";
 
-ScopedHandle ListFile;
+ExplicitLifetime<ScopedHandle> ListFile;  // open from OpenRenameList to CloseRenameList
 std::vector<Line> Lines;  // the whole file
 size_t InsertAt = 0;      // where this run's next line goes
 
@@ -129,10 +130,10 @@ std::vector<Line> SplitLines(const std::string& text) {
 
 std::string ReadWhole() {
   std::string text;
-  SetFilePointer(ListFile.get(), 0, nullptr, FILE_BEGIN);
+  SetFilePointer(ListFile->get(), 0, nullptr, FILE_BEGIN);
   char block[4096];
   DWORD got = 0;
-  while (ReadFile(ListFile.get(), block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  while (ReadFile(ListFile->get(), block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
   return text;
 }
 
@@ -141,10 +142,10 @@ bool WriteWhole() {
   std::string text;
   for (const Line& line : Lines) text += line.text + line.end;
   DWORD written = 0;
-  if (SetFilePointer(ListFile.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-  const bool ok = WriteFile(ListFile.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+  if (SetFilePointer(ListFile->get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  const bool ok = WriteFile(ListFile->get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                   written == text.size();
-  return SetEndOfFile(ListFile.get()) && ok;
+  return SetEndOfFile(ListFile->get()) && ok;
 }
 
 // Adds `text` as this run's next line and writes the list out. A list that
@@ -201,7 +202,7 @@ void FindOrAddSection() {
 
 }  // namespace
 
-bool RenameListOpen() { return ListFile.valid(); }
+bool RenameListOpen() { return ListFile.active() && ListFile->valid(); }
 
 std::string RenameListPath() { return JoinPath(WindowsDir, "WinInit.Ini"); }
 
@@ -241,7 +242,7 @@ void OpenRenameList() {
   Lines.clear();
   InsertAt = 0;
   const std::string path = RenameListPath();
-  ListFile.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  ListFile->reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!RenameListOpen()) return;
   Lines = SplitLines(ReadWhole());
@@ -352,8 +353,7 @@ bool NamedByPendingRename(const std::string& path) {
 }
 
 void CloseRenameList() {
-  if (!RenameListOpen()) return;
-  ListFile.reset();
+  ListFile.End();
   Lines.clear();
   InsertAt = 0;
 }

@@ -28,6 +28,7 @@
 #include "ui/destination.h"
 #include "ui/dpi.h"
 #include "ui/license.h"
+#include "ui/meter.h"
 
 namespace {
 
@@ -206,12 +207,14 @@ void TerminationCleanUp() {
   MessageBoxA(BackgroundWindow, SetupConfig.MsgTerminated.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
 }
 
+// Ends what the run holds, in this order: the streams' files and buffers,
+// the rename list's file.
 void FinalCleanUp() {
   ForgetRunTemporaries();
-  CloseRenameList();
+  CloseByteStreams();
   ByteSourceBuffer.reset();
   ByteSinkBuffer.reset();
-  SetByteStreamBuffers(nullptr, nullptr);
+  CloseRenameList();
 }
 
 const std::array<DLGPROC, StageCount> OwnStageProcedures = {
@@ -222,6 +225,12 @@ const std::array<DLGPROC, StageCount> OwnStageProcedures = {
 std::array<DLGPROC, StageCount> StageProcedures = OwnStageProcedures;
 
 void ResetStageProcedures() { StageProcedures = OwnStageProcedures; }
+
+void ResetStageSequence() {
+  ResetStageProcedures();
+  StepsFailed.clear();
+  CurrentStage = StageMain;
+}
 
 int SetupRun() {
   // First of all, before any window or COM call can make the system load a

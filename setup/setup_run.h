@@ -40,3 +40,7 @@ enum StageIndex { StageMain, StageLicense, StageVolumes, StageExtract, StageGrou
 // stages' own procedures back.
 extern std::array<DLGPROC, StageCount> StageProcedures;
 void ResetStageProcedures();
+
+// Puts the stage sequence back as at process start: the stages' own
+// procedures, no step failed, the first stage current.
+void ResetStageSequence();

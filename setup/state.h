@@ -38,7 +38,11 @@ extern bool MakeActiveDesktop;
 // run creates is recorded by setup/run_files.h and setup/stand_ins.h.
 extern bool ArchiveCreatedByRun;
 
-// Puts every value above, the records of setup/run_files.h and
-// setup/kept_files.h, the stand-ins and SetupConfig back to their state at
-// process start (a test runs many installations in one process).
+// Puts every value above and the state of every module the run uses back as
+// at process start (a test runs many installations in one process): the
+// meter, the byte streams with their files, the rename list (closed), the
+// catalogue, the distribution block, the records of setup/run_files.h and
+// setup/kept_files.h, the stand-ins, the stage sequence, the guard's escaped
+// error, SetupConfig, OsVersion, FileMode and ContinueFlag
+// (setup/reset_state.cpp). A module that gains state gains its line there.
 void ResetSetupState();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "package/lzh_unpack.h"
+#include "platform/explicit_lifetime.h"
 #include "platform/scoped.h"
 #include "ui/centre.h"
 #include "ui/dpi.h"
@@ -35,7 +36,7 @@ struct ProgressMeter {
   int32_t percentage = 0;
 };
 
-ProgressMeter Meter;
+ExplicitLifetime<ProgressMeter> Meter;
 
 int SlotIndex(MeterSlot slot) { return static_cast<int>(slot); }
 
@@ -50,9 +51,9 @@ int32_t RoundHalfEven(double value) {
 }
 
 void MeterAttach(HWND dialog, MeterSlot slot) {
-  Meter.dc[SlotIndex(slot)] = ScopedDcOf(dialog);
-  HDC dc = Meter.dc[SlotIndex(slot)].get();
-  Meter.slot = SlotIndex(slot);
+  Meter->dc[SlotIndex(slot)] = ScopedDcOf(dialog);
+  HDC dc = Meter->dc[SlotIndex(slot)].get();
+  Meter->slot = SlotIndex(slot);
 
   RECT frame{}, window{};
   GetWindowRect(GetDlgItem(dialog, MeterFrameId), &frame);
@@ -62,67 +63,74 @@ void MeterAttach(HWND dialog, MeterSlot slot) {
   const int caption = GetSystemMetrics(SM_CYCAPTION);
   const int dpi = DisplayDpi();
   const auto px = [dpi](int pixels) { return ScaledToDpi(pixels, dpi); };
-  Meter.left = frame.left - window.left - bx;
-  Meter.top = frame.top - window.top - caption - by;
-  Meter.right = frame.right - window.left - bx - px(4);
-  Meter.bottom = frame.bottom - window.top - caption - by - px(4);
-  Meter.textX = (Meter.right - Meter.left) / 2 + Meter.left - px(10);
-  Meter.textY = (Meter.bottom - Meter.top) / 2 + Meter.top - px(8);
-  Meter.textGap = px(8);
-  Meter.width = Meter.right - Meter.left + 1;
+  Meter->left = frame.left - window.left - bx;
+  Meter->top = frame.top - window.top - caption - by;
+  Meter->right = frame.right - window.left - bx - px(4);
+  Meter->bottom = frame.bottom - window.top - caption - by - px(4);
+  Meter->textX = (Meter->right - Meter->left) / 2 + Meter->left - px(10);
+  Meter->textY = (Meter->bottom - Meter->top) / 2 + Meter->top - px(8);
+  Meter->textGap = px(8);
+  Meter->width = Meter->right - Meter->left + 1;
 
-  Meter.redPen.reset(CreatePen(PS_SOLID, 1, Red));
-  Meter.whitePen.reset(CreatePen(PS_SOLID, 1, White));
-  Meter.savedPen = ScopedSelect(dc, Meter.redPen.get());
-  Meter.redBrush.reset(CreateSolidBrush(Red));
-  Meter.whiteBrush.reset(CreateSolidBrush(White));
-  Meter.savedBrush = ScopedSelect(dc, Meter.redBrush.get());
+  Meter->redPen.reset(CreatePen(PS_SOLID, 1, Red));
+  Meter->whitePen.reset(CreatePen(PS_SOLID, 1, White));
+  Meter->savedPen = ScopedSelect(dc, Meter->redPen.get());
+  Meter->redBrush.reset(CreateSolidBrush(Red));
+  Meter->whiteBrush.reset(CreateSolidBrush(White));
+  Meter->savedBrush = ScopedSelect(dc, Meter->redBrush.get());
 
   CentreOnScreen(dialog);
   ContinueFlag = 1;
 
-  Meter.font.reset(CreateFontA(px(FontHeight), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET,
+  Meter->font.reset(CreateFontA(px(FontHeight), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, ANSI_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial"));
-  Meter.savedFont = ScopedSelect(dc, Meter.font.get());
+  Meter->savedFont = ScopedSelect(dc, Meter->font.get());
   SetTextColor(dc, Black);
   SetBkColor(dc, LightGrey);
 }
 
 void MeterUpdate(int32_t done, int32_t total, bool atMost100) {
-  if (Meter.slot < 0 || total <= 0) return;
-  HDC dc = Meter.dc[Meter.slot].get();
+  if (Meter->slot < 0 || total <= 0) return;
+  HDC dc = Meter->dc[Meter->slot].get();
   // Each step is stored as a double, so that the x87 unit of the i686 build
   // rounds exactly as a plain double machine does (no excess precision).
   volatile double share = static_cast<double>(done) / static_cast<double>(total);
-  volatile double extent = Meter.width * share;
+  volatile double extent = Meter->width * share;
   volatile double percent = share * 100.0;
-  const int32_t fill = Meter.left + RoundHalfEven(extent);
-  Meter.percentage = RoundHalfEven(percent);
-  if (Meter.percentage == LastPercent || (atMost100 && Meter.percentage > 100)) return;
+  const int32_t fill = Meter->left + RoundHalfEven(extent);
+  Meter->percentage = RoundHalfEven(percent);
+  if (Meter->percentage == LastPercent || (atMost100 && Meter->percentage > 100)) return;
 
-  SelectObject(dc, Meter.redBrush.get());
-  SelectObject(dc, Meter.redPen.get());
-  Rectangle(dc, Meter.left, Meter.top, fill, Meter.bottom);
-  LastPercent = Meter.percentage;
-  SelectObject(dc, Meter.whiteBrush.get());
-  SelectObject(dc, Meter.whitePen.get());
-  Rectangle(dc, fill, Meter.top, Meter.right, Meter.bottom);
-  const std::string text = std::to_string(Meter.percentage) + "%";
-  TextOutA(dc, Meter.textX, Meter.bottom - Meter.top + Meter.textY + Meter.textGap, text.c_str(),
+  SelectObject(dc, Meter->redBrush.get());
+  SelectObject(dc, Meter->redPen.get());
+  Rectangle(dc, Meter->left, Meter->top, fill, Meter->bottom);
+  LastPercent = Meter->percentage;
+  SelectObject(dc, Meter->whiteBrush.get());
+  SelectObject(dc, Meter->whitePen.get());
+  Rectangle(dc, fill, Meter->top, Meter->right, Meter->bottom);
+  const std::string text = std::to_string(Meter->percentage) + "%";
+  TextOutA(dc, Meter->textX, Meter->bottom - Meter->top + Meter->textY + Meter->textGap, text.c_str(),
            static_cast<int>(text.size()));
 }
 
 void MeterDetach(HWND, MeterSlot slot) {
   // In this order: each object is selected out before it is deleted, and the
   // drawing context goes last (to the dialog it was taken from).
-  Meter.savedFont.reset();
-  Meter.font.reset();
-  Meter.savedPen.reset();
-  Meter.savedBrush.reset();
-  Meter.redPen.reset();
-  Meter.whitePen.reset();
-  Meter.redBrush.reset();
-  Meter.whiteBrush.reset();
-  Meter.dc[SlotIndex(slot)].reset();
-  if (Meter.slot == SlotIndex(slot)) Meter.slot = -1;
+  Meter->savedFont.reset();
+  Meter->font.reset();
+  Meter->savedPen.reset();
+  Meter->savedBrush.reset();
+  Meter->redPen.reset();
+  Meter->whitePen.reset();
+  Meter->redBrush.reset();
+  Meter->whiteBrush.reset();
+  Meter->dc[SlotIndex(slot)].reset();
+  if (Meter->slot == SlotIndex(slot)) Meter->slot = -1;
+}
+
+void EndMeter() {
+  // The members end in the reverse of their order: the selections, then
+  // the meter's own objects, the drawing contexts last.
+  Meter.End();
+  LastPercent = -1;
 }

@@ -45,6 +45,11 @@ void MeterUpdate(int32_t done, int32_t total, bool atMost100 = false);
 // selected again and is released; the meter's own are deleted.
 void MeterDetach(HWND dialog, MeterSlot slot);
 
+// Puts the meter back as at process start: what a stage left attached is
+// given back (its selections first, the drawing contexts last) and
+// LastPercent is -1. For the run's final clean-up and the tests' reset.
+void EndMeter();
+
 // The rounding of MeterUpdate: nearest integer, an exact half to the even
 // neighbour.
 int32_t RoundHalfEven(double value);

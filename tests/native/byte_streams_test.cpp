@@ -44,28 +44,28 @@ class ByteStreamsTest : public SimTest {
     SourceCount = 0;
     SinkPos = 1;
     SinkWritten = 0;
-    ArchiveHandle.reset();
-    ImageHandle.reset();
+    ArchiveHandle->reset();
+    ImageHandle->reset();
   }
 
   void TearDown() override {
-    ArchiveHandle.reset();
-    ImageHandle.reset();
+    ArchiveHandle->reset();
+    ImageHandle->reset();
     SetByteStreamBuffers(nullptr, nullptr);
     SimTest::TearDown();
   }
 
   void OpenArchive(const std::string& bytes) {
     sim::WriteFile(ArchivePath, bytes);
-    ArchiveHandle.reset(FileOpen(ArchivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
-    ASSERT_TRUE(ArchiveHandle.valid());
+    ArchiveHandle->reset(FileOpen(ArchivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    ASSERT_TRUE(ArchiveHandle->valid());
     StartPumpClock();
   }
 
   void CreateImage() {
     sim::WriteFile("C:\\Q\\placeholder", "");
-    ImageHandle.reset(FileCreate(ImagePath));
-    ASSERT_TRUE(ImageHandle.valid());
+    ImageHandle->reset(FileCreate(ImagePath));
+    ASSERT_TRUE(ImageHandle->valid());
   }
 
   // Reads the archive byte by byte as the decoder does, until it reports 0.
@@ -162,7 +162,7 @@ TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPu
     ByteSource(&byte, 1, actual);
     EXPECT_EQ(actual, 0) << c.name;
     EXPECT_EQ(sim::PeekCount(), peeks) << c.name << ": nothing is pumped once the archive gives nothing";
-    ArchiveHandle.reset();
+    ArchiveHandle->reset();
   }
 }
 
@@ -179,7 +179,7 @@ TEST_F(ByteStreamsTest, SourcePumpsOnceTheIntervalHasPassedNotForEveryByte) {
     const uint64_t before = sim::PeekCount();
     EXPECT_EQ(DrainOneByOne().size(), 100u);
     EXPECT_EQ(sim::PeekCount() - before, c.peeksFor100Bytes) << c.msPerTick << " ms per clock reading";
-    ArchiveHandle.reset();
+    ArchiveHandle->reset();
   }
 }
 
@@ -351,7 +351,7 @@ TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndCatchesAShor
     if (!c.cutShort) {
       EXPECT_EQ(RequestsPastTheEnd(20), 20) << "the end as stated is no fault of the source";
     }
-    ArchiveHandle.reset();
+    ArchiveHandle->reset();
   }
 }
 
@@ -406,7 +406,7 @@ TEST_F(ByteStreamsTest, WithABlockTheSinkCountsEveryByteIntoTheCrc) {
     ByteSink(nullptr, 0, actual);
     EXPECT_EQ(UnpackedStreamMatches(), c.matches);
     EXPECT_EQ(sim::ReadFile(ImagePath), data);
-    ImageHandle.reset();
+    ImageHandle->reset();
   }
 }
 

@@ -186,12 +186,12 @@ TEST_F(FreeSpaceTest, AShortDriveIsAskedAboutUntilThereIsRoomOrTheUserSaysNo) {
 TEST_F(FreeSpaceTest, DrivesOfMoreThan2GbAreReadRightWhereTheSystemHasTheLargeDiskCall) {
   // 1.2 GB unpacked and a 1 GB archive on a drive with 3 GB free: enough,
   // though the old call can report no more than 2 GB.
-  Catalogue(1200000000, {});
   for (const bool hasLargeDiskCall : {true, false}) {
     SCOPED_TRACE(hasLargeDiskCall ? "large-disk call" : "first systems of the 95 family");
     sim::Config config;
     config.hasGetDiskFreeSpaceEx = hasLargeDiskCall;
     Start(config);
+    Catalogue(1200000000, {});
     sim::SetFreeSpace('D', uint64_t{3} << 30);
     const auto needs = DriveNeeds(1000000000);
     ASSERT_EQ(needs.size(), 1u);
