@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "integration/path_forms.h"
 #include "platform/explicit_lifetime.h"
 #include "platform/os_version.h"
 #include "platform/rtl.h"
@@ -52,57 +53,14 @@ std::string SourceOf(const Line& line) {
   return eq == std::string::npos ? std::string() : Trim(line.text.substr(eq + 1));
 }
 
-// Two names of one file: the same text without regard to case, or, where
-// both files exist, the same short form.
-bool SamePath(const std::string& a, const std::string& b) {
-  if (UpperCase(a) == UpperCase(b)) return true;
-  const auto shortA = ShortPathName(a);
-  const auto shortB = ShortPathName(b);
-  return shortA && shortB && UpperCase(*shortA) == UpperCase(*shortB);
-}
-
-// Two names of one place, where the file itself may be gone: the same name
-// (without regard to case) in the same folder, the folders compared as
-// SamePath compares files.
-bool SamePlace(const std::string& a, const std::string& b) {
-  if (SamePath(a, b)) return true;
+// Two names of one place, where the file itself may be gone: SamePlace, or
+// the same name (without regard to case) in folders that SamePlace finds
+// the same.
+bool SamePlaceEvenIfGone(const std::string& a, const std::string& b) {
+  if (SamePlace(a, b)) return true;
   const std::string folderA = ExtractFilePath(a), folderB = ExtractFilePath(b);
   if (UpperCase(a.substr(folderA.size())) != UpperCase(b.substr(folderB.size()))) return false;
-  return !folderA.empty() && !folderB.empty() && SamePath(folderA, folderB);
-}
-
-// The files named by the NT family's delayed moves that wait for the next
-// start, sources and targets, as the system keeps them: a list of strings
-// (pairs of source and target) in the registry, each path after "\\??\\",
-// a target that may be replaced after "!".
-std::vector<std::string> PendingMovePaths() {
-  std::vector<std::string> paths;
-  ScopedKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                    key.put()) != ERROR_SUCCESS) {
-    return paths;
-  }
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      type != REG_MULTI_SZ || size == 0) {
-    return paths;
-  }
-  std::string data(size, '\0');
-  if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type,
-                       reinterpret_cast<LPBYTE>(&data[0]), &size) != ERROR_SUCCESS) {
-    return paths;
-  }
-  data.resize(size);
-  for (size_t start = 0; start < data.size();) {
-    size_t end = data.find('\0', start);
-    if (end == std::string::npos) end = data.size();
-    std::string path = data.substr(start, end - start);
-    if (!path.empty() && path[0] == '!') path.erase(0, 1);
-    if (path.rfind("\\??\\", 0) == 0) path.erase(0, 4);
-    if (!path.empty()) paths.push_back(path);
-    start = end + 1;
-  }
-  return paths;
+  return !folderA.empty() && !folderB.empty() && SamePlace(folderA, folderB);
 }
 
 // A path that names no drive is taken to be on every drive.
@@ -290,16 +248,16 @@ std::string WithLongName(const std::string& path) {
 bool WithdrawTarget(const std::string& target, const std::string& keep) {
   std::vector<std::string> sources;
   const bool removed = Withdraw([&](const Line& line) {
-    if (UpperCase(TargetOf(line)) == DeletionTarget) return SamePath(SourceOf(line), target);
-    if (!SamePath(TargetOf(line), target)) return false;
+    if (UpperCase(TargetOf(line)) == DeletionTarget) return SamePlace(SourceOf(line), target);
+    if (!SamePlace(TargetOf(line), target)) return false;
     sources.push_back(SourceOf(line));
     return true;
   });
   for (const std::string& source : sources) {
-    if (keep.empty() || !SamePath(source, keep)) DeleteFileA(source.c_str());
+    if (keep.empty() || !SamePlace(source, keep)) DeleteFileA(source.c_str());
   }
   WithdrawDelayedMoves(
-      [&](const DelayedMove& move) { return move.target.empty() && SamePath(move.source, target); });
+      [&](const DelayedMove& move) { return move.target.empty() && SamePlace(move.source, target); });
   return removed;
 }
 
@@ -334,7 +292,7 @@ std::optional<std::string> PendingSourceFor(const std::string& target) {
   for (const Line& line : Lines) {
     if (IsSectionHeader(line)) {
       inRename = IsRenameHeader(line);
-    } else if (inRename && line.text.find('=') != std::string::npos && SamePath(TargetOf(line), target)) {
+    } else if (inRename && line.text.find('=') != std::string::npos && SamePlace(TargetOf(line), target)) {
       source = SourceOf(line);
     }
   }
@@ -344,10 +302,11 @@ std::optional<std::string> PendingSourceFor(const std::string& target) {
 bool NamedByPendingRename(const std::string& path) {
   for (const Line& line : Lines) {
     if (line.text.find('=') == std::string::npos) continue;
-    if (SamePlace(TargetOf(line), path) || SamePlace(SourceOf(line), path)) return true;
+    if (SamePlaceEvenIfGone(TargetOf(line), path) || SamePlaceEvenIfGone(SourceOf(line), path)) return true;
   }
-  for (const std::string& pending : PendingMovePaths()) {
-    if (SamePlace(pending, path)) return true;
+  for (const DelayedMove& move : PendingDelayedMoves()) {
+    if (SamePlaceEvenIfGone(move.source, path)) return true;
+    if (!move.target.empty() && SamePlaceEvenIfGone(move.target, path)) return true;
   }
   return false;
 }
