@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string WithoutTrailingBackslash(std::string path) {
-  if (!path.empty() && path.back() == '\\') path.pop_back();
-  return path;
-}
-
 // Makes the driver folder and the missing folders above it (MakeDirectories,
 // which counts each as this run's) and records each one made in the
 // installation's record, outermost first, so that the removal takes it away.
@@ -22,7 +17,7 @@ void MakeDriverFolder() {
   std::vector<std::string> missing;  // innermost first
   for (std::string dir = WithoutTrailingBackslash(folder); dir.size() > 3 && !DirectoryExists(dir);) {
     missing.push_back(dir);
-    const std::string parent = WithoutTrailingBackslash(ExtractFilePath(dir));
+    const std::string parent = FolderOf(dir);
     if (parent.size() >= dir.size()) break;
     dir = parent;
   }

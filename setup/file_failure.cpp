@@ -6,14 +6,6 @@
 
 namespace {
 
-// The folder that holds `path`, without the backslash that ends it (kept for
-// a drive's root, "C:\").
-std::string FolderOf(const std::string& path) {
-  std::string folder = ExtractFilePath(path);
-  if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':') folder.pop_back();
-  return folder;
-}
-
 // Codes of the system that the texts tell apart.
 constexpr int ErrorSharingViolation = 32;
 constexpr int ErrorLockViolation = 33;

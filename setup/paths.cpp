@@ -45,3 +45,10 @@ std::string ExtractFilePath(const std::string& path) {
   const auto sep = path.find_last_of("\\:");
   return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
+
+std::string WithoutTrailingBackslash(std::string path) {
+  while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+  return path;
+}
+
+std::string FolderOf(const std::string& path) { return WithoutTrailingBackslash(ExtractFilePath(path)); }

@@ -23,6 +23,14 @@ std::string UpperCase(const std::string& text);
 // it has neither.
 std::string ExtractFilePath(const std::string& path);
 
+// `path` without the backslashes that end it; a drive's root keeps its own
+// ("C:\"), and so does "\" alone.
+std::string WithoutTrailingBackslash(std::string path);
+
+// The folder that holds `path`: ExtractFilePath without its ending
+// backslash (WithoutTrailingBackslash: "C:\" for a file in a drive's root).
+std::string FolderOf(const std::string& path);
+
 // The drive a full path lies on: "C:" for "c:\dir", "\\SERVER\SHARE" for
 // "\\server\share\dir", upper-cased; "" when the path names no drive.
 std::string DriveOf(const std::string& path);

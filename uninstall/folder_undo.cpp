@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string WithoutTrailingBackslash(std::string path) {
-  while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
-  return path;
-}
-
 size_t Depth(const std::string& path) { return static_cast<size_t>(std::count(path.begin(), path.end(), '\\')); }
 
 bool Listed(const std::vector<std::string>& paths, const std::string& path) {

@@ -15,14 +15,10 @@
 namespace {
 
 
-std::string WithoutTrailingBackslash(std::string path) {
-  while (path.size() > 1 && path.back() == '\\') path.pop_back();
-  return path;
-}
-
 // True when `inner` lies below `outer` (compared without regard to case).
 bool Below(const std::string& inner, const std::string& outer) {
-  const std::string prefix = UpperCase(WithoutTrailingBackslash(outer)) + "\\";
+  std::string prefix = UpperCase(WithoutTrailingBackslash(outer));
+  if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   return !outer.empty() && UpperCase(inner).rfind(prefix, 0) == 0;
 }
 
@@ -45,7 +41,7 @@ void UndoProgramGroup(UninstallReport& report) {
         if (!RemoveFolderIfEmpty(folder)) break;
         removedFolder = true;
       }
-      const std::string parent = WithoutTrailingBackslash(ExtractFilePath(folder));
+      const std::string parent = FolderOf(folder);
       if (parent.size() >= folder.size() || !programs || !Below(parent, *programs)) break;
       folder = parent;
     }

@@ -26,11 +26,6 @@
 
 namespace {
 
-std::string WithoutTrailingBackslash(const std::string& path) {
-  if (path.size() > 1 && path.back() == '\\') return path.substr(0, path.size() - 1);
-  return path;
-}
-
 }  // namespace
 
 ProductLayout LayoutFromCatalog() {
@@ -62,7 +57,7 @@ const ProductFile* CataloguedFile(const ProductLayout& layout, const std::string
 ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folder) {
   ProductLayout own;
   for (const ProductFile& file : layout.catalogued) {
-    if (SamePlace(WithoutTrailingBackslash(ExtractFilePath(file.path)), folder)) own.catalogued.push_back(file);
+    if (SamePlace(FolderOf(file.path), folder)) own.catalogued.push_back(file);
   }
   for (const ProductName& name : layout.names) {
     if (SamePlace(name.folder, folder)) own.names.push_back(name);
@@ -71,7 +66,7 @@ ProductLayout InFolderOnly(const ProductLayout& layout, const std::string& folde
 }
 
 bool IsProductPath(const ProductLayout& layout, const std::string& path) {
-  const std::string folder = WithoutTrailingBackslash(ExtractFilePath(path));
+  const std::string folder = FolderOf(path);
   const std::string fileName = path.substr(ExtractFilePath(path).size());
   for (const ProductName& known : layout.names) {
     if (!SamePlace(folder, known.folder)) continue;
@@ -120,7 +115,7 @@ std::optional<std::string> EntrysOtherInstallation(const std::string& ownPath) {
   const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallEntryKey(), "UnInstallString");
   if (!command || CommandProgram(*command).empty() || CommandNames(*command, ownPath)) return std::nullopt;
   if (!FileExists(CommandProgram(*command))) return std::nullopt;  // a stale entry: nobody's any more
-  return WithoutTrailingBackslash(ExtractFilePath(CommandProgram(*command)));
+  return FolderOf(CommandProgram(*command));
 }
 
 bool InstalledHere(const std::string& ownPath) {

@@ -40,11 +40,6 @@ bool Ask(const std::string& text) {
   return MessageBoxA(nullptr, text.c_str(), SetupConfig.ProductName.c_str(), MB_YESNO) == IDYES;
 }
 
-std::string WithoutTrailingBackslash(std::string path) {
-  if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
-  return path;
-}
-
 // Every file the installation put in place but the user's own; those are
 // named in report.kept. A catalogued file, in the destination or outside it
 // (the shared Windows and Help folders), goes only while it holds the
@@ -140,7 +135,7 @@ int UninstallRun() {
   }
   Instance = GetModuleHandleA(nullptr);
   const std::string ownPath = ModuleFileName();
-  DestinationDir = WithoutTrailingBackslash(ExtractFilePath(ownPath));
+  DestinationDir = FolderOf(ownPath);
   char windowsDir[WindowsDirBufferSize] = {};
   if (!GetWindowsDirectoryA(windowsDir, WindowsDirBufferSize)) windowsDir[0] = 0;
   WindowsDir = windowsDir;

@@ -44,6 +44,22 @@ TEST(ExtractFilePath, KeepsEverythingUpToTheLastBackslashOrColon) {
   EXPECT_EQ(ExtractFilePath("SETUP.EXE"), "");
 }
 
+TEST(FolderOf, IsTheFolderWithoutItsBackslashButARootKeepsIt) {
+  struct Case { const char* path; const char* withoutBackslash; const char* folder; };
+  const Case cases[] = {
+      {"C:\\Q\\", "C:\\Q", "C:\\Q"},
+      {"C:\\Q\\\\", "C:\\Q", "C:\\Q"},
+      {"C:\\Q\\A.EXE", "C:\\Q\\A.EXE", "C:\\Q"},
+      {"C:\\", "C:\\", "C:\\"},
+      {"\\", "\\", "\\"},
+      {"A.EXE", "A.EXE", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithoutTrailingBackslash(c.path), c.withoutBackslash) << c.path;
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+  }
+}
+
 TEST(DriveOf, IsTheLetterWithItsColonOrTheServerAndShare) {
   struct Case { const char* path; const char* drive; };
   const Case cases[] = {
