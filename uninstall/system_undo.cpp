@@ -1,6 +1,7 @@
 #include "uninstall/system_undo.h"
 
 #include "integration/completion_steps.h"
+#include "qm_product.h"
 #include "integration/path_forms.h"
 #include "platform/os_version.h"
 #include "platform/rtl.h"
@@ -51,7 +52,7 @@ void UndoShell(UninstallReport& report) {
     WriteNtShell(ShellBefore());
   } else {
     const std::string shell = ReadIniShell();
-    const std::string exe = JoinPath(DestinationDir, "Quelmr.EXE");
+    const std::string exe = JoinPath(DestinationDir, QM_ShellProgramIniName);
     if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe) && !NamesAGoneShellProgram(shell)) return;
     if (!WriteIniShell(ShellBefore())) {
       report.failed.push_back(SystemIniPath());
