@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format/ascii_case.h"
 #include "format/little_endian.h"
 
 namespace {
@@ -16,13 +17,6 @@ CatalogStatus Fault(CatalogFault fault, int record, const std::string& reason) {
   status.record = record;
   status.reason = record < 0 ? reason : "record " + std::to_string(record + 1) + ": " + reason;
   return status;
-}
-
-std::string Upper(std::string text) {
-  for (char& ch : text) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return text;
 }
 
 // COM and LPT take a digit 0-9 or one of the superscript digits one, two and
@@ -66,7 +60,7 @@ std::string CatalogNameFault(const std::string& name) {
   if (name.back() == '.' || name.back() == ' ') return "ends in a dot or a space";
   // The system takes a device name before the first dot, trailing spaces
   // dropped, as the device whatever the extension.
-  std::string base = Upper(name.substr(0, name.find('.')));
+  std::string base = AsciiUpperCase(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   if (IsDeviceName(base)) return "is the reserved device name " + EscapedText(base);
   return "";

@@ -5,6 +5,7 @@
 
 #include "format/crc32.h"
 #include "format/file_crcs.h"
+#include "format/file_reader.h"
 #include "format/little_endian.h"
 
 namespace {
@@ -228,11 +229,7 @@ void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, cons
   const auto bytes = EncodeDistBlock(sealed);
   file.insert(file.end(), bytes.begin(), bytes.end());
   file.insert(file.end(), catalogue.begin(), catalogue.end());
-  const FileReader read = [&file](uint64_t at, uint8_t* buffer, uint32_t count) {
-    if (at > file.size() || count > file.size() - at) return false;
-    std::memcpy(buffer, file.data() + at, count);
-    return true;
-  };
+  const FileReader read = MemoryReader(file.data(), file.size());
   const PayloadPlace payload = LocatePayload(file.size(), read);
   const std::optional<uint32_t> crc =
       InstallerCrc(DistBlockVersion, file.size(), read, payload, position + DistInstallerCrcAt);

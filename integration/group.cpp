@@ -10,6 +10,7 @@
 #include "ui/centre.h"
 #include "ui/destination.h"
 #include "ui/entry_text.h"
+#include "ui/stage_buttons.h"
 #include "ui/unit1.h"
 
 namespace {
@@ -54,22 +55,8 @@ INT_PTR CALLBACK GroupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
     case WM_INITDIALOG:
       Initialise(dialog);
       break;
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          Accept(dialog);
-          break;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          break;
-        case GroupBrowseButton:
-          Browse(dialog);
-          break;
-      }
-      break;
-    case WM_DESTROY:
-      EndDialog(dialog, 0);
+    default:
+      AnswerStageButtons(dialog, message, wParam, {IDOK, Accept, IDCANCEL, false, GroupBrowseButton, Browse});
       break;
   }
   return 0;

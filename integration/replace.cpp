@@ -2,6 +2,18 @@
 
 #include "setup/state.h"
 #include "ui/centre.h"
+#include "ui/stage_buttons.h"
+
+namespace {
+
+// OK: the two choices as the boxes show them, and the stage goes on.
+void TakeChoices(HWND dialog) {
+  ReplaceTaskManager = IsDlgButtonChecked(dialog, ReplaceTaskManagerBox) == BST_CHECKED;
+  MakeActiveDesktop = IsDlgButtonChecked(dialog, ActiveDesktopBox) == BST_CHECKED;
+  EndDialog(dialog, 1);
+}
+
+}  // namespace
 
 INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
@@ -10,18 +22,8 @@ INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       CentreOnScreen(dialog);
       SetFocus(GetDlgItem(dialog, IDOK));
       break;
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        ReplaceTaskManager = IsDlgButtonChecked(dialog, ReplaceTaskManagerBox) == BST_CHECKED;
-        MakeActiveDesktop = IsDlgButtonChecked(dialog, ActiveDesktopBox) == BST_CHECKED;
-        EndDialog(dialog, 1);
-      } else if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-      }
-      break;
-    case WM_DESTROY:
-      EndDialog(dialog, 0);
+    default:
+      AnswerStageButtons(dialog, message, wParam, {IDOK, TakeChoices, IDCANCEL, false});
       break;
   }
   return 0;

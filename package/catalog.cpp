@@ -5,6 +5,7 @@
 
 #include "format/dist_block.h"
 #include "format/file_crcs.h"
+#include "format/file_reader.h"
 
 #include "platform/rtl.h"
 #include "platform/scoped.h"
@@ -119,11 +120,7 @@ CatalogStatus ParseCatalog(uint64_t fileSize, const CatalogReader& read) {
 }
 
 CatalogStatus ParseCatalogBytes(const uint8_t* file, uint64_t fileSize) {
-  return ParseCatalog(fileSize, [file, fileSize](uint64_t position, uint8_t* buffer, uint32_t count) {
-    if (position > fileSize || count > fileSize - position) return false;
-    std::memcpy(buffer, file + position, count);
-    return true;
-  });
+  return ParseCatalog(fileSize, MemoryReader(file, fileSize));
 }
 
 OwnFile OpenOwnFile() {

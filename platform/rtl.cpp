@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/scoped.h"
+
 int FileMode = FileModeReadWrite;
 
 namespace {
@@ -61,6 +63,24 @@ int FileRead(HANDLE file, void* buffer, uint32_t count) {
   DWORD read = 0;
   if (!ReadFile(file, buffer, count, &read, nullptr)) return -1;
   return static_cast<int>(read);
+}
+
+std::optional<std::string> ReadToEnd(HANDLE file, size_t most) {
+  std::string bytes;
+  char block[4096];
+  while (true) {
+    const int got = FileRead(file, block, sizeof block);
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    bytes.append(block, static_cast<size_t>(got));
+    if (bytes.size() > most) return std::nullopt;
+  }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t most) {
+  const ScopedHandle file(FileOpen(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  if (!file.valid()) return std::nullopt;
+  return ReadToEnd(file.get(), most);
 }
 
 int FileWrite(HANDLE file, const void* buffer, uint32_t count) {

@@ -37,6 +37,13 @@ HANDLE FileOpen(const std::string& path, DWORD access, DWORD share);
 // Reads up to `count` bytes at the file position: the number read (0 at the
 // end), or -1 when the read fails.
 int FileRead(HANDLE file, void* buffer, uint32_t count);
+// The bytes of the open `file` from its position to its end; nothing when a
+// read fails or more than `most` bytes come.
+std::optional<std::string> ReadToEnd(HANDLE file, size_t most = SIZE_MAX);
+// The whole file at `path`, opened for reading while others may read and
+// write it; nothing when it cannot be opened or read, or is longer than
+// `most` bytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t most = SIZE_MAX);
 // Writes `count` bytes at the file position: the number written, or -1 when
 // the write fails.
 int FileWrite(HANDLE file, const void* buffer, uint32_t count);

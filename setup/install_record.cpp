@@ -24,22 +24,6 @@ constexpr DWORD kLineBuffer = 2 * 1024;
 // A record lists a few files and folders; a file far longer is no record.
 constexpr DWORD kLongestRecord = 1024 * 1024;
 
-// The whole file at `path`; nothing when it cannot be read or is longer
-// than kLongestRecord.
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-  const ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::nullopt;
-  std::string text;
-  char block[4096];
-  DWORD got = 0;
-  while (ReadFile(file.get(), block, sizeof block, &got, nullptr) && got > 0) {
-    text.append(block, got);
-    if (text.size() > kLongestRecord) return std::nullopt;
-  }
-  return text;
-}
-
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
@@ -143,7 +127,7 @@ namespace {
 
 // True when the file at `path` reads as a record of this installer.
 bool ReadsAsRecord(const std::string& path) {
-  const std::optional<std::string> text = ReadSmallFile(path);
+  const std::optional<std::string> text = ReadWholeFile(path, kLongestRecord);
   if (!text) return false;
   bool inSection = false;
   size_t start = 0;
@@ -211,7 +195,7 @@ namespace {
 // Deletes the record of `dir` when it holds nothing but blanks.
 void DeleteRecordIfEmpty(const std::string& dir) {
   const std::string record = InstallRecordPath(dir);
-  const std::optional<std::string> text = ReadSmallFile(record);
+  const std::optional<std::string> text = ReadWholeFile(record, kLongestRecord);
   if (text && text->find_first_not_of(" \t\r\n") == std::string::npos) DeleteFileA(record.c_str());
 }
 

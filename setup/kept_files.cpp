@@ -24,15 +24,9 @@ std::optional<std::string> EarlierCopy(const std::vector<KeptFile>& earlier, con
   return std::nullopt;
 }
 
-bool SameBytes(const std::string& a, const std::string& b) {
-  const std::optional<FileDigest> digestA = DigestOfFile(a);
-  const std::optional<FileDigest> digestB = DigestOfFile(b);
-  return digestA && digestB && digestA->size == digestB->size && digestA->crc == digestB->crc;
-}
-
 bool PutBack(const KeptFile& kept) {
   if (MoveOver(kept.copy, kept.target)) return true;
-  if (!SameBytes(kept.copy, kept.target)) return false;
+  if (!SameContent(kept.copy, kept.target)) return false;
   DeleteFileA(kept.copy.c_str());  // the file was never written over
   return true;
 }

@@ -1,5 +1,7 @@
 #include "setup/paths.h"
 
+#include "format/ascii_case.h"
+
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '\\') return dir + name;
@@ -23,13 +25,7 @@ std::string ChangeExtension(const std::string& name, const std::string& ext) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
 }
 
-std::string UpperCase(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return out;
-}
+std::string UpperCase(const std::string& text) { return AsciiUpperCase(text); }
 
 std::string DriveOf(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':') return UpperCase(path.substr(0, 2));

@@ -16,7 +16,7 @@ std::string ExtractExtension(const std::string& name);
 // appended when name has no extension.
 std::string ChangeExtension(const std::string& name, const std::string& ext);
 
-// Letters a-z made A-Z; every other byte unchanged.
+// Letters a-z made A-Z; every other byte unchanged (AsciiUpperCase).
 std::string UpperCase(const std::string& text);
 
 // The directory part of path: up to and including its last "\" or ":"; "" when

@@ -1,6 +1,7 @@
 #include "setup/rename_list.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "integration/path_forms.h"
@@ -86,13 +87,10 @@ std::vector<Line> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string ReadWhole() {
-  std::string text;
+// The whole file as it stands; nothing when it cannot be read.
+std::optional<std::string> ReadWhole() {
   SetFilePointer(ListFile->get(), 0, nullptr, FILE_BEGIN);
-  char block[4096];
-  DWORD got = 0;
-  while (ReadFile(ListFile->get(), block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
-  return text;
+  return ReadToEnd(ListFile->get());
 }
 
 // Writes the whole list over the file.
@@ -173,15 +171,10 @@ bool AddDeletion(const std::string& path) {
 std::vector<RenameLine> PendingRenameLines() {
   std::vector<RenameLine> found;
   const std::string path = JoinPath(WindowsDir, "WinInit.Ini");
-  ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return found;
-  std::string text;
-  char block[4096];
-  DWORD got = 0;
-  while (ReadFile(file.get(), block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) return found;
   bool inRename = false;
-  for (const Line& line : SplitLines(text)) {
+  for (const Line& line : SplitLines(*text)) {
     if (IsSectionHeader(line)) {
       inRename = IsRenameHeader(line);
     } else if (inRename && line.text.find('=') != std::string::npos) {
@@ -203,7 +196,12 @@ void OpenRenameList() {
   ListFile->reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!RenameListOpen()) return;
-  Lines = SplitLines(ReadWhole());
+  const std::optional<std::string> text = ReadWhole();
+  if (!text) {  // lines it cannot read are not written over
+    CloseRenameList();
+    return;
+  }
+  Lines = SplitLines(*text);
   const size_t before = Lines.size();
   FindOrAddSection();
   if (Lines.size() != before) WriteWhole();

@@ -15,7 +15,7 @@
 #include "setup/system_folders.h"
 #include "ui/centre.h"
 #include "ui/entry_text.h"
-#include "ui/exit_question.h"
+#include "ui/stage_buttons.h"
 #include "ui/unit1.h"
 #include "qm_product.h"
 
@@ -162,22 +162,8 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_INITDIALOG:
       Initialise(dialog);
       break;
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          Accept(dialog);
-          break;
-        case IDCANCEL:
-          if (UserConfirmsExit()) EndDialog(dialog, 0);
-          break;
-        case IdDestinationBrowse:
-          Browse(dialog);
-          break;
-      }
-      break;
-    case WM_DESTROY:
-      EndDialog(dialog, 0);
+    default:
+      AnswerStageButtons(dialog, message, wParam, {IDOK, Accept, IDCANCEL, true, IdDestinationBrowse, Browse});
       break;
   }
   return 0;

@@ -2,7 +2,7 @@
 
 #include "setup/state.h"
 #include "ui/centre.h"
-#include "ui/exit_question.h"
+#include "ui/stage_buttons.h"
 
 namespace {
 
@@ -30,16 +30,9 @@ INT_PTR CALLBACK LicenseDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       Initialise(dialog);
       break;
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-      if (LOWORD(wParam) == IdLicenseAgree) {
-        EndDialog(dialog, 1);
-      } else if (LOWORD(wParam) == IdLicenseExit && UserConfirmsExit()) {
-        EndDialog(dialog, 0);
-      }
-      break;
-    case WM_DESTROY:
-      EndDialog(dialog, 0);
+    default:
+      AnswerStageButtons(dialog, message, wParam,
+                         {IdLicenseAgree, [](HWND agreed) { EndDialog(agreed, 1); }, IdLicenseExit, true});
       break;
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "format/ascii_case.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "setup/callback_guard.h"
@@ -36,8 +37,7 @@ static_assert(ListItemHeight >= RowIconSize, "a row holds its picture");
 TForm1* Shown = nullptr;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return Upper(c) >= 'A' && Upper(c) <= 'Z'; }
+bool IsLetter(char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; }
 std::string Root(char drive) { return std::string(1, drive) + ":\\"; }
 
 // The components of `text` after resolving "." and ".." onto `parts`.
@@ -119,7 +119,7 @@ TForm1::TForm1() {
 
   char start = 0;
   const std::string current = ProcessDirectory();
-  if (!current.empty() && Available(Upper(current[0]))) start = Upper(current[0]);
+  if (!current.empty() && Available(AsciiUpper(current[0]))) start = AsciiUpper(current[0]);
   for (const DriveEntry& d : drives_) {
     if (!start && d.type == DRIVE_FIXED) start = d.letter;
   }
@@ -138,24 +138,24 @@ bool TForm1::Available(char letter) const {
 std::string TForm1::CurrentDirectoryOf(char letter) const {
   if (const auto v = visited_.find(letter); v != visited_.end()) return v->second;
   const std::string current = ProcessDirectory();
-  if (current.size() >= 2 && Upper(current[0]) == letter && current[1] == ':') return current;
+  if (current.size() >= 2 && AsciiUpper(current[0]) == letter && current[1] == ':') return current;
   return Root(letter);
 }
 
 void TForm1::SetDrive(char letter) {
-  if (Available(Upper(letter))) DriveComboBox1.Drive = Upper(letter);
+  if (Available(AsciiUpper(letter))) DriveComboBox1.Drive = AsciiUpper(letter);
   ShowDrives();
   if (DriveComboBox1.OnChange) DriveComboBox1.OnChange(this);
 }
 
-void TForm1::SetListDrive(char letter) { SetDirectory(CurrentDirectoryOf(Upper(letter))); }
+void TForm1::SetListDrive(char letter) { SetDirectory(CurrentDirectoryOf(AsciiUpper(letter))); }
 
 void TForm1::SetDirectory(const std::string& path) {
   // Where the path starts: a drive and its components.
   char drive = 0;
   std::vector<std::string> parts;
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
-    drive = Upper(path[0]);
+    drive = AsciiUpper(path[0]);
     const std::string rest = path.substr(2);
     if (rest.empty() || !IsSeparator(rest[0])) {
       const std::string base = CurrentDirectoryOf(drive);
@@ -165,7 +165,7 @@ void TForm1::SetDirectory(const std::string& path) {
   } else if (!(path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))) {
     const std::string current = ProcessDirectory();
     if (current.size() >= 3 && IsLetter(current[0]) && current[1] == ':') {
-      drive = Upper(current[0]);
+      drive = AsciiUpper(current[0]);
       if (path.empty() || !IsSeparator(path[0])) AppendComponents(current.substr(3), parts);
       AppendComponents(path, parts);
     }

@@ -9,28 +9,6 @@
 #include "setup/place_file.h"
 #include "setup/rename_list.h"
 
-std::optional<std::string> FileBytes(const std::string& path) {
-  ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::nullopt;
-  std::string bytes;
-  char block[4096];
-  DWORD got = 0;
-  while (true) {
-    if (!ReadFile(file.get(), block, sizeof block, &got, nullptr)) return std::nullopt;
-    if (got == 0) break;
-    bytes.append(block, got);
-  }
-  return bytes;
-}
-
-bool SameBytes(const std::string& a, const std::string& b) {
-  const auto bytesA = FileBytes(a);
-  if (!bytesA) return false;
-  const auto bytesB = FileBytes(b);
-  return bytesB && *bytesA == *bytesB;
-}
-
 void UseRenameList() {
   if (!RenameListOpen()) OpenRenameList();
 }

@@ -10,12 +10,6 @@
 #include "platform/win.h"
 #include "uninstall/report.h"
 
-// The whole contents of the file at `path`; nothing when it cannot be read.
-std::optional<std::string> FileBytes(const std::string& path);
-
-// True when both files exist and hold the same bytes.
-bool SameBytes(const std::string& a, const std::string& b);
-
 // Opens the rename list (OpenRenameList) unless this run has opened it.
 void UseRenameList();
 

@@ -3,6 +3,7 @@
 #include "integration/completion_steps.h"
 #include "qm_product.h"
 #include "integration/path_forms.h"
+#include "package/file_check.h"
 #include "platform/os_version.h"
 #include "platform/rtl.h"
 #include "setup/install_record.h"
@@ -84,14 +85,14 @@ void UndoTaskManager(UninstallReport& report) {
   const std::string system = JoinPath(WindowsDir, TaskManagerName);
   const std::string backup = JoinPath(WindowsDir, TaskManagerBackupName);
   const std::string product = JoinPath(DestinationDir, TaskManagerName);
-  const bool ours = SameBytes(system, product);
+  const bool ours = SameContent(system, product);
   // A removal stopped while the backup took the place of the product's Task
   // Manager on the 95 family (which deletes the old file first) left the
   // backup without a Task Manager: the restore is finished below.
   const bool halfRestored = !FileExists(system) && FileExists(backup);
   if (!ours && !halfRestored) {
     if (!FileExists(backup)) return;
-    if (SameBytes(system, backup)) {
+    if (SameContent(system, backup)) {
       RemoveFile(backup, report, false);  // the system's own copy, not a file of the product
       return;
     }
@@ -125,14 +126,14 @@ void UndoTaskManager(UninstallReport& report) {
 
 void UndoSystemFiles(UninstallReport& report) {
   const std::string driver = JoinPath(JoinPath(WindowsDir, DriverFolder), DriverName);
-  if (SameBytes(driver, JoinPath(DestinationDir, DriverName))) {
+  if (SameContent(driver, JoinPath(DestinationDir, DriverName))) {
     RemoveFile(driver, report);
   } else if (FileExists(driver)) {
     report.leftAlone.push_back(driver);
   }
   const std::string script = JoinPath(WindowsDir, RegistryScriptName);
-  if (SameBytes(script, JoinPath(DestinationDir, RegistryScriptName)) ||
-      SameBytes(script, JoinPath(DestinationDir, RegistryScriptCopyName))) {
+  if (SameContent(script, JoinPath(DestinationDir, RegistryScriptName)) ||
+      SameContent(script, JoinPath(DestinationDir, RegistryScriptCopyName))) {
     RemoveFile(script, report);
   } else if (FileExists(script)) {
     report.leftAlone.push_back(script);

@@ -13,6 +13,7 @@
 
 #include "format/crc32.h"
 #include "format/file_crcs.h"
+#include "format/file_reader.h"
 #include "integration/product_files.h"
 #include "lzh/lzh_encode.h"
 #include "lzh/lzhuf.h"
@@ -213,11 +214,7 @@ uint64_t SizeOf(const fs::path& path) {
 
 // The payload of a file held in memory (LocatePayload).
 PayloadPlace PayloadOf(const Bytes& file) {
-  return LocatePayload(file.size(), [&file](uint64_t at, uint8_t* buffer, uint32_t count) {
-    if (at > file.size() || count > file.size() - at) return false;
-    std::memcpy(buffer, file.data() + at, count);
-    return true;
-  });
+  return LocatePayload(file.size(), MemoryReader(file.data(), file.size()));
 }
 
 // Signs `program` (SignProgram). A sign command stopped by a signal that

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "format/catalog_format.h"
+#include "format/file_reader.h"
 #include "format/pe_payload.h"
 
 extern char** environ;
@@ -146,11 +147,7 @@ int Run(const std::vector<std::string>& words, const fs::path& output, const fs:
 
 // What is wrong with `signedBytes` as the signed form of `original`, "" when nothing.
 std::string SignedProblem(const Bytes& original, const Bytes& signedBytes) {
-  const FileReader read = [&signedBytes](uint64_t at, uint8_t* buffer, uint32_t count) {
-    if (at > signedBytes.size() || count > signedBytes.size() - at) return false;
-    std::memcpy(buffer, signedBytes.data() + at, count);
-    return true;
-  };
+  const FileReader read = MemoryReader(signedBytes.data(), signedBytes.size());
   const PayloadPlace place = LocatePayload(signedBytes.size(), read);
   if (!place.Ok()) return "the file it wrote is damaged: " + place.reason;
   if (!place.Signed()) return "the file it wrote carries no signature (no certificate table)";
