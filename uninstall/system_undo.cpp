@@ -52,7 +52,7 @@ void UndoShell(UninstallReport& report) {
     WriteNtShell(ShellBefore());
   } else {
     const std::string shell = ReadIniShell();
-    const std::string exe = JoinPath(DestinationDir, "Quelmr.EXE");
+    const std::string exe = ShellProgramPath();
     if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe) && !NamesAGoneShellProgram(shell)) return;
     if (!WriteIniShell(ShellBefore())) {
       report.failed.push_back(SystemIniPath());
