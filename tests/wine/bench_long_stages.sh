@@ -1,10 +1,10 @@
 #!/bin/sh
 # Benchmark of the two long stages (volume assembly and extraction) under
 # Wine on the demo distribution, against decoding the same archive natively
-# with "lzh x"; what the distribution block's checks cost (the same disks
-# installed with the block and with it taken out of SETUP.EXE, runs taken in
-# turn, and the processor time of the CRC itself); and how fast a Cancel
-# during the decoding takes effect.
+# with "lzh x"; what the distribution block's checks cost (the processor
+# time of the CRC itself, as a share of the two stages: a SETUP.EXE without
+# its block is refused, so there is nothing to run against); and how fast a
+# Cancel during the decoding takes effect.
 # Prints the figures; a benchmark, not a test: it fails only when it cannot
 # measure.
 #
@@ -14,7 +14,7 @@
 # (SETUP.EXE, stagetime.exe) and its demo distribution (disk1 .. disk5),
 # build/native/tools/lzh/lzh. Each figure is the median of RUNS runs
 # (default 3). Targets: the two stages together at most 3 times the native
-# decoding; the checks at most 5 % on the two stages; the Cancel heard and
+# decoding; the CRC at most 5 % of the two stages; the Cancel heard and
 # the stage ended within 100 ms each.
 set -eu
 
@@ -81,21 +81,6 @@ drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/QMSETUP" "$drive_c/QMTEST"
 cp "$dist"/disk*/* "$drive_c/QMSETUP/"
 cp "$build/stagetime.exe" "$drive_c/QMTEST/"
-# The same disks without the distribution block: SETUP.EXE with the 84 bytes
-# in front of the catalogue records left out, as mkdist made it before blocks.
-mkdir -p "$drive_c/QMPLAIN"
-cp "$dist"/disk*/Quelmr.00* "$drive_c/QMPLAIN/"
-count=$(od -An -t u2 -j $((size - 6)) -N 2 "$dist/disk1/SETUP.EXE" | tr -d ' ')
-block=$((size - 6 - count * 58 - 84))
-signature=$(dd if="$dist/disk1/SETUP.EXE" bs=1 skip=$((block + 76)) count=8 2>/dev/null)
-if [ "$signature" != QMDISTBK ]; then
-  echo "bench: $dist/disk1/SETUP.EXE has no distribution block (pack it again with mkdist)" >&2
-  exit 1
-fi
-{
-  head -c "$block" "$dist/disk1/SETUP.EXE"
-  tail -c +$((block + 84 + 1)) "$dist/disk1/SETUP.EXE"
-} > "$drive_c/QMPLAIN/SETUP.EXE"
 # The unpacked image, for timing the CRC of the extraction's check.
 cp "$work/archive" "$drive_c/QMTEST/archive"
 cp "$work/unpacked" "$drive_c/QMTEST/unpacked"
@@ -105,33 +90,22 @@ timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' '
 : > "$work/stages"
 : > "$work/volumes"
 : > "$work/extraction"
-: > "$work/plain-stages"
-: > "$work/plain-volumes"
-: > "$work/plain-extraction"
 : > "$work/box"
 : > "$work/end"
-# One timed installation: run_timed SETUP-FOLDER DESTINATION PREFIX-OF-THE-FIGURES.
+# One timed installation: run_timed DESTINATION.
 run_timed() {
-  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run "C:\\$1\\SETUP.EXE" "C:\\$2" > "$work/run" 2>/dev/null || {
-    echo "bench: the timed installation from $1 failed:" >&2
+  timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' run 'C:\QMSETUP\SETUP.EXE' "C:\\$1" > "$work/run" 2>/dev/null || {
+    echo "bench: the timed installation failed:" >&2
     cat "$work/run" >&2
     exit 1
   }
-  awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/$3stages"
-  awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/$3volumes"
-  awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/$3extraction"
+  awk '$1 == "stages" { print $2 }' "$work/run" >> "$work/stages"
+  awk '$1 == "volumes" { print $2 }' "$work/run" >> "$work/volumes"
+  awk '$1 == "extraction" { print $2 }' "$work/run" >> "$work/extraction"
 }
 i=0
 while [ $i -lt "$runs" ]; do
-  # The two kinds take turns at going first, so that whatever the run before
-  # leaves behind (caches, Wine's server) weighs on both alike.
-  if [ $((i % 2)) -eq 0 ]; then
-    run_timed QMSETUP "QMRUN$i" ""
-    run_timed QMPLAIN "QMBARE$i" plain-
-  else
-    run_timed QMPLAIN "QMBARE$i" plain-
-    run_timed QMSETUP "QMRUN$i" ""
-  fi
+  run_timed "QMRUN$i"
   timeout 300 "$WINELOADER" 'C:\QMTEST\stagetime.exe' cancel 'C:\QMSETUP\SETUP.EXE' "C:\\QMCANCEL$i" 150 > "$work/cancel" 2>/dev/null || {
     echo "bench: the cancelled installation failed:" >&2
     cat "$work/cancel" >&2
@@ -150,24 +124,15 @@ crc_ms=$(awk '$1 == "crc" { print $2 }' "$work/crc")
 stages=$(median < "$work/stages")
 volumes=$(median < "$work/volumes")
 extraction=$(median < "$work/extraction")
-plain_stages=$(median < "$work/plain-stages")
-plain_volumes=$(median < "$work/plain-volumes")
-plain_extraction=$(median < "$work/plain-extraction")
 box=$(median < "$work/box")
 end=$(median < "$work/end")
-best() { sort -n "$1" | head -1; }
 worst_box=$(sort -n "$work/box" | tail -1)
 worst_end=$(sort -n "$work/end" | tail -1)
 ratio=$(echo "$stages $native" | awk '{ printf "%.2f", $1 / $2 }')
-# The checks' share: with the block against without, in per cent.
-cost() { echo "$1 $2" | awk '{ printf "%+.1f %%", ($1 - $2) * 100 / $2 }'; }
 
 echo "lzh x, native:                          $native ms"
 echo "both long stages under Wine:            $stages ms (volumes $volumes ms, extraction $extraction ms)"
 echo "ratio:                                  $ratio (target: at most 3)"
-echo "without the distribution block:         $plain_stages ms (volumes $plain_volumes ms, extraction $plain_extraction ms)"
-echo "cost of the block's checks:             $(cost "$stages" "$plain_stages") (volumes $(cost "$volumes" "$plain_volumes"), extraction $(cost "$extraction" "$plain_extraction"); target: at most +5 %)"
-echo "  the same from the best runs:          $(cost "$(best "$work/stages")" "$(best "$work/plain-stages")") (volumes $(cost "$(best "$work/volumes")" "$(best "$work/plain-volumes")"), extraction $(cost "$(best "$work/extraction")" "$(best "$work/plain-extraction")"))"
-echo "  the CRC's own work, in the Windows build: $crc_ms ms over the archive and the unpacked image ($(echo "$crc_ms $stages" | awk '{ printf "%.1f", $1 * 100 / $2 }') % of the two stages)"
+echo "the CRC's work, in the Windows build:   $crc_ms ms over the archive and the unpacked image ($(echo "$crc_ms $stages" | awk '{ printf "%.1f", $1 * 100 / $2 }') % of the two stages; target: at most 5 %)"
 echo "Cancel while decoding, box shown after: $box ms (worst $worst_box ms; target: at most 100)"
 echo "stage ended after Yes:                  $end ms (worst $worst_end ms; target: at most 100)"
