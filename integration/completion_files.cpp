@@ -43,8 +43,7 @@ std::vector<CompletionWrite> CompletionWrites() {
     }
     writes.push_back({systemTaskManager, TaskManagerName, "", true});
   }
-  const std::string destinationDrive = DriveOf(DestinationDir), windowsDrive = DriveOf(WindowsDir);
-  if (!destinationDrive.empty() && !windowsDrive.empty() && destinationDrive != windowsDrive) {
+  if (OnAnotherDrive(DestinationDir, WindowsDir)) {
     // The rename list copies the script beside its target, which stays
     // until the restart.
     writes.push_back({RegistryScriptTarget(), RegistryScriptName, "", false});

@@ -49,9 +49,8 @@ void ScheduleRegistryScript(StepFailures& failed) {
   const std::string script = ProductCopyPath(RegistryScriptName);
   if (!FileExists(script)) return;  // no line names a missing file
   const std::string target = RegistryScriptTarget();
-  const std::string destinationDrive = DriveOf(DestinationDir), windowsDrive = DriveOf(WindowsDir);
   bool scheduled = false;
-  if (!destinationDrive.empty() && !windowsDrive.empty() && destinationDrive != windowsDrive) {
+  if (OnAnotherDrive(DestinationDir, WindowsDir)) {
     scheduled = AddRename(target, ShortForm(script));
   } else {
     const std::string scriptCopy = JoinPath(DestinationDir, RegistryScriptCopyName);

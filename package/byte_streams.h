@@ -16,8 +16,9 @@
 #include "platform/win.h"
 
 // The meter's step, and the most bytes one call of either stream takes or
-// gives.
-constexpr int ByteStreamBlock = 2048;
+// gives: the most the decoder passes to one call (UnpackBlock), so that the
+// streams never have to cut what it hands them.
+constexpr int ByteStreamBlock = UnpackBlock;
 // The most bytes one read of the archive asks for, and the most bytes staged
 // before the image is written: a whole number of blocks, so that the file
 // traffic is one call per 64 KB instead of one per block.

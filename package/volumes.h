@@ -6,14 +6,16 @@
 
 #include <cstdint>
 
+#include "package/byte_streams.h"
 #include "platform/win.h"
 
 // The most volumes the stage handles: as many as a distribution block can
 // state.
 constexpr int MaxVolumes = 6;
 
-// The size of one copy block: the meter's and the message pump's step.
-constexpr uint32_t VolumeCopyBlock = 2048;
+// The size of one copy block: the meter's and the message pump's step, the
+// same as the extraction's (ByteStreamBlock).
+constexpr uint32_t VolumeCopyBlock = ByteStreamBlock;
 // The most bytes one read of a volume asks for, and written to the archive
 // at once: a whole number of copy blocks.
 constexpr uint32_t VolumeCopyPiece = 32 * VolumeCopyBlock;

@@ -37,6 +37,11 @@ std::string DriveOf(const std::string& path) {
   return "";
 }
 
+bool OnAnotherDrive(const std::string& a, const std::string& b) {
+  const std::string driveA = DriveOf(a), driveB = DriveOf(b);
+  return !driveA.empty() && !driveB.empty() && driveA != driveB;
+}
+
 std::string ExtractFilePath(const std::string& path) {
   const auto sep = path.find_last_of("\\:");
   return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);

@@ -35,6 +35,11 @@ std::string FolderOf(const std::string& path);
 // "\\server\share\dir", upper-cased; "" when the path names no drive.
 std::string DriveOf(const std::string& path);
 
+// True when `a` and `b` lie on different drives (DriveOf), where no rename
+// can take a file from one to the other. A path that names no drive is
+// taken to be on every drive.
+bool OnAnotherDrive(const std::string& a, const std::string& b);
+
 // The longest path the installer hands to the system: 255 characters, which
 // with the terminating zero fill the 256 bytes the system's ANSI calls are
 // sure to take. Paths are never cut to it; the destination is refused when

@@ -64,12 +64,6 @@ bool SamePlaceEvenIfGone(const std::string& a, const std::string& b) {
   return !folderA.empty() && !folderB.empty() && SamePlace(folderA, folderB);
 }
 
-// A path that names no drive is taken to be on every drive.
-bool OnAnotherDrive(const std::string& a, const std::string& b) {
-  const std::string driveA = DriveOf(a), driveB = DriveOf(b);
-  return !driveA.empty() && !driveB.empty() && driveA != driveB;
-}
-
 std::vector<Line> SplitLines(const std::string& text) {
   std::vector<Line> lines;
   size_t start = 0;

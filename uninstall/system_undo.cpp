@@ -1,7 +1,6 @@
 #include "uninstall/system_undo.h"
 
 #include "integration/completion_steps.h"
-#include "qm_product.h"
 #include "integration/path_forms.h"
 #include "package/file_check.h"
 #include "platform/os_version.h"
@@ -53,7 +52,7 @@ void UndoShell(UninstallReport& report) {
     WriteNtShell(ShellBefore());
   } else {
     const std::string shell = ReadIniShell();
-    const std::string exe = JoinPath(DestinationDir, QM_ShellProgramIniName);
+    const std::string exe = ShellProgramPath();
     if (!SameCommand(shell, IniShellCommand()) && !SameCommand(shell, exe) && !NamesAGoneShellProgram(shell)) return;
     if (!WriteIniShell(ShellBefore())) {
       report.failed.push_back(SystemIniPath());
