@@ -7,27 +7,17 @@
 #include "format/file_crcs.h"
 #include "format/file_reader.h"
 #include "format/little_endian.h"
+#include "format/signature.h"
 
 namespace {
 
 constexpr uint32_t kCrcReadBlock = 64 * 1024;
-// A signature that differs from the real one in at most this many bytes is
-// a damaged block rather than none.
-constexpr int kSignatureNearMiss = 2;
 
 DistBlockFound Damaged(const std::string& reason) {
   DistBlockFound found;
   found.state = DistBlockState::Damaged;
   found.reason = "the distribution block is damaged: " + reason;
   return found;
-}
-
-int SignatureDifferences(const uint8_t* bytes) {
-  int differences = 0;
-  for (size_t k = 0; k < sizeof(DistBlockSignature); ++k) {
-    if (bytes[k] != static_cast<uint8_t>(DistBlockSignature[k])) ++differences;
-  }
-  return differences;
 }
 
 }  // namespace
@@ -121,9 +111,9 @@ DistBlockFound FindBlock(uint64_t fileSize, const FileReader& read, CatalogPlace
   if (!read(place.recordsStart - DistBlockTailSize, tail, DistBlockTailSize)) {
     return Damaged("it cannot be read");
   }
-  const int differences = SignatureDifferences(tail + 4);
-  if (differences > kSignatureNearMiss) return DistBlockFound{};
-  if (differences > 0) return Damaged("its signature is changed");
+  const SignatureMatch signature = MatchSignature(tail + 4, DistBlockSignature, sizeof DistBlockSignature);
+  if (signature == SignatureMatch::None) return DistBlockFound{};
+  if (signature == SignatureMatch::Damaged) return Damaged("its signature is changed");
   if (place.recordsStart < DistBlockSize) return Damaged("the file is too short to hold it");
   const uint64_t position = place.recordsStart - DistBlockSize;
   uint8_t bytes[DistBlockSize];

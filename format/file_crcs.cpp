@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "format/little_endian.h"
+#include "format/signature.h"
 
 namespace {
-
-// A signature that differs from the real one in at most this many bytes is
-// a damaged table rather than none.
-constexpr int kSignatureNearMiss = 2;
 
 FileCrcsFound Damaged(const std::string& reason) {
   FileCrcsFound found;
@@ -32,12 +29,9 @@ FileCrcsFound FindFileCrcs(uint64_t end, uint32_t recordCount, const FileReader&
   if (end < FileCrcTailSize) return FileCrcsFound{};
   uint8_t tail[FileCrcTailSize];
   if (!read(end - FileCrcTailSize, tail, FileCrcTailSize)) return Damaged("it cannot be read");
-  int differences = 0;
-  for (size_t k = 0; k < sizeof(FileCrcSignature); ++k) {
-    if (tail[4 + k] != static_cast<uint8_t>(FileCrcSignature[k])) ++differences;
-  }
-  if (differences > kSignatureNearMiss) return FileCrcsFound{};
-  if (differences > 0) return Damaged("its signature is changed");
+  const SignatureMatch signature = MatchSignature(tail + 4, FileCrcSignature, sizeof FileCrcSignature);
+  if (signature == SignatureMatch::None) return FileCrcsFound{};
+  if (signature == SignatureMatch::Damaged) return Damaged("its signature is changed");
   const uint32_t count = Le32(tail);
   if (count != recordCount) {
     return Damaged("it holds " + std::to_string(count) + " CRCs for a catalogue of " + std::to_string(recordCount) +

@@ -21,7 +21,7 @@
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 constexpr const char* DriverFolder = "System32\\Drivers";  // below WindowsDir
 constexpr const char* TaskManagerBackupName = "TaskMang.Exe";
-constexpr const char* RegistryScriptCopyName = "Quelmr1.Reg";
+constexpr const char* RegistryScriptCopyName = QM_RegistryScriptCopyName;
 
 // The version record filled by QueryOsVersion; zero until then.
 extern OSVERSIONINFOA OsVersion;

@@ -5,6 +5,7 @@
 #include "platform/regini.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
+#include "qm_product.h"
 #include "setup/paths.h"
 #include "ui/centre.h"
 #include "ui/destination.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const char MakerFolder[] = "Brevanto";
+const char MakerFolder[] = QM_MakerFolder;
 
 // The current user's Start menu Programs folder; "" when it cannot be read.
 std::string ProgramsFolder() {

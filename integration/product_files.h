@@ -3,11 +3,13 @@
 // uninstaller, the NT family gets the driver, the Task Manager option copies
 // the Task Manager and schedules the registry script, and the shell option
 // names the shell program. mkdist warns when a product lacks one of them.
-// Plain names, no platform.
+// Plain names from the product description, no platform.
 #pragma once
 
+#include "qm_product.h"
+
 constexpr const char* UninstallerName = "UnInstal.Exe";
-constexpr const char* DriverName = "CTRLQM.SYS";
-constexpr const char* TaskManagerName = "TaskMan.Exe";
-constexpr const char* RegistryScriptName = "Quelmr.Reg";
-constexpr const char* ShellProgramName = "Quelmr.Exe";
+constexpr const char* DriverName = QM_DriverName;
+constexpr const char* TaskManagerName = QM_TaskManagerName;
+constexpr const char* RegistryScriptName = QM_RegistryScriptName;
+constexpr const char* ShellProgramName = QM_ShellProgramName;

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "integration/completion_steps.h"
+#include "qm_product.h"
 #include "integration/path_forms.h"
 #include "platform/os_version.h"
 #include "platform/regini.h"
@@ -21,7 +22,7 @@ const char ShellValue[] = "Shell";
 // The main executable by the fixed names of the two shell entries
 // (ShellProgramName, and the same name as the 95 family's entry spells it).
 const char* const NtShellExe = ShellProgramName;
-const char IniShellExe[] = "Quelmr.EXE";
+const char IniShellExe[] = QM_ShellProgramIniName;
 // The 95 family's settings file and its entry.
 const char SystemIni[] = "SYSTEM.INI";
 const char IniSection[] = "Boot";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "qm_product.h"
 
 struct SetupConfigRecord {
   COLORREF GradientTopColor;
@@ -31,8 +32,9 @@ struct SetupConfigRecord {
 };
 
 // The maker's registry key under HKEY_CURRENT_USER: the product's earlier
-// destination ("Quelmar" \ RegDir) and its program group ("Quelmar!" \ LNKDir).
-constexpr const char* MakerRegistryKey = "Software\\Brevanto";
+// destination (DestinationSubkey \ RegDir) and its program group
+// (ShortcutName \ LNKDir). From the product description.
+constexpr const char* MakerRegistryKey = QM_MakerRegistryKey;
 
 // The record with its initial values.
 SetupConfigRecord InitialSetupConfig();

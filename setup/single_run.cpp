@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "setup/config.h"
+#include "qm_product.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ SingleRun ClaimBeside(const std::string& own, const std::string& sameText, const
 
 }  // namespace
 
-std::string SetupMutexName() { return "Brevanto " + SetupConfig.ProductName + " Setup"; }
+std::string SetupMutexName() { return QM_MakerFolder " " + SetupConfig.ProductName + " Setup"; }
 
-std::string RemovalMutexName() { return "Brevanto " + SetupConfig.ProductName + " Uninstall"; }
+std::string RemovalMutexName() { return QM_MakerFolder " " + SetupConfig.ProductName + " Uninstall"; }
 
 SingleRun ClaimSingleRun() {
   return ClaimBeside(SetupMutexName(), AlreadyRunningText(), RemovalMutexName(), RemovalRunningText());

@@ -17,6 +17,7 @@
 #include "ui/entry_text.h"
 #include "ui/stage_buttons.h"
 #include "ui/unit1.h"
+#include "qm_product.h"
 
 namespace {
 
@@ -119,7 +120,9 @@ std::string ReadDefaultDestination() {
     TRegIniFile windows(MakerRegistryKey);
     windows.SetRootKey(HKEY_LOCAL_MACHINE);
     windows.OpenKey("software\\microsoft\\windows", false);
-    destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"), "Quelmar");
+    // DefaultDestination's own folder, under this system's Program Files.
+    destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"),
+                           QM_DefaultDestinationFolder);
   }
   return destination;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "qm_product.h"
 
 // Control identifiers of the MAIN template.
 constexpr int IdDestinationEntry = 104;
@@ -62,7 +63,7 @@ std::string ForeignFilesText(const std::string& dir, const std::vector<std::stri
 std::string CannotKeepText(const std::string& path);
 
 // The subkey of MakerRegistryKey that holds the remembered destination.
-constexpr const char* DestinationSubkey = "Quelmar";
+constexpr const char* DestinationSubkey = QM_DestinationSubkey;
 
 // The proposed destination: the string "RegDir" of the subkey "Quelmar" of
 // HKEY_CURRENT_USER\Software\Brevanto (which is created when missing; the
