@@ -14,7 +14,7 @@ set(qm_text_keys TitleText FooterText MsgConfirmExit MsgTerminated MsgWrongDisk 
 set(qm_plain_keys ProductName Publisher Version MakerRegistryKey DestinationSubkey
     MakerFolder ManifestName ShortcutName DefaultDestination)
 set(qm_colour_keys GradientTopColor GradientBottomColor TitleColor)
-set(qm_file_keys LogoBitmap LicenseText Icon)
+set(qm_file_keys LogoBitmap LogoBitmap150 LogoBitmap200 LicenseText Icon)
 set(qm_all_keys ${qm_name_keys} ${qm_text_keys} ${qm_plain_keys} ${qm_colour_keys} ${qm_file_keys} DiskCount)
 
 function(qm_product_fail line message)

@@ -50,8 +50,8 @@ void ResetSetupState() {
   ScreenWidth = ScreenHeight = 0;
   BackgroundWindow = nullptr;
   LogoBitmap = nullptr;
-  ByteSourceBuffer.reset();
-  ByteSinkBuffer.reset();
+  ByteSourceBuffer.End();
+  ByteSinkBuffer.End();
   DecoderRead = DecoderWrite = nullptr;
   StageResult = 0;
   SetupTerminated = false;

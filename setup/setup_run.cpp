@@ -93,11 +93,11 @@ bool StartUp() {
 
   SourceDir = ExtractFilePath(ModuleFileName());
 
-  ByteSourceBuffer.reset(new uint8_t[ByteStreamBufferSize]);
-  ByteSinkBuffer.reset(new uint8_t[ByteStreamBufferSize]);
+  ByteSourceBuffer->reset(new uint8_t[ByteStreamBufferSize]);
+  ByteSinkBuffer->reset(new uint8_t[ByteStreamBufferSize]);
   ReplaceTaskManager = false;
   MakeActiveDesktop = false;
-  SetByteStreamBuffers(ByteSourceBuffer.get(), ByteSinkBuffer.get());
+  SetByteStreamBuffers(ByteSourceBuffer->get(), ByteSinkBuffer->get());
   DecoderRead = ByteSource;
   DecoderWrite = ByteSink;
 
@@ -207,13 +207,14 @@ void TerminationCleanUp() {
   MessageBoxA(BackgroundWindow, SetupConfig.MsgTerminated.c_str(), SetupConfig.ProductName.c_str(), MB_OK);
 }
 
-// Ends what the run holds, in this order: the streams' files and buffers,
-// the rename list's file.
+// Ends what the run holds, in this order: the meter's drawing objects, the
+// streams' files and buffers, the rename list's file.
 void FinalCleanUp() {
   ForgetRunTemporaries();
+  EndMeter();
   CloseByteStreams();
-  ByteSourceBuffer.reset();
-  ByteSinkBuffer.reset();
+  ByteSourceBuffer.End();
+  ByteSinkBuffer.End();
   CloseRenameList();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "package/lzh_unpack.h"
+#include "platform/explicit_lifetime.h"
 #include "platform/win.h"
 
 extern HINSTANCE Instance;         // the program's module (start-up)
@@ -19,8 +20,8 @@ extern HWND BackgroundWindow;      // the full-screen owner of every stage dialo
 extern HBITMAP LogoBitmap;         // the "logo" bitmap resource (start-up)
 // ByteStreamBufferSize bytes each, allocated at start-up, freed at the end:
 // room for one piece of the decoder's streams (64 KB) and a little over.
-extern std::unique_ptr<uint8_t[]> ByteSourceBuffer;
-extern std::unique_ptr<uint8_t[]> ByteSinkBuffer;
+extern ExplicitLifetime<std::unique_ptr<uint8_t[]>> ByteSourceBuffer;
+extern ExplicitLifetime<std::unique_ptr<uint8_t[]>> ByteSinkBuffer;
 constexpr int ByteStreamBufferSize = 64 * 1024 + 16;
 extern ByteStreamProc DecoderRead;   // ByteSource (start-up)
 extern ByteStreamProc DecoderWrite;  // ByteSink (start-up)

@@ -64,9 +64,9 @@ class ExtractTest : public SimTest {
     CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
     CreateDirectoryA("C:\\Program Files", nullptr);
     CreateDirectoryA(Dest.c_str(), nullptr);
-    ByteSourceBuffer.reset(new uint8_t[ByteStreamBufferSize]);
-    ByteSinkBuffer.reset(new uint8_t[ByteStreamBufferSize]);
-    SetByteStreamBuffers(ByteSourceBuffer.get(), ByteSinkBuffer.get());
+    ByteSourceBuffer->reset(new uint8_t[ByteStreamBufferSize]);
+    ByteSinkBuffer->reset(new uint8_t[ByteStreamBufferSize]);
+    SetByteStreamBuffers(ByteSourceBuffer->get(), ByteSinkBuffer->get());
     DecoderRead = ByteSource;
     DecoderWrite = ByteSink;
     LastPercent = 100;

@@ -211,7 +211,7 @@ TEST_F(SetupRunTest, AMissingMainTemplateEndsTheRunSilentlyWithTheHeaderWritten)
   EXPECT_TRUE(Dialogs().empty());
   EXPECT_EQ(WinInit(), "[Rename]\r\n");
   EXPECT_FALSE(SetupTerminated);
-  EXPECT_EQ(ByteSourceBuffer.get(), nullptr);
+  EXPECT_EQ(ByteSourceBuffer->get(), nullptr);
 }
 
 TEST_F(SetupRunTest, MissingTemplatesSkipLicenseButStopTheLaterStages) {
