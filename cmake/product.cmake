@@ -5,6 +5,8 @@
 # Key=Value, an unknown or repeated key, a missing key, a file name the
 # installer could not use, or a value over its length limit.
 
+cmake_policy(VERSION 3.25)   # IN_LIST, also when run alone (cmake -P)
+
 # The keys by kind. Names: plain file names of at most 49 characters (the
 # catalogue's limit). Texts: \n, \xNN and \\ are escapes. Files: paths
 # relative to the description, which must exist.
@@ -178,4 +180,6 @@ endforeach()
 file(WRITE "${QM_GENERATED_DIR}/qm_product.h.tmp" "${out}")
 file(COPY_FILE "${QM_GENERATED_DIR}/qm_product.h.tmp" "${QM_GENERATED_DIR}/qm_product.h" ONLY_IF_DIFFERENT)
 file(REMOVE "${QM_GENERATED_DIR}/qm_product.h.tmp")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QM_PRODUCT}")
+if(NOT CMAKE_SCRIPT_MODE_FILE)   # also run alone (cmake -P) by the tests
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QM_PRODUCT}")
+endif()

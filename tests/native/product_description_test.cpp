@@ -1,0 +1,130 @@
+// The product description's reader (cmake/product.cmake), run alone as the
+// configuration runs it: the build's own description passes and gives the
+// settings record its values; a description with one line spoilt is
+// refused, naming the line.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "case_name.h"
+#include "format/catalog_format.h"
+#include "setup/config.h"
+
+namespace {
+
+std::vector<std::string> BuildDescriptionLines() {
+  std::ifstream in(QM_PRODUCT_FILE);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The 1-based number of the line that sets `key`; 0 when none does.
+size_t LineOf(const std::vector<std::string>& lines, const std::string& key) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(key + "=", 0) == 0) return i + 1;
+  return 0;
+}
+
+struct ReaderRun {
+  int status;
+  std::string output;  // stdout and stderr, every run of blanks made one space
+};
+
+// Writes `lines` beside the build's description (its files are found
+// relative to it) and runs the reader on it.
+ReaderRun RunReader(const std::vector<std::string>& lines) {
+  const std::string file = std::string(QM_PRODUCT_FILE) + ".test-" + std::to_string(::getpid());
+  {
+    std::ofstream out(file);
+    for (const auto& line : lines) out << line << "\n";
+  }
+  const std::string generated = ::testing::TempDir();
+  const std::string command = std::string("\"") + QM_CMAKE_COMMAND + "\" -DQM_PRODUCT=\"" + file +
+                              "\" -DQM_GENERATED_DIR=\"" + generated + "\" -P \"" + QM_SOURCE_DIR +
+                              "/cmake/product.cmake\" 2>&1";
+  ReaderRun run{0, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[512];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+  run.status = pipe ? pclose(pipe) : -1;
+  // CMake wraps its messages: every run of spaces and line ends becomes one space.
+  std::string joined;
+  for (const char ch : run.output) {
+    const bool blank = ch == ' ' || ch == '\n';
+    if (!blank) joined += ch;
+    else if (!joined.empty() && joined.back() != ' ') joined += ' ';
+  }
+  run.output = joined;
+  std::remove(file.c_str());
+  return run;
+}
+
+TEST(ProductDescriptionTest, TheBuildsDescriptionIsTaken) {
+  const auto run = RunReader(BuildDescriptionLines());
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(ProductDescriptionTest, ItsNamesAreFileNamesTheCatalogueTakes) {
+  const SetupConfigRecord c = InitialSetupConfig();
+  for (const std::string& name : {c.MainExeName, c.FirstVolumeName, c.ArchiveName}) {
+    EXPECT_EQ(CatalogNameFault(name), "") << name;
+    EXPECT_LE(name.size(), 49u) << name;
+  }
+}
+
+struct Spoilt {
+  const char* what;
+  const char* key;   // the line that is changed
+  const char* line;  // its new text; nullptr drops the key (a comment takes its place)
+  const char* said;  // what the refusal says after "file:line: ", or the whole of it for a missing key
+  const char* name;  // the file name refused, which the catalogue's rule refuses too; nullptr if none
+};
+
+class ProductDescriptionRefusalTest : public ::testing::TestWithParam<Spoilt> {};
+
+TEST_P(ProductDescriptionRefusalTest, IsRefusedNamingTheLine) {
+  const Spoilt& c = GetParam();
+  auto lines = BuildDescriptionLines();
+  const size_t at = LineOf(lines, c.key);
+  ASSERT_NE(at, 0u) << c.key;
+  lines[at - 1] = c.line ? c.line : "#";
+  const auto run = RunReader(lines);
+  EXPECT_NE(run.status, 0);
+  const std::string expected = c.line ? ":" + std::to_string(at) + ": " + c.said : c.said;
+  EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+  if (c.name) {
+    EXPECT_NE(CatalogNameFault(c.name), "") << c.name;
+  }
+}
+
+const Spoilt SpoiltCases[] = {
+    {"missing key", "ArchiveName", nullptr, "the key ArchiveName is missing", nullptr},
+    {"unknown key", "ArchiveName", "ArchiveFile=Quelmar._BV", "unknown key ArchiveFile", nullptr},
+    {"repeated key", "ArchiveName", "MainExeName=Quelmr.Exe", "MainExeName given a second time", nullptr},
+    {"no equals sign", "ArchiveName", "ArchiveName Quelmar._BV", "not a Key=Value line", nullptr},
+    {"name with a colon", "MainExeName", "MainExeName=Main:Exe.Exe", "MainExeName: the file name contains", "Main:Exe.Exe"},
+    {"name ending in a dot", "DriverName", "DriverName=CTRLQM.", "DriverName: the file name ends in a dot", "CTRLQM."},
+    {"device name", "TaskManagerName", "TaskManagerName=Aux.Exe", "TaskManagerName: AUX is a reserved device name", "Aux.Exe"},
+    {"empty name", "FirstVolumeName", "FirstVolumeName=", "FirstVolumeName: the file name is empty", ""},
+    {"name over 49 characters", "ArchiveName", "ArchiveName=ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFG.BV",
+     "ArchiveName: the file name is longer than 49 characters", nullptr},
+    {"text over its limit", "TitleText", "TitleText=" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n"
+     "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n"
+     "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n"
+     "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n"
+     "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n" "\\n\\n\\n\\n\\n\\n\\n\\n",
+     "TitleText is longer than 255 characters", nullptr},
+    {"colour not 0x00BBGGRR", "TitleColor", "TitleColor=yellow", "TitleColor: not a colour", nullptr},
+    {"seven disks", "DiskCount", "DiskCount=7", "DiskCount: not a number of disks from 1 to 6", nullptr},
+    {"logo that is not there", "LogoBitmap", "LogoBitmap=no-such-logo.bmp", "LogoBitmap: ", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProductDescriptionRefusalTest, ::testing::ValuesIn(SpoiltCases), NamedByWhat());
+
+}  // namespace
