@@ -141,13 +141,24 @@ void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual) {
     actual = 0;
     return;
   }
+  if (count > ByteStreamBlock) {
+    // More than a block (no caller of the decoder's passes that): staged a
+    // block at a time, so that no byte is dropped.
+    uint16_t taken = 0;
+    while (taken < count && ContinueFlag != 0) {
+      uint16_t part = 0;
+      ByteSink(buffer + taken, std::min<uint16_t>(static_cast<uint16_t>(count - taken), ByteStreamBlock), part);
+      taken = static_cast<uint16_t>(taken + part);
+    }
+    actual = taken;
+    return;
+  }
   uint32_t staged = SinkPos - 1u;
   if (SinkBlockStart > staged) SinkBlockStart = 0;  // the buffer was emptied from outside
   if (count == 0) {
     WriteImage(staged);
     return;
   }
-  count = std::min<uint16_t>(count, ByteStreamBlock);
   if (staged - SinkBlockStart + count > static_cast<uint32_t>(ByteStreamBlock)) {
     SinkWritten += static_cast<int32_t>(staged - SinkBlockStart);
     SinkBlockStart = staged;

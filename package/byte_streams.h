@@ -73,7 +73,8 @@ bool UnpackedStreamMatches();
 // symbol).
 void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual);
 
-// Write side: stages `count` bytes (1-2048) and sets `actual` to count. When
+// Write side: stages `count` bytes (1-2048; a larger count is staged as
+// that many calls of at most 2048) and sets `actual` to count. When
 // they do not fit behind the block being filled, that block is complete:
 // SinkWritten grows by its length and the meter is updated with SinkWritten
 // out of TotalUnpackedSize. Once no further whole block fits in the write
