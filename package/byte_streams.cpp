@@ -139,13 +139,25 @@ bool ByteSink(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) 
     actual = 0;
     return false;
   }
+  if (count > ByteStreamBlock) {
+    // More than a block (no caller of the decoder's passes that): staged a
+    // block at a time, so that no byte is dropped.
+    uint16_t taken = 0;
+    while (taken < count && Serving(streams)) {
+      uint16_t part = 0;
+      ByteSink(&streams, buffer + taken, std::min<uint16_t>(static_cast<uint16_t>(count - taken), ByteStreamBlock),
+               part);
+      taken = static_cast<uint16_t>(taken + part);
+    }
+    actual = taken;
+    return streams.failure == StreamFailure::None;
+  }
   uint32_t staged = streams.sinkPos - 1u;
   if (streams.sinkBlockStart > staged) streams.sinkBlockStart = 0;  // the buffer was emptied from outside
   if (count == 0) {
     WriteImage(streams, staged);
     return streams.failure == StreamFailure::None;
   }
-  count = std::min<uint16_t>(count, ByteStreamBlock);
   if (staged - streams.sinkBlockStart + count > static_cast<uint32_t>(ByteStreamBlock)) {
     streams.sinkWritten += static_cast<int32_t>(staged - streams.sinkBlockStart);
     streams.sinkBlockStart = staged;

@@ -100,8 +100,9 @@ bool UnpackedStreamMatches(const ByteStreams& streams);
 // Returns: true while no failure is recorded.
 bool ByteSource(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual);
 
-// Write side (`context` a ByteStreams): stages `count` bytes (1-2048) and
-// sets `actual` to count. When they do not fit behind the block being
+// Write side (`context` a ByteStreams): stages `count` bytes (1-2048; a
+// larger count is staged as that many calls of at most 2048) and sets
+// `actual` to count. When they do not fit behind the block being
 // filled, that block is complete: sinkWritten grows by its length and the
 // meter is updated with sinkWritten out of TotalUnpackedSize. Once no further
 // whole block fits in the write buffer (ByteStreamPiece bytes), the complete

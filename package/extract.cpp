@@ -5,6 +5,7 @@
 #include "package/byte_streams.h"
 #include "package/catalog.h"
 #include "package/distribution.h"
+#include "package/file_check.h"
 #include "package/long_stage.h"
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
@@ -12,6 +13,7 @@
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
+#include "setup/install_record.h"
 #include "setup/paths.h"
 #include "setup/place_file.h"
 #include "setup/rename_list.h"
@@ -155,6 +157,10 @@ void PlaceImage() {
     return;
   }
   SetupConfig.MainExeName = placed.path.substr(ExtractFilePath(placed.path).size());
+  // No CRC of the catalogue states the main executable's bytes: the record
+  // does, from the moment it is in place, so that a later run and the
+  // removal know it for the product's.
+  if (const auto digest = DigestOfFile(placed.path)) RecordMainExecutable(DestinationDir, digest->crc, digest->size);
   if (placed.how == Placed::StandIn && !placed.scheduled) {
     throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError), RenameListPath());
   }

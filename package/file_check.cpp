@@ -3,6 +3,7 @@
 #include "format/crc32.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
+#include "setup/install_record.h"
 
 std::optional<FileDigest> DigestOfFile(const std::string& path) {
   ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -33,4 +34,15 @@ bool SameContent(const std::string& a, const std::string& b) {
   if (!digestA) return false;
   const std::optional<FileDigest> digestB = DigestOfFile(b);
   return digestB && digestA->size == digestB->size && digestA->crc == digestB->crc;
+}
+
+bool FileIsRecordedMainExecutable(const std::string& dir, const std::string& path) {
+  const std::vector<RecordedDigest> recorded = RecordedMainExecutables(dir);
+  if (recorded.empty()) return false;
+  const std::optional<FileDigest> digest = DigestOfFile(path);
+  if (!digest) return false;
+  for (const RecordedDigest& known : recorded) {
+    if (known.crc == digest->crc && known.size == digest->size) return true;
+  }
+  return false;
 }

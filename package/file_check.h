@@ -28,3 +28,9 @@ bool FileIsEntry(const std::string& path, const CatalogEntry& entry);
 // that a file is a copy of the product's file beside it. False when either
 // is missing or unreadable.
 bool SameContent(const std::string& a, const std::string& b);
+
+// True when the file at `path` holds the bytes of a main executable that an
+// installation recorded in the record of `dir` (RecordedMainExecutables):
+// the main executable, which no CRC of the catalogue states, is the
+// product's by that proof.
+bool FileIsRecordedMainExecutable(const std::string& dir, const std::string& path);

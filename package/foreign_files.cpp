@@ -57,7 +57,8 @@ std::vector<std::string> ForeignFilesInDestination() {
   // A fixed name that is also catalogued was judged by its bytes above.
   for (const std::string& name : FixedDestinationNames()) {
     const std::string path = JoinPath(DestinationDir, name);
-    if (!Holds(judged, path) && FileExists(path) && !DeletionPending(path)) {
+    if (!Holds(judged, path) && FileExists(path) && !DeletionPending(path) &&
+        !FileIsRecordedMainExecutable(DestinationDir, path)) {
       judged.push_back(path);
       foreign.push_back(path);
     }

@@ -17,7 +17,10 @@
 // folder, the Windows folder). None of them is foreign when the uninstall
 // entry names the uninstaller in DestinationDir (an earlier installation
 // there: an upgrade). Otherwise a file is foreign unless its bytes are the
-// catalogued file's (FileIsEntry), it waits to be deleted at the next start
+// catalogued file's (FileIsEntry) or, for a fixed name, those of a main
+// executable the folder's record states (FileIsRecordedMainExecutable: a
+// run that was stopped after it put the program in place), it waits to be
+// deleted at the next start
 // of Windows (DeletionPending: it goes then anyway, as what a removal whose
 // files were in use left), or, for the record, it is a record of this
 // installer (IsInstallRecord). The catalogued names are FileCatalog's, as

@@ -19,6 +19,7 @@ constexpr const char* kRemovalSection = "Removal";
 constexpr const char* kRemovalBegunKey = "Begun";
 constexpr const char* kTemporariesSection = "Temporaries";
 constexpr const char* kPreviousSection = "Previous";
+constexpr const char* kMainExecutableSection = "MainExecutable";
 constexpr char kSeparator = '|';
 constexpr DWORD kLineBuffer = 2 * 1024;
 // A record lists a few files and folders; a file far longer is no record.
@@ -140,7 +141,8 @@ bool ReadsAsRecord(const std::string& path) {
     if (line.front() == '[') {
       const std::string section = UpperCase(line);
       bool known = false;
-      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection, kTemporariesSection, kPreviousSection}) {
+      for (const char* ours : {kKeptSection, kFoldersSection, kRemovalSection, kTemporariesSection, kPreviousSection,
+                                kMainExecutableSection}) {
         if (section == "[" + UpperCase(ours) + "]") known = true;
       }
       if (!known) return false;
@@ -205,6 +207,49 @@ void ForgetTemporaries(const std::string& dir) {
   if (!FileExists(InstallRecordPath(dir))) return;
   ChangeRecord(dir, kTemporariesSection, nullptr, nullptr);
   DeleteRecordIfEmpty(dir);
+}
+
+namespace {
+
+std::string DigestLine(uint32_t crc, uint64_t size) {
+  char crcText[9];
+  const char* const digits = "0123456789ABCDEF";
+  for (int k = 0; k < 8; ++k) crcText[k] = digits[(crc >> (28 - 4 * k)) & 0xF];
+  crcText[8] = 0;
+  return std::string(crcText) + " " + std::to_string(size);
+}
+
+}  // namespace
+
+void RecordMainExecutable(const std::string& dir, uint32_t crc, uint64_t size) {
+  const std::vector<std::string> lines = Lines(dir, kMainExecutableSection);
+  const std::string line = DigestLine(crc, size);
+  for (const std::string& known : lines) {
+    if (UpperCase(known) == line) return;
+  }
+  WriteLine(dir, kMainExecutableSection, static_cast<int>(lines.size()) + 1, line);
+}
+
+std::vector<RecordedDigest> RecordedMainExecutables(const std::string& dir) {
+  std::vector<RecordedDigest> digests;
+  for (const std::string& line : Lines(dir, kMainExecutableSection)) {
+    const size_t blank = line.find(' ');
+    if (blank != 8 || blank + 1 >= line.size()) continue;
+    RecordedDigest digest;
+    bool sound = true;
+    for (size_t k = 0; k < 8; ++k) {
+      const char c = line[k];
+      const int value = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (value < 0) sound = false;
+      digest.crc = digest.crc << 4 | static_cast<uint32_t>(value < 0 ? 0 : value);
+    }
+    for (size_t k = blank + 1; k < line.size(); ++k) {
+      if (line[k] < '0' || line[k] > '9') sound = false;
+      digest.size = digest.size * 10 + static_cast<uint64_t>(line[k] - '0');
+    }
+    if (sound) digests.push_back(digest);
+  }
+  return digests;
 }
 
 void ForgetCreatedFolders(const std::string& dir, const std::vector<std::string>& folders) {

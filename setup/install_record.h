@@ -21,6 +21,7 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ void RecordCreatedFolder(const std::string& dir, const std::string& folder);
 
 // The [Folders] lines of the record in `dir`, in number order.
 std::vector<std::string> CreatedFolders(const std::string& dir);
+
+// The main executable's bytes as an installation put it in place (no CRC of
+// the catalogue states them): its CRC-32 and length, added to the
+// [MainExecutable] lines of the record in `dir` ("1=CBF43926 9") unless a
+// line states them already. An upgrade adds its own beside the earlier
+// installation's, whose file may still be in place until the restart.
+void RecordMainExecutable(const std::string& dir, uint32_t crc, uint64_t size);
+
+// Every well-formed [MainExecutable] line of the record in `dir`.
+struct RecordedDigest {
+  uint32_t crc = 0;
+  uint64_t size = 0;
+};
+std::vector<RecordedDigest> RecordedMainExecutables(const std::string& dir);
 
 // Takes the [Folders] lines naming one of `folders` (compared without regard
 // to case) out of the record in `dir`, keeping the others in their order,

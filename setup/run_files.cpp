@@ -135,7 +135,13 @@ void TakeBackRunFiles() {
   for (const std::string& file : CreatedFiles) DeleteWithItsLines(file);
   for (const std::string& standIn : StandInsWritten()) DeleteWithItsLines(standIn);
   ForgetRecordedClaims();
-  if (!DestinationDir.empty()) ForgetCreatedFolders(DestinationDir, FoldersMade);
+  // The record in a destination this run made is all this run's; in one
+  // that was there before, only the lines of the folders it made are.
+  if (!DestinationDir.empty() && Contains(FoldersMade, DestinationDir)) {
+    DeleteFileA(InstallRecordPath(DestinationDir).c_str());
+  } else if (!DestinationDir.empty()) {
+    ForgetCreatedFolders(DestinationDir, FoldersMade);
+  }
   for (auto folder = FoldersMade.rbegin(); folder != FoldersMade.rend(); ++folder) {
     RemoveDirectoryA(folder->c_str());
   }

@@ -9,6 +9,7 @@
 #include "setup/place_file.h"
 #include "setup/rename_list.h"
 #include "uninstall/file_removal.h"
+#include "qm_product.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void RestoreKeptFiles(const ProductLayout& layout, const std::vector<KeptFile>& 
     }
     if (FileExists(file.target) && !HoldsOurBytes(layout, file.target)) {
       report.leftAlone.push_back(file.copy + " (kept from before the installation; " + file.target +
-                                 " is not Quelmar!'s and stays)");
+                                 " is not " QM_ProductName "'s and stays)");
       continue;
     }
     if (!MoveOver(file.copy, file.target)) report.failed.push_back(file.copy);

@@ -1,6 +1,7 @@
 #include "uninstall/system_undo.h"
 
 #include "integration/completion_steps.h"
+#include "qm_product.h"
 #include "integration/path_forms.h"
 #include "package/file_check.h"
 #include "platform/os_version.h"
@@ -60,7 +61,7 @@ void UndoShell(UninstallReport& report) {
     }
   }
   report.shellRestored = true;
-  report.undone.push_back("Quelmar! as the Windows shell (the Windows desktop returns when Windows starts next)");
+  report.undone.push_back(QM_ProductName " as the Windows shell (the Windows desktop returns when Windows starts next)");
 }
 
 void UndoNtTaskman(UninstallReport& report) {
@@ -74,10 +75,10 @@ void UndoNtTaskman(UninstallReport& report) {
   if (before) {
     WriteWinlogonValue(TaskmanValue, *before);
   } else if (!DeleteWinlogonValue(TaskmanValue)) {
-    report.failed.push_back("the Winlogon value Taskman (the Quelmar! Task Manager)");
+    report.failed.push_back("the Winlogon value Taskman (the " QM_ProductName " Task Manager)");
     return;
   }
-  report.undone.push_back("the Quelmar! Task Manager");
+  report.undone.push_back("the " QM_ProductName " Task Manager");
 }
 
 void UndoTaskManager(UninstallReport& report) {
@@ -95,19 +96,19 @@ void UndoTaskManager(UninstallReport& report) {
       RemoveFile(backup, report, false);  // the system's own copy, not a file of the product
       return;
     }
-    report.leftAlone.push_back(system + " (not the Quelmar! Task Manager; its backup " + backup + " stays too)");
+    report.leftAlone.push_back(system + " (not the " QM_ProductName " Task Manager; its backup " + backup + " stays too)");
     return;
   }
   if (ours && ReplacedAtTheRestart(system)) {
     // The backup waits, under a stand-in name, to take its place at the next
     // start of Windows (a removal stopped after it had scheduled that).
     report.atRestart.push_back(system);
-    report.undone.push_back("the Quelmar! Task Manager (the system's own is back)");
+    report.undone.push_back("the " QM_ProductName " Task Manager (the system's own is back)");
     return;
   }
   if (!FileExists(backup)) {
     RemoveFile(system, report);
-    report.undone.push_back("the Quelmar! Task Manager");
+    report.undone.push_back("the " QM_ProductName " Task Manager");
     return;
   }
   // The backup itself takes the system's name by a rename, so that the
@@ -120,7 +121,7 @@ void UndoTaskManager(UninstallReport& report) {
     report.failed.push_back(system);
     return;
   }
-  report.undone.push_back("the Quelmar! Task Manager (the system's own is back)");
+  report.undone.push_back("the " QM_ProductName " Task Manager (the system's own is back)");
 }
 
 void UndoSystemFiles(UninstallReport& report) {

@@ -45,8 +45,9 @@ bool Ask(const std::string& text) {
 // (the shared Windows and Help folders), goes only while it holds the
 // installation's bytes (FileIsEntry), and so does Quelmr1.Reg, the copy of
 // Quelmr.Reg; any other file under such a name stays and is named
-// (report.leftAlone). The main executable and the archive, whose bytes no
-// CRC states, go by their names. Then what earlier runs left (FindLeftFiles
+// (report.leftAlone). The main executable goes while it holds bytes the
+// installation's record states (FileIsRecordedMainExecutable), the archive
+// by its name. Then what earlier runs left (FindLeftFiles
 // with `pendingSources`). The other programs' files in `kept` whose copies
 // are gone are back in their places and are not named. The uninstaller itself is not in `layout`
 // (WithoutOwnFile): it goes last.
@@ -77,9 +78,16 @@ void RemoveProductFiles(const ProductLayout& layout, const std::vector<std::stri
   if (const ProductFile* script = CataloguedFile(layout, RegistryScriptName)) {
     removeIfOurs(JoinPath(DestinationDir, RegistryScriptCopyName), script->entry);
   }
-  for (const std::string& name : {SetupConfig.MainExeName, SetupConfig.ArchiveName}) {
-    RemoveFile(JoinPath(DestinationDir, name), report);
+  // The main executable, whose bytes no CRC of the catalogue states, goes
+  // while it holds bytes the installation recorded; the archive, a name no
+  // user picks that only a stopped run leaves, by its name.
+  const std::string mainExe = JoinPath(DestinationDir, SetupConfig.MainExeName);
+  if (FileIsRecordedMainExecutable(DestinationDir, mainExe)) {
+    RemoveFile(mainExe, report);
+  } else if (FileExists(mainExe) && !putBack(mainExe)) {
+    report.leftAlone.push_back(mainExe);
   }
+  RemoveFile(JoinPath(DestinationDir, SetupConfig.ArchiveName), report);
   for (const std::string& left : FindLeftFiles(layout, pendingSources)) RemoveFile(left, report);
 }
 

@@ -14,6 +14,10 @@
 #ifndef QM_SOURCE_DIR
 #define QM_SOURCE_DIR "."
 #endif
+// Where the build puts the resource scripts it makes from templates.
+#ifndef QM_GENERATED_DIR
+#define QM_GENERATED_DIR "."
+#endif
 
 namespace sim::detail {
 namespace {
@@ -285,12 +289,14 @@ std::string Upper(std::string s) {
 void LoadAll() {
   auto& store = Store();
   if (store.loaded) return;
-  const std::filesystem::path dir = std::filesystem::path(QM_SOURCE_DIR) / "resources";
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() == ".rc") files.push_back(entry.path());
+  for (const auto& dir : {std::filesystem::path(QM_SOURCE_DIR) / "resources", std::filesystem::path(QM_GENERATED_DIR)}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".rc") files.push_back(entry.path());
+    }
   }
-  std::sort(files.begin(), files.end());
+  std::sort(files.begin(), files.end(),
+            [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
   for (const auto& f : files) {
     std::ifstream in(f, std::ios::binary);
     std::stringstream text;

@@ -259,6 +259,18 @@ TEST_F(ByteStreamsTest, SinkWritesAPieceOfWholeBlocksWhenTheByteAfterItArrives) 
   EXPECT_EQ(sim::ReadFile(ImagePath), data);
 }
 
+TEST_F(ByteStreamsTest, SinkTakesACallOfMoreThanABlockWholeAsThatManyBlocks) {
+  CreateImage();
+  TotalUnpackedSize = 5000;
+  std::string data = Pattern(5000);
+  uint16_t actual = 0;
+  ByteSink(&streams(), reinterpret_cast<uint8_t*>(&data[0]), 5000, actual);
+  EXPECT_EQ(actual, 5000) << "nothing is cut";
+  EXPECT_EQ(streams().sinkWritten, 4096) << "counted as calls of one block each";
+  ByteSink(&streams(), nullptr, 0, actual);
+  EXPECT_EQ(sim::ReadFile(ImagePath), data);
+}
+
 TEST_F(ByteStreamsTest, SinkFlushWithNothingStagedWritesNothing) {
   CreateImage();
   uint16_t actual = 0;

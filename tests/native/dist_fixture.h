@@ -16,6 +16,7 @@
 
 #include "format/crc32.h"
 #include "format/dist_block.h"
+#include "qm_product.h"
 
 namespace distfix {
 
@@ -41,9 +42,12 @@ inline FileReader Over(const Bytes& file) {
   };
 }
 
-// disk<k>/Quelmr.00<k> of a distribution folder.
+// disk<k>/<volume k> of a distribution folder: the first volume's name,
+// with the extension .00<k> from the second on.
 inline fs::path Volume(const fs::path& dist, int k) {
-  return dist / ("disk" + std::to_string(k)) / ("Quelmr.00" + std::to_string(k));
+  fs::path name(QM_FirstVolumeName);
+  if (k > 1) name.replace_extension(".00" + std::to_string(k));
+  return dist / ("disk" + std::to_string(k)) / name;
 }
 
 inline fs::path Setup(const fs::path& dist) { return dist / "disk1" / "SETUP.EXE"; }

@@ -21,6 +21,8 @@
 
 namespace {
 
+INT_PTR CALLBACK NoHandling(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
 class ResetStateTest : public SimTest {
  protected:
   // Every module as a run leaves it: files open, values changed.
@@ -35,6 +37,12 @@ class ResetStateTest : public SimTest {
     ASSERT_TRUE(RenameListOpen());
     ASSERT_TRUE(DecoderStreams->archive.valid());
     ASSERT_TRUE(DecoderStreams->image.valid());
+    // The extraction's meter, still attached: its drawing context, pens,
+    // brushes and font.
+    gdiBefore_ = sim::LiveGdiObjects();
+    dcsBefore_ = sim::LiveDcs();
+    MeterAttach(sim::CreateDialogForTest("PROGRESS", NoHandling), MeterSlot::Extract);
+    ASSERT_GT(sim::LiveGdiObjects(), gdiBefore_);
     DecoderStreams->sourcePos = 5;
     DecoderStreams->sourceCount = 7;
     DecoderStreams->sinkPos = 9;
@@ -59,6 +67,9 @@ class ResetStateTest : public SimTest {
     StageResult = 1;
     SetupTerminated = UserStoppedRun = ReplaceTaskManager = MakeActiveDesktop = ArchiveCreatedByRun = true;
   }
+
+  int gdiBefore_ = 0;
+  int dcsBefore_ = 0;
 };
 
 TEST_F(ResetStateTest, EveryModuleIsAsAtProcessStart) {
@@ -84,6 +95,8 @@ TEST_F(ResetStateTest, EveryModuleIsAsAtProcessStart) {
   EXPECT_EQ(TotalUnpackedSize, 0);
   EXPECT_EQ(Distribution.state, DistBlockState::Absent);
   EXPECT_EQ(LastPercent, -1);
+  EXPECT_EQ(sim::LiveGdiObjects(), gdiBefore_) << "the meter's pens, brushes and font are deleted";
+  EXPECT_EQ(sim::LiveDcs(), dcsBefore_) << "its drawing context is released";
   EXPECT_EQ(ContinueFlag, 1);
   // The system's answers, the file mode, the settings, the stages, the guard.
   EXPECT_EQ(OsVersion.dwPlatformId, 0u);

@@ -921,6 +921,43 @@ TEST_F(UninstallTest, TheParentFoldersOfARunKilledAndRunAgainGoWithTheRemoval) {
   EXPECT_EQ(Take(), before);
 }
 
+// A first run killed once its files, the main executable with them, are in
+// place (at the program group): the next run into the same folder knows the
+// main executable by the bytes the record states and asks nothing, and the
+// removal gives the machine back as it was. A main executable the user
+// replaced afterwards is not the installation's: it stays, named.
+TEST_F(UninstallTest, TheMainExecutableIsKnownByTheBytesTheRecordStates) {
+  for (const bool replacedByTheUser : {false, true}) {
+    SCOPED_TRACE(replacedByTheUser ? "replaced by the user" : "as installed");
+    Start({true, true});
+    const Snapshot before = Take();
+    ResetSetupState();
+    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
+    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
+                 sim::OnDialog("License Agreement", {sim::Press(1)}),
+                 sim::OnDialog("Program Group", {sim::Do([] { throw sim::ProcessKilled(); })})});
+    EXPECT_THROW(SetupRun(), sim::ProcessKilled);
+    sim::EndProcess();
+    ASSERT_TRUE(sim::Exists(kDest + "\\Quelmr.Exe"));
+    Install();  // a question about Quelmr.Exe would be a box no step expects
+    sim::Restart();
+    DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
+    DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
+    if (replacedByTheUser) sim::WriteFile(kDest + "\\Quelmr.Exe", "the user's own program");
+    const std::string final = Uninstall(true);
+    sim::Restart();
+    Snapshot after = Take();
+    if (replacedByTheUser) {
+      EXPECT_NE(final.find(kDest + "\\Quelmr.Exe"), std::string::npos) << final;
+      EXPECT_EQ(sim::ReadFile(kDest + "\\Quelmr.Exe"), "the user's own program");
+      EXPECT_EQ(after.erase("c/PROGRAM FILES/QUELMAR/Quelmr.Exe"), 1u);
+      EXPECT_EQ(after.erase("c/PROGRAM FILES/QUELMAR"), 1u);
+      EXPECT_EQ(after.erase("c/PROGRAM FILES"), 1u);
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
 // The uninstaller of an earlier installation started while SETUP.EXE is at
 // its program group stage: it says that an installation runs and ends at
 // once, and the installation goes on to a complete product.

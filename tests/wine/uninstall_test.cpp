@@ -110,11 +110,13 @@ class UninstallWineBase : public WineTest {
   // The uninstall entry's command as read from the registry, started as
   // Windows starts it; Yes, OK to the final box, No to the restart question;
   // the removal ends with `exitCode`. The final box's line of the driver.
+  // With `productInUse` the main executable is held open as a running
+  // program's is: others may read it, but it cannot be deleted.
   std::string Uninstall(const std::string& command, bool productInUse, int exitCode = 0) {
     std::string exe = command;
     if (exe.size() >= 2 && exe.front() == '"' && exe.back() == '"') exe = exe.substr(1, exe.size() - 2);
     const std::string held = Dest + "\\Quelmr.Exe";
-    const DriverRun run = Drive(std::string("timeout 60000\n") + (productInUse ? "hold '" + held + "'\n" : "") +
+    const DriverRun run = Drive(std::string("timeout 60000\n") + (productInUse ? "hold '" + held + "' shared\n" : "") +
                                 "start '" + exe + "'\n"
                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
                                 "box \"Quelmar!\" IDOK\n"
