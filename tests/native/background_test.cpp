@@ -40,6 +40,8 @@ class BackgroundTest : public SimTest {
 
 TEST_F(BackgroundTest, PaintsOneFillPerLineWithTheGradientColours) {
   OpenScreen(800, 600);
+  SetupConfig.GradientTopColor = RGB(0, 0, 255);
+  SetupConfig.GradientBottomColor = RGB(0, 0, 0);
   PaintBackground();
   const auto fills = Calls("FillRect");
   ASSERT_EQ(fills.size(), 600u);
@@ -82,15 +84,15 @@ TEST_F(BackgroundTest, DrawsTitleShadowLogoAndNoticeAfterTheGradientInPlace) {
     const sim::GdiCall& notice = calls[c.height + 3];
 
     EXPECT_EQ(shadow.op, "TextOut");
-    EXPECT_EQ(shadow.text, "Quelmar! Installation");
+    EXPECT_EQ(shadow.text, SetupConfig.TitleText);
     EXPECT_EQ(shadow.rect.left, 24);
     EXPECT_EQ(shadow.rect.top, 28);
-    EXPECT_EQ(shadow.color, RGB(0, 0, 0));  // yellow is bright
+    EXPECT_EQ(shadow.color, RGB(0, 0, 0));  // the title colour is bright
     EXPECT_EQ(title.op, "TextOut");
-    EXPECT_EQ(title.text, "Quelmar! Installation");
+    EXPECT_EQ(title.text, SetupConfig.TitleText);
     EXPECT_EQ(title.rect.left, 22);
     EXPECT_EQ(title.rect.top, 25);
-    EXPECT_EQ(title.color, RGB(255, 255, 0));
+    EXPECT_EQ(title.color, SetupConfig.TitleColor);
     for (const sim::GdiCall* t : {&shadow, &title}) {
       EXPECT_EQ(t->font, "Times New Roman");
       EXPECT_EQ(t->fontHeight, 44);
@@ -111,7 +113,7 @@ TEST_F(BackgroundTest, DrawsTitleShadowLogoAndNoticeAfterTheGradientInPlace) {
     EXPECT_EQ(notice.text, SetupConfig.FooterText);
     EXPECT_EQ(notice.rect.left, c.noticeX);
     EXPECT_EQ(notice.rect.top, c.noticeY);
-    EXPECT_EQ(notice.color, RGB(255, 255, 0));
+    EXPECT_EQ(notice.color, SetupConfig.TitleColor);
     EXPECT_EQ(notice.font, "Small");
     EXPECT_EQ(notice.fontHeight, 12);
     EXPECT_EQ(notice.fontWeight, 900);

@@ -8,11 +8,14 @@
 #include "setup/paths.h"
 #include "sim_fixture.h"
 #include "ui/unit1.h"
+#include "qm_product.h"
 
 namespace {
 
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char kGroupKey[] = "Software\\Brevanto\\Quelmar!";
+const char kGroupKey[] = QM_MakerRegistryKey "\\" QM_ShortcutName;
+// The default group below the Programs folder: the maker's folder, then ShortcutName.
+const char kDefaultGroup[] = QM_MakerFolder "\\" QM_ShortcutName;
 const char kPrograms[] = "C:\\WINDOWS\\Start Menu\\Programs";
 
 class GroupTest : public SimTest {
@@ -37,16 +40,16 @@ class GroupTest : public SimTest {
 };
 
 // The caption, the focus and the centring: stage_dialogs_test.cpp.
-TEST_F(GroupTest, OffersBrevantoQuelmarBelowTheProgramsFolder) {
+TEST_F(GroupTest, OffersTheMakersGroupBelowTheProgramsFolder) {
   sim::RegSetString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
   HWND dialog = sim::CreateDialogForTest("GROUP", GroupDlgProc);
-  EXPECT_EQ(sim::ControlText(dialog, GroupEntry), "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!");
+  EXPECT_EQ(sim::ControlText(dialog, GroupEntry), std::string(kPrograms) + "\\" + kDefaultGroup);
   EXPECT_EQ(GroupDlgProc(dialog, WM_INITDIALOG, 0, 0), 0);
 }
 
 TEST_F(GroupTest, WithoutAProgramsFolderTheDefaultIsRelative) {
   HWND dialog = sim::CreateDialogForTest("GROUP", GroupDlgProc);
-  EXPECT_EQ(sim::ControlText(dialog, GroupEntry), "Brevanto\\Quelmar!");
+  EXPECT_EQ(sim::ControlText(dialog, GroupEntry), kDefaultGroup);
 }
 
 TEST_F(GroupTest, OkRecordsTheFolderCreatesItAndMakesTheShortcutPath) {
@@ -54,10 +57,10 @@ TEST_F(GroupTest, OkRecordsTheFolderCreatesItAndMakesTheShortcutPath) {
   CreateDirectoryA("C:\\WINDOWS\\Start Menu", nullptr);
   CreateDirectoryA(kPrograms, nullptr);
   EXPECT_EQ(Run({sim::Press(IDOK)}), 1);
-  const std::string group = "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!";
+  const std::string group = std::string(kPrograms) + "\\" + kDefaultGroup;
   EXPECT_EQ(LnkDir(), group);
   EXPECT_TRUE(IsDirectory(group));
-  EXPECT_EQ(SetupConfig.ShortcutName, group + "\\Quelmar!");
+  EXPECT_EQ(SetupConfig.ShortcutName, group + "\\" QM_ShortcutName);
 }
 
 TEST_F(GroupTest, TheEntryAtOkDecidesFolderAndShortcut) {
@@ -67,10 +70,10 @@ TEST_F(GroupTest, TheEntryAtOkDecidesFolderAndShortcut) {
     const char* createdFolder;  // nullptr: nothing is created
   };
   const Case cases[] = {
-      {"D:\\Menus", "D:\\Menus\\Quelmar!", "D:\\Menus"},
-      {"D:\\Group\\", "D:\\Group\\Quelmar!", "D:\\Group"},
-      {"C:\\A\\B\\C", "C:\\A\\B\\C\\Quelmar!", "C:\\A\\B\\C"},
-      {"", "Quelmar!", nullptr},
+      {"D:\\Menus", "D:\\Menus\\" QM_ShortcutName, "D:\\Menus"},
+      {"D:\\Group\\", "D:\\Group\\" QM_ShortcutName, "D:\\Group"},
+      {"C:\\A\\B\\C", "C:\\A\\B\\C\\" QM_ShortcutName, "C:\\A\\B\\C"},
+      {"", QM_ShortcutName, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -116,7 +119,7 @@ TEST_F(GroupTest, BrowseTakesTheChosenDirectoryAsItIsAndCancelInTheBrowserKeepsT
     sim::Script(steps);
     EXPECT_EQ(DialogBoxParamA(nullptr, "GROUP", nullptr, GroupDlgProc, 0), 1);
     // Nothing of the default is appended: the shortcut goes right into the chosen folder.
-    EXPECT_EQ(SetupConfig.ShortcutName, JoinPath(c.entry, "Quelmar!"));
+    EXPECT_EQ(SetupConfig.ShortcutName, JoinPath(c.entry, QM_ShortcutName));
   }
 }
 
@@ -124,7 +127,7 @@ TEST_F(GroupTest, AnEntryIsTakenWholeNeverCut) {
   const std::string entry = "D:\\" + std::string(300, 'G');
   EXPECT_EQ(Run({sim::SetText(GroupEntry, entry), sim::Press(IDOK)}), 1);
   EXPECT_EQ(LnkDir(), entry);
-  EXPECT_EQ(SetupConfig.ShortcutName, entry + "\\Quelmar!");
+  EXPECT_EQ(SetupConfig.ShortcutName, entry + "\\" QM_ShortcutName);
 }
 
 TEST_F(GroupTest, AnExistingFolderIsUsedAsItIs) {
@@ -139,7 +142,7 @@ TEST_F(GroupTest, ARefusedRegistryWriteDoesNotStopTheStage) {
   EXPECT_EQ(Run({sim::SetText(GroupEntry, "D:\\Menus"), sim::Press(IDOK)}), 1);
   EXPECT_EQ(LnkDir(), std::nullopt);
   EXPECT_TRUE(IsDirectory("D:\\Menus"));
-  EXPECT_EQ(SetupConfig.ShortcutName, "D:\\Menus\\Quelmar!");
+  EXPECT_EQ(SetupConfig.ShortcutName, "D:\\Menus\\" QM_ShortcutName);
 }
 
 TEST_F(GroupTest, CancelAndTheCloseBoxTouchNothing) {
@@ -152,7 +155,7 @@ TEST_F(GroupTest, CancelAndTheCloseBoxTouchNothing) {
     EXPECT_EQ(Run(actions), 0);
     EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, kGroupKey));
     EXPECT_FALSE(sim::Exists("D:\\Menus"));
-    EXPECT_EQ(SetupConfig.ShortcutName, "Quelmar!");
+    EXPECT_EQ(SetupConfig.ShortcutName, QM_ShortcutName);
     for (const auto& event : sim::Events()) EXPECT_EQ(event.rfind("box ", 0), std::string::npos) << event;
   }
 }
