@@ -13,163 +13,163 @@
 static_assert(ByteStreamPiece <= ByteStreamBufferSize, "a piece fits in a stream buffer");
 static_assert(ByteStreamPiece % ByteStreamBlock == 0, "a piece is a whole number of blocks");
 
-ExplicitLifetime<ScopedHandle> ArchiveHandle;
-ExplicitLifetime<ScopedHandle> ImageHandle;
-uint32_t SourcePos = 1;
-int32_t SourceCount = 0;
-uint32_t SinkPos = 1;
-int32_t SinkWritten = 0;
-bool ImageWriteFailed = false;
-StreamChecks ArchiveChecks;
+ExplicitLifetime<ByteStreams> DecoderStreams;
 
 namespace {
 
-uint8_t* SourceBuffer = nullptr;
-uint8_t* SinkBuffer = nullptr;
-// 0-based index in the write buffer where the block being filled begins;
-// 0 whenever the buffer is empty (SinkPos 1).
-uint32_t SinkBlockStart = 0;
+// Records why the streams stop serving; the first failure stays.
+void Fail(ByteStreams& streams, StreamFailure failure) {
+  if (streams.failure == StreamFailure::None) streams.failure = failure;
+}
 
-// Reads into `at` up to `room` bytes of the archive: the number read, 0 when
-// the read fails.
-int32_t ReadArchive(uint8_t* at, int32_t room) {
-  if (ArchiveChecks.active) {
-    room = static_cast<int32_t>(std::min<int64_t>(room, ArchiveChecks.archiveSize - ArchiveChecks.delivered));
+// True while the streams serve: no failure yet, and no Cancel (which is
+// recorded here as the failure Cancelled).
+bool Serving(ByteStreams& streams) {
+  if (ContinueFlag == 0) Fail(streams, StreamFailure::Cancelled);
+  return streams.failure == StreamFailure::None;
+}
+
+// Reads into `at` up to `room` bytes of the archive: the number read, 0 at
+// the end of the archive or when the read fails. With the checks active, an
+// end or a failure before the archive's size stops the decoding at once.
+int32_t ReadArchive(ByteStreams& streams, uint8_t* at, int32_t room) {
+  StreamChecks& checks = streams.checks;
+  if (checks.active) {
+    room = static_cast<int32_t>(std::min<int64_t>(room, checks.archiveSize - checks.delivered));
     if (room <= 0) return 0;
   }
-  const int n = FileRead(ArchiveHandle->get(), at, static_cast<uint32_t>(room));
-  if (n <= 0) return 0;
-  ArchiveChecks.delivered += n;
+  const int n = FileRead(streams.archive.get(), at, static_cast<uint32_t>(room));
+  if (n <= 0) {
+    if (checks.active) Fail(streams, n < 0 ? StreamFailure::ReadFailed : StreamFailure::ArchiveShort);
+    return 0;
+  }
+  checks.delivered += n;
   return n;
 }
 
-// The archive file has ended. Before the size the block states, the file
-// itself is short, and the decoding stops at once.
-void NoteEnd() {
-  if (ArchiveChecks.active && ArchiveChecks.delivered < ArchiveChecks.archiveSize) {
-    ArchiveChecks.archiveShort = true;
-    ContinueFlag = 0;
-  }
-}
-
 // Counts staged bytes about to be written into the unpacked CRC.
-void CountUnpacked(const uint8_t* bytes, uint32_t size) {
-  if (!ArchiveChecks.active) return;
-  ArchiveChecks.unpacked.Add(bytes, size);
-  ArchiveChecks.unpackedBytes += size;
+void CountUnpacked(StreamChecks& checks, const uint8_t* bytes, uint32_t size) {
+  if (!checks.active) return;
+  checks.unpacked.Add(bytes, size);
+  checks.unpackedBytes += size;
 }
 
 // Counts the first `staged` bytes of the write buffer into the unpacked CRC
-// and writes them to the image. One that falls short stops the decoding and
-// takes what it lost off SinkWritten.
-void WriteImage(uint32_t staged) {
-  CountUnpacked(SinkBuffer, staged);
-  const int written = FileWrite(ImageHandle->get(), SinkBuffer, staged);
+// and writes them to the image. One that falls short records WriteFailed
+// and takes what it lost off sinkWritten.
+void WriteImage(ByteStreams& streams, uint32_t staged) {
+  CountUnpacked(streams.checks, streams.sinkBuffer, staged);
+  const int written = FileWrite(streams.image.get(), streams.sinkBuffer, staged);
   if (written != static_cast<int>(staged)) {
-    ImageWriteFailed = true;
-    ContinueFlag = 0;
-    SinkWritten -= static_cast<int32_t>(staged) - std::max(written, 0);
+    Fail(streams, StreamFailure::WriteFailed);
+    streams.sinkWritten -= static_cast<int32_t>(staged) - std::max(written, 0);
   }
 }
 
 }  // namespace
 
-void StartStreamChecks() {
-  ArchiveChecks = StreamChecks{};
-  ArchiveChecks.active = true;
-  ArchiveChecks.archiveSize = Distribution.block.archiveSize;
+ByteStreamIo DecoderStreamIo() { return {DecoderRead, DecoderWrite, &*DecoderStreams}; }
+
+void RestartByteStreams(ByteStreams& streams) {
+  streams.sourcePos = 1;
+  streams.sourceCount = 0;
+  streams.sinkPos = 1;
+  streams.sinkBlockStart = 0;
+  streams.failure = StreamFailure::None;
 }
 
-bool UnpackedStreamMatches() {
-  return !ArchiveChecks.active || (ArchiveChecks.unpackedBytes == TotalUnpackedSize &&
-                                   ArchiveChecks.unpacked.Value() == Distribution.block.unpackedCrc);
+void StartStreamChecks(ByteStreams& streams) {
+  streams.checks = StreamChecks{};
+  streams.checks.active = true;
+  streams.checks.archiveSize = Distribution.block.archiveSize;
+}
+
+bool UnpackedStreamMatches(const ByteStreams& streams) {
+  const StreamChecks& checks = streams.checks;
+  return !checks.active ||
+         (checks.unpackedBytes == TotalUnpackedSize && checks.unpacked.Value() == Distribution.block.unpackedCrc);
 }
 
 void SetByteStreamBuffers(uint8_t* sourceBuffer, uint8_t* sinkBuffer) {
-  SourceBuffer = sourceBuffer;
-  SinkBuffer = sinkBuffer;
+  DecoderStreams->sourceBuffer = sourceBuffer;
+  DecoderStreams->sinkBuffer = sinkBuffer;
 }
 
 void CloseByteStreams() {
-  ImageHandle.End();
-  ArchiveHandle.End();
+  if (!DecoderStreams.active()) return;
+  DecoderStreams->image.reset();
+  DecoderStreams->archive.reset();
   SetByteStreamBuffers(nullptr, nullptr);
 }
 
 void EndByteStreams() {
   CloseByteStreams();
-  SourcePos = 1;
-  SourceCount = 0;
-  SinkPos = 1;
-  SinkBlockStart = 0;
-  SinkWritten = 0;
-  ImageWriteFailed = false;
-  ArchiveChecks = StreamChecks{};
+  DecoderStreams.End();
 }
 
-void ByteSource(uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  if (ContinueFlag == 0) {
-    actual = 0;
-    return;
-  }
+bool ByteSource(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  ByteStreams& streams = *static_cast<ByteStreams*>(context);
+  actual = 0;
+  if (!Serving(streams)) return false;
   count = std::min<uint16_t>(count, ByteStreamBlock);
-  const int64_t pos = SourcePos;
-  if (pos > SourceCount || pos + count > int64_t{SourceCount} + 1) {
-    if (pos > SourceCount) {
-      SourceCount = ReadArchive(SourceBuffer, ByteStreamPiece);
+  const int64_t pos = streams.sourcePos;
+  if (pos > streams.sourceCount || pos + count > int64_t{streams.sourceCount} + 1) {
+    if (pos > streams.sourceCount) {
+      streams.sourceCount = ReadArchive(streams, streams.sourceBuffer, ByteStreamPiece);
     } else {
-      const int32_t unread = static_cast<int32_t>(SourceCount - pos + 1);
-      std::memmove(SourceBuffer, SourceBuffer + SourcePos - 1, static_cast<size_t>(unread));
-      SourceCount = unread + ReadArchive(SourceBuffer + unread, ByteStreamPiece - unread);
+      const int32_t unread = static_cast<int32_t>(streams.sourceCount - pos + 1);
+      std::memmove(streams.sourceBuffer, streams.sourceBuffer + streams.sourcePos - 1, static_cast<size_t>(unread));
+      streams.sourceCount = unread + ReadArchive(streams, streams.sourceBuffer + unread, ByteStreamPiece - unread);
     }
-    if (SourceCount == 0) {
-      actual = 0;
-      NoteEnd();
-      return;
-    }
-    SourcePos = 1;
+    if (streams.sourceCount == 0) return streams.failure == StreamFailure::None;
+    streams.sourcePos = 1;
   }
-  const uint16_t delivered = static_cast<uint16_t>(std::min<int64_t>(count, int64_t{SourceCount} - SourcePos + 1));
-  std::memcpy(buffer, SourceBuffer + SourcePos - 1, delivered);
-  SourcePos += delivered;
+  const uint16_t delivered =
+      static_cast<uint16_t>(std::min<int64_t>(count, int64_t{streams.sourceCount} - streams.sourcePos + 1));
+  std::memcpy(buffer, streams.sourceBuffer + streams.sourcePos - 1, delivered);
+  streams.sourcePos += delivered;
   actual = delivered;
   PumpMessagesWhenDue();
+  return Serving(streams);
 }
 
-void ByteSink(uint8_t* buffer, uint16_t count, uint16_t& actual) {
-  if (ContinueFlag == 0) {
+bool ByteSink(void* context, uint8_t* buffer, uint16_t count, uint16_t& actual) {
+  ByteStreams& streams = *static_cast<ByteStreams*>(context);
+  if (!Serving(streams)) {
     actual = 0;
-    return;
+    return false;
   }
   if (count > ByteStreamBlock) {
     // More than a block (no caller of the decoder's passes that): staged a
     // block at a time, so that no byte is dropped.
     uint16_t taken = 0;
-    while (taken < count && ContinueFlag != 0) {
+    while (taken < count && Serving(streams)) {
       uint16_t part = 0;
-      ByteSink(buffer + taken, std::min<uint16_t>(static_cast<uint16_t>(count - taken), ByteStreamBlock), part);
+      ByteSink(&streams, buffer + taken, std::min<uint16_t>(static_cast<uint16_t>(count - taken), ByteStreamBlock),
+               part);
       taken = static_cast<uint16_t>(taken + part);
     }
     actual = taken;
-    return;
+    return streams.failure == StreamFailure::None;
   }
-  uint32_t staged = SinkPos - 1u;
-  if (SinkBlockStart > staged) SinkBlockStart = 0;  // the buffer was emptied from outside
+  uint32_t staged = streams.sinkPos - 1u;
+  if (streams.sinkBlockStart > staged) streams.sinkBlockStart = 0;  // the buffer was emptied from outside
   if (count == 0) {
-    WriteImage(staged);
-    return;
+    WriteImage(streams, staged);
+    return streams.failure == StreamFailure::None;
   }
-  if (staged - SinkBlockStart + count > static_cast<uint32_t>(ByteStreamBlock)) {
-    SinkWritten += static_cast<int32_t>(staged - SinkBlockStart);
-    SinkBlockStart = staged;
+  if (staged - streams.sinkBlockStart + count > static_cast<uint32_t>(ByteStreamBlock)) {
+    streams.sinkWritten += static_cast<int32_t>(staged - streams.sinkBlockStart);
+    streams.sinkBlockStart = staged;
     if (staged + ByteStreamBlock > static_cast<uint32_t>(ByteStreamPiece)) {
-      WriteImage(staged);
+      WriteImage(streams, staged);
       staged = 0;
-      SinkBlockStart = 0;
+      streams.sinkBlockStart = 0;
     }
-    MeterUpdate(SinkWritten, TotalUnpackedSize);
+    MeterUpdate(streams.sinkWritten, TotalUnpackedSize);
   }
-  std::memcpy(SinkBuffer + staged, buffer, count);
-  SinkPos = staged + count + 1;
+  std::memcpy(streams.sinkBuffer + staged, buffer, count);
+  streams.sinkPos = staged + count + 1;
   actual = count;
+  return streams.failure == StreamFailure::None;
 }

@@ -30,8 +30,8 @@ std::string ImageTemporary;
 std::string MainExePath() { return JoinPath(DestinationDir, SetupConfig.MainExeName); }
 
 void CloseHandles() {
-  ArchiveHandle->reset();
-  ImageHandle->reset();
+  DecoderStreams->archive.reset();
+  DecoderStreams->image.reset();
 }
 
 // The stage's preparation and its finish, which runs on every way out of the
@@ -41,8 +41,7 @@ class WorkScope {
  public:
   WorkScope() : savedMode_(FileMode) {
     FileMode = FileModeReadOnly;
-    ArchiveHandle->reset();
-    ImageHandle->reset();
+    CloseHandles();
   }
   ~WorkScope() {
     CloseHandles();
@@ -67,8 +66,9 @@ void RemoveEarlierTemporaries() {
 // ContinueFlag 0) when it cannot be created.
 bool CreateImage() {
   ImageTemporary = ClaimTemporary(DestinationDir);
-  if (!ImageTemporary.empty()) ImageHandle->reset(FileCreate(ImageTemporary));
-  if (!*ImageHandle) {
+  ScopedHandle& image = DecoderStreams->image;
+  if (!ImageTemporary.empty()) image.reset(FileCreate(ImageTemporary));
+  if (!image) {
     ContinueFlag = 0;
     return false;
   }
@@ -88,10 +88,8 @@ std::string CannotWrite(const std::string& path) {
 // clean-up). False when nothing is to be split: the archive is missing or
 // cannot be opened (both reported), or the decoding was cancelled.
 bool DecodeArchive() {
-  SourcePos = 1;
-  SourceCount = 0;
-  SinkPos = 1;
-  ImageWriteFailed = false;
+  ByteStreams& streams = *DecoderStreams;
+  RestartByteStreams(streams);
   const std::string archivePath = JoinPath(DestinationDir, SetupConfig.ArchiveName);
   const std::string failure = UnableToInstall();
   if (!FileExists(archivePath)) {
@@ -100,8 +98,8 @@ bool DecodeArchive() {
     CloseHandles();
     return false;
   }
-  ArchiveHandle->reset(FileOpen(archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
-  if (!*ArchiveHandle) {
+  streams.archive.reset(FileOpen(archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  if (!streams.archive) {
     // Splitting an image that holds nothing would empty the product's files.
     ShowError(failure + "\r\nThe file " + archivePath + " cannot be opened.");
     ContinueFlag = 0;
@@ -109,26 +107,35 @@ bool DecodeArchive() {
     return false;
   }
   StartPumpClock();
-  StartStreamChecks();
+  StartStreamChecks(streams);
   // The block states the archive's end: a code stream that needs more than
   // it holds has run out.
-  if (LzhUnpack(TotalUnpackedSize, DecoderRead, DecoderWrite, LzhInputEnd::Ends) == LzhStatus::RanOut) {
-    ArchiveChecks.archiveShort = true;
-    ContinueFlag = 0;
+  if (LzhUnpack(TotalUnpackedSize, DecoderStreamIo(), LzhInputEnd::Ends) == LzhStatus::RanOut) {
+    streams.failure = StreamFailure::ArchiveShort;
   }
-  if (ArchiveChecks.archiveShort) {
-    // The decoder stopped as soon as the archive ran out: no flush, no split.
-    ShowError(ShortArchiveText());
-  } else if (ContinueFlag != 0) {
+  if (streams.failure == StreamFailure::None) {
     uint16_t unused = 0;
-    ByteSink(nullptr, 0, unused);
-    if (!ImageWriteFailed && !UnpackedStreamMatches()) {
+    if (ByteSink(&streams, nullptr, 0, unused) && !UnpackedStreamMatches(streams)) {
       ShowError(UnpackedMismatchText());
       ContinueFlag = 0;
     }
   }
-  if (ImageWriteFailed) ShowError(CannotWrite(MainExePath()));
-  ArchiveHandle->reset();
+  switch (streams.failure) {
+    case StreamFailure::None:
+    case StreamFailure::Cancelled:
+      break;
+    case StreamFailure::ReadFailed:
+    case StreamFailure::ArchiveShort:
+      // The decoder stopped as soon as the archive ran out: no flush, no split.
+      ShowError(ShortArchiveText());
+      ContinueFlag = 0;
+      break;
+    case StreamFailure::WriteFailed:
+      ShowError(CannotWrite(MainExePath()));
+      ContinueFlag = 0;
+      break;
+  }
+  streams.archive.reset();
   // A stopped run goes on to the termination clean-up, which deletes the
   // archive that this run made once the stage has ended: deleting a large
   // file takes a good part of a second, and a stage that was stopped is to

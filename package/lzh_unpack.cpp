@@ -13,23 +13,33 @@ constexpr const char* NoMemoryText = "LZH : Cannot get memory for dictionary tab
 constexpr const char* ReleaseFailedText = "LZH : Error freeing memory for dictionary tables";
 
 struct Callbacks {
-  ByteStreamProc read;
-  ByteStreamProc write;
+  const ByteStreamIo& io;
   uint32_t written = 0;  // bytes passed to `write` so far
+  int32_t goOn = 1;      // what the decoder reads before each symbol
 };
 
+// The decoder goes on while the user has not stopped it and the streams
+// have not failed; it reads this after every refill and flush.
+void NoteGoOn(Callbacks& callbacks, bool streamOk) {
+  if (!streamOk || ContinueFlag == 0) callbacks.goOn = 0;
+}
+
 size_t Refill(void* context, uint8_t* buffer, size_t room) {
+  auto& callbacks = *static_cast<Callbacks*>(context);
   uint16_t actual = 0;
-  static_cast<Callbacks*>(context)->read(buffer, static_cast<uint16_t>(std::min<size_t>(room, UnpackBlock)), actual);
+  const bool ok = callbacks.io.read(callbacks.io.context, buffer,
+                                    static_cast<uint16_t>(std::min<size_t>(room, UnpackBlock)), actual);
+  NoteGoOn(callbacks, ok);
   return actual;
 }
 
 void Flush(void* context, const uint8_t* bytes, size_t size) {
   auto& callbacks = *static_cast<Callbacks*>(context);
-  while (size > 0) {
+  while (size > 0 && callbacks.goOn != 0) {
     const size_t piece = std::min<size_t>(size, UnpackBlock - callbacks.written % UnpackBlock);
     uint16_t actual = 0;
-    callbacks.write(const_cast<uint8_t*>(bytes), static_cast<uint16_t>(piece), actual);
+    NoteGoOn(callbacks, callbacks.io.write(callbacks.io.context, const_cast<uint8_t*>(bytes),
+                                           static_cast<uint16_t>(piece), actual));
     callbacks.written += static_cast<uint32_t>(piece);
     bytes += piece;
     size -= piece;
@@ -38,14 +48,15 @@ void Flush(void* context, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-LzhStatus LzhUnpack(int32_t total, ByteStreamProc read, ByteStreamProc write, LzhInputEnd end) {
-  Callbacks callbacks{read, write};
+LzhStatus LzhUnpack(int32_t total, const ByteStreamIo& io, LzhInputEnd end) {
+  Callbacks callbacks{io};
+  NoteGoOn(callbacks, true);
   HLOCAL block = LocalAlloc(LMEM_FIXED, sizeof(LzhDecoder));
   if (block == nullptr) throw ElzhException(NoMemoryText);
   LzhStatus status;
   try {
     LzhDecoder& decoder = *new (block) LzhDecoder;
-    status = LzhDecodeStream(decoder, total, {Refill, Flush, &callbacks, end}, &ContinueFlag).status;
+    status = LzhDecodeStream(decoder, total, {Refill, Flush, &callbacks, end}, &callbacks.goOn).status;
   } catch (...) {
     if (LocalFree(block) != nullptr) throw ElzhException(ReleaseFailedText);
     throw;

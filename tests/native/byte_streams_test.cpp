@@ -1,6 +1,6 @@
 // The decoder's byte streams: the archive read in blocks with the queue
 // pumped at a bounded cost, the image written in blocks with the meter moved
-// per block, both silenced by ContinueFlag, and the checks a distribution
+// per block, both silenced by ContinueFlag or a failure, and the checks a distribution
 // block arms: nothing read past the archive, a short archive caught, the
 // unpacked CRC.
 #include "package/byte_streams.h"
@@ -39,33 +39,28 @@ class ByteStreamsTest : public SimTest {
     StartWorld(config);
     source_.assign(ByteStreamBufferSize, 0);
     sink_.assign(ByteStreamBufferSize, 0);
+    DecoderStreams.End();
     SetByteStreamBuffers(source_.data(), sink_.data());
-    SourcePos = 1;
-    SourceCount = 0;
-    SinkPos = 1;
-    SinkWritten = 0;
-    ArchiveHandle->reset();
-    ImageHandle->reset();
   }
 
   void TearDown() override {
-    ArchiveHandle->reset();
-    ImageHandle->reset();
-    SetByteStreamBuffers(nullptr, nullptr);
+    EndByteStreams();
     SimTest::TearDown();
   }
 
+  static ByteStreams& streams() { return *DecoderStreams; }
+
   void OpenArchive(const std::string& bytes) {
     sim::WriteFile(ArchivePath, bytes);
-    ArchiveHandle->reset(FileOpen(ArchivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
-    ASSERT_TRUE(ArchiveHandle->valid());
+    streams().archive.reset(FileOpen(ArchivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    ASSERT_TRUE(streams().archive.valid());
     StartPumpClock();
   }
 
   void CreateImage() {
     sim::WriteFile("C:\\Q\\placeholder", "");
-    ImageHandle->reset(FileCreate(ImagePath));
-    ASSERT_TRUE(ImageHandle->valid());
+    streams().image.reset(FileCreate(ImagePath));
+    ASSERT_TRUE(streams().image.valid());
   }
 
   // Reads the archive byte by byte as the decoder does, until it reports 0.
@@ -74,7 +69,7 @@ class ByteStreamsTest : public SimTest {
     uint8_t byte = 0;
     uint16_t actual = 0;
     for (;;) {
-      ByteSource(&byte, 1, actual);
+      ByteSource(&streams(), &byte, 1, actual);
       if (actual != 1) break;
       out.push_back(static_cast<char>(byte));
     }
@@ -92,20 +87,20 @@ class ByteStreamsTest : public SimTest {
     Distribution.block.unpackedSize = total;
     Distribution.block.unpackedCrc = crc;
     TotalUnpackedSize = static_cast<int32_t>(total);
-    StartStreamChecks();
+    StartStreamChecks(streams());
   }
 
   // Asks for single bytes after the archive's end until the source gives up
   // or `limit` requests were made: the number of requests answered with 0
-  // bytes while ContinueFlag stayed 1.
+  // bytes while no failure was recorded.
   int RequestsPastTheEnd(int limit) {
     int answered = 0;
-    for (int k = 0; k < limit && ContinueFlag == 1; ++k) {
+    for (int k = 0; k < limit && streams().failure == StreamFailure::None; ++k) {
       uint8_t byte = 0;
       uint16_t actual = 9;
-      ByteSource(&byte, 1, actual);
+      ByteSource(&streams(), &byte, 1, actual);
       EXPECT_EQ(actual, 0);
-      if (ContinueFlag == 1) ++answered;
+      if (streams().failure == StreamFailure::None) ++answered;
     }
     return answered;
   }
@@ -118,11 +113,11 @@ TEST_F(ByteStreamsTest, SourceReadsAPieceBeforeItsFirstByteAndServesTheWholeArch
   OpenArchive(archive);
   uint8_t byte = 0;
   uint16_t actual = 0;
-  ByteSource(&byte, 1, actual);
+  ByteSource(&streams(), &byte, 1, actual);
   EXPECT_EQ(actual, 1);
   EXPECT_EQ(byte, static_cast<uint8_t>(archive[0]));
-  EXPECT_EQ(SourceCount, ByteStreamPiece);
-  EXPECT_EQ(SourcePos, 2);
+  EXPECT_EQ(streams().sourceCount, ByteStreamPiece);
+  EXPECT_EQ(streams().sourcePos, 2);
   EXPECT_EQ(std::string(1, static_cast<char>(byte)) + DrainOneByOne(), archive);
 }
 
@@ -132,14 +127,14 @@ TEST_F(ByteStreamsTest, SourceKeepsUnreadBytesInFrontWhenARequestRunsPastTheBuff
   std::vector<uint8_t> got(2048);
   uint16_t actual = 0;
   // Leaves 2 bytes of the first piece unread.
-  for (int k = 0; k + 1 < ByteStreamPiece / 2048; ++k) ByteSource(got.data(), 2048, actual);
-  ByteSource(got.data(), 2046, actual);
+  for (int k = 0; k + 1 < ByteStreamPiece / 2048; ++k) ByteSource(&streams(), got.data(), 2048, actual);
+  ByteSource(&streams(), got.data(), 2046, actual);
   ASSERT_EQ(actual, 2046);
-  ByteSource(got.data(), 10, actual);  // 2 from the buffer, 8 from a read behind them
+  ByteSource(&streams(), got.data(), 10, actual);  // 2 from the buffer, 8 from a read behind them
   ASSERT_EQ(actual, 10);
   EXPECT_EQ(std::string(got.begin(), got.begin() + 10), archive.substr(ByteStreamPiece - 2, 10));
-  EXPECT_EQ(SourceCount, 5002) << "2 unread bytes and the 5000 left read behind them";
-  ByteSource(got.data(), 2048, actual);
+  EXPECT_EQ(streams().sourceCount, 5002) << "2 unread bytes and the 5000 left read behind them";
+  ByteSource(&streams(), got.data(), 2048, actual);
   EXPECT_EQ(actual, 2048);
   EXPECT_EQ(std::string(got.begin(), got.end()), archive.substr(ByteStreamPiece + 8, 2048));
 }
@@ -159,10 +154,10 @@ TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPu
     const uint64_t peeks = sim::PeekCount();
     uint8_t byte = 0;
     uint16_t actual = 7;
-    ByteSource(&byte, 1, actual);
+    ByteSource(&streams(), &byte, 1, actual);
     EXPECT_EQ(actual, 0) << c.name;
     EXPECT_EQ(sim::PeekCount(), peeks) << c.name << ": nothing is pumped once the archive gives nothing";
-    ArchiveHandle->reset();
+    streams().archive.reset();
   }
 }
 
@@ -179,7 +174,7 @@ TEST_F(ByteStreamsTest, SourcePumpsOnceTheIntervalHasPassedNotForEveryByte) {
     const uint64_t before = sim::PeekCount();
     EXPECT_EQ(DrainOneByOne().size(), 100u);
     EXPECT_EQ(sim::PeekCount() - before, c.peeksFor100Bytes) << c.msPerTick << " ms per clock reading";
-    ArchiveHandle->reset();
+    streams().archive.reset();
   }
 }
 
@@ -207,9 +202,10 @@ TEST_F(ByteStreamsTest, SourceGivesNothingOnceTheFlagIsDown) {
   uint8_t byte = 0;
   uint16_t actual = 9;
   const uint64_t peeks = sim::PeekCount();
-  ByteSource(&byte, 1, actual);
+  ByteSource(&streams(), &byte, 1, actual);
   EXPECT_EQ(actual, 0);
-  EXPECT_EQ(SourceCount, 0) << "nothing was read";
+  EXPECT_EQ(streams().sourceCount, 0) << "nothing was read";
+  EXPECT_EQ(streams().failure, StreamFailure::Cancelled);
   EXPECT_EQ(sim::PeekCount(), peeks);
 }
 
@@ -225,19 +221,19 @@ TEST_F(ByteStreamsTest, SinkCountsFullBlocksAsTheNextByteArrivesAndWritesTheRest
   for (size_t i = 0; i < data.size(); ++i) {
     uint8_t byte = static_cast<uint8_t>(data[i]);
     uint16_t actual = 0;
-    ByteSink(&byte, 1, actual);
+    ByteSink(&streams(), &byte, 1, actual);
     ASSERT_EQ(actual, 1);
     if (i == 2047 || i == 2048 || i == 4999) sizeAfter.push_back(ImageSize());
   }
   EXPECT_EQ(sizeAfter, (std::vector<size_t>{0, 0, 0})) << "less than a piece is only staged";
-  EXPECT_EQ(SinkWritten, 4096);
+  EXPECT_EQ(streams().sinkWritten, 4096);
   uint16_t untouched = 77;
-  ByteSink(nullptr, 0, untouched);
+  ByteSink(&streams(), nullptr, 0, untouched);
   EXPECT_EQ(ImageSize(), 5000u);
   EXPECT_EQ(sim::ReadFile(ImagePath), data);
   EXPECT_EQ(untouched, 77) << "the flush leaves actual alone";
-  EXPECT_EQ(SinkWritten, 4096) << "the flush does not count";
-  EXPECT_EQ(SinkPos, 5000 + 1);
+  EXPECT_EQ(streams().sinkWritten, 4096) << "the flush does not count";
+  EXPECT_EQ(streams().sinkPos, 5000 + 1);
   // The meter was considered at 2048 and 4096 only: 41 % and 82 %.
   const std::vector<std::string> texts = sim::GdiTexts();
   EXPECT_EQ(texts, (std::vector<std::string>{"41%", "82%"}));
@@ -252,14 +248,14 @@ TEST_F(ByteStreamsTest, SinkWritesAPieceOfWholeBlocksWhenTheByteAfterItArrives) 
   for (size_t i = 0; i < data.size(); ++i) {
     uint8_t byte = static_cast<uint8_t>(data[i]);
     uint16_t actual = 0;
-    ByteSink(&byte, 1, actual);
+    ByteSink(&streams(), &byte, 1, actual);
     const size_t piece = ByteStreamPiece;
     if (i == piece - 1 || i == piece || i == 2 * piece - 1 || i == 2 * piece) sizeAfter.push_back(ImageSize());
   }
   EXPECT_EQ(sizeAfter, (std::vector<size_t>{0, size_t{ByteStreamPiece}, size_t{ByteStreamPiece}, 2 * size_t{ByteStreamPiece}}));
-  EXPECT_EQ(SinkWritten, 2 * ByteStreamPiece);
+  EXPECT_EQ(streams().sinkWritten, 2 * ByteStreamPiece);
   uint16_t actual = 0;
-  ByteSink(nullptr, 0, actual);
+  ByteSink(&streams(), nullptr, 0, actual);
   EXPECT_EQ(sim::ReadFile(ImagePath), data);
 }
 
@@ -268,19 +264,19 @@ TEST_F(ByteStreamsTest, SinkTakesACallOfMoreThanABlockWholeAsThatManyBlocks) {
   TotalUnpackedSize = 5000;
   std::string data = Pattern(5000);
   uint16_t actual = 0;
-  ByteSink(reinterpret_cast<uint8_t*>(&data[0]), 5000, actual);
+  ByteSink(&streams(), reinterpret_cast<uint8_t*>(&data[0]), 5000, actual);
   EXPECT_EQ(actual, 5000) << "nothing is cut";
-  EXPECT_EQ(SinkWritten, 4096) << "counted as calls of one block each";
-  ByteSink(nullptr, 0, actual);
+  EXPECT_EQ(streams().sinkWritten, 4096) << "counted as calls of one block each";
+  ByteSink(&streams(), nullptr, 0, actual);
   EXPECT_EQ(sim::ReadFile(ImagePath), data);
 }
 
 TEST_F(ByteStreamsTest, SinkFlushWithNothingStagedWritesNothing) {
   CreateImage();
   uint16_t actual = 0;
-  ByteSink(nullptr, 0, actual);
+  ByteSink(&streams(), nullptr, 0, actual);
   EXPECT_EQ(ImageSize(), 0u);
-  EXPECT_EQ(SinkPos, 1);
+  EXPECT_EQ(streams().sinkPos, 1);
 }
 
 TEST_F(ByteStreamsTest, SinkStagesAndWritesNothingOnceTheFlagIsDown) {
@@ -290,50 +286,48 @@ TEST_F(ByteStreamsTest, SinkStagesAndWritesNothingOnceTheFlagIsDown) {
   uint16_t actual = 0;
   for (char c : data) {
     uint8_t byte = static_cast<uint8_t>(c);
-    ByteSink(&byte, 1, actual);
+    ByteSink(&streams(), &byte, 1, actual);
   }
   ContinueFlag = 0;
   uint8_t byte = 1;
-  ByteSink(&byte, 1, actual);
+  ByteSink(&streams(), &byte, 1, actual);
   EXPECT_EQ(actual, 0);
-  ByteSink(nullptr, 0, actual);
+  ByteSink(&streams(), nullptr, 0, actual);
   EXPECT_EQ(ImageSize(), size_t{ByteStreamPiece}) << "the staged remainder is lost";
-  EXPECT_EQ(SinkPos, 52u + 1);
+  EXPECT_EQ(streams().sinkPos, 52u + 1);
 }
 
 TEST_F(ByteStreamsTest, AnImageWriteThatFailsStopsTheDecodingAndIsNoted) {
   CreateImage();
   TotalUnpackedSize = 10000;
-  ImageWriteFailed = false;
   sim::FailWritesAfter(ImagePath, ByteStreamPiece);
   const std::string data = Pattern(3 * ByteStreamPiece + 1);
   size_t accepted = 0;
   for (char c : data) {
     uint8_t byte = static_cast<uint8_t>(c);
     uint16_t actual = 0;
-    ByteSink(&byte, 1, actual);
+    ByteSink(&streams(), &byte, 1, actual);
     if (actual == 0) break;
     ++accepted;
   }
   // The byte that made the second piece go out was still taken; nothing after.
   EXPECT_EQ(accepted, 2 * ByteStreamPiece + 1u);
-  EXPECT_TRUE(ImageWriteFailed);
-  EXPECT_EQ(ContinueFlag, 0);
-  EXPECT_EQ(SinkWritten, ByteStreamPiece);
+  EXPECT_EQ(streams().failure, StreamFailure::WriteFailed);
+  EXPECT_EQ(ContinueFlag, 1) << "the user's flag is not the streams' to clear";
+  EXPECT_EQ(streams().sinkWritten, ByteStreamPiece);
   EXPECT_EQ(ImageSize(), size_t{ByteStreamPiece});
 }
 
 TEST_F(ByteStreamsTest, AFlushThatFallsShortIsNotedToo) {
   CreateImage();
   TotalUnpackedSize = 100;
-  ImageWriteFailed = false;
   sim::FailWritesAfter(ImagePath, 10);
   uint8_t bytes[100] = {};
   uint16_t actual = 0;
-  ByteSink(bytes, sizeof bytes, actual);
-  ByteSink(nullptr, 0, actual);
-  EXPECT_TRUE(ImageWriteFailed);
-  EXPECT_EQ(ContinueFlag, 0);
+  ByteSink(&streams(), bytes, sizeof bytes, actual);
+  ByteSink(&streams(), nullptr, 0, actual);
+  EXPECT_EQ(streams().failure, StreamFailure::WriteFailed);
+  EXPECT_EQ(ContinueFlag, 1) << "the user's flag is not the streams' to clear";
 }
 
 // The decoder tells a code stream that needs more than the archive from one
@@ -358,12 +352,12 @@ TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndCatchesAShor
     OpenArchive(archive);
     ArmChecks(c.blockSize);
     EXPECT_EQ(DrainOneByOne(), archive.substr(0, c.served)) << "nothing is read past the stated size";
-    EXPECT_EQ(ArchiveChecks.archiveShort, c.cutShort);
-    EXPECT_EQ(ContinueFlag, c.cutShort ? 0 : 1) << "a file cut short stops the decoder before its next symbol";
+    EXPECT_EQ(streams().failure, c.cutShort ? StreamFailure::ArchiveShort : StreamFailure::None)
+        << "a file cut short stops the decoder before its next symbol";
     if (!c.cutShort) {
       EXPECT_EQ(RequestsPastTheEnd(20), 20) << "the end as stated is no fault of the source";
     }
-    ArchiveHandle->reset();
+    streams().archive.reset();
   }
 }
 
@@ -372,12 +366,12 @@ TEST_F(ByteStreamsTest, WithABlockARequestAtTheEndGetsWhatIsLeft) {
   ArmChecks(100);
   std::vector<uint8_t> got(2048);
   uint16_t actual = 0;
-  ByteSource(got.data(), 96, actual);
-  ByteSource(got.data(), 2048, actual);
+  ByteSource(&streams(), got.data(), 96, actual);
+  ByteSource(&streams(), got.data(), 2048, actual);
   EXPECT_EQ(actual, 4);
-  ByteSource(got.data(), 2048, actual);
+  ByteSource(&streams(), got.data(), 2048, actual);
   EXPECT_EQ(actual, 0);
-  EXPECT_FALSE(ArchiveChecks.archiveShort);
+  EXPECT_EQ(streams().failure, StreamFailure::None);
 }
 
 TEST_F(ByteStreamsTest, UnarmedTheSourceReadsTheWholeFileAndNeverStops) {
@@ -385,8 +379,8 @@ TEST_F(ByteStreamsTest, UnarmedTheSourceReadsTheWholeFileAndNeverStops) {
   OpenArchive(archive);  // the checks are not armed (StartStreamChecks)
   EXPECT_EQ(DrainOneByOne(), archive);
   EXPECT_EQ(RequestsPastTheEnd(100), 100);
-  EXPECT_FALSE(ArchiveChecks.archiveShort);
-  EXPECT_TRUE(UnpackedStreamMatches());
+  EXPECT_EQ(streams().failure, StreamFailure::None);
+  EXPECT_TRUE(UnpackedStreamMatches(streams()));
 }
 
 // The decoder hands on only the first `total` bytes; the sink counts what it
@@ -412,13 +406,13 @@ TEST_F(ByteStreamsTest, WithABlockTheSinkCountsEveryByteIntoTheCrc) {
     uint16_t actual = 0;
     for (char ch : data) {
       uint8_t byte = static_cast<uint8_t>(ch);
-      ByteSink(&byte, 1, actual);
+      ByteSink(&streams(), &byte, 1, actual);
     }
-    EXPECT_EQ(ArchiveChecks.unpackedBytes, 0) << "bytes are counted as they are written: here by the flush";
-    ByteSink(nullptr, 0, actual);
-    EXPECT_EQ(UnpackedStreamMatches(), c.matches);
+    EXPECT_EQ(streams().checks.unpackedBytes, 0) << "bytes are counted as they are written: here by the flush";
+    ByteSink(&streams(), nullptr, 0, actual);
+    EXPECT_EQ(UnpackedStreamMatches(streams()), c.matches);
     EXPECT_EQ(sim::ReadFile(ImagePath), data);
-    ImageHandle->reset();
+    streams().image.reset();
   }
 }
 

@@ -70,7 +70,7 @@ class ExtractTest : public SimTest {
     DecoderRead = ByteSource;
     DecoderWrite = ByteSink;
     LastPercent = 100;
-    SinkWritten = 0;
+    DecoderStreams->sinkWritten = 0;
     OpenRenameList();
   }
 
@@ -184,7 +184,7 @@ TEST_F(ExtractTest, WorkedExampleSplitsTheImageAndCutsItToTheMainExecutable) {
   EXPECT_EQ(sim::ReadFile(InDest("README.TXT")), readme);
   EXPECT_FALSE(sim::Exists(ArchivePath())) << "the archive is deleted";
   EXPECT_EQ(FileMode, FileModeWriteOnly) << "the default open mode is restored";
-  EXPECT_EQ(SinkWritten, 0) << "962 bytes never fill a block: only the flush writes them";
+  EXPECT_EQ(DecoderStreams->sinkWritten, 0) << "962 bytes never fill a block: only the flush writes them";
   EXPECT_TRUE(sim::GdiCalls().empty()) << "the meter does not move during decoding";
   EXPECT_EQ(FileCatalog.head, nullptr) << "the catalogue is released";
   EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
@@ -538,7 +538,7 @@ TEST_F(ExtractTest, WithAMatchingBlockTheStageRunsAsWithout) {
   EXPECT_EQ(RunStage(), 1);
   EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), exe);
   EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
-  EXPECT_TRUE(ArchiveChecks.active);
+  EXPECT_TRUE(DecoderStreams->checks.active);
 }
 
 // The archive runs out: the decoding stops at once with the error box, and
@@ -570,9 +570,9 @@ TEST_P(ExtractRunsOutTest, AnArchiveThatRunsOutStopsTheDecodingAtOnce) {
   }
   sim::Script({sim::Answer("Error", ShortArchiveText(), IDOK)});
   EXPECT_EQ(RunStage(), 0);
-  EXPECT_TRUE(ArchiveChecks.archiveShort);
-  EXPECT_EQ(ArchiveChecks.delivered, half);
-  EXPECT_LT(SinkWritten, TotalUnpackedSize) << "the decoder did not run on to the total";
+  EXPECT_EQ(DecoderStreams->failure, StreamFailure::ArchiveShort);
+  EXPECT_EQ(DecoderStreams->checks.delivered, half);
+  EXPECT_LT(DecoderStreams->sinkWritten, TotalUnpackedSize) << "the decoder did not run on to the total";
   EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "nothing split";
   EXPECT_FALSE(sim::Exists(ArchivePath()));
   EXPECT_TRUE(sim::Exists(ImageTemporary()));

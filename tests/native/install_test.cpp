@@ -518,7 +518,7 @@ TEST_F(InstallTest, ASignedSetupInstallsWithItsBlockChecked) {
   sim::Script(script);
   SetupRun();
   EXPECT_TRUE(HasDistributionBlock());
-  EXPECT_TRUE(ArchiveChecks.active);
+  EXPECT_TRUE(DecoderStreams->checks.active);
   ExpectProductInstalled();
 }
 
@@ -547,8 +547,8 @@ TEST_F(InstallTest, ATruncatedArchiveStopsTheExtractionAtOnceAndTerminates) {
   script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
   sim::Script(script);
   SetupRun();
-  EXPECT_TRUE(ArchiveChecks.archiveShort);
-  EXPECT_LT(SinkWritten, TotalUnpackedSize);
+  EXPECT_EQ(DecoderStreams->failure, StreamFailure::ArchiveShort);
+  EXPECT_LT(DecoderStreams->sinkWritten, TotalUnpackedSize);
   ExpectNothingInstalled();
 }
 

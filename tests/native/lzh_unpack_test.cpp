@@ -1,4 +1,4 @@
-// The installer's form of the decoder: the byte-stream callbacks without a
+// The installer's form of the decoder: the byte-stream callbacks with their
 // context, fed and drained in blocks, the end of the archive as the caller
 // chooses, the shared continue flag, and the decoder's memory from the
 // system with its failures raised as ElzhException.
@@ -24,21 +24,24 @@ Bytes Output;
 std::vector<uint16_t> WriteCounts;
 size_t ClearFlagAtWrite = 0;  // the write (counted from 1) that sets ContinueFlag to 0
 size_t ThrowAtWrite = 0;      // the write (counted from 1) that throws
+size_t FailAtWrite = 0;       // the write (counted from 1) that reports its stream failed
 
-void MemoryRead(uint8_t* buffer, uint16_t count, uint16_t& actual) {
+bool MemoryRead(void*, uint8_t* buffer, uint16_t count, uint16_t& actual) {
   ++ReadCalls;
   EXPECT_LE(count, UnpackBlock);
   actual = static_cast<uint16_t>(std::min<size_t>(count, Input.size() - InputPos));
   std::copy_n(Input.begin() + static_cast<long>(InputPos), actual, buffer);
   InputPos += actual;
+  return true;
 }
 
-void MemoryWrite(uint8_t* buffer, uint16_t count, uint16_t& actual) {
+bool MemoryWrite(void*, uint8_t* buffer, uint16_t count, uint16_t& actual) {
   Output.insert(Output.end(), buffer, buffer + count);
   WriteCounts.push_back(count);
   actual = count;
   if (WriteCounts.size() == ClearFlagAtWrite) ContinueFlag = 0;
   if (WriteCounts.size() == ThrowAtWrite) throw std::runtime_error("sink failed");
+  return WriteCounts.size() != FailAtWrite;
 }
 
 class LzhUnpackTest : public ::testing::Test {
@@ -47,6 +50,7 @@ class LzhUnpackTest : public ::testing::Test {
     ContinueFlag = 1;
     ClearFlagAtWrite = 0;
     ThrowAtWrite = 0;
+    FailAtWrite = 0;
     sim::SetLocalMemoryFaults(false, false);
     blocks_ = sim::LiveLocalBlocks();
   }
@@ -61,7 +65,7 @@ class LzhUnpackTest : public ::testing::Test {
     ReadCalls = 0;
     Output.clear();
     WriteCounts.clear();
-    status_ = LzhUnpack(total, MemoryRead, MemoryWrite, end);
+    status_ = LzhUnpack(total, {MemoryRead, MemoryWrite, nullptr}, end);
     return Output;
   }
   LzhStatus status_ = LzhStatus::NeedsInput;
@@ -110,6 +114,14 @@ TEST_F(LzhUnpackTest, ContinueFlagStopsTheDecoding) {
   const Bytes out = Unpack(Bytes(6000, 0x00), 200000);
   EXPECT_EQ(status_, LzhStatus::Stopped);
   EXPECT_LT(out.size(), 200000u);
+}
+
+TEST_F(LzhUnpackTest, AStreamThatReportsAFailureStopsTheDecodingWithTheFlagLeftUp) {
+  FailAtWrite = 1;
+  const Bytes out = Unpack(Bytes(6000, 0x00), 200000);
+  EXPECT_EQ(status_, LzhStatus::Stopped);
+  EXPECT_EQ(WriteCounts.size(), 1u) << "nothing is written after the failure";
+  EXPECT_EQ(ContinueFlag, 1);
 }
 
 TEST_F(LzhUnpackTest, MemoryThatCannotBeObtainedRaisesElzhExceptionBeforeAnyCallback) {

@@ -32,24 +32,24 @@ class ResetStateTest : public SimTest {
     DestinationDir = "C:\\Q";
     sim::WriteFile("C:\\Q\\ARCHIVE", "compressed");
     OpenRenameList();
-    ArchiveHandle->reset(FileOpen("C:\\Q\\ARCHIVE", GENERIC_READ, 0));
-    ImageHandle->reset(FileCreate("C:\\Q\\IMAGE"));
+    DecoderStreams->archive.reset(FileOpen("C:\\Q\\ARCHIVE", GENERIC_READ, 0));
+    DecoderStreams->image.reset(FileCreate("C:\\Q\\IMAGE"));
     ASSERT_TRUE(RenameListOpen());
-    ASSERT_TRUE(ArchiveHandle->valid());
-    ASSERT_TRUE(ImageHandle->valid());
+    ASSERT_TRUE(DecoderStreams->archive.valid());
+    ASSERT_TRUE(DecoderStreams->image.valid());
     // The extraction's meter, still attached: its drawing context, pens,
     // brushes and font.
     gdiBefore_ = sim::LiveGdiObjects();
     dcsBefore_ = sim::LiveDcs();
     MeterAttach(sim::CreateDialogForTest("PROGRESS", NoHandling), MeterSlot::Extract);
     ASSERT_GT(sim::LiveGdiObjects(), gdiBefore_);
-    SourcePos = 5;
-    SourceCount = 7;
-    SinkPos = 9;
-    SinkWritten = 2048;
-    ImageWriteFailed = true;
-    ArchiveChecks.active = true;
-    ArchiveChecks.delivered = 3;
+    DecoderStreams->sourcePos = 5;
+    DecoderStreams->sourceCount = 7;
+    DecoderStreams->sinkPos = 9;
+    DecoderStreams->sinkWritten = 2048;
+    DecoderStreams->failure = StreamFailure::WriteFailed;
+    DecoderStreams->checks.active = true;
+    DecoderStreams->checks.delivered = 3;
     TotalUnpackedSize = 4096;
     Distribution.state = DistBlockState::Present;
     LastPercent = 50;
@@ -78,20 +78,19 @@ TEST_F(ResetStateTest, EveryModuleIsAsAtProcessStart) {
 
   // Files: closed, so that another opener is not refused by their sharing.
   EXPECT_FALSE(RenameListOpen());
-  EXPECT_FALSE(ArchiveHandle.active());
-  EXPECT_FALSE(ImageHandle.active());
+  EXPECT_FALSE(DecoderStreams.active());
   for (const char* path : {"C:\\WINDOWS\\WinInit.Ini", "C:\\Q\\ARCHIVE", "C:\\Q\\IMAGE"}) {
     const ScopedHandle again(FileOpen(path, GENERIC_READ | GENERIC_WRITE, 0));
     EXPECT_TRUE(again.valid()) << path;
   }
   // The streams, the catalogue, the meter.
-  EXPECT_EQ(SourcePos, 1u);
-  EXPECT_EQ(SourceCount, 0);
-  EXPECT_EQ(SinkPos, 1u);
-  EXPECT_EQ(SinkWritten, 0);
-  EXPECT_FALSE(ImageWriteFailed);
-  EXPECT_FALSE(ArchiveChecks.active);
-  EXPECT_EQ(ArchiveChecks.delivered, 0);
+  EXPECT_EQ(DecoderStreams->sourcePos, 1u);
+  EXPECT_EQ(DecoderStreams->sourceCount, 0);
+  EXPECT_EQ(DecoderStreams->sinkPos, 1u);
+  EXPECT_EQ(DecoderStreams->sinkWritten, 0);
+  EXPECT_EQ(DecoderStreams->failure, StreamFailure::None);
+  EXPECT_FALSE(DecoderStreams->checks.active);
+  EXPECT_EQ(DecoderStreams->checks.delivered, 0);
   EXPECT_EQ(FileCatalog.head, nullptr);
   EXPECT_EQ(TotalUnpackedSize, 0);
   EXPECT_EQ(Distribution.state, DistBlockState::Absent);
@@ -118,7 +117,7 @@ TEST_F(ResetStateTest, ASecondResetFindsNothingLeftToEnd) {
   ResetSetupState();
   ResetSetupState();
   EXPECT_FALSE(RenameListOpen());
-  EXPECT_FALSE(ArchiveHandle.active());
+  EXPECT_FALSE(DecoderStreams.active());
 }
 
 // The holder of a run's owner is ended by its End, never by the exit.
