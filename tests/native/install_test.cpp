@@ -19,6 +19,7 @@
 #include "setup/setup_run.h"
 #include "ui/destination.h"
 #include "sim_fixture.h"
+#include "qm_product.h"
 #include "tests/native/dist_fixture.h"
 #include "tests/native/installed_system.h"
 #include "tests/native/pe_fixture.h"
@@ -35,15 +36,15 @@ std::map<std::string, std::string> Product() {
   std::string dll(5000, '\0');
   for (size_t i = 0; i < dll.size(); ++i) dll[i] = static_cast<char>((i * 37 + i / 100) & 0xFF);
   return {
-      {"Quelmr.Exe", exe},
+      {QM_MainExeName, exe},
       {"QMHOOK.DLL", dll},
       {"QUELMAR.HLP", "help topics\r\n"},
       {"DESKTOP.DTP", "desktop layout 1\r\n"},
       {"QUELMAR.LIB", std::string(2049, 'L')},
       {"QUELMAR!$$$.EXE", "the file for the Windows folder"},
-      {"TaskMan.Exe", "Quelmar's task manager"},
-      {"Quelmr.Reg", "REGEDIT4\r\n"},
-      {"CTRLQM.SYS", "driver"},
+      {QM_TaskManagerName, "Quelmar's task manager"},
+      {QM_RegistryScriptName, "REGEDIT4\r\n"},
+      {QM_DriverName, "driver"},
       {"UnInstal.Exe", "uninstaller"},
       {"README.TXT", ""},
       {"README.DOC", "the document"},
@@ -247,7 +248,7 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
   EXPECT_EQ(link->path, std::string(kDest) + "\\Quelmr.Exe");
   EXPECT_EQ(link->workingDir, kDest);
   EXPECT_EQ(link->showCmd, 1);
-  EXPECT_EQ(sim::RegGetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar!", "LNKDir"),
+  EXPECT_EQ(sim::RegGetString(HKEY_CURRENT_USER, QM_MakerRegistryKey "\\" QM_ShortcutName, "LNKDir"),
             std::string(kPrograms) + "\\Brevanto\\Quelmar!");
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"),
@@ -870,7 +871,7 @@ TEST_F(InstallTest, ADriveRelativeDestinationIsRecordedAsItsFullPath) {
 // installation keeps its record.
 const std::map<std::string, std::string> kForeign = {
     {"README.TXT", "another program's readme"},
-    {"TaskMan.Exe", "another program's task manager"},
+    {QM_TaskManagerName, "another program's task manager"},
     {"UnInstal.Exe", "another program's uninstaller"},
     {"UnInstal.Ini", "[Setup]\r\nApp=Another program\r\n"},
 };
@@ -923,7 +924,7 @@ TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
   ExpectForeignFilesAsTheyWere();
-  for (const std::string& name : {"Quelmr.Exe", "Quelmar._BV", "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
+  for (const std::string& name : {QM_MainExeName, "Quelmar._BV", "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 

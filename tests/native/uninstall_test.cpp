@@ -23,6 +23,7 @@
 #include "setup/single_run.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
+#include "qm_product.h"
 #include "tests/native/installed_system.h"
 #include "tools/mkdist/packer.h"
 #include "ui/destination.h"
@@ -36,22 +37,22 @@ namespace fs = std::filesystem;
 
 const std::string kDest = "C:\\PROGRAM FILES\\QUELMAR";
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
-const char* const kGroupKey = "Software\\Brevanto\\Quelmar!";
-const char* const kDestinationKey = "Software\\Brevanto\\Quelmar";
+const char* const kGroupKey = QM_MakerRegistryKey "\\" QM_ShortcutName;
+const char* const kDestinationKey = QM_MakerRegistryKey "\\" QM_DestinationSubkey;
 const char* const kSystemTaskManager = "the system's task manager";
 
 // A product with a file of every kind, and no uninstaller of its own.
 std::map<std::string, std::string> Product() {
   return {
-      {"Quelmr.Exe", "MZ main executable " + std::string(3000, 'm')},
+      {QM_MainExeName, "MZ main executable " + std::string(3000, 'm')},
       {"QMHOOK.DLL", std::string(5000, 'h')},
       {"QUELMAR.HLP", "help topics\r\n"},
       {"DESKTOP.DTP", "desktop layout 1\r\n"},
       {"QUELMAR.LIB", std::string(2049, 'L')},
       {"QUELMAR!$$$.EXE", "the file for the Windows folder"},
-      {"TaskMan.Exe", "Quelmar's task manager"},
-      {"Quelmr.Reg", "REGEDIT4\r\n"},
-      {"CTRLQM.SYS", "driver"},
+      {QM_TaskManagerName, "Quelmar's task manager"},
+      {QM_RegistryScriptName, "REGEDIT4\r\n"},
+      {QM_DriverName, "driver"},
       {"README.TXT", "read me"},
   };
 }
