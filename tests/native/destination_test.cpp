@@ -10,16 +10,22 @@
 #include "package/foreign_files.h"
 #include "setup/config.h"
 #include "setup/install_record.h"
+#include "setup/paths.h"
 #include "setup/state.h"
 #include "sim_fixture.h"
+#include "qm_product.h"
 
 namespace {
 
-constexpr const char* ExitCaption = "Exit Quelmar!";
-constexpr const char* ExitText = "Do you really want to terminate the Setup program?";
-constexpr const char* MakerKey = "Software\\Brevanto";
+const std::string ExitCaption = "Exit " QM_ProductName;
+constexpr const char* ExitText = QM_MsgConfirmExit;
+constexpr const char* MakerKey = QM_MakerRegistryKey;
+// The maker key's subkey that remembers the destination.
+constexpr const char* DestinationKey = QM_MakerRegistryKey "\\" QM_DestinationSubkey;
+// The folder the default destination names, put under Program Files.
+constexpr const char* Folder = QM_DefaultDestinationFolder;
 constexpr const char* WindowsKey = "software\\microsoft\\windows\\CurrentVersion";
-constexpr const char* kUninstallEntry = "Software\\microsoft\\windows\\currentversion\\uninstall\\Quelmar!";
+constexpr const char* kUninstallEntry = "Software\\microsoft\\windows\\currentversion\\uninstall\\" QM_ProductName;
 
 class DestinationTest : public SimTest {
  protected:
@@ -65,33 +71,31 @@ TEST_F(DestinationTest, ProposesTheDefaultFromEachRegistryState) {
   struct Case {
     const char* name;
     std::optional<std::string> regDir, programFiles;
-    const char* defaultDestination;
-    const char* entry;
+    std::string defaultDestination;  // the entry shows it in capitals
   };
+  const std::string folder = Folder;
   const Case cases[] = {
-      {"Program Files only", std::nullopt, "C:\\Program Files", "C:\\Program Files\\Quelmar",
-       "C:\\PROGRAM FILES\\QUELMAR"},
-      {"nothing", std::nullopt, std::nullopt, "C:\\Program Files\\Quelmar", "C:\\PROGRAM FILES\\QUELMAR"},
-      {"empty RegDir", std::string(""), "D:\\Progs", "D:\\Progs\\Quelmar", "D:\\PROGS\\QUELMAR"},
-      {"RegDir", std::string("E:\\Apps\\Tools\\"), "D:\\Progs", "E:\\Apps\\Tools\\", "E:\\APPS\\TOOLS\\"},
-      {"empty Program Files", std::nullopt, std::string(""), "Quelmar", "QUELMAR"},
-      {"Program Files ending in a backslash", std::nullopt, "D:\\Progs\\", "D:\\Progs\\Quelmar",
-       "D:\\PROGS\\QUELMAR"},
+      {"Program Files only", std::nullopt, "C:\\Program Files", "C:\\Program Files\\" + folder},
+      {"nothing", std::nullopt, std::nullopt, "C:\\Program Files\\" + folder},
+      {"empty RegDir", std::string(""), "D:\\Progs", "D:\\Progs\\" + folder},
+      {"RegDir", std::string("E:\\Apps\\Tools\\"), "D:\\Progs", "E:\\Apps\\Tools\\"},
+      {"empty Program Files", std::nullopt, std::string(""), folder},
+      {"Program Files ending in a backslash", std::nullopt, "D:\\Progs\\", "D:\\Progs\\" + folder},
   };
   for (const Case& c : cases) {
     StartWorld();
-    if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir", *c.regDir);
+    if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, DestinationKey, "RegDir", *c.regDir);
     if (c.programFiles) sim::RegSetString(HKEY_LOCAL_MACHINE, WindowsKey, "ProgramFilesDir", *c.programFiles);
     HWND dialog = Open();
     EXPECT_EQ(SetupConfig.DefaultDestination, c.defaultDestination) << c.name;
-    EXPECT_EQ(sim::ControlText(dialog, IdDestinationEntry), c.entry) << c.name;
+    EXPECT_EQ(sim::ControlText(dialog, IdDestinationEntry), UpperCase(c.defaultDestination)) << c.name;
   }
 }
 
 TEST_F(DestinationTest, ReadingTheDefaultCreatesTheMakersKeyButNothingBelowIt) {
   Open();
   EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, MakerKey));
-  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar"));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, DestinationKey));
   EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows"));
 }
 
@@ -140,7 +144,7 @@ TEST_F(DestinationTest, OkRefusesABadlyFormedEntrySilentlyAndKeepsItsText) {
 TEST_F(DestinationTest, OkRefusesADestinationUnderWhichAPathWouldBeTooLongAndSaysSo) {
   const std::string longest = "QUELMARVIEWERPLUGINS1";  // stand-in QUELMARVIEWERPLUGINS1.$$$
   // The catalogue as start-up read it.
-  const auto catalogue = CatalogBytes({{"Quelmr.Exe", 0, 10}, {longest, 10, 5}, {"README.TXT", 15, 5}}, 20);
+  const auto catalogue = CatalogBytes({{QM_MainExeName, 0, 10}, {longest, 10, 5}, {"README.TXT", 15, 5}}, 20);
   ASSERT_TRUE(ParseCatalogBytes(catalogue.data(), catalogue.size()).Ok());
   struct Case { size_t length; bool accepted; };
   for (const Case& c : {Case{229, true}, Case{230, false}, Case{300, false}}) {
@@ -150,7 +154,7 @@ TEST_F(DestinationTest, OkRefusesADestinationUnderWhichAPathWouldBeTooLongAndSay
     Enter(dialog, entry);
     if (!c.accepted) {
       const std::string path = entry + "\\" + longest + ".$$$";
-      sim::Script({sim::Answer("Quelmar!",
+      sim::Script({sim::Answer(QM_ProductName,
                                "The destination directory is too long.\r\n\r\nThe path " + path + " would have " +
                                    std::to_string(path.size()) +
                                    " characters; at most 255 can be used. Please choose a shorter directory.",
@@ -170,7 +174,7 @@ TEST_F(DestinationTest, CancelAsksAndOnlyYesEnds) {
   sim::Script({sim::Answer(ExitCaption, ExitText, IDNO)});
   Command(dialog, 2);
   EXPECT_FALSE(sim::DialogEnded(dialog));
-  EXPECT_EQ(sim::ControlText(dialog, IdDestinationEntry), "C:\\PROGRAM FILES\\QUELMAR");
+  EXPECT_EQ(sim::ControlText(dialog, IdDestinationEntry), UpperCase(std::string("C:\\Program Files\\") + Folder));
 
   sim::Script({sim::Answer(ExitCaption, ExitText, IDYES)});
   Command(dialog, 2);
@@ -199,8 +203,8 @@ TEST_F(DestinationTest, ModalRunEndsWithOneOnEnterOverTheDefault) {
   sim::RegSetString(HKEY_LOCAL_MACHINE, WindowsKey, "ProgramFilesDir", "D:\\Program Files");
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)})});
   EXPECT_EQ(DialogBoxParamA(nullptr, "MAIN", nullptr, DestinationDlgProc, 0), 1);
-  EXPECT_EQ(DestinationDir, "D:\\PROGRAM FILES\\QUELMAR");
-  EXPECT_TRUE(IsDir("D:\\Program Files\\Quelmar"));
+  EXPECT_EQ(DestinationDir, UpperCase(std::string("D:\\Program Files\\") + Folder));
+  EXPECT_TRUE(IsDir(std::string("D:\\Program Files\\") + Folder));
 }
 
 TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponent) {
@@ -211,20 +215,21 @@ TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponen
     std::optional<std::string> regDir;
     const char* typed;                  // entry text before Browse, or nullptr
     std::vector<std::vector<sim::Action>> inBrowser;  // one step each; the last ends with Ok or Cancel
-    const char* entry;
+    std::string entry;
   };
+  const std::string onD = UpperCase(std::string("D:\\") + Folder);  // the default's folder on drive D:
   const std::vector<Case> cases = {
       {"RegDir with a trailing backslash", std::string("E:\\Apps\\Tools\\"), nullptr,
        {{sim::SelectItem(102, "D:")}, {sim::DoubleClickItem(101, "Work")}, {sim::Press(IdButton1)}}, "D:\\WORK\\TOOLS"},
-      {"drive root", std::nullopt, nullptr, {{sim::SelectItem(102, "D:")}, {sim::Press(IdButton1)}}, "D:\\QUELMAR"},
-      {"typed text is replaced", std::nullopt, "D:\\OTHER", {{sim::Press(IdButton1)}}, "D:\\QUELMAR"},
+      {"drive root", std::nullopt, nullptr, {{sim::SelectItem(102, "D:")}, {sim::Press(IdButton1)}}, onD},
+      {"typed text is replaced", std::nullopt, "D:\\OTHER", {{sim::Press(IdButton1)}}, onD},
       {"default with an empty last component", std::string("C:\\"), "D:\\WORK", {{sim::Press(IdButton1)}}, "D:\\WORK\\"},
       {"Cancel keeps the entry", std::nullopt, "D:\\OTHER", {{sim::Press(IdButton2)}}, "D:\\OTHER"},
   };
   for (const Case& c : cases) {
     StartWorld();
     std::filesystem::create_directories(sim::HostPath("D:\\Work"));
-    if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir", *c.regDir);
+    if (c.regDir) sim::RegSetString(HKEY_CURRENT_USER, DestinationKey, "RegDir", *c.regDir);
     std::vector<sim::Action> inMain;
     if (c.typed) inMain.push_back(sim::SetText(IdDestinationEntry, c.typed));
     inMain.push_back(sim::Press(IdDestinationBrowse));
@@ -309,7 +314,7 @@ TEST_F(DestinationTest, OkRefusesTheFoldersOfWindowsAndEveryFolderInsideThemAndS
     WindowsDir = c.windowsDir;  // as start-up reads it
     HWND dialog = Open();
     Enter(dialog, c.entry);
-    if (c.refusedFor) sim::Script({sim::Answer("Quelmar!", SystemFolderText(c.refusedFor), IDOK)});
+    if (c.refusedFor) sim::Script({sim::Answer(QM_ProductName, SystemFolderText(c.refusedFor), IDOK)});
     Command(dialog, 1);
     EXPECT_EQ(sim::DialogEnded(dialog), c.refusedFor == nullptr);
     EXPECT_TRUE(sim::ScriptDone());
@@ -367,15 +372,15 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
       {"as long as a file, but other bytes", {{"README.TXT", "readmE"}}, nullptr, {"D:\\APPS\\README.TXT"}},
       {"the user's data and a file that goes elsewhere", {{"DESKTOP.DTP", "x"}, {"QUELMAR.HLP", "x"}}, nullptr, {}},
       {"the fixed names",
-       {{"UnInstal.Exe", "x"}, {"Quelmr1.Reg", "x"}, {"Quelmar._BV", "x"}, {"Quelmr.Exe", "x"}},
+       {{"UnInstal.Exe", "x"}, {QM_RegistryScriptCopyName, "x"}, {QM_ArchiveName, "x"}, {QM_MainExeName, "x"}},
        nullptr,
-       {"D:\\APPS\\Quelmr.Exe", "D:\\APPS\\Quelmar._BV", "D:\\APPS\\Quelmr1.Reg", "D:\\APPS\\UnInstal.Exe"}},
+       {"D:\\APPS\\" QM_MainExeName, "D:\\APPS\\" QM_ArchiveName, "D:\\APPS\\" QM_RegistryScriptCopyName, "D:\\APPS\\UnInstal.Exe"}},
       {"another program's UnInstal.Ini", {{"UnInstal.Ini", "[Setup]\r\nApp=Other\r\n"}}, nullptr,
        {"D:\\APPS\\UnInstal.Ini"}},
       {"this installer's record", {{"UnInstal.Ini", record}}, nullptr, {}},
-      {"an earlier installation in the folder", {{"README.TXT", "other"}, {"Quelmr.Exe", "x"}},
+      {"an earlier installation in the folder", {{"README.TXT", "other"}, {QM_MainExeName, "x"}},
        "\"D:\\APPS\\UnInstal.Exe\"", {}},
-      {"a file that waits to be deleted at the restart", {{"Quelmr.Exe", "x"}}, nullptr, {}, "D:\\APPS\\Quelmr.Exe"},
+      {"a file that waits to be deleted at the restart", {{QM_MainExeName, "x"}}, nullptr, {}, "D:\\APPS\\" QM_MainExeName},
       {"an installation elsewhere", {{"README.TXT", "other"}}, "C:\\QUELMAR\\UnInstal.Exe",
        {"D:\\APPS\\README.TXT"}},
   };
@@ -409,8 +414,8 @@ TEST_F(DestinationTest, ForeignFilesAreTheOnesTheInstallationWouldReplaceWithout
 TEST(ForeignFilesText, NamesAFewFilesAndCountsTheRest) {
   const std::string intro = "The directory D:\\APPS holds files of another program, which the installation would replace:";
   const std::string outro =
-      "\r\nEach of them will be kept as a copy beside it and put back when Quelmar! is removed.\r\n\r\n"
-      "Do you want to install Quelmar! into this directory anyway?";
+      "\r\nEach of them will be kept as a copy beside it and put back when " QM_ProductName " is removed.\r\n\r\n"
+      "Do you want to install " QM_ProductName " into this directory anyway?";
   EXPECT_EQ(ForeignFilesText("D:\\APPS", {"D:\\APPS\\README.TXT", "D:\\APPS\\TaskMan.Exe"}),
             intro + "\r\n\r\nREADME.TXT\r\nTaskMan.Exe\r\n" + outro);
   std::vector<std::string> many;

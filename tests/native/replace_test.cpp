@@ -2,6 +2,7 @@
 #include "integration/replace.h"
 
 #include "sim_fixture.h"
+#include "qm_product.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(ReplaceTest, OpensWithNothingTicked) {
   EXPECT_EQ(IsDlgButtonChecked(dialog, ReplaceTaskManagerBox), BST_UNCHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dialog, ActiveDesktopBox), BST_UNCHECKED);
   EXPECT_EQ(sim::ControlText(dialog, ReplaceTaskManagerBox), " Replace Windows Task Manager.");
-  EXPECT_EQ(sim::ControlText(dialog, ActiveDesktopBox), " Make Quelmar! the active Windows desktop.");
+  EXPECT_EQ(sim::ControlText(dialog, ActiveDesktopBox), " Make " QM_ProductName " the active Windows desktop.");
 }
 
 TEST_F(ReplaceTest, OkTakesEachFlagFromItsBox) {

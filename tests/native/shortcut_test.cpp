@@ -19,21 +19,22 @@ class ShortcutTest : public SimTest {
 };
 
 TEST_F(ShortcutTest, LinksTheMainExecutableWithTheDestinationAsWorkingFolder) {
+  SetupConfig.MainExeName = "Viewer.Exe";
   CreateProductShortcut();
   const auto link = sim::ReadShortcut("C:\\Menus\\Quelmar!.LNK");
   ASSERT_TRUE(link);
-  EXPECT_EQ(link->path, "C:\\Program Files\\Quelmar\\Quelmr.Exe");
+  EXPECT_EQ(link->path, "C:\\Program Files\\Quelmar\\Viewer.Exe");
   EXPECT_EQ(link->workingDir, "C:\\Program Files\\Quelmar");
   EXPECT_EQ(link->showCmd, 1);
 }
 
 TEST_F(ShortcutTest, TheTargetIsTheExeFormAfterADeferredExtraction) {
-  SetupConfig.MainExeName = "Quelmr.$$$";
+  SetupConfig.MainExeName = "Viewer.$$$";
   CreateProductShortcut();
   const auto link = sim::ReadShortcut("C:\\Menus\\Quelmar!.LNK");
   ASSERT_TRUE(link);
-  EXPECT_EQ(link->path, "C:\\Program Files\\Quelmar\\Quelmr.Exe");
-  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.$$$");
+  EXPECT_EQ(link->path, "C:\\Program Files\\Quelmar\\Viewer.Exe");
+  EXPECT_EQ(SetupConfig.MainExeName, "Viewer.$$$");
 }
 
 TEST_F(ShortcutTest, ANameOfMoreThan254UnitsSavesNothing) {
