@@ -361,6 +361,20 @@ TEST_F(ByteStreamsTest, WithABlockTheSourceStopsAtTheArchivesSizeAndCatchesAShor
   }
 }
 
+TEST_F(ByteStreamsTest, WithABlockAFailedReadBeforeTheArchivesSizeStopsTheDecoding) {
+  const std::string archive = Pattern(ByteStreamPiece + 3000);
+  OpenArchive(archive);
+  ArmChecks(static_cast<uint32_t>(archive.size()));
+  sim::FailReadsAfter(ArchivePath, ByteStreamPiece);
+  EXPECT_EQ(DrainOneByOne(), archive.substr(0, ByteStreamPiece));
+  EXPECT_EQ(streams().failure, StreamFailure::ReadFailed);
+  EXPECT_EQ(ContinueFlag, 1) << "the user's flag is not the streams' to clear";
+  uint8_t byte = 0;
+  uint16_t actual = 9;
+  EXPECT_FALSE(ByteSource(&streams(), &byte, 1, actual)) << "the failure stays";
+  EXPECT_EQ(actual, 0);
+}
+
 TEST_F(ByteStreamsTest, WithABlockARequestAtTheEndGetsWhatIsLeft) {
   OpenArchive(Pattern(100));
   ArmChecks(100);
