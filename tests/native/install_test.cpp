@@ -924,7 +924,7 @@ TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
   ExpectForeignFilesAsTheyWere();
-  for (const std::string& name : {QM_MainExeName, "Quelmar._BV", "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
+  for (const char* name : {QM_MainExeName, "Quelmar._BV", "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 

@@ -1003,7 +1003,9 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
     const Snapshot both = OutsideQa(Take());
     sim::KillAfterChanges(change);
     killed = RunUntilKilled(qa);
-    if (killed && sim::Exists(qa) && sim::Exists("C:\\QA\\UnInstal.Ini")) ASSERT_FALSE(RunUntilKilled(qa));
+    if (killed && sim::Exists(qa) && sim::Exists("C:\\QA\\UnInstal.Ini")) {
+      ASSERT_FALSE(RunUntilKilled(qa));
+    }
     sim::Script({});
     sim::Restart();
     const Snapshot after = Take();

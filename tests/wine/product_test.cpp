@@ -536,8 +536,14 @@ TEST_F(ProductWine, ADriveThatFillsWhileSplittingIsLeftAsItWasAndSoIsTheWindowsF
                               "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
                               "waitexit 30000 3\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+  // The file named is the one being written when the drive filled up:
+  // QUELMAR.LIB, or, when its last piece was already written as the driver
+  // suspended the run, one after it.
   EXPECT_TRUE(SawInOrder(run, {"box 'Error' 'Quelmar! was unable to install its files.\\r\\nThe file "
-                               "Q:\\QUELMAR\\QUELMAR.LIB cannot be written.' -> IDOK"}));
+                               "Q:\\QUELMAR\\*"}));
+  for (const std::string& line : run.lines) {
+    if (line.rfind("box 'Error'", 0) == 0) EXPECT_NE(line.find(" cannot be written.' -> IDOK"), std::string::npos) << line;
+  }
   EXPECT_EQ(drive.Files().size(), 1u) << "only the filler is left on the drive";
   EXPECT_FALSE(fs::exists(HostPath("Q:\\QUELMAR"))) << "the folder the run made is gone";
   EXPECT_FALSE(ReadFile("C:\\windows\\Help\\QUELMAR.HLP"));
