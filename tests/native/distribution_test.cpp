@@ -36,7 +36,7 @@ class DistributionTest : public SimTest {
     fs::create_directories(product);
     std::string exe = "MZ";
     for (int i = 0; i < 2000; ++i) exe += "code " + std::to_string(i * 7919 % 1000) + "; ";
-    distfix::WriteAll(product / "Quelmr.Exe", distfix::Bytes(exe.begin(), exe.end()));
+    distfix::WriteAll(product / QM_MainExeName, distfix::Bytes(exe.begin(), exe.end()));
     distfix::WriteAll(product / "README.TXT", distfix::Bytes(3000, 'r'));
     distfix::WriteAll(sandbox_ / "installer.exe", distfix::Bytes(4096, 'I'));
     packer::BuildOptions options;

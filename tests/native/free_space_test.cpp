@@ -34,6 +34,9 @@ void Catalogue(uint32_t exeSize, const std::vector<std::pair<std::string, uint32
   ASSERT_TRUE(ParseCatalogBytes(installer.data(), installer.size()).Ok());
 }
 
+// The destination folder on drive D:, named after the product's own.
+constexpr const char* Dest = "D:\\" QM_DefaultDestinationFolder;
+
 uint64_t Clusters(uint64_t bytes) { return (bytes + Cluster - 1) / Cluster * Cluster; }
 
 class FreeSpaceTest : public SimTest {
@@ -48,8 +51,8 @@ class FreeSpaceTest : public SimTest {
     StartWorld(config);
     SourceDir = "A:\\";
     WindowsDir = "C:\\WINDOWS";
-    DestinationDir = "D:\\QUELMAR";
-    CreateDirectoryA("D:\\QUELMAR", nullptr);
+    DestinationDir = Dest;
+    CreateDirectoryA(Dest, nullptr);
     CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
   }
   static const DriveNeed* Find(const std::vector<DriveNeed>& needs, const std::string& drive) {
@@ -72,9 +75,9 @@ TEST_F(FreeSpaceTest, TheMostHeldAtOnceOnEachDriveInWholeClusters) {
   const Case cases[] = {
       // Decoding holds archive and image; splitting holds the image and the
       // DLL; the help file goes to the Windows drive.
-      {"destination on another drive", "D:\\QUELMAR",
+      {"destination on another drive", Dest,
        std::max(Clusters(archive) + image, image + Clusters(5000)), Clusters(3000)},
-      {"one drive for both", "C:\\QUELMAR",
+      {"one drive for both", "C:\\" QM_DefaultDestinationFolder,
        std::max(Clusters(archive) + image, image + Clusters(5000) + Clusters(3000)), 0},
   };
   for (const Case& c : cases) {
@@ -97,9 +100,9 @@ TEST_F(FreeSpaceTest, TheMostHeldAtOnceOnEachDriveInWholeClusters) {
 // whole beside it.
 TEST_F(FreeSpaceTest, WhatTheRunEmptiesCountsForItWhatItReplacesOnlyAfterwardsAndKeptFilesNothing) {
   Catalogue(10000, {{"VIEWER.DLL", 5000}, {"DESKTOP.DTP", 9000}, {"README.TXT", 4000}});
-  sim::WriteFile("D:\\QUELMAR\\Quelmar._BV", std::string(8000, 'a'));  // a leftover archive, emptied
-  sim::WriteFile("D:\\QUELMAR\\VIEWER.DLL", std::string(5000, 'v'));   // replaced by the new one
-  sim::WriteFile("D:\\QUELMAR\\DESKTOP.DTP", "the user's own");         // kept
+  sim::WriteFile(std::string(Dest) + "\\" QM_ArchiveName, std::string(8000, 'a'));  // a leftover archive, emptied
+  sim::WriteFile(std::string(Dest) + "\\VIEWER.DLL", std::string(5000, 'v'));         // replaced by the new one
+  sim::WriteFile(std::string(Dest) + "\\DESKTOP.DTP", "the user's own");               // kept
   const uint64_t image = Clusters(28000);
   const auto needs = DriveNeeds(9000);
   ASSERT_EQ(needs.size(), 1u);
@@ -122,8 +125,8 @@ TEST_F(FreeSpaceTest, TheCompletionsFilesCountOnTheirOwnDrives) {
     sim::Config config;
     config.ntFamily = nt;
     Start(config);
-    Catalogue(10000, {{"CTRLQM.SYS", 24576}, {"TaskMan.Exe", 7000}, {"Quelmr.Reg", 100}});
-    sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", std::string(3000, 't'));  // the system's, kept as the backup
+    Catalogue(10000, {{QM_DriverName, 24576}, {QM_TaskManagerName, 7000}, {QM_RegistryScriptName, 100}});
+    sim::WriteFile("C:\\WINDOWS\\" QM_TaskManagerName, std::string(3000, 't'));  // the system's, kept as the backup
     const auto needs = DriveNeeds(9000);
     ASSERT_EQ(needs.size(), 2u);
     if (nt) {
@@ -147,12 +150,12 @@ TEST_F(FreeSpaceTest, TheCompletionsFilesCountOnTheirOwnDrives) {
 
 TEST_F(FreeSpaceTest, TheImageIsANewFileBesideAnEarlierMainExecutable) {
   Catalogue(10000, {});
-  sim::WriteFile("D:\\QUELMAR\\Quelmr.Exe", std::string(10000, 'o'));  // stays: the image goes beside it
+  sim::WriteFile(std::string(Dest) + "\\" QM_MainExeName, std::string(10000, 'o'));  // stays: the image goes beside it
   EXPECT_EQ(DriveNeeds(0)[0].needed, Clusters(10000));
 }
 
 TEST_F(FreeSpaceTest, TheArchiveIsTheBlocks) {
-  sim::WriteFile("A:\\Quelmr.001", std::string(1000, '1'));  // not what is counted
+  sim::WriteFile("A:\\" QM_FirstVolumeName, std::string(1000, '1'));  // not what is counted
   Distribution.state = DistBlockState::Present;
   Distribution.block.volumeCount = 2;
   Distribution.block.archiveSize = 1234;
@@ -163,19 +166,19 @@ TEST_F(FreeSpaceTest, AShortDriveIsAskedAboutUntilThereIsRoomOrTheUserSaysNo) {
   Catalogue(10000, {{"VIEWER.DLL", 5000}});
   const uint64_t needed = Clusters(9000) + Clusters(15000);
   sim::SetFreeSpace('D', 10 * KB + 100);
-  const std::string question = "There is not enough free space on drive D: to install Quelmar!.\r\n\r\nSpace needed: " +
+  const std::string question = "There is not enough free space on drive D: to install " QM_ProductName ".\r\n\r\nSpace needed: " +
                                std::to_string(needed / KB) + " KB\r\nSpace free: 10 KB\r\n\r\n"
                                "Make room on the drive and try again?";
-  sim::Step makeRoom = sim::Answer("Quelmar!", question, IDYES);
+  sim::Step makeRoom = sim::Answer(QM_ProductName, question, IDYES);
   makeRoom.actions = {sim::Do([] { sim::SetFreeSpace('D', 1024 * KB); })};
-  sim::Script({sim::Answer("Quelmar!", question, IDYES), makeRoom});
+  sim::Script({sim::Answer(QM_ProductName, question, IDYES), makeRoom});
   Distribution.state = DistBlockState::Present;
   Distribution.block.volumeCount = 1;
   Distribution.block.archiveSize = 9000;
   EXPECT_TRUE(EnsureFreeSpace()) << "Yes looked again, and again once there was room";
 
   sim::SetFreeSpace('D', 10 * KB);
-  sim::Script({sim::Answer("Quelmar!", question, IDNO)});
+  sim::Script({sim::Answer(QM_ProductName, question, IDNO)});
   EXPECT_FALSE(EnsureFreeSpace());
 
   ContinueFlag = 0;  // Cancel on the stage, confirmed while the question was up
@@ -202,7 +205,7 @@ TEST_F(FreeSpaceTest, DrivesOfMoreThan2GbAreReadRightWhereTheSystemHasTheLargeDi
 
 TEST_F(FreeSpaceTest, ADriveWhoseSpaceCannotBeHadIsNotHeldAgainstTheRun) {
   Catalogue(10000, {});
-  DestinationDir = "Q:\\QUELMAR";  // no such drive: neither call can tell
+  DestinationDir = "Q:\\" QM_DefaultDestinationFolder;  // no such drive: neither call can tell
   EXPECT_TRUE(DriveNeeds(5000).empty());
   EXPECT_TRUE(EnsureFreeSpace());
 }

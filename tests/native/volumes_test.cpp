@@ -16,16 +16,20 @@
 #include "platform/exception.h"
 #include "case_name.h"
 #include "setup/config.h"
+#include "setup/paths.h"
 #include "sim_fixture.h"
 #include "ui/meter.h"
 
 namespace {
 
-const std::string Dest = "C:\\QUELMAR";
-const std::string ArchivePath = Dest + "\\Quelmar._BV";
+// The product's names and texts, as the build's description gives them.
+const std::string Caption = QM_ProductName;
+const std::string ExitCaption = "Exit " QM_ProductName;
+const std::string Dest = "C:\\" QM_DefaultDestinationFolder;
+const std::string ArchivePath = Dest + "\\" QM_ArchiveName;
 const std::string PleaseWait = "Please Stand By...";
-const std::string ConfirmText = "Do you really want to terminate the Setup program?";
-const std::string WrongDisk = "This is not the appropriate disk.\r\nPlease insert the correct disk and Press Enter";
+const std::string ConfirmText = QM_MsgConfirmExit;
+const std::string WrongDisk = QM_MsgWrongDisk;
 
 std::string Bytes(size_t size, int seed) {
   std::string out(size, '\0');
@@ -33,7 +37,10 @@ std::string Bytes(size_t size, int seed) {
   return out;
 }
 
-std::string VolumePath(int k) { return "A:\\Quelmr.00" + std::to_string(k); }
+// The file name of volume k: the first volume's name with the extension ".00k".
+std::string VolumeFile(int k) { return ChangeExtension(QM_FirstVolumeName, ".00" + std::to_string(k)); }
+
+std::string VolumePath(int k) { return "A:\\" + VolumeFile(k); }
 
 void ReplaceByFolder(const std::string& path) {
   DeleteFileA(path.c_str());
@@ -134,7 +141,7 @@ TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
   const std::string joined = PutVolumes({5000, 2048, 1, 0, 4097});
   EXPECT_EQ(RunStage(), 1);
   EXPECT_EQ(Archive(), joined);
-  EXPECT_EQ(SetupConfig.FirstVolumeName, "Quelmr.005");
+  EXPECT_EQ(SetupConfig.FirstVolumeName, VolumeFile(5));
   EXPECT_TRUE(ArchiveCreatedByRun);
   EXPECT_EQ(TotalUnpackedSize, 30) << "the catalogue was read first";
   ASSERT_NE(FileCatalog.head, nullptr);
@@ -200,10 +207,10 @@ TEST_F(VolumesTest, MissingDisksArePromptedForAndAWrongDiskIsSaidSo) {
   KeepVolumeAside(2);
   KeepVolumeAside(3);
   sim::Script({
-      sim::Answer("Quelmar!", "Please Insert Disk number 2", IDOK),  // nothing inserted
+      sim::Answer(Caption, "Please Insert Disk number 2", IDOK),  // nothing inserted
       sim::Answer("", WrongDisk, IDOK),
-      AnswerWith("Quelmar!", "Please Insert Disk number 2", IDOK, [&] { InsertDisk(2); }),
-      AnswerWith("Quelmar!", "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); }),
+      AnswerWith(Caption, "Please Insert Disk number 2", IDOK, [&] { InsertDisk(2); }),
+      AnswerWith(Caption, "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); }),
   });
   EXPECT_EQ(RunStage(), 1);
   EXPECT_EQ(Archive(), joined);
@@ -231,7 +238,7 @@ TEST_P(CancelAtPromptTest, EndsTheStageWithoutAskingUnlessTheDiskArrived) {
   const std::string joined = PutVolumes({2500, 1500});
   SetupConfig.DiskCount = 2;
   KeepVolumeAside(2);
-  sim::Script({AnswerWith("Quelmar!", "Please Insert Disk number 2", IDCANCEL, [&] {
+  sim::Script({AnswerWith(Caption, "Please Insert Disk number 2", IDCANCEL, [&] {
     if (c.insertWhileShown) InsertDisk(2);
   })});
   EXPECT_EQ(RunStage(), c.result);
@@ -270,7 +277,7 @@ TEST_P(CancelWhileCopyingTest, AsksAndYesStopsAfterTheBlockInHand) {
   const CancelWhileCopyingCase& c = GetParam();
   const std::string joined = PutVolumes({50000, 50000});
   SetupConfig.DiskCount = 2;
-  sim::Script({sim::AfterPumps(PleaseWait, 2, {sim::Press(2)}), sim::Answer("Exit Quelmar!", ConfirmText, c.answer)});
+  sim::Script({sim::AfterPumps(PleaseWait, 2, {sim::Press(2)}), sim::Answer(ExitCaption, ConfirmText, c.answer)});
   EXPECT_EQ(RunStage(), c.result);
   EXPECT_EQ(Archive(), joined.substr(0, c.archiveBytes));
 }
@@ -356,20 +363,20 @@ const FailureCase FailureCases[] = {
     {"damaged catalogue", [] { sim::WriteFile("A:\\SETUP.EXE", "MZ"); }, "", true, 0},
     // The archive is emptied before volume 1 turns out to be missing.
     {"volume 1 missing", [] { DeleteFileA(VolumePath(1).c_str()); },
-     "The file A:\\Quelmr.001 cannot be opened.", false, 0},
+     "The file " + VolumePath(1) + " cannot be opened.", false, 0},
     {"archive not creatable", [] { sim::SetInUse(ArchivePath); },
      "The file " + ArchivePath + " cannot be created.", true, 0},
     // A failed read writes nothing of its piece, not even the bytes that
     // came before the fault; a failed write stops.
-    {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file A:\\Quelmr.002 cannot be read.",
+    {"failed read", [] { sim::FailReadsAfter(VolumePath(2), 2048); }, "The file " + VolumePath(2) + " cannot be read.",
      false, 3000},
     {"failed write", [] { sim::FailWritesAfter(ArchivePath, 4096); },
      "The file " + ArchivePath + " cannot be written.", false, 4096},
     // A folder where a volume should be is named as such, and no disk is
     // asked for again and again.
-    {"volume 1 a folder", [] { ReplaceByFolder(VolumePath(1)); }, "A:\\Quelmr.001 is a folder, not a file.",
+    {"volume 1 a folder", [] { ReplaceByFolder(VolumePath(1)); }, VolumePath(1) + " is a folder, not a file.",
      false, 0},
-    {"volume 2 a folder", [] { ReplaceByFolder(VolumePath(2)); }, "A:\\Quelmr.002 is a folder, not a file.",
+    {"volume 2 a folder", [] { ReplaceByFolder(VolumePath(2)); }, VolumePath(2) + " is a folder, not a file.",
      false, 3000},
 };
 using FailureTest = VolumesCaseTest<FailureCase>;
@@ -381,9 +388,9 @@ TEST_P(FailureTest, IsReportedByNameAndEndsTheStage) {
   sim::WriteFile(ArchivePath, "old archive");
   c.fault();
   if (c.text.empty()) {
-    sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
+    sim::Script({sim::AnswerAny(Caption, IDOK)});
   } else {
-    sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
+    sim::Script({sim::Answer(Caption, c.text, IDOK)});
   }
   EXPECT_EQ(RunStage(), 0);
   if (c.keepsOldArchive) {
@@ -399,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FailureTest, testing::ValuesIn(FailureCases), 
 TEST_F(VolumesTest, DamagedCatalogueIsReportedAsDamagedInstallationFiles) {
   PutVolumes({100});
   sim::WriteFile("A:\\SETUP.EXE", "MZ");
-  sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
+  sim::Script({sim::AnswerAny(Caption, IDOK)});
   EXPECT_EQ(RunStage(), 0);
   bool said = false;
   for (const auto& e : sim::Events()) {
@@ -433,7 +440,7 @@ TEST_P(BlockCountTest, TheBlocksVolumeCountIsJoinedWhateverDiskCountSays) {
   std::vector<sim::Step> prompts;
   for (size_t k = 2; k <= c.volumes; ++k) {
     const int disk = static_cast<int>(k);
-    prompts.push_back(AnswerWith("Quelmar!", "Please Insert Disk number " + std::to_string(disk), IDOK,
+    prompts.push_back(AnswerWith(Caption, "Please Insert Disk number " + std::to_string(disk), IDOK,
                                  [this, disk] { InsertDisk(disk); }));
   }
   sim::Script(prompts);
@@ -464,7 +471,7 @@ TEST_P(DamageTest, ADamagedVolumeIsReportedByDiskNumberAndReadAgainOnYes) {
   const std::string joined = PutVolumes({3000, 5000, 4000});
   StateVolumesInABlock();
   sim::WriteFile(VolumePath(2), c.damage(volumes_[1]));
-  sim::Step question = AnswerWith("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDYES, [&] { InsertDisk(2); });
+  sim::Step question = AnswerWith(Caption, DamagedDiskText(2, VolumeFile(2)), IDYES, [&] { InsertDisk(2); });
   question.type = MB_YESNO;  // a question: no icon
   sim::Script({question});
   EXPECT_EQ(RunStage(), 1);
@@ -481,7 +488,7 @@ TEST_F(VolumesTest, ADamagedFirstVolumeIsReadAgainFromTheInstallersFolder) {
   const std::string joined = PutVolumes({3000, 2000});
   StateVolumesInABlock();
   sim::WriteFile(VolumePath(1), volumes_[0].substr(0, 100));
-  sim::Script({AnswerWith("Quelmar!", DamagedDiskText(1, "Quelmr.001"), IDYES, [&] { InsertDisk(1); })});
+  sim::Script({AnswerWith(Caption, DamagedDiskText(1, VolumeFile(1)), IDYES, [&] { InsertDisk(1); })});
   EXPECT_EQ(RunStage(), 1);
   EXPECT_EQ(Archive(), joined);
 }
@@ -491,7 +498,7 @@ TEST_F(VolumesTest, ADamagedVolumeStopsTheStageOnNo) {
   StateVolumesInABlock();
   const std::string damaged = volumes_[2].substr(0, 3999) + "?";
   sim::WriteFile(VolumePath(3), damaged);
-  sim::Script({sim::Answer("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDNO)});
+  sim::Script({sim::Answer(Caption, DamagedDiskText(3, VolumeFile(3)), IDNO)});
   EXPECT_EQ(RunStage(), 0);
   EXPECT_EQ(Archive(), joined.substr(0, 8000) + damaged) << "the termination clean-up removes the archive";
 }
@@ -500,8 +507,8 @@ TEST_F(VolumesTest, ADamagedVolumeTakenOutIsAskedForOnYes) {
   const std::string joined = PutVolumes({3000, 5000, 4000});
   StateVolumesInABlock();
   sim::WriteFile(VolumePath(3), "not the third volume");
-  sim::Script({AnswerWith("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDYES, [this] { KeepVolumeAside(3); }),
-               AnswerWith("Quelmar!", "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); })});
+  sim::Script({AnswerWith(Caption, DamagedDiskText(3, VolumeFile(3)), IDYES, [this] { KeepVolumeAside(3); }),
+               AnswerWith(Caption, "Please Insert Disk number 3", IDOK, [&] { InsertDisk(3); })});
   EXPECT_EQ(RunStage(), 1);
   EXPECT_EQ(Archive(), joined);
 }
