@@ -10,9 +10,11 @@
 // killed after each of its changes, then finished; an older installation's
 // removal beside a newer one; the folders the installation made; one
 // program at a time.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
@@ -35,7 +37,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDest = "C:\\PROGRAM FILES\\QUELMAR";
+// `text` in upper case (ASCII).
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The default destination as the installation takes it, and the same folder
+// as a snapshot names it.
+const std::string kDestFolder = Upper(QM_DefaultDestinationFolder);
+const std::string kDest = "C:\\PROGRAM FILES\\" + kDestFolder;
+const std::string kDestInSnapshot = "c/PROGRAM FILES/" + kDestFolder;
+const std::string kName = QM_ProductName;
+const std::string kMainExe = QM_MainExeName;
+const std::string kMainStem = kMainExe.substr(0, kMainExe.rfind('.'));
+// The product's file that goes to the Windows folder, named after the product.
+const std::string kWindowsFolderFile = Upper(kName) + "$$$.EXE";
+const std::string kSystemTaskManagerPath = "C:\\WINDOWS\\" QM_TaskManagerName;
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
 const char* const kGroupKey = QM_MakerRegistryKey "\\" QM_ShortcutName;
 const char* const kDestinationKey = QM_MakerRegistryKey "\\" QM_DestinationSubkey;
@@ -49,8 +67,9 @@ std::map<std::string, std::string> Product() {
       {"QUELMAR.HLP", "help topics\r\n"},
       {"DESKTOP.DTP", "desktop layout 1\r\n"},
       {"QUELMAR.LIB", std::string(2049, 'L')},
-      {"QUELMAR!$$$.EXE", "the file for the Windows folder"},
-      {QM_TaskManagerName, "Quelmar's task manager"},
+      {kWindowsFolderFile, "the file for the Windows folder"},
+      {QM_TaskManagerName, "the product's task manager"},
+      {QM_ShellProgramName, "MZ shell program"},  // none more where it is the main executable
       {QM_RegistryScriptName, "REGEDIT4\r\n"},
       {QM_DriverName, "driver"},
       {"README.TXT", "read me"},
@@ -71,7 +90,7 @@ bool SystemsRenameList(const std::string& relative) {
 
 struct System {
   bool ntFamily = true;
-  bool systemTaskManager = true;  // the machine has a TaskMan.Exe before the installation
+  bool systemTaskManager = true;  // the machine has its Task Manager file before the installation
 };
 
 class UninstallTest : public SimTest {
@@ -95,7 +114,7 @@ class UninstallTest : public SimTest {
     options.output = sim::HostPath("D:\\DIST");
     options.disks = 1;
     ASSERT_TRUE(packer::Build(options).uninstallerAdded);
-    if (system.systemTaskManager) sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", kSystemTaskManager);
+    if (system.systemTaskManager) sim::WriteFile(kSystemTaskManagerPath, kSystemTaskManager);
     sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=Explorer.exe\r\n");
     sim::WriteFile("C:\\WINDOWS\\Help\\WINDOWS.HLP", "the system's help");
     CreateDirectoryA("C:\\WINDOWS\\System32", nullptr);
@@ -136,7 +155,7 @@ class UninstallTest : public SimTest {
     value(HKEY_CURRENT_USER, kGroupKey, "LNKDir");
     value(HKEY_CURRENT_USER, kDestinationKey, "RegDir");
     snapshot["key:HKLM uninstall entry"] = sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey) ? "yes" : "no";
-    snapshot["key:HKCU Software\\Brevanto"] = sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto") ? "yes" : "no";
+    snapshot["key:HKCU maker key"] = sim::RegKeyExists(HKEY_CURRENT_USER, QM_MakerRegistryKey) ? "yes" : "no";
     snapshot["moves"] = std::to_string(sim::PendingMoves().size());
     return snapshot;
   }
@@ -154,7 +173,7 @@ class UninstallTest : public SimTest {
                  sim::OnDialog("License Agreement", {sim::Press(1)}),
                  sim::OnDialog("Program Group", {sim::Press(1)}),
                  sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
-                 sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDNO)});
+                 sim::Answer(QM_ProductName, RestartPromptText(), IDNO), sim::Answer(QM_ProductName, RunPromptText(), IDNO)});
     SetupRun();
     ASSERT_TRUE(sim::ScriptDone());
   }
@@ -166,14 +185,14 @@ class UninstallTest : public SimTest {
   static std::string Uninstall(bool restartAsked, const std::string& program = kUninstaller) {
     ResetSetupState();
     sim::SetModulePath(program);
-    std::vector<sim::Step> steps = {sim::Answer("Quelmar!", ConfirmText(), IDYES), sim::AnswerAny("Quelmar!", IDOK)};
-    if (restartAsked) steps.push_back(sim::Answer("Quelmar!", RestartQuestionText(), IDNO));
+    std::vector<sim::Step> steps = {sim::Answer(QM_ProductName, ConfirmText(), IDYES), sim::AnswerAny(QM_ProductName, IDOK)};
+    if (restartAsked) steps.push_back(sim::Answer(QM_ProductName, RestartQuestionText(), IDNO));
     sim::Script(steps);
     const int exitCode = UninstallRun();
     EXPECT_TRUE(sim::ScriptDone());
     std::string final, all;
     for (const std::string& event : sim::Events()) {
-      if (event.find("|'Quelmar! has been removed") != std::string::npos) final = event;
+      if (event.find("|'" + kName + " has been removed") != std::string::npos) final = event;
       all += event + "\n";
     }
     if (final.empty()) ADD_FAILURE() << "no final box:\n" << all;
@@ -192,8 +211,8 @@ class UninstallTest : public SimTest {
     ResetSetupState();
     sim::SetModulePath(program);
     sim::SetInUse(program);
-    sim::Script({sim::AnswerAny("Quelmar!", IDYES), sim::AnswerAny("Quelmar!", IDOK),
-                 sim::AnswerAny("Quelmar!", IDNO)});
+    sim::Script({sim::AnswerAny(QM_ProductName, IDYES), sim::AnswerAny(QM_ProductName, IDOK),
+                 sim::AnswerAny(QM_ProductName, IDNO)});
     bool killed = false;
     try {
       UninstallRun();
@@ -263,16 +282,15 @@ TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
   EXPECT_EQ(after, before);
 }
 
-const std::string kShellBack = "Quelmar! as the Windows shell";
+const std::string kShellBack = kName + " as the Windows shell";
 const std::string kKept = "Your own files stay in " + kDest + ": DESKTOP.DTP and QUELMAR.LIB.";
 
-const std::vector<std::string> kUserFilesStay = {"c/PROGRAM FILES", "c/PROGRAM FILES/QUELMAR",
-                                                 "c/PROGRAM FILES/QUELMAR/DESKTOP.DTP",
-                                                 "c/PROGRAM FILES/QUELMAR/QUELMAR.LIB"};
+const std::vector<std::string> kUserFilesStay = {"c/PROGRAM FILES", kDestInSnapshot, kDestInSnapshot + "/DESKTOP.DTP",
+                                                 kDestInSnapshot + "/QUELMAR.LIB"};
 
 std::vector<std::string> WithUsersTemporary() {
   std::vector<std::string> stays = kUserFilesStay;
-  stays.push_back("c/PROGRAM FILES/QUELMAR/~QM00001.TMP");
+  stays.push_back(kDestInSnapshot + "/~QM00001.TMP");
   return stays;
 }
 
@@ -280,15 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallStates,
     ::testing::Values(
         Case{"ShellOursOnTheNtFamily", {}, true, false, nullptr, true,
-             {kShellBack, "the Quelmar! Task Manager, ", "the shortcut", "the program group", "the uninstall entry",
+             {kShellBack, "the " + kName + " Task Manager, ", "the shortcut", "the program group", "the uninstall entry",
               kKept, "Windows must be restarted"},
              kUserFilesStay},
         Case{"ShellOnThe95FamilyPutsBackTheTaskManager", {false, true}, true, false, nullptr, true,
-             {kShellBack, "the Quelmar! Task Manager (the system's own is back)", kKept}, kUserFilesStay},
+             {kShellBack, "the " + kName + " Task Manager (the system's own is back)", kKept}, kUserFilesStay},
         // The shell and the Task Manager the machine had come back as they
         // were, quotes and arguments included.
         Case{"TheUsersShellAndTaskManagerComeBackOnTheNtFamily", {}, true, false, nullptr, true,
-             {kShellBack, "the Quelmar! Task Manager, ", kKept}, kUserFilesStay,
+             {kShellBack, "the " + kName + " Task Manager, ", kKept}, kUserFilesStay,
              [] {
                sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "\"C:\\My Tools\\Desk Top.exe\" /quiet");
                sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman", "C:\\TOOLS\\PROCVIEW.EXE");
@@ -300,26 +318,26 @@ INSTANTIATE_TEST_SUITE_P(
              [] { sim::RegSetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell", "Explorer.exe"); }, false,
              {"No restart of Windows is needed."}, kUserFilesStay},
         Case{"NoTaskManagerBeforeTheInstallationSoNoBackup", {true, false}, true, false, nullptr, true,
-             {"the Quelmar! Task Manager", kKept}, kUserFilesStay},
+             {"the " + kName + " Task Manager", kKept}, kUserFilesStay},
         Case{"FilesInUse", {}, true, false,
              [] {
                DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
                DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
-               sim::SetInUse(kDest + "\\Quelmr.Exe");
+               sim::SetInUse(kDest + "\\" + kMainExe);
                sim::SetInUse(kUninstaller);
-               sim::SetInUse("C:\\WINDOWS\\TaskMan.Exe");
+               sim::SetInUse(kSystemTaskManagerPath);
              },
              true,
-             {"Removed: 11 files of Quelmar!", "In use now, removed or restored when Windows starts next:",
-              "\r\n    " + kDest + "\\Quelmr.Exe\r\n",
+             {"Removed: " + std::to_string(Product().size() + 1) + " files of " + kName, "In use now, removed or restored when Windows starts next:",
+              "\r\n    " + kDest + "\\" + kMainExe + "\r\n",
               "\r\n    " + kUninstaller + "\r\n", "\r\n    " + kDest + "\r\n",
               "\r\n    C:\\PROGRAM FILES\r\n", "Windows must be restarted"},
              {}},
         Case{"FilesInUseOnThe95Family", {false, true}, true, false,
              [] {
-               sim::SetInUse(kDest + "\\Quelmr.Exe");
+               sim::SetInUse(kDest + "\\" + kMainExe);
                sim::SetInUse(kUninstaller);
-               sim::SetInUse("C:\\WINDOWS\\TaskMan.Exe");
+               sim::SetInUse(kSystemTaskManagerPath);
              },
              true, {"In use now", kKept}, kUserFilesStay},
         Case{"TemporariesOfARunKilledWhileItWrote", {}, true, false,
@@ -349,7 +367,7 @@ Snapshot Everything(const fs::path& sandbox) {
   return snapshot;
 }
 
-TEST_F(UninstallTest, ASecondRunBeforeTheRestartSaysQuelmarIsNotInstalledAndChangesNothing) {
+TEST_F(UninstallTest, ASecondRunBeforeTheRestartSaysTheProductIsNotInstalledAndChangesNothing) {
   Install();
   sim::Restart();
   sim::SetInUse(kUninstaller);  // the running uninstaller waits for the restart
@@ -359,7 +377,7 @@ TEST_F(UninstallTest, ASecondRunBeforeTheRestartSaysQuelmarIsNotInstalledAndChan
   const auto moves = sim::PendingMoves().size();
 
   ResetSetupState();
-  sim::Script({sim::Answer("Quelmar!", NotInstalledText(kDest), IDOK)});
+  sim::Script({sim::Answer(QM_ProductName, NotInstalledText(kDest), IDOK)});
   EXPECT_EQ(UninstallRun(), UninstallNotInstalled);
   EXPECT_EQ(Everything(sandbox_), afterFirst);
   EXPECT_EQ(sim::PendingMoves().size(), moves);
@@ -371,7 +389,7 @@ TEST_F(UninstallTest, StartedFromAFolderThatIsNotTheInstallationItChangesNothing
   sim::WriteFile("C:\\OTHER\\UnInstal.Exe", *sim::ReadFile(kUninstaller));
   const Snapshot before = Everything(sandbox_);
   sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
-  sim::Script({sim::Answer("Quelmar!", NotInstalledText("C:\\OTHER"), IDOK)});
+  sim::Script({sim::Answer(QM_ProductName, NotInstalledText("C:\\OTHER"), IDOK)});
   EXPECT_EQ(UninstallRun(), UninstallNotInstalled);
   EXPECT_EQ(Everything(sandbox_), before);
 }
@@ -381,7 +399,7 @@ TEST_F(UninstallTest, AnUninstallerWithoutACatalogueSaysSoAndChangesNothing) {
   sim::WriteFile("C:\\OTHER\\UnInstal.Exe", "MZ");
   const Snapshot before = Everything(sandbox_);
   sim::SetModulePath("C:\\OTHER\\UnInstal.Exe");
-  sim::Script({sim::AnswerAny("Quelmar!", IDOK)});
+  sim::Script({sim::AnswerAny(QM_ProductName, IDOK)});
   EXPECT_EQ(UninstallRun(), UninstallCouldNotStart);
   EXPECT_NE(sim::Events().back().find("cannot be read"), std::string::npos) << sim::Events().back();
   EXPECT_EQ(Everything(sandbox_), before);
@@ -392,7 +410,7 @@ TEST_F(UninstallTest, NoAtTheQuestionChangesNothing) {
   const Snapshot before = Everything(sandbox_);
   ResetSetupState();
   sim::SetModulePath(kUninstaller);
-  sim::Script({sim::Answer("Quelmar!", ConfirmText(), IDNO)});
+  sim::Script({sim::Answer(QM_ProductName, ConfirmText(), IDNO)});
   EXPECT_EQ(UninstallRun(), UninstallCancelled);
   EXPECT_EQ(Everything(sandbox_), before);
 }
@@ -400,25 +418,25 @@ TEST_F(UninstallTest, NoAtTheQuestionChangesNothing) {
 TEST_F(UninstallTest, AFileThatCanBeNeitherRemovedNorScheduledIsNamed) {
   Install();
   sim::Restart();
-  sim::SetInUse(kDest + "\\Quelmr.Exe");
+  sim::SetInUse(kDest + "\\" + kMainExe);
   sim::SetInUse("C:\\WINDOWS\\WININIT.INI");  // the rename list cannot be written either
   const std::string final = Uninstall(true);
   EXPECT_NE(final.find("has been removed, except for what is named below."), std::string::npos) << final;
-  EXPECT_NE(final.find("Could not be removed:\r\n    " + kDest + "\\Quelmr.Exe"), std::string::npos) << final;
-  EXPECT_TRUE(sim::Exists(kDest + "\\Quelmr.Exe"));
+  EXPECT_NE(final.find("Could not be removed:\r\n    " + kDest + "\\" + kMainExe), std::string::npos) << final;
+  EXPECT_TRUE(sim::Exists(kDest + "\\" + kMainExe));
 }
 
 TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup) {
   Start({false, true});
   Install();
   sim::Restart();
-  sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", "another program's task manager");
+  sim::WriteFile(kSystemTaskManagerPath, "another program's task manager");
   const std::string final = Uninstall(true);
-  EXPECT_NE(final.find("Left as they are, because they were changed after the installation:\r\n    "
-                       "C:\\WINDOWS\\TaskMan.Exe"),
+  EXPECT_NE(final.find("Left as they are, because they were changed after the installation:\r\n    " +
+                       kSystemTaskManagerPath),
             std::string::npos)
       << final;
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "another program's task manager");
+  EXPECT_EQ(sim::ReadFile(kSystemTaskManagerPath), "another program's task manager");
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), kSystemTaskManager);
 }
 
@@ -431,7 +449,7 @@ TEST_F(UninstallTest, AWinlogonTaskManagerChangedSinceTheInstallationStays) {
   const std::string final = Uninstall(true);
   EXPECT_EQ(final.find("Task Manager"), std::string::npos) << final;
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), "C:\\TOOLS\\PROCVIEW.EXE");
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), kSystemTaskManager);
+  EXPECT_EQ(sim::ReadFile(kSystemTaskManagerPath), kSystemTaskManager);
 }
 
 // A file under a product file's name whose bytes are not the installation's
@@ -459,7 +477,7 @@ TEST_P(UninstallForeignFiles, StaysAndIsNamed) {
             std::string::npos)
       << final;
   EXPECT_EQ(sim::ReadFile(c.path), c.bytes);
-  for (const char* gone : {"\\QMHOOK.DLL", "\\Quelmr.Exe", "\\UnInstal.Exe", "\\TaskMan.Exe"}) {
+  for (const char* gone : {"\\QMHOOK.DLL", "\\" QM_MainExeName, "\\UnInstal.Exe", "\\" QM_TaskManagerName}) {
     if (kDest + gone != c.path) {
       EXPECT_FALSE(sim::Exists(kDest + gone)) << gone;
     }
@@ -470,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallForeignFiles,
     ::testing::Values(
         ForeignFile{"AnotherProgramsHelpFileOfTheSameSize", "C:\\WINDOWS\\Help\\QUELMAR.HLP", "HELP TOPICS\r\n"},
-        ForeignFile{"AnotherProgramsWindowsFolderFile", "C:\\WINDOWS\\QUELMAR!$$$.EXE", "another program's own"},
+        ForeignFile{"AnotherProgramsWindowsFolderFile", "C:\\WINDOWS\\" + kWindowsFolderFile, "another program's own"},
         ForeignFile{"AReadMeTheUserEdited", kDest + "\\README.TXT", "read me, and my notes"},
         ForeignFile{"AReadMeEditedToTheSameSize", kDest + "\\README.TXT", "READ ME"},
         ForeignFile{"ALibraryEditedToTheSameSize", kDest + "\\QMHOOK.DLL", std::string(4999, 'h') + "H"}),
@@ -482,7 +500,7 @@ TEST_F(UninstallTest, ReadOnlyFilesAreRemoved) {
   Install();
   sim::Restart();
   for (const std::string& path : {kDest + "\\README.TXT", std::string("C:\\WINDOWS\\Help\\QUELMAR.HLP"),
-                                  kDest + "\\Quelmr.Exe"}) {
+                                  kDest + "\\" + kMainExe}) {
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
   }
   const std::string final = Uninstall(true);
@@ -490,7 +508,7 @@ TEST_F(UninstallTest, ReadOnlyFilesAreRemoved) {
   EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
   EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT"));
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.HLP"));
-  EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.Exe"));
+  EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainExe));
 }
 
 // A file the system refuses to delete without saying it is in use (the
@@ -544,10 +562,10 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
     ResetSetupState();
     sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDYES),
+    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDYES),
                  sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
                  sim::OnDialog("Windows Interface", {sim::Press(1)}),
-                 sim::AnswerAny("Quelmar!", IDNO)});
+                 sim::AnswerAny(QM_ProductName, IDNO)});
     SetupRun();
     ASSERT_TRUE(sim::ScriptDone());
     ASSERT_TRUE(sim::Exists(kDest + "\\README.TXT.KEPT"));
@@ -556,7 +574,7 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     sim::SetInUse(kUninstaller);  // the running uninstaller
     const std::string final = Uninstall(true);
     EXPECT_NE(final.find(kDest + "\\QMHOOK.DLL.KEPT (kept from before the installation; " + kDest +
-                         "\\QMHOOK.DLL is not Quelmar!'s and stays)"),
+                         "\\QMHOOK.DLL is not " + kName + "'s and stays)"),
               std::string::npos)
         << final;
     sim::Restart();
@@ -579,9 +597,9 @@ TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
   sim::WriteFile(readMe, "another program's read me");
   ResetSetupState();
   sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDYES),
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDYES),
                sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
-               sim::OnDialog("Windows Interface", {sim::Press(1)}), sim::AnswerAny("Quelmar!", IDNO)});
+               sim::OnDialog("Windows Interface", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDNO)});
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
   sim::Restart();
@@ -605,7 +623,7 @@ TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
     Install();
     sim::Restart();
     const std::vector<std::string> users = {kDest + "\\README.123",   kDest + "\\DESKTOP.500",
-                                            kDest + "\\Quelmr.100",   kDest + "\\UnInstal.999",
+                                            kDest + "\\" + kMainStem + ".100",   kDest + "\\UnInstal.999",
                                             kDest + "\\QMHOOK.$01",   kDest + "\\~QM00003.TMP",
                                             "C:\\WINDOWS\\Help\\QUELMAR.$$$"};
     for (const std::string& path : users) sim::WriteFile(path, "the user's " + path);
@@ -631,12 +649,12 @@ TEST_F(UninstallTest, AStandInNamedByAPendingReplacementGoes) {
     Start({nt, true});
     Install();
     sim::Restart();
-    Install();  // the upgrade's main executable waits as Quelmr.$$$
-    ASSERT_TRUE(sim::Exists(kDest + "\\Quelmr.$$$"));
+    Install();  // the upgrade's main executable waits under the ".$$$" name
+    ASSERT_TRUE(sim::Exists(kDest + "\\" + kMainStem + ".$$$"));
     Uninstall(true);
-    EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.$$$"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainStem + ".$$$"));
     sim::Restart();
-    EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.Exe"));
+    EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainExe));
   }
 }
 
@@ -655,7 +673,7 @@ TEST_F(UninstallTest, TheInstallersSweepTakesOnlyTheTemporariesTheRecordLists) {
   EXPECT_EQ(sim::ReadFile(users), "bytes of " + users);
   EXPECT_EQ(sim::ReadFile(usersHelp), "bytes of " + usersHelp);
   EXPECT_TRUE(RecordedTemporaries(kDest).empty());
-  EXPECT_EQ(sim::ReadFile(kDest + "\\Quelmr.Exe"), Product()["Quelmr.Exe"]);
+  EXPECT_EQ(sim::ReadFile(kDest + "\\" + kMainExe), Product()[QM_MainExeName]);
 }
 
 }  // namespace
@@ -673,7 +691,7 @@ TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstal
     sim::Restart();
     const std::optional<std::string> ourUninstaller = sim::ReadFile(kUninstaller);
     ASSERT_TRUE(ourUninstaller);
-    sim::SetInUse(kDest + "\\Quelmr.Exe");  // the running shell
+    sim::SetInUse(kDest + "\\" + kMainExe);  // the running shell
     sim::SetInUse(kUninstaller);             // the running uninstaller
     Uninstall(true);
     ASSERT_TRUE(sim::Exists(kUninstaller)) << "the uninstaller waits for the restart";
@@ -682,11 +700,11 @@ TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstal
     Install();
     sim::Restart();
     EXPECT_TRUE(sim::ReadFile(kUninstaller) == ourUninstaller) << "the new uninstaller is in place";
-    EXPECT_EQ(sim::ReadFile(kDest + "\\Quelmr.Exe"), Product()["Quelmr.Exe"]);
-    EXPECT_FALSE(sim::Exists(kDest + "\\Quelmr.$$$"));
+    EXPECT_EQ(sim::ReadFile(kDest + "\\" + kMainExe), Product()[QM_MainExeName]);
+    EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainStem + ".$$$"));
     EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
     for (const auto& [name, bytes] : Product()) {
-      if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
+      if (name == "QUELMAR.HLP" || name == kWindowsFolderFile) continue;
       EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
     }
   }
@@ -717,7 +735,7 @@ TEST_F(UninstallTest, WhileAnInstallationOrARemovalRunsTheOtherProgramSaysSoAndC
     ASSERT_FALSE(underWay.otherRunning);
     ResetSetupState();
     sim::SetModulePath(c.setupStarted ? "D:\\DIST\\DISK1\\SETUP.EXE" : kUninstaller);
-    sim::Script({sim::Answer("Quelmar!", c.text, IDOK)});
+    sim::Script({sim::Answer(QM_ProductName, c.text, IDOK)});
     if (c.setupStarted) {
       EXPECT_EQ(SetupRun(), SetupCouldNotStart);
     } else {
@@ -801,7 +819,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     const Snapshot bothInstalled = Take();
 
     const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
-    EXPECT_NE(final.find("Only the files in C:\\QA were removed. The installation of Quelmar! in C:\\QB, which "
+    EXPECT_NE(final.find("Only the files in C:\\QA were removed. The installation of " + kName + " in C:\\QB, which "
                          "Windows lists for removal, keeps"),
               std::string::npos)
         << final;
@@ -834,10 +852,10 @@ TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndCom
   ResetSetupState();
   sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
   sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:\\QA"), sim::Press(1)}),
-               sim::Answer("Quelmar!", ForeignFilesText("C:\\QA", {help}), IDYES),
+               sim::Answer(QM_ProductName, ForeignFilesText("C:\\QA", {help}), IDYES),
                sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
                sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
-               sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDNO)});
+               sim::Answer(QM_ProductName, RestartPromptText(), IDNO), sim::Answer(QM_ProductName, RunPromptText(), IDNO)});
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
   Install("C:\\QB");
@@ -939,20 +957,20 @@ TEST_F(UninstallTest, TheMainExecutableIsKnownByTheBytesTheRecordStates) {
                  sim::OnDialog("Program Group", {sim::Do([] { throw sim::ProcessKilled(); })})});
     EXPECT_THROW(SetupRun(), sim::ProcessKilled);
     sim::EndProcess();
-    ASSERT_TRUE(sim::Exists(kDest + "\\Quelmr.Exe"));
-    Install();  // a question about Quelmr.Exe would be a box no step expects
+    ASSERT_TRUE(sim::Exists(kDest + "\\" + kMainExe));
+    Install();  // a question about the main executable would be a box no step expects
     sim::Restart();
     DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
     DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
-    if (replacedByTheUser) sim::WriteFile(kDest + "\\Quelmr.Exe", "the user's own program");
+    if (replacedByTheUser) sim::WriteFile(kDest + "\\" + kMainExe, "the user's own program");
     const std::string final = Uninstall(true);
     sim::Restart();
     Snapshot after = Take();
     if (replacedByTheUser) {
-      EXPECT_NE(final.find(kDest + "\\Quelmr.Exe"), std::string::npos) << final;
-      EXPECT_EQ(sim::ReadFile(kDest + "\\Quelmr.Exe"), "the user's own program");
-      EXPECT_EQ(after.erase("c/PROGRAM FILES/QUELMAR/Quelmr.Exe"), 1u);
-      EXPECT_EQ(after.erase("c/PROGRAM FILES/QUELMAR"), 1u);
+      EXPECT_NE(final.find(kDest + "\\" + kMainExe), std::string::npos) << final;
+      EXPECT_EQ(sim::ReadFile(kDest + "\\" + kMainExe), "the user's own program");
+      EXPECT_EQ(after.erase(kDestInSnapshot + "/" + kMainExe), 1u);
+      EXPECT_EQ(after.erase(kDestInSnapshot), 1u);
       EXPECT_EQ(after.erase("c/PROGRAM FILES"), 1u);
     }
     EXPECT_EQ(after, before);
@@ -975,13 +993,13 @@ TEST_F(UninstallTest, TheUninstallerStartedDuringAnInstallationEndsAndTheInstall
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
                sim::OnDialog("License Agreement", {sim::Press(1)}),
                sim::OnDialog("Program Group", {removalMeanwhile, sim::Press(1)}),
-               sim::Answer("Quelmar!", InstallationRunningText(), IDOK),
+               sim::Answer(QM_ProductName, InstallationRunningText(), IDOK),
                sim::OnDialog("Windows Interface", {sim::Press(1)}),
-               sim::AnswerAny("Quelmar!", IDNO), sim::AnswerAny("Quelmar!", IDNO)});
+               sim::AnswerAny(QM_ProductName, IDNO), sim::AnswerAny(QM_ProductName, IDNO)});
   SetupRun();
   EXPECT_TRUE(sim::ScriptDone());
   for (const auto& [name, bytes] : Product()) {
-    if (name == "QUELMAR.HLP" || name == "QUELMAR!$$$.EXE") continue;
+    if (name == "QUELMAR.HLP" || name == kWindowsFolderFile) continue;
     EXPECT_EQ(sim::ReadFile(kDest + "\\" + name), bytes) << name;
   }
   EXPECT_TRUE(sim::Exists(kUninstaller));
