@@ -1,11 +1,13 @@
 // The completion branch as a whole: the real GROUP and REPLACE stages and the
 // system changes after them, behind stand-ins for the first four stages that
 // leave the product's files at the destination as the extraction would.
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "integration/completion_steps.h"
 #include "integration/group.h"
@@ -23,23 +25,54 @@
 
 namespace {
 
-const char kDest[] = "C:\\PROGRAM FILES\\QUELMAR";
-const char kDestShort[] = "C:\\PROGRA~1\\QUELMAR";
+// `name` in upper case (ASCII).
+std::string Upper(std::string name) {
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return name;
+}
+
+// The short name of a folder name without dots: itself when it fits 8.3,
+// else its first six characters other than blanks and "~1".
+std::string ShortFolderName(const std::string& name) {
+  if (name.size() <= 8 && name.find(' ') == std::string::npos) return name;
+  std::string kept;
+  for (char ch : name) if (ch != ' ') kept += ch;
+  return kept.substr(0, 6) + "~1";
+}
+
+// The names of the description the build was made for. The destination
+// (which the stand-in stage chooses) is named after the product's subkey.
+const std::string kDestFolder = Upper(QM_DestinationSubkey);
+const std::string kDest = "C:\\PROGRAM FILES\\" + kDestFolder;
+const std::string kDestShort = "C:\\PROGRA~1\\" + ShortFolderName(kDestFolder);
+const std::string kName = QM_ProductName;
+const std::string kMainExe = QM_MainExeName;
+const std::string kMainWaiting = ChangeExtension(kMainExe, ".$$$");  // the main executable waiting for the restart
+const std::string kShell = QM_ShellProgramName;
+const char kGroup[] = "C:\\WINDOWS\\Start Menu\\Programs\\" QM_MakerFolder "\\" QM_ShortcutName;
 const char kPrograms[] = "C:\\WINDOWS\\Start Menu\\Programs";
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" QM_ProductName;
 const char kWinlogonKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 const char kSystemIni[] = "C:\\WINDOWS\\SYSTEM.INI";
 const char kSystemIniBefore[] = "[boot]\r\nshell=Explorer.exe\r\n[386Enh]\r\n";
 const char kSystemTaskManager[] = "the system's own Task Manager";
-const char kDriver[] = "C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS";
-const char kTaskMan[] = "C:\\WINDOWS\\TaskMan.Exe";
+const std::string kDriverName = QM_DriverName;
+const std::string kDriver = "C:\\WINDOWS\\System32\\Drivers\\" + kDriverName;
+const std::string kTaskManName = QM_TaskManagerName;
+const std::string kTaskMan = "C:\\WINDOWS\\" + kTaskManName;
 const char kBackup[] = "C:\\WINDOWS\\TaskMang.Exe";
-const char kScriptCopy[] = "C:\\PROGRAM FILES\\QUELMAR\\Quelmr1.Reg";
-const char kTaskmanOurs[] = "\"C:\\PROGRAM FILES\\QUELMAR\\TaskMan.Exe\"";
-const char kLink[] = "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!\\Quelmar!.LNK";
+const std::string kScriptName = QM_RegistryScriptName;
+const std::string kScriptCopy = kDest + "\\" QM_RegistryScriptCopyName;
+const std::string kTaskmanOurs = "\"" + kDest + "\\" + kTaskManName + "\"";
+const char kLink[] = "C:\\WINDOWS\\Start Menu\\Programs\\" QM_MakerFolder "\\" QM_ShortcutName "\\" QM_ShortcutName ".LNK";
 
-const char* const kProductFiles[] = {"Quelmr.Exe", "UnInstal.Exe", "CTRLQM.SYS", "TaskMan.Exe", "Quelmr.Reg"};
+// The product's files; the shell program too where it is not the main executable.
+std::vector<std::string> ProductFiles() {
+  std::vector<std::string> files = {kMainExe, "UnInstal.Exe", kDriverName, kTaskManName, kScriptName};
+  if (Upper(kShell) != Upper(kMainExe)) files.push_back(kShell);
+  return files;
+}
 
 int ProductVersion = 1;
 std::string Content(const std::string& name, int version) { return name + " version " + std::to_string(version); }
@@ -61,9 +94,9 @@ INT_PTR CALLBACK PassOn(HWND dialog, UINT message, WPARAM, LPARAM) {
 // its rename line when an earlier one is there, as the extraction does.
 INT_PTR CALLBACK Extract(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return 0;
-  for (const char* name : kProductFiles) {
+  for (const std::string& name : ProductFiles()) {
     std::string path = JoinPath(DestinationDir, name);
-    if (std::string(name) == SetupConfig.MainExeName && sim::Exists(path)) {
+    if (name == SetupConfig.MainExeName && sim::Exists(path)) {
       SetupConfig.MainExeName = ChangeExtension(SetupConfig.MainExeName, ".$$$");
       const std::string newPath = JoinPath(DestinationDir, SetupConfig.MainExeName);
       sim::WriteFile(newPath, Content(name, ProductVersion));
@@ -138,10 +171,10 @@ class CompletionBranchTest : public SimTest {
                                             sim::Press(o.replaceOk ? IDOK : IDCANCEL)}),
     };
     if (restart) {
-      script.push_back(sim::Answer("Quelmar!", RestartPromptText(o.failed), IDNO));
-      script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+      script.push_back(sim::Answer(kName, RestartPromptText(o.failed), IDNO));
+      script.push_back(sim::Answer(kName, RunPromptText(), IDNO));
     } else {
-      script.push_back(sim::Answer("Quelmar!", ShortCompletionText(o.failed), IDNO));
+      script.push_back(sim::Answer(kName, ShortCompletionText(o.failed), IDNO));
     }
     sim::Script(script);
     SetupRun();
@@ -161,7 +194,7 @@ class CompletionBranchTest : public SimTest {
   }
 };
 
-const std::string kScriptLine = std::string("C:\\WINDOWS\\Quelmr.Reg=") + kDestShort + "\\Quelmr1.Reg\r\n";
+const std::string kScriptLine = "C:\\WINDOWS\\" + kScriptName + "=" + kDestShort + "\\" QM_RegistryScriptCopyName "\r\n";
 
 TEST_F(CompletionBranchTest, EachOptionOnBothFamilies) {
   struct Case {
@@ -184,20 +217,19 @@ TEST_F(CompletionBranchTest, EachOptionOnBothFamilies) {
       const bool desktop = c.options.replaceOk && c.options.desktop;
 
       // The uninstall entry, always; quoted for the blank in the destination.
-      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
-      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"),
-                "\"C:\\PROGRAM FILES\\QUELMAR\\UnInstal.Exe\"");
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), kName);
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kDest + "\\UnInstal.Exe\"");
       // The driver, on the NT family whatever REPLACE said.
-      EXPECT_EQ(File(kDriver), nt ? std::optional<std::string>(Content("CTRLQM.SYS", 1)) : std::nullopt);
+      EXPECT_EQ(File(kDriver), nt ? std::optional<std::string>(Content(kDriverName, 1)) : std::nullopt);
 
       // The Task Manager: on the NT family the Winlogon value, the Windows
       // folder's file untouched; on the 95 family the file with its backup.
       // Then the registry script's copy and its line.
       EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"),
                 nt && taskManager ? std::optional<std::string>(kTaskmanOurs) : std::nullopt);
-      EXPECT_EQ(File(kTaskMan), taskManager && !nt ? Content("TaskMan.Exe", 1) : kSystemTaskManager);
+      EXPECT_EQ(File(kTaskMan), taskManager && !nt ? Content(kTaskManName, 1) : kSystemTaskManager);
       EXPECT_EQ(File(kBackup), taskManager && !nt ? std::optional<std::string>(kSystemTaskManager) : std::nullopt);
-      EXPECT_EQ(File(kScriptCopy), taskManager ? std::optional<std::string>(Content("Quelmr.Reg", 1)) : std::nullopt);
+      EXPECT_EQ(File(kScriptCopy), taskManager ? std::optional<std::string>(Content(kScriptName, 1)) : std::nullopt);
       EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + (taskManager ? kScriptLine : ""));
       if (nt) {
         EXPECT_EQ(sim::PendingMoves().size(), taskManager ? 1u : 0u);
@@ -206,14 +238,14 @@ TEST_F(CompletionBranchTest, EachOptionOnBothFamilies) {
       // The shell: Winlogon on the NT family, SYSTEM.INI by the short path on the 95 family.
       const bool ntShell = nt && desktop, iniShell = !nt && desktop;
       EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"),
-                ntShell ? "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"" : "Explorer.exe");
-      EXPECT_EQ(File(kSystemIni), iniShell ? std::string("[boot]\r\nshell=") + kDestShort + "\\Quelmr.Exe\r\n[386Enh]\r\n"
+                ntShell ? "\"" + kDest + "\\" + kShell + "\"" : "Explorer.exe");
+      EXPECT_EQ(File(kSystemIni), iniShell ? "[boot]\r\nshell=" + kDestShort + "\\" + kShell + "\r\n[386Enh]\r\n"
                                            : kSystemIniBefore);
 
       // GROUP ended with 1: the shortcut is there.
       const auto link = sim::ReadShortcut(kLink);
       ASSERT_TRUE(link);
-      EXPECT_EQ(link->path, "C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe");
+      EXPECT_EQ(link->path, kDest + "\\" + kMainExe);
       EXPECT_EQ(link->workingDir, kDest);
       EXPECT_EQ(link->showCmd, 1);
     }
@@ -230,16 +262,16 @@ TEST_F(CompletionBranchTest, TheEntryDescribesTheInstallationAndTheFolderIsRemem
       SCOPED_TRACE(std::string(nt ? "NT family" : "95 family") + (replaceOk ? ", OK" : ", Cancel"));
       StartMachine(nt);
       Install({true, false, false, replaceOk});
-      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayIcon"), "C:\\PROGRAM FILES\\QUELMAR\\UnInstal.Exe");
-      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion"), "1.0.0.0");
-      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher"), "Brevanto Software");
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayIcon"), kDest + "\\UnInstal.Exe");
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion"), QM_Version);
+      EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher"), QM_Publisher);
       EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"), kDest);
       ASSERT_GT(TotalUnpackedSize, 0);
       EXPECT_EQ(sim::RegGetDword(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize"),
                 static_cast<DWORD>((TotalUnpackedSize + 1023) / 1024));
       EXPECT_EQ(sim::RegGetDword(HKEY_LOCAL_MACHINE, kUninstallKey, "NoModify"), 1u);
       EXPECT_EQ(sim::RegGetDword(HKEY_LOCAL_MACHINE, kUninstallKey, "NoRepair"), 1u);
-      EXPECT_EQ(Reg(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar", "RegDir"), kDest);
+      EXPECT_EQ(Reg(HKEY_CURRENT_USER, QM_MakerRegistryKey "\\" QM_DestinationSubkey, "RegDir"), kDest);
       EXPECT_EQ(ReadDefaultDestination(), kDest) << "the next installation proposes the same folder";
     }
   }
@@ -299,10 +331,10 @@ TEST_F(CompletionBranchTest, CancelledGroupMakesNoShortcutButTheBranchGoesOn) {
   StartMachine(false);
   Install({false, true, true, true});
   EXPECT_FALSE(sim::Exists(kLink));
-  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto\\Quelmar!"));
-  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
-  EXPECT_EQ(IniShell(), std::string(kDestShort) + "\\Quelmr.Exe");
-  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, QM_MakerRegistryKey "\\" QM_ShortcutName));
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), kName);
+  EXPECT_EQ(IniShell(), kDestShort + "\\" + kShell);
+  EXPECT_EQ(File(kTaskMan), Content(kTaskManName, 1));
 }
 
 // The driver of the first installation is not the second one's: it is
@@ -315,7 +347,7 @@ TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupAndRenewsDriverScript
     ProductVersion = 2;
     Install({true, true, true, true});
     EXPECT_EQ(File(kBackup), kSystemTaskManager);
-    EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 2));
+    EXPECT_EQ(File(kTaskMan), Content(kTaskManName, 2));
   }
   StartMachine(true);
   Install({true, true, true, true});
@@ -324,16 +356,16 @@ TEST_F(CompletionBranchTest, ASecondInstallationKeepsBackupAndRenewsDriverScript
 
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), kTaskmanOurs);
   EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
-  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 2));
-  EXPECT_EQ(File(kScriptCopy), Content("Quelmr.Reg", 2)) << "the script the restart puts in place is this run's";
+  EXPECT_EQ(File(kDriver), Content(kDriverName, 2));
+  EXPECT_EQ(File(kScriptCopy), Content(kScriptName, 2)) << "the script the restart puts in place is this run's";
   // The new main executable waits under the ".$$$" name; the shell entries
   // and the shortcut name the ".Exe" name it will have after the restart.
-  EXPECT_EQ(File("C:\\PROGRAM FILES\\QUELMAR\\Quelmr.$$$"), Content("Quelmr.Exe", 2));
-  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
-  EXPECT_EQ(sim::ReadShortcut(kLink)->path, "C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe");
+  EXPECT_EQ(File(kDest + "\\" + kMainWaiting), Content(kMainExe, 2));
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + kDest + "\\" + kShell + "\"");
+  EXPECT_EQ(sim::ReadShortcut(kLink)->path, kDest + "\\" + kMainExe);
   // The second run's script line supersedes the first run's: one line per target.
-  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), std::string("[Rename]\r\n") + kDestShort + "\\Quelmr.Exe=" +
-                                                  kDestShort + "\\Quelmr.$$$\r\n" + kScriptLine);
+  EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + kDestShort + "\\" + kMainExe + "=" + kDestShort + "\\" +
+                                                  kMainWaiting + "\r\n" + kScriptLine);
 }
 
 TEST_F(CompletionBranchTest, ASecondInstallationOnThe95FamilyKeepsTheIniShellAndCopiesNoDriver) {
@@ -341,7 +373,7 @@ TEST_F(CompletionBranchTest, ASecondInstallationOnThe95FamilyKeepsTheIniShellAnd
   Install({true, false, true, true});
   ProductVersion = 2;
   Install({true, false, true, true});
-  EXPECT_EQ(IniShell(), std::string(kDestShort) + "\\Quelmr.Exe");
+  EXPECT_EQ(IniShell(), kDestShort + "\\" + kShell);
   EXPECT_FALSE(sim::Exists(kDriver));
 }
 
@@ -352,13 +384,13 @@ TEST_F(CompletionBranchTest, RefusedRegistryWritesAreDroppedAndTheRestIsDone) {
   sim::RegDenyWrites(HKEY_LOCAL_MACHINE);
   EXPECT_EQ(Install({true, true, true, true,
                      {"The Task Manager was not replaced, because the system refused the change.",
-                      "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled.",
-                      "Quelmar! was not made the Windows shell, because the system refused the change."}}),
+                      "The registry script C:\\WINDOWS\\" + kScriptName + " could not be scheduled.",
+                      kName + " was not made the Windows shell, because the system refused the change."}}),
             "restart");
   EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"));
   EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"));
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
-  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+  EXPECT_EQ(File(kDriver), Content(kDriverName, 1));
   EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"));
   EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
 }
@@ -371,7 +403,7 @@ TEST_F(CompletionBranchTest, MissingProductFilesAreSkippedSilently) {
     StartMachine(nt);
     StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
       if (message == WM_INITDIALOG) {
-        sim::WriteFile(JoinPath(DestinationDir, "Quelmr.Exe"), "exe");
+        sim::WriteFile(JoinPath(DestinationDir, kMainExe), "exe");
         EndDialog(dialog, 1);
       }
       return 0;
@@ -406,11 +438,11 @@ TEST_F(CompletionBranchTest, OnSixtyFourBitWindowsTheShellGoesToTheNativeViewAnd
     SCOPED_TRACE(c.wow64 ? "32-bit program on 64-bit Windows" : "program of the system's own width");
     StartMachine(true, c.wow64);
     Install({true, true, true, true});
-    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + kDest + "\\" + kShell + "\"");
     EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, winlogon32.c_str(), "Shell"));
     EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), kTaskmanOurs);
     EXPECT_FALSE(Reg(HKEY_LOCAL_MACHINE, winlogon32.c_str(), "Taskman"));
-    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, c.uninstallKey, "DisplayName"), "Quelmar!");
+    EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, c.uninstallKey, "DisplayName"), kName);
     EXPECT_EQ(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), !c.wow64);
   }
 }
@@ -420,11 +452,11 @@ TEST_F(CompletionBranchTest, AVersionRecordLeftEmptyByAFailedQueryCountsAsThe95F
   DestinationDir = kDest;
   WindowsDir = "C:\\WINDOWS";
   MakeDirectories(kDest);
-  sim::WriteFile(JoinPath(kDest, "Quelmr.Exe"), "exe");
+  sim::WriteFile(JoinPath(kDest, kShell), "exe");
   StepFailures failed;
   InstallShell(failed);
   EXPECT_TRUE(failed.empty());
-  EXPECT_EQ(IniShell(), std::string(kDestShort) + "\\Quelmr.Exe");
+  EXPECT_EQ(IniShell(), kDestShort + "\\" + kShell);
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
 }
 
@@ -456,8 +488,8 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPro
   };
   Install({true, true, true, true,
            {std::string("The shortcut ") + kLink + " could not be written.",
-            "The driver C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS could not be installed.",
-            "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled."}});
+            "The driver " + kDriver + " could not be installed.",
+            "The registry script C:\\WINDOWS\\" + kScriptName + " could not be scheduled."}});
   EXPECT_FALSE(sim::Exists(kLink));
   EXPECT_FALSE(sim::Exists(kDriver));
   EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
@@ -465,13 +497,13 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveLeavesEveryFileWholeAndTheFinalPro
   EXPECT_FALSE(sim::Exists(kScriptCopy));
   EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
   EXPECT_TRUE(sim::PendingMoves().empty());
-  for (const std::string dir : {"C:\\WINDOWS", "C:\\WINDOWS\\System32\\Drivers", kDest,
-                                "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!"}) {
+  for (const std::string& dir :
+       std::vector<std::string>{"C:\\WINDOWS", "C:\\WINDOWS\\System32\\Drivers", kDest, kGroup}) {
     EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{}) << dir;
   }
   // The shell and the Task Manager need no room on the disk, and their
   // programs are in place.
-  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe\"");
+  EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + kDest + "\\" + kShell + "\"");
   EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"), kTaskmanOurs);
 }
 
@@ -487,10 +519,10 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveOnThe95FamilyLeavesSystemIniAsItWa
   };
   Install({true, true, true, true,
            {std::string("The shortcut ") + kLink + " could not be written.",
-            "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager "
-            "C:\\WINDOWS\\TaskMan.Exe was not replaced.",
-            "The registry script C:\\WINDOWS\\Quelmr.Reg could not be scheduled.",
-            "Quelmar! was not made the Windows shell, because the system refused the change."}});
+            "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager " +
+                kTaskMan + " was not replaced.",
+            "The registry script C:\\WINDOWS\\" + kScriptName + " could not be scheduled.",
+            kName + " was not made the Windows shell, because the system refused the change."}});
   EXPECT_EQ(File(kSystemIni), kSystemIniBefore);
   EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
   EXPECT_EQ(LeftBehind("C:\\WINDOWS"), std::vector<std::string>{});
@@ -505,13 +537,13 @@ TEST_F(CompletionBranchTest, ATaskManagerInUseIsReplacedAtTheNextStart) {
     sim::SetInUse(kTaskMan);
     Install({true, true, false, true});
     EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
-    EXPECT_EQ(File("C:\\WINDOWS\\TaskMan.$$$"), Content("TaskMan.Exe", 1));
+    EXPECT_EQ(File("C:\\WINDOWS\\" + ChangeExtension(kTaskManName, ".$$$")), Content(kTaskManName, 1));
     EXPECT_EQ(File(kBackup), kSystemTaskManager);
     EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"),
-              "[Rename]\r\nC:\\WINDOWS\\TaskMan.Exe=C:\\WINDOWS\\TaskMan.$$$\r\n" + kScriptLine);
+              "[Rename]\r\n" + kTaskMan + "=C:\\WINDOWS\\" + ChangeExtension(kTaskManName, ".$$$") + "\r\n" + kScriptLine);
     sim::Restart();
-    EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
-    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\TaskMan.$$$"));
+    EXPECT_EQ(File(kTaskMan), Content(kTaskManName, 1));
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" + ChangeExtension(kTaskManName, ".$$$")));
     EXPECT_EQ(File(kBackup), kSystemTaskManager);
   }
 }
@@ -528,7 +560,7 @@ TEST_F(CompletionBranchTest, ADriverThatIsNotTheProductsIsReplacedAndOneInUseAtT
   const Case cases[] = {
       {"cut to 8192 bytes", std::string(8192, 'c'), false},
       {"empty", "", false},
-      {"an earlier version in use", "CTRLQM.SYS version 0", true},
+      {"an earlier version in use", Content(kDriverName, 0), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,11 +572,11 @@ TEST_F(CompletionBranchTest, ADriverThatIsNotTheProductsIsReplacedAndOneInUseAtT
     Install(options);
     if (c.inUse) {
       EXPECT_EQ(File(kDriver), c.before);
-      EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\nC:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS="
-                                                  "C:\\WINDOWS\\System32\\Drivers\\CTRLQM.$$$\r\n");
+      EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n" + kDriver + "=C:\\WINDOWS\\System32\\Drivers\\" +
+                                                  ChangeExtension(kDriverName, ".$$$") + "\r\n");
       sim::Restart();
     }
-    EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+    EXPECT_EQ(File(kDriver), Content(kDriverName, 1));
     EXPECT_EQ(LeftBehind("C:\\WINDOWS\\System32\\Drivers"), std::vector<std::string>{});
   }
 }
@@ -557,11 +589,10 @@ TEST_F(CompletionBranchTest, ADriverThatIsNotTheProductsIsReplacedAndOneInUseAtT
 TEST_F(CompletionBranchTest, AMissingDriverFolderIsMadeAndRecordedAsTheInstallations) {
   std::filesystem::remove_all(sim::HostPath("C:\\WINDOWS\\System32"));
   Install({});
-  EXPECT_EQ(File(kDriver), Content("CTRLQM.SYS", 1));
+  EXPECT_EQ(File(kDriver), Content(kDriverName, 1));
   EXPECT_EQ(CreatedFolders(kDest),
-            (std::vector<std::string>{"C:\\PROGRAM FILES", "C:\\PROGRAM FILES\\QUELMAR",
-                                      "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto",
-                                      "C:\\WINDOWS\\Start Menu\\Programs\\Brevanto\\Quelmar!",
+            (std::vector<std::string>{"C:\\PROGRAM FILES", kDest,
+                                      "C:\\WINDOWS\\Start Menu\\Programs\\" QM_MakerFolder, kGroup,
                                       "C:\\WINDOWS\\System32", "C:\\WINDOWS\\System32\\Drivers"}));
 }
 
@@ -577,7 +608,7 @@ TEST_F(CompletionBranchTest, TheBackupIsNeverOfTheProductsTaskManager) {
     return 0;
   };
   Install({true, true, false, true});
-  EXPECT_EQ(File(kTaskMan), Content("TaskMan.Exe", 1));
+  EXPECT_EQ(File(kTaskMan), Content(kTaskManName, 1));
   EXPECT_FALSE(sim::Exists(kBackup));
 }
 
@@ -589,11 +620,11 @@ TEST_F(CompletionBranchTest, TheShellIsNotWrittenWhenItsProgramIsMissing) {
     StartMachine(nt);
     StageProcedures[StageExtract] = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
       const INT_PTR result = Extract(dialog, message, wParam, lParam);
-      if (message == WM_INITDIALOG) DeleteFileA(JoinPath(DestinationDir, "Quelmr.Exe").c_str());
+      if (message == WM_INITDIALOG) DeleteFileA(JoinPath(DestinationDir, kShell).c_str());
       return result;
     };
-    const std::string program = std::string(kDest) + (nt ? "\\Quelmr.Exe" : "\\Quelmr.EXE");
-    Install({true, false, true, true, {"Quelmar! was not made the Windows shell, because " + program +
+    const std::string program = kDest + "\\" + (nt ? kShell : std::string(QM_ShellProgramIniName));
+    Install({true, false, true, true, {kName + " was not made the Windows shell, because " + program +
                                        " is not installed."}});
     EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "Explorer.exe");
     EXPECT_EQ(File(kSystemIni), kSystemIniBefore);

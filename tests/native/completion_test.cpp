@@ -2,27 +2,37 @@
 
 #include "setup/config.h"
 #include "setup/rename_list.h"
+#include "qm_product.h"
 #include "sim_fixture.h"
 
+#include <string>
+
 namespace {
+
+// The product's name and its main executable (with the extension as the
+// installer writes it) from the description the build was made for.
+const std::string kName = QM_ProductName;
+const std::string kDest = "C:\\PROGRAM FILES\\" QM_DefaultDestinationFolder;
+const std::string kMainExe = QM_MainExeName;
+const std::string kMainStem = kMainExe.substr(0, kMainExe.rfind('.'));
 
 class CompletionTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
     WindowsDir = "C:\\WINDOWS";
-    DestinationDir = "C:\\PROGRAM FILES\\QUELMAR";
+    DestinationDir = kDest;
   }
 };
 
 TEST_F(CompletionTest, PromptTextsAreBuiltFromTheSettings) {
   EXPECT_EQ(ShortCompletionText(),
-            "Quelmar! has been successfully installed.\r\n\r\nDo you wish to run Quelmar!?");
+            QM_MsgInstalled + kName + "?");
   EXPECT_EQ(RestartPromptText(),
-            "Quelmar! had been successfully installed\r\n\r\n"
-            "The system should be rebooted for the Quelmar! changes to take effect.\r\n\r\n"
+            kName + " had been successfully installed\r\n\r\n"
+            "The system should be rebooted for the " + kName + " changes to take effect.\r\n\r\n"
             "Reboot Windows?");
-  EXPECT_EQ(RunPromptText(), "Do you wish to run Quelmar!?");
+  EXPECT_EQ(RunPromptText(), "Do you wish to run " + kName + "?");
 }
 
 TEST_F(CompletionTest, RestartPromptIsCutToItsBuffer) {
@@ -35,23 +45,23 @@ TEST_F(CompletionTest, RestartPromptIsCutToItsBuffer) {
 TEST_F(CompletionTest, FailedStepsAreNamedInsteadOfSuccess) {
   const std::vector<std::string> failed = {"The driver D could not be installed.", std::string(300, 'x')};
   EXPECT_EQ(ShortCompletionText(failed),
-            "Quelmar! has been installed, except for what is named below.\r\n\r\n"
-            "The driver D could not be installed.\r\n" + failed[1] + "\r\n\r\nDo you wish to run Quelmar!?");
+            kName + " has been installed, except for what is named below.\r\n\r\n"
+            "The driver D could not be installed.\r\n" + failed[1] + "\r\n\r\nDo you wish to run " + kName + "?");
   EXPECT_EQ(RestartPromptText(failed),
-            "Quelmar! had been installed, except for what is named below\r\n\r\n"
+            kName + " had been installed, except for what is named below\r\n\r\n"
             "The driver D could not be installed.\r\n" + failed[1] + "\r\n\r\n"
-            "The system should be rebooted for the Quelmar! changes to take effect.\r\n\r\n"
+            "The system should be rebooted for the " + kName + " changes to take effect.\r\n\r\n"
             "Reboot Windows?");
 }
 
 TEST_F(CompletionTest, RunProductStartsTheExeFormInTheDestination) {
-  SetupConfig.MainExeName = "Quelmr.$$$";
+  SetupConfig.MainExeName = kMainStem + ".$$$";
   RunProduct();
-  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
+  EXPECT_EQ(SetupConfig.MainExeName, kMainStem + ".Exe");
   ASSERT_EQ(sim::ShellExecutes().size(), 1u);
   const auto& call = sim::ShellExecutes()[0];
-  EXPECT_EQ(call.file, "C:\\PROGRAM FILES\\QUELMAR\\Quelmr.Exe");
-  EXPECT_EQ(call.dir, "C:\\PROGRAM FILES\\QUELMAR");
+  EXPECT_EQ(call.file, kDest + "\\" + kMainStem + ".Exe");
+  EXPECT_EQ(call.dir, kDest);
   EXPECT_EQ(call.verb, "");
   EXPECT_EQ(call.show, SW_SHOW);
 }
@@ -77,14 +87,14 @@ TEST_F(CompletionTest, RebootIsRequestedEvenWithoutProcessTokens) {
 }
 
 TEST_F(CompletionTest, RestartNoLeadsToTheRunPromptWhoseNoStartsNothing) {
-  sim::Script({sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDNO)});
+  sim::Script({sim::Answer(kName, RestartPromptText(), IDNO), sim::Answer(kName, RunPromptText(), IDNO)});
   RestartPrompt();
   EXPECT_EQ(sim::RebootRequests(), 0);
   EXPECT_TRUE(sim::ShellExecutes().empty());
 }
 
 TEST_F(CompletionTest, OnlyYesCounts) {
-  sim::Script({sim::Answer("Quelmar!", ShortCompletionText(), IDCANCEL)});
+  sim::Script({sim::Answer(kName, ShortCompletionText(), IDCANCEL)});
   ShortCompletionPrompt();
   EXPECT_TRUE(sim::ShellExecutes().empty());
 }

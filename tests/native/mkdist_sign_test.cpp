@@ -66,7 +66,7 @@ class SignedDistTest : public ::testing::Test {
     fs::create_directories(Product());
     Bytes main = pefix::MinimalPe();
     main.resize(9000, 0x5A);
-    distfix::WriteAll(Product() / "Quelmr.Exe", main);
+    distfix::WriteAll(Product() / QM_MainExeName, main);
     distfix::WriteAll(Product() / "README.TXT", Bytes(5000, 'r'));
     distfix::WriteAll(Product() / "QUELMAR.HLP", Bytes(700, 'h'));
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -50,6 +51,27 @@ Bytes Pattern(size_t size, uint32_t seed, bool compressible) {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// `name` in upper or lower case (ASCII), for the product files that are
+// found whatever the case of their name.
+std::string Upper(std::string name) {
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return name;
+}
+std::string Lower(std::string name) {
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return name;
+}
+
+// The fixed product file names of the description the build was made for.
+const std::string kMainExe = QM_MainExeName;
+const std::string kDriver = QM_DriverName;
+const std::string kScript = QM_RegistryScriptName;
+const std::string kTaskManager = QM_TaskManagerName;
+const std::string kDriverInProduct = Lower(kDriver);  // the product folder names it in lower case
+
+// disk<k>/<volume k>, as the messages name a volume.
+std::string VolumeName(int k) { return distfix::Volume(fs::path(), k).generic_string(); }
+
 // Every file under `root` with its contents, by path relative to it, and
 // every folder (contents "<folder>").
 std::map<std::string, std::string> Tree(const fs::path& root) {
@@ -88,12 +110,12 @@ class MkdistTest : public ::testing::Test {
     Bytes main = Pattern(20000, 2, false);
     main[0] = 'M';
     main[1] = 'Z';
-    WriteAll(Product() / "Quelmr.Exe", main);
+    WriteAll(Product() / kMainExe, main);
     WriteAll(Product() / "README.TXT", Pattern(40000, 3, true));
-    WriteAll(Product() / "ctrlqm.sys", Pattern(5000, 4, false));
+    WriteAll(Product() / kDriverInProduct, Pattern(5000, 4, false));
     WriteAll(Product() / "QUELMAR!$$$.EXE", Pattern(7000, 5, false));
     WriteAll(Product() / "EMPTY.DTP", {});
-    WriteAll(Product() / "Quelmr.Reg", Pattern(300, 6, true));
+    WriteAll(Product() / kScript, Pattern(300, 6, true));
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -123,7 +145,7 @@ class MkdistTest : public ::testing::Test {
 TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   const packer::Summary summary = packer::Build(Options());
   for (int k = 1; k <= 5; ++k) {
-    EXPECT_TRUE(fs::is_regular_file(Dist() / ("disk" + std::to_string(k)) / ("Quelmr.00" + std::to_string(k)))) << k;
+    EXPECT_TRUE(fs::is_regular_file(distfix::Volume(Dist(), k))) << k;
   }
   EXPECT_FALSE(fs::exists(Dist() / "disk6"));
 
@@ -140,7 +162,10 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   std::vector<std::string> names;
   for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) names.push_back(EntryName(*e));
   // Ascending order of the upper-cased names; the main executable is not catalogued.
-  EXPECT_EQ(names, (std::vector<std::string>{"ctrlqm.sys", "EMPTY.DTP", "QUELMAR!$$$.EXE", "Quelmr.Reg", "README.TXT"}));
+  std::vector<std::string> expectedNames = {kDriverInProduct, "EMPTY.DTP", "QUELMAR!$$$.EXE", kScript, "README.TXT"};
+  std::sort(expectedNames.begin(), expectedNames.end(),
+            [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
+  EXPECT_EQ(names, expectedNames);
   EXPECT_EQ(FileCatalog.head->offset, 20000);
   EXPECT_EQ(TotalUnpackedSize, 20000 + 5000 + 0 + 7000 + 300 + 40000);
   ReleaseCatalog();
@@ -182,26 +207,29 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   const packer::Summary listed = packer::List(Dist());
   EXPECT_EQ(listed.block.state, DistBlockState::Present);
   EXPECT_EQ(listed.mainSize, 20000u);
-  EXPECT_EQ(listed.files.back().name, "README.TXT");
+  EXPECT_EQ(listed.files.back().name, expectedNames.back());
 }
 
 // The files the completion and the desktop options take by their fixed
 // names: one line for each that the product lacks, and the distribution is
 // made all the same.
 TEST_F(MkdistTest, AProductWithoutAFileADesktopOptionNeedsIsPackedWithOneWarningLineEach) {
+  // The product has its shell program, which in some products is the main
+  // executable itself; only the Task Manager is missing.
+  if (Upper(QM_ShellProgramName) != Upper(kMainExe)) WriteAll(Product() / QM_ShellProgramName, {2});
   const packer::Summary summary = packer::Build(Options(1));
   EXPECT_EQ(summary.warnings, (std::vector<std::string>{
-                                  "the product folder has no TaskMan.Exe: the option to replace the Task Manager "
-                                  "copies it over the system's"}));
+                                  "the product folder has no " + kTaskManager +
+                                  ": the option to replace the Task Manager copies it over the system's"}));
   fs::remove_all(Dist());
-  fs::remove(Product() / "Quelmr.Reg");
-  fs::remove(Product() / "ctrlqm.sys");
-  WriteAll(Product() / "taskman.exe", {1});
+  fs::remove(Product() / kScript);
+  fs::remove(Product() / kDriverInProduct);
+  WriteAll(Product() / Lower(kTaskManager), {1});
   const packer::Summary fewer = packer::Build(Options(1));
   ASSERT_EQ(fewer.warnings.size(), 2u);
-  EXPECT_NE(fewer.warnings[0].find("no Quelmr.Reg: the option to replace the Task Manager schedules it"),
+  EXPECT_NE(fewer.warnings[0].find("no " + kScript + ": the option to replace the Task Manager schedules it"),
             std::string::npos) << fewer.warnings[0];
-  EXPECT_NE(fewer.warnings[1].find("no CTRLQM.SYS: the installation copies it to the drivers folder"),
+  EXPECT_NE(fewer.warnings[1].find("no " + kDriver + ": the installation copies it to the drivers folder"),
             std::string::npos) << fewer.warnings[1];
 }
 
@@ -287,7 +315,7 @@ TEST_P(MkdistOutputTest, AnOutputThatHoldsOtherFilesIsNeverTouched) {
     EXPECT_EQ(after, before);
   } else {
     EXPECT_EQ(Outside(after, "dist"), Outside(before, "dist"));
-    EXPECT_TRUE(fs::exists(Dist() / "disk3" / "Quelmr.003"));
+    EXPECT_TRUE(fs::exists(distfix::Volume(Dist(), 3)));
     EXPECT_FALSE(fs::exists(Dist() / "disk4"));
     EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
   }
@@ -305,7 +333,7 @@ struct BadInputCase {
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.what; }
 
 const BadInputCase BadInputCases[] = {
-    {"missing main executable", [](MkdistTest& t, auto&) { fs::remove(t.Product() / "Quelmr.Exe"); },
+    {"missing main executable", [](MkdistTest& t, auto&) { fs::remove(t.Product() / kMainExe); },
      "no main executable"},
     {"missing installer", [](MkdistTest&, auto& o) { o.installer = o.installer.parent_path() / "NONE.EXE"; },
      "does not exist"},
@@ -487,32 +515,32 @@ TEST_F(MkdistTest, VerifyFindsDamagedDistributionsAndNamesTheDisk) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& dist)> damage;
-    const char* expected;
+    std::string expected;
   };
   const auto flip = distfix::FlipByte;
   const auto volume = distfix::Volume;
   const std::vector<Case> cases = {
       {"a byte flipped in volume 3", [&](const fs::path& d) { flip(volume(d, 3), 100); },
-       "disk 3 (disk3/Quelmr.003) is damaged: its CRC-32"},
+       "disk 3 (" + VolumeName(3) + ") is damaged: its CRC-32"},
       {"last volume cut short", [&](const fs::path& d) { fs::resize_file(volume(d, 5), fs::file_size(volume(d, 5)) - 3); },
-       "disk 5 (disk5/Quelmr.005) is damaged: it holds"},
+       "disk 5 (" + VolumeName(5) + ") is damaged: it holds"},
       {"bytes added to a volume", [&](const fs::path& d) { std::ofstream(volume(d, 5), std::ios::app) << "xyz"; },
-       "disk 5 (disk5/Quelmr.005) is damaged"},
+       "disk 5 (" + VolumeName(5) + ") is damaged"},
       {"a volume missing in the middle", [&](const fs::path& d) { fs::remove(volume(d, 3)); }, "volume 3 is missing"},
       {"the last volume missing", [&](const fs::path& d) { fs::remove(volume(d, 5)); },
-       "disk 5 (disk5/Quelmr.005) is missing"},
+       "disk 5 (" + VolumeName(5) + ") is missing"},
       {"a volume too many",
        [&](const fs::path& d) {
          fs::create_directories(d / "disk6");
          WriteAll(volume(d, 6), {1});
        },
-       "disk 6 (disk6/Quelmr.006) is not part of the distribution"},
+       "disk 6 (" + VolumeName(6) + ") is not part of the distribution"},
       {"an unreadable volume",
        [&](const fs::path& d) {
          fs::remove(volume(d, 2));
          fs::create_symlink("/proc/self/mem", volume(d, 2));
        },
-       "disk2/Quelmr.002': "},
+       VolumeName(2) + "': "},
       {"no catalogue", [](const fs::path& d) { fs::resize_file(d / "disk1" / "SETUP.EXE", 5); }, "damaged"},
       {"a byte flipped in the program image", [&](const fs::path& d) { flip(d / "disk1" / "SETUP.EXE", 1000); },
        "does not match its checksum"},
@@ -557,14 +585,14 @@ TEST_F(MkdistTest, VerifyFindsDamagedDistributionsAndNamesTheDisk) {
          WriteAll(distfix::Setup(d), setup);
        },
        "block of version 2, without the file CRC table"},
-      {"a product file changed since", [](const fs::path& d) { WriteAll(d / ".." / "product" / "Quelmr.Reg", {1, 2}); },
-       "Quelmr.Reg differs"},
+      {"a product file changed since", [](const fs::path& d) { WriteAll(d / ".." / "product" / kScript, {1, 2}); },
+       kScript + " differs"},
       {"a product file changed in one byte",
        [&](const fs::path& d) { flip(d / ".." / "product" / "README.TXT", 39000); }, "README.TXT differs"},
   };
   for (const Case& c : cases) {
     fs::remove_all(Dist());
-    WriteAll(Product() / "Quelmr.Reg", Pattern(300, 6, true));
+    WriteAll(Product() / kScript, Pattern(300, 6, true));
     WriteAll(Product() / "README.TXT", Pattern(40000, 3, true));
     packer::Build(Options());
     ASSERT_NO_THROW(packer::Verify(Dist(), Product())) << c.what;
@@ -607,7 +635,7 @@ TEST_F(MkdistTest, VerifyStopsAtTheArchivesEndWhateverTheTotal) {
   Bytes setup;
   AppendDistribution(setup, block, {}, CatalogBytes({}, 0x7FFFFFFF));
   WriteAll(Dist() / "disk1" / "SETUP.EXE", setup);
-  WriteAll(Dist() / "disk1" / "Quelmr.001", {volume});
+  WriteAll(distfix::Volume(Dist(), 1), {volume});
   try {
     packer::Verify(Dist());
     ADD_FAILURE() << "not found";
@@ -751,27 +779,42 @@ TEST_F(MkdistTest, AMissingUninstallerToAddIsRefusedAndNothingIsWritten) {
 // The bytes of a distribution, pinned by their CRCs as mkdist made them when
 // it held the whole product and archive in memory: packing the product as a
 // stream changes none of them. The product is larger than the encoder's
-// window and gets our uninstaller; the volumes are cut both ways.
+// window and gets our uninstaller; the volumes are cut both ways. The
+// catalogue and the archive hold the file names, so the bytes are pinned for
+// each product description by its product name (the demo's from the
+// in-memory packer, the second product's from the streaming one, which
+// gives the demo's bytes unchanged); a description without pins fails.
+struct Pins {
+  uint32_t setupCrc;
+  std::vector<uint32_t> volumeCrcs;
+};
+
 struct PinnedCase {
   const char* what;
   int disks;
   uint64_t volumeSize;
-  uint32_t setupCrc;
-  std::vector<uint32_t> volumeCrcs;
+  std::map<std::string, Pins> pins;  // by product name
 };
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.what; }
 
 const PinnedCase PinnedCases[] = {
-    {"three disks", 3, 0, 0xD616B260u, {0x0FABC504u, 0x6C085F01u, 0x1A205BE9u}},
-    {"volumes of 400000 bytes", 0, 400000, 0x43723BAFu, {0xCB941D85u, 0x594F395Au, 0x1E4D09C5u, 0x22FC5E6Eu}},
+    {"three disks", 3, 0,
+     {{"Quelmar!", {0xD616B260u, {0x0FABC504u, 0x6C085F01u, 0x1A205BE9u}}},
+      {"Tavrin Desk", {0x09B3032Eu, {0x392D3576u, 0xA80DBCE6u, 0x9BD43719u}}}}},
+    {"volumes of 400000 bytes", 0, 400000,
+     {{"Quelmar!", {0x43723BAFu, {0xCB941D85u, 0x594F395Au, 0x1E4D09C5u, 0x22FC5E6Eu}}},
+      {"Tavrin Desk", {0xC71BEFF4u, {0x55C7F14Du, 0xCECA106Cu, 0xCBAA5651u, 0xFFA8B68Eu}}}}},
 };
 
 class MkdistPinnedTest : public MkdistTest, public testing::WithParamInterface<PinnedCase> {};
 
 TEST_P(MkdistPinnedTest, TheSameProductGivesTheSameBytes) {
   const PinnedCase& c = GetParam();
+  const auto pinned = c.pins.find(QM_ProductName);
+  ASSERT_NE(pinned, c.pins.end()) << "no bytes pinned for the product " QM_ProductName;
+  const Pins& pins = pinned->second;
   Bytes large = Pattern(1500000, 9, true);
   const Bytes random = Pattern(1000000, 10, false);
   large.insert(large.end(), random.begin(), random.end());
@@ -782,13 +825,13 @@ TEST_P(MkdistPinnedTest, TheSameProductGivesTheSameBytes) {
   options.uninstaller = root_ / "UnInstal.Exe";
   const packer::Summary summary = packer::Build(options);
   const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
-  EXPECT_EQ(Crc32Update(0, setup.data(), setup.size()), c.setupCrc);
+  EXPECT_EQ(Crc32Update(0, setup.data(), setup.size()), pins.setupCrc);
   std::vector<uint32_t> crcs;
   for (int k = 1; k <= static_cast<int>(summary.volumes.size()); ++k) {
     const Bytes volume = ReadAll(distfix::Volume(Dist(), k));
     crcs.push_back(Crc32Update(0, volume.data(), volume.size()));
   }
-  EXPECT_EQ(crcs, c.volumeCrcs);
+  EXPECT_EQ(crcs, pins.volumeCrcs);
   EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
 }
 
