@@ -58,11 +58,11 @@ std::map<std::string, std::string> Product() {
   std::map<std::string, std::string> product = {
       {QM_MainExeName, exe},
       {"QMHOOK.DLL", dll},
-      {"QUELMAR.HLP", "help topics\r\n"},
+      {"GUIDE.HLP", "help topics\r\n"},
       {"DESKTOP.DTP", "desktop layout 1\r\n"},
-      {"QUELMAR.LIB", std::string(2049, 'L')},
+      {"SHAPES.LIB", std::string(2049, 'L')},
       {kHelper, "the file for the Windows folder"},
-      {QM_TaskManagerName, "Quelmar's task manager"},
+      {QM_TaskManagerName, "the product's task manager"},
       {QM_RegistryScriptName, "REGEDIT4\r\n"},
       {QM_DriverName, "driver"},
       {"UnInstal.Exe", "uninstaller"},
@@ -169,8 +169,8 @@ class InstallTest : public SimTest {
   // Every product file where it belongs, byte for byte.
   static void ExpectProductInstalled() {
     for (const auto& [name, bytes] : Product()) {
-      if (name == "QUELMAR.HLP") {
-        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\QUELMAR.HLP"), bytes);
+      if (name == "GUIDE.HLP") {
+        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\GUIDE.HLP"), bytes);
       } else if (name == kHelper) {
         EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" + kHelper), bytes);
       } else {
@@ -191,7 +191,7 @@ class InstallTest : public SimTest {
 
   // Where the product file `name` belongs.
   static std::string TargetOf(const std::string& name) {
-    if (name == "QUELMAR.HLP") return "C:\\WINDOWS\\Help\\" + name;
+    if (name == "GUIDE.HLP") return "C:\\WINDOWS\\Help\\" + name;
     if (name == kHelper) return "C:\\WINDOWS\\" + name;
     return std::string(kDest) + "\\" + name;
   }
@@ -254,9 +254,9 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
   // the main executable cut back to its own length.
   const auto product = Product();
   for (const auto& [name, bytes] : product) {
-    if (name == "QUELMAR.HLP") {
-      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\QUELMAR.HLP"), bytes);
-      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\QUELMAR.HLP"));
+    if (name == "GUIDE.HLP") {
+      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\GUIDE.HLP"), bytes);
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\GUIDE.HLP"));
     } else if (name == kHelper) {
       EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" + kHelper), bytes);
     } else {
@@ -661,7 +661,7 @@ TEST_F(InstallTest, AFileThatDoesNotMatchItsCrcStopsTheExtractionAndLeavesNothin
   std::sort(files.begin(), files.end(),
             [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
   const std::string spoiled = files.back();
-  ASSERT_GT(UpperCase(spoiled), UpperCase("QUELMAR.HLP"));
+  ASSERT_GT(UpperCase(spoiled), UpperCase("GUIDE.HLP"));
   ASSERT_GT(UpperCase(spoiled), UpperCase(kHelper));
   distfix::InstallerParts parts = distfix::Split(Dist());
   ASSERT_EQ(parts.crcs.size(), files.size());
@@ -673,7 +673,7 @@ TEST_F(InstallTest, AFileThatDoesNotMatchItsCrcStopsTheExtractionAndLeavesNothin
   sim::Script(script);
   SetupRun();
   ExpectNothingInstalled();
-  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.HLP"));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\GUIDE.HLP"));
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" + kHelper));
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
@@ -697,8 +697,8 @@ TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMen
     bool atLastPrompt;  // killed while the restart prompt is up instead
   };
   const Case cases[] = {
-      {"while QUELMAR.LIB is written", true, false, tmpStartingWith("LL", 2048), false},
-      {"while QUELMAR.LIB is written, 95 family", false, false, tmpStartingWith("LL", 2048), false},
+      {"while SHAPES.LIB is written", true, false, tmpStartingWith("LL", 2048), false},
+      {"while SHAPES.LIB is written, 95 family", false, false, tmpStartingWith("LL", 2048), false},
       {"while the new main executable is written in an upgrade", true, true, tmpStartingWith("MZ", 4096), false},
       {"while the new main executable is written in an upgrade, 95 family", false, true, tmpStartingWith("MZ", 4096),
        false},
@@ -763,7 +763,7 @@ TEST_F(InstallTest, FilesInUseOutsideTheDestinationAreReplacedWhereTheyBelongAtT
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     StartFamily(nt);
     EarlierInstallationElsewhereEntry();
-    for (const std::string& name : {std::string("QUELMAR.HLP"), kHelper}) {
+    for (const std::string& name : {std::string("GUIDE.HLP"), kHelper}) {
       sim::WriteFile(TargetOf(name), "an older version");
       sim::SetInUse(TargetOf(name));
     }
@@ -773,19 +773,19 @@ TEST_F(InstallTest, FilesInUseOutsideTheDestinationAreReplacedWhereTheyBelongAtT
     sim::Script(script);
     SetupRun();
     ASSERT_TRUE(sim::ScriptDone());
-    EXPECT_EQ(sim::ReadFile(TargetOf("QUELMAR.HLP")), "an older version");
-    for (const std::string& name : {std::string("QUELMAR.HLP"), kHelper, std::string("QUELMAR.$$$"), kHelperStandIn}) {
+    EXPECT_EQ(sim::ReadFile(TargetOf("GUIDE.HLP")), "an older version");
+    for (const std::string& name : {std::string("GUIDE.HLP"), kHelper, std::string("GUIDE.$$$"), kHelperStandIn}) {
       EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + name)) << name;
     }
-    EXPECT_TRUE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.$$$"));
+    EXPECT_TRUE(sim::Exists("C:\\WINDOWS\\Help\\GUIDE.$$$"));
     sim::Restart();
     if (nt) {
       ExpectProductInstalled();
     } else {
-      EXPECT_EQ(sim::ReadFile(TargetOf("QUELMAR.HLP")), Product()["QUELMAR.HLP"]);
+      EXPECT_EQ(sim::ReadFile(TargetOf("GUIDE.HLP")), Product()["GUIDE.HLP"]);
       EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" + ShortAlias(kHelper)), Product()[kHelper]);
     }
-    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.$$$"));
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\GUIDE.$$$"));
     EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" + kHelperStandIn));
   }
 }
@@ -852,7 +852,7 @@ TEST_F(InstallTest, TheRegistryScriptThatTheRestartPutsInPlaceIsTheLatestRuns) {
 // it made; a file that was there before is as it was or whole.
 TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
   EarlierInstallationElsewhereEntry();
-  sim::WriteFile(TargetOf("QUELMAR.HLP"), "the help of an earlier version");
+  sim::WriteFile(TargetOf("GUIDE.HLP"), "the help of an earlier version");
   uint64_t archive = 0, stream = 0;
   for (int k = 1; k <= 5; ++k) {
     archive += std::filesystem::file_size(distfix::Volume(Dist(), k));
@@ -866,8 +866,8 @@ TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
   sim::Script(script);
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
-  const auto help = sim::ReadFile(TargetOf("QUELMAR.HLP"));
-  EXPECT_TRUE(help == "the help of an earlier version" || help == Product()["QUELMAR.HLP"]) << help.value_or("");
+  const auto help = sim::ReadFile(TargetOf("GUIDE.HLP"));
+  EXPECT_TRUE(help == "the help of an earlier version" || help == Product()["GUIDE.HLP"]) << help.value_or("");
   EXPECT_FALSE(sim::Exists(TargetOf(kHelper)));
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   EXPECT_FALSE(sim::Exists(kDest)) << "the folder the run made is gone";
@@ -1023,7 +1023,7 @@ TEST_F(ForeignFilesInstallTest, ARunStoppedAfterYesPutsEveryKeptFileBack) {
 // entry of an earlier installation anywhere it may be that one's, and the
 // installation replaces it without a question.
 TEST_F(InstallTest, AnotherProgramsFileInTheHelpFolderIsNamedAndKeptUnlessAnInstallationIsRegistered) {
-  const std::string help = TargetOf("QUELMAR.HLP");
+  const std::string help = TargetOf("GUIDE.HLP");
   for (const bool registered : {false, true}) {
     SCOPED_TRACE(registered ? "an earlier installation registered" : "no installation registered");
     SetUp();
@@ -1049,9 +1049,9 @@ TEST_F(InstallTest, AnotherProgramsFileInTheHelpFolderIsNamedAndKeptUnlessAnInst
 }
 
 TEST(ForeignFilesText, NamesFilesOutsideTheDirectoryByTheirPaths) {
-  EXPECT_EQ(ForeignFilesText("D:\\APPS", {"D:\\APPS\\README.TXT", "C:\\WINDOWS\\Help\\QUELMAR.HLP"}),
+  EXPECT_EQ(ForeignFilesText("D:\\APPS", {"D:\\APPS\\README.TXT", "C:\\WINDOWS\\Help\\GUIDE.HLP"}),
             "The installation into D:\\APPS would replace files of another program:\r\n\r\nREADME.TXT\r\n"
-            "C:\\WINDOWS\\Help\\QUELMAR.HLP\r\n\r\nEach of them will be kept as a copy beside it and put back when "
+            "C:\\WINDOWS\\Help\\GUIDE.HLP\r\n\r\nEach of them will be kept as a copy beside it and put back when "
             QM_ProductName " is removed.\r\n\r\nDo you want to install " QM_ProductName " into this directory anyway?");
 }
 
