@@ -21,16 +21,25 @@
 #include "case_name.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
+#include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/stand_ins.h"
 #include "sim_fixture.h"
+#include "qm_product.h"
+#include "tests/native/short_name.h"
 #include "ui/meter.h"
 
 namespace {
 
-const std::string Dest = "C:\\Program Files\\Quelmar";
+const std::string Dest = "C:\\Program Files\\" QM_DefaultDestinationFolder;
 // Names that are already 8.3 keep their case in a short path, as on Windows.
-const std::string ShortDest = "C:\\PROGRA~1\\Quelmar";
+const std::string ShortDest = "C:\\PROGRA~1\\" + ShortAlias(QM_DefaultDestinationFolder);
+// The main executable, and the name it is written under beside an earlier one.
+const std::string Exe = QM_MainExeName;
+const std::string StandInExe = ChangeExtension(QM_MainExeName, ".$$$");
+// The one file that goes to the Windows folder: the product's name with "$$$.EXE".
+const std::string WindowsHelper = QM_ProductName "$$$.EXE";
+const std::string WindowsHelperStandIn = QM_ProductName "$$$.$$$";
 
 struct File {
   std::string name;
@@ -162,7 +171,7 @@ class ExtractTest : public SimTest {
   // destination.
   static std::string ImageTemporary() { return InDest("~QM00000.TMP"); }
 
-  static std::string ArchivePath() { return Dest + "\\Quelmar._BV"; }
+  static std::string ArchivePath() { return Dest + "\\" QM_ArchiveName; }
   static std::string InDest(const std::string& name) { return Dest + "\\" + name; }
   size_t StreamSize() const { return stream_.size(); }
 
@@ -177,7 +186,7 @@ TEST_F(ExtractTest, WorkedExampleSplitsTheImageAndCutsItToTheMainExecutable) {
   sim::ClearGdiCalls();
   FileMode = FileModeWriteOnly;
   EXPECT_EQ(RunStage(), 1);
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), exe);
+  EXPECT_EQ(sim::ReadFile(InDest(Exe)), exe);
   EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\HELP.HLP"), help);
   EXPECT_FALSE(sim::Exists(InDest("HELP.HLP"))) << "help files go to the Windows Help folder only";
@@ -187,7 +196,7 @@ TEST_F(ExtractTest, WorkedExampleSplitsTheImageAndCutsItToTheMainExecutable) {
   EXPECT_EQ(DecoderStreams->sinkWritten, 0) << "962 bytes never fill a block: only the flush writes them";
   EXPECT_TRUE(sim::GdiCalls().empty()) << "the meter does not move during decoding";
   EXPECT_EQ(FileCatalog.head, nullptr) << "the catalogue is released";
-  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
+  EXPECT_EQ(SetupConfig.MainExeName, Exe);
   EXPECT_TRUE(Temporaries(Dest).empty()) << "every file took its name";
   EXPECT_TRUE(Temporaries("C:\\WINDOWS\\Help").empty());
   EXPECT_TRUE(RenameLines().empty());
@@ -212,30 +221,30 @@ TEST_F(ExtractTest, AFileWhoseBytesAreNotItsCrcNeverTakesItsNameAndStopsTheStage
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\HELP.HLP"));
   EXPECT_FALSE(sim::Exists(InDest("README.TXT"))) << "nothing more is split";
   EXPECT_TRUE(Temporaries("C:\\WINDOWS\\Help").empty()) << "the copy is deleted";
-  EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe"))) << "the image never takes the main executable's name";
+  EXPECT_FALSE(sim::Exists(InDest(Exe))) << "the image never takes the main executable's name";
 }
 
 TEST_F(ExtractTest, SpecialNameGoesToTheWindowsFolderAndOthersToTheDestination) {
   const std::string special = Bytes(100, 5), lib = Bytes(120, 6);
-  Package(Bytes(64, 7), {{"QUELMAR!$$$.EXE", special}, {"Quelmar!$$$.ExeX", lib}, {"Guide.hlp", lib}});
+  Package(Bytes(64, 7), {{WindowsHelper, special}, {WindowsHelper + "X", lib}, {"Guide.hlp", lib}});
   EXPECT_EQ(RunStage(), 1);
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMAR!$$$.EXE"), special);
-  EXPECT_FALSE(sim::Exists(InDest("QUELMAR!$$$.EXE")));
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmar!$$$.ExeX")), lib);
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" + WindowsHelper), special);
+  EXPECT_FALSE(sim::Exists(InDest(WindowsHelper)));
+  EXPECT_EQ(sim::ReadFile(InDest(WindowsHelper + "X")), lib);
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\Guide.hlp"), lib) << "the extension is compared upper-cased";
 }
 
 TEST_F(ExtractTest, ReinstallWritesTheNewExecutableBesideTheOldOneWithARenameLine) {
-  sim::WriteFile(InDest("Quelmr.Exe"), "old executable");
+  sim::WriteFile(InDest(Exe), "old executable");
   const std::string exe = Bytes(400, 1), viewer = Bytes(300, 2);
   Package(exe, {{"VIEWER.DLL", viewer}});
   EXPECT_EQ(RunStage(), 1);
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), "old executable");
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.$$$")), exe) << "the cut is applied to the new file";
-  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.$$$");
+  EXPECT_EQ(sim::ReadFile(InDest(Exe)), "old executable");
+  EXPECT_EQ(sim::ReadFile(InDest(StandInExe)), exe) << "the cut is applied to the new file";
+  EXPECT_EQ(SetupConfig.MainExeName, StandInExe);
   EXPECT_TRUE(Temporaries(Dest).empty());
   EXPECT_EQ(RenameLines(),
-            (std::vector<std::string>{ShortDest + "\\Quelmr.Exe=" + ShortDest + "\\Quelmr.$$$"}));
+            (std::vector<std::string>{ShortDest + "\\" + Exe + "=" + ShortDest + "\\" + StandInExe}));
 }
 
 // A file in use is replaced at the next start of Windows in the folder it
@@ -256,8 +265,9 @@ const InUseCase InUseCases[] = {
      ShortDest + "\\VIEWER.DLL=" + ShortDest + "\\VIEWER.$$$"},
     {"a help file in use", "C:\\WINDOWS\\Help\\HELP.HLP", "HELP.HLP", "C:\\WINDOWS\\Help\\HELP.$$$",
      "C:\\WINDOWS\\Help\\HELP.HLP=C:\\WINDOWS\\Help\\HELP.$$$"},
-    {"the helper of the Windows folder in use", "C:\\WINDOWS\\QUELMAR!$$$.EXE", "QUELMAR!$$$.EXE",
-     "C:\\WINDOWS\\QUELMAR!$$$.$$$", "C:\\WINDOWS\\QUELMA~1.EXE=C:\\WINDOWS\\QUELMA~1.$$$"},
+    {"the helper of the Windows folder in use", "C:\\WINDOWS\\" + WindowsHelper, WindowsHelper,
+     "C:\\WINDOWS\\" + WindowsHelperStandIn,
+     "C:\\WINDOWS\\" + ShortAlias(WindowsHelper) + "=C:\\WINDOWS\\" + ShortAlias(WindowsHelperStandIn)},
 };
 class ExtractInUseTest : public ExtractTest, public testing::WithParamInterface<InUseCase> {};
 
@@ -338,7 +348,7 @@ TEST_F(ExtractTest, EmptyCatalogueLeavesTheWholeStreamInTheImage) {
   const std::string exe = Bytes(777, 4);
   Package(exe, {});
   EXPECT_EQ(RunStage(), 1);
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), exe);
+  EXPECT_EQ(sim::ReadFile(InDest(Exe)), exe);
   EXPECT_FALSE(sim::Exists(ArchivePath()));
 }
 
@@ -350,7 +360,7 @@ TEST_F(ExtractTest, EntriesAroundTheBlockSizeAreCopiedWhole) {
   EXPECT_EQ(sim::ReadFile(InDest("B.BIN")), block);
   EXPECT_EQ(sim::ReadFile(InDest("C.BIN")), blockAndOne);
   EXPECT_EQ(sim::ReadFile(InDest("D.BIN")), big);
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe"))->size(), 3000u);
+  EXPECT_EQ(sim::ReadFile(InDest(Exe))->size(), 3000u);
 }
 
 // The disk fills up: the stage says which file could not be written and
@@ -372,7 +382,7 @@ void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.what; }
 
 const FullDiskCase FullDiskCases[] = {
     {"the image", [](const ExtractTest&) { sim::FailWritesAfter(ExtractTest::ImageTemporary(), 4096); },
-     ExtractTest::InDest("Quelmr.Exe"), false},
+     ExtractTest::InDest(Exe), false},
     {"a split file", [](const ExtractTest&) { sim::FailWritesAfter(SecondTemporary, 1000); },
      ExtractTest::InDest("SECOND.BIN"), true},
     {"a file in use",
@@ -395,7 +405,7 @@ TEST_P(ExtractFullDiskTest, StopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
   Package(exe, {{"FIRST.BIN", first}, {"SECOND.BIN", second}});
   c.fault(*this);
   sim::Script({sim::Answer("Error",
-                           "Quelmar! was unable to install its files.\r\nThe file " + c.file + " cannot be written.",
+                           QM_ProductName " was unable to install its files.\r\nThe file " + c.file + " cannot be written.",
                            IDOK)});
   EXPECT_EQ(RunStage(), 0);
   EXPECT_FALSE(sim::Exists(ArchivePath()));
@@ -403,7 +413,7 @@ TEST_P(ExtractFullDiskTest, StopsTheStageAndNamesTheFileThatCouldNotBeWritten) {
   EXPECT_NE(sim::ReadFile(InDest("SECOND.BIN")), second.substr(0, 1000));
   EXPECT_FALSE(sim::Exists(SecondTemporary));
   EXPECT_FALSE(sim::Exists(InDest("SECOND.$$$")));
-  EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe")));
+  EXPECT_FALSE(sim::Exists(InDest(Exe)));
   EXPECT_NE(sim::ReadFile(ImageTemporary()), exe) << "the image is not cut";
   EXPECT_TRUE(RenameLines().empty());
 }
@@ -443,15 +453,15 @@ TEST_P(ExtractCancelTest, CancelWhileDecodingStopsBeforeTheSplit) {
   const std::string exe = Bytes(60000, 1), viewer = Bytes(40000, 2);
   Package(exe, {{"VIEWER.DLL", viewer}});
   sim::Script({sim::AfterPumps("Please Stand By...", 4, {sim::Press(2)}),
-               sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", c.answer)});
+               sim::Answer("Exit " QM_ProductName, QM_MsgConfirmExit, c.answer)});
   ArchiveCreatedByRun = c.archiveByRun;
   EXPECT_EQ(RunStage(), c.result);
   // The run's own archive is left to the termination clean-up, so that the
   // stage ends at once however large it is; any other goes with the stage.
   EXPECT_EQ(sim::Exists(ArchivePath()), c.answer == IDYES && c.archiveByRun);
   EXPECT_EQ(sim::Exists(InDest("VIEWER.DLL")), c.answer == IDNO);
-  const std::string image = sim::ReadFile(InDest(c.answer == IDYES ? "~QM00000.TMP" : "Quelmr.Exe")).value_or("");
-  EXPECT_EQ(sim::Exists(InDest("Quelmr.Exe")), c.answer == IDNO) << "a cut image never has the name";
+  const std::string image = sim::ReadFile(InDest(c.answer == IDYES ? "~QM00000.TMP" : Exe)).value_or("");
+  EXPECT_EQ(sim::Exists(InDest(Exe)), c.answer == IDNO) << "a cut image never has the name";
   if (c.answer == IDYES) {
     EXPECT_LT(image.size(), stream_.size()) << "the decoder stopped";
     EXPECT_EQ(image.size() % 2048, 0u) << "no flush after a Cancel";
@@ -466,11 +476,11 @@ TEST_P(ExtractCancelTest, CancelWhileDecodingStopsBeforeTheSplit) {
 TEST_F(ExtractTest, MissingArchiveIsReportedAndNothingIsSplit) {
   Package(Bytes(400, 1), {{"VIEWER.DLL", Bytes(10, 2)}});
   DeleteFileA(ArchivePath().c_str());
-  sim::Script({sim::Answer("Error", "Quelmar! was unable to install its files.", IDOK)});
+  sim::Script({sim::Answer("Error", QM_ProductName " was unable to install its files.", IDOK)});
   EXPECT_EQ(RunStage(), 0);
   EXPECT_FALSE(sim::Exists(InDest("VIEWER.DLL")));
   EXPECT_EQ(sim::ReadFile(ImageTemporary()), "") << "the image was created and stays for the clean-up";
-  EXPECT_FALSE(sim::Exists(InDest("Quelmr.Exe")));
+  EXPECT_FALSE(sim::Exists(InDest(Exe)));
 }
 
 TEST_F(ExtractTest, ArchiveThatCannotBeOpenedIsReportedAndNothingIsSplit) {
@@ -480,7 +490,7 @@ TEST_F(ExtractTest, ArchiveThatCannotBeOpenedIsReportedAndNothingIsSplit) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   sim::Script({sim::Answer("Error",
-                           "Quelmar! was unable to install its files.\r\nThe file " + ArchivePath() +
+                           QM_ProductName " was unable to install its files.\r\nThe file " + ArchivePath() +
                                " cannot be opened.",
                            IDOK)});
   EXPECT_EQ(RunStage(), 0);
@@ -491,16 +501,16 @@ TEST_F(ExtractTest, ArchiveThatCannotBeOpenedIsReportedAndNothingIsSplit) {
 
 TEST_F(ExtractTest, ImageThatCannotBeCreatedEndsTheStageSilently) {
   Package(Bytes(400, 1), {{"VIEWER.DLL", Bytes(10, 2)}});
-  sim::WriteFile(InDest("Quelmr.Exe"), "old");
+  sim::WriteFile(InDest(Exe), "old");
   sim::SetInUse(ImageTemporary());  // cannot be created
   EXPECT_EQ(RunStage(), 0);
   EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded";
-  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
+  EXPECT_EQ(SetupConfig.MainExeName, Exe);
   EXPECT_TRUE(RenameLines().empty()) << "no line names a file that was not written";
 }
 
 TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) {
-  sim::WriteFile(InDest("Quelmr.Exe"), "old");
+  sim::WriteFile(InDest(Exe), "old");
   Package(Bytes(400, 1), {});
   CloseRenameList();
   const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
@@ -509,7 +519,7 @@ TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) 
   EXPECT_EQ(sim::LiveGdiObjects(), objects);
   EXPECT_EQ(sim::LiveDcs(), dcs);
   EXPECT_EQ(FileMode, FileModeReadWrite);
-  EXPECT_EQ(StandInsWritten(), std::vector<std::string>{InDest("Quelmr.$$$")}) << "so the clean-up removes it";
+  EXPECT_EQ(StandInsWritten(), std::vector<std::string>{InDest(StandInExe)}) << "so the clean-up removes it";
 }
 
 // The destination folder is deleted while the archive is decoded: the image
@@ -524,7 +534,7 @@ TEST_F(ExtractTest, ADestinationDeletedWhileDecodingEndsTheStageWithAnErrorNamin
     DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
     ADD_FAILURE() << "no exception";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Path(), Dest + "\\Quelmr.Exe");
+    EXPECT_EQ(e.Path(), Dest + "\\" + Exe);
     EXPECT_EQ(FileFailureText(e.Path(), e.Code()), "The folder " + Dest + " does not exist.");
   }
   EXPECT_EQ(sim::LiveGdiObjects(), objects);
@@ -536,7 +546,7 @@ TEST_F(ExtractTest, WithAMatchingBlockTheStageRunsAsWithout) {
   Package(exe, {{"VIEWER.DLL", viewer}});
   StateInABlock(ArchiveSize(), StreamCrc());
   EXPECT_EQ(RunStage(), 1);
-  EXPECT_EQ(sim::ReadFile(InDest("Quelmr.Exe")), exe);
+  EXPECT_EQ(sim::ReadFile(InDest(Exe)), exe);
   EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), viewer);
   EXPECT_TRUE(DecoderStreams->checks.active);
 }

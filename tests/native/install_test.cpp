@@ -16,6 +16,7 @@
 #include "setup/config.h"
 #include "setup/exit_codes.h"
 #include "setup/install_record.h"
+#include "setup/paths.h"
 #include "setup/setup_run.h"
 #include "ui/destination.h"
 #include "sim_fixture.h"
@@ -23,11 +24,30 @@
 #include "tests/native/dist_fixture.h"
 #include "tests/native/installed_system.h"
 #include "tests/native/pe_fixture.h"
+#include "tests/native/short_name.h"
 #include "tools/mkdist/packer.h"
 
 namespace {
 
-const char* const kDest = "C:\\PROGRAM FILES\\QUELMAR";
+// The destination the installer proposes, as it records it: the product's
+// own folder under Program Files, upper-cased.
+const std::string kDestination = UpperCase("C:\\Program Files\\" QM_DefaultDestinationFolder);
+const char* const kDest = kDestination.c_str();
+// The destination as short names spell it.
+const std::string kShortDest = "C:\\PROGRA~1\\" + ShortAlias(UpperCase(QM_DefaultDestinationFolder));
+// The main executable, and the name it is written under beside an earlier one.
+const std::string kExe = QM_MainExeName;
+const std::string kStandInExe = ChangeExtension(QM_MainExeName, ".$$$");
+// The one file that goes to the Windows folder (the product's name with
+// "$$$.EXE"), and its stand-in there.
+const std::string kHelper = QM_ProductName "$$$.EXE";
+const std::string kHelperStandIn = QM_ProductName "$$$.$$$";
+// The program group the installer proposes and the shortcut in it.
+const std::string kGroupPath = std::string(kPrograms) + "\\" QM_MakerFolder "\\" QM_ShortcutName;
+const std::string kShortcut = kGroupPath + "\\" QM_ShortcutName ".LNK";
+
+// Volume `k` of the distribution by its name.
+std::string VolumeName(int k) { return distfix::Volume("", k).filename().string(); }
 
 // A small product with a file of every kind the extraction treats apart.
 std::map<std::string, std::string> Product() {
@@ -35,20 +55,23 @@ std::map<std::string, std::string> Product() {
   for (int i = 0; i < 300; ++i) exe += "code block " + std::to_string(i * 7919 % 1000) + "; ";
   std::string dll(5000, '\0');
   for (size_t i = 0; i < dll.size(); ++i) dll[i] = static_cast<char>((i * 37 + i / 100) & 0xFF);
-  return {
+  std::map<std::string, std::string> product = {
       {QM_MainExeName, exe},
       {"QMHOOK.DLL", dll},
-      {"QUELMAR.HLP", "help topics\r\n"},
+      {"GUIDE.HLP", "help topics\r\n"},
       {"DESKTOP.DTP", "desktop layout 1\r\n"},
-      {"QUELMAR.LIB", std::string(2049, 'L')},
-      {"QUELMAR!$$$.EXE", "the file for the Windows folder"},
-      {QM_TaskManagerName, "Quelmar's task manager"},
+      {"SHAPES.LIB", std::string(2049, 'L')},
+      {kHelper, "the file for the Windows folder"},
+      {QM_TaskManagerName, "the product's task manager"},
       {QM_RegistryScriptName, "REGEDIT4\r\n"},
       {QM_DriverName, "driver"},
       {"UnInstal.Exe", "uninstaller"},
       {"README.TXT", ""},
       {"README.DOC", "the document"},
   };
+  // The shell program, when the product names another file than the main executable.
+  product.emplace(QM_ShellProgramName, "the shell program");
+  return product;
 }
 
 class InstallTest : public SimTest {
@@ -84,7 +107,7 @@ class InstallTest : public SimTest {
     options.output = sim::HostPath("D:\\DIST");
     options.disks = disks;
     packer::Build(options);
-    sim::WriteFile("C:\\WINDOWS\\TaskMan.Exe", "the system's task manager");
+    sim::WriteFile("C:\\WINDOWS\\" QM_TaskManagerName, "the system's task manager");
     sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=Explorer.exe\r\n");
     CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
     CreateDirectoryA("C:\\WINDOWS\\System32", nullptr);
@@ -94,9 +117,9 @@ class InstallTest : public SimTest {
   }
 
   static sim::Step InsertDisk(int k) {
-    sim::Step step = sim::Answer("Quelmar!", "Please Insert Disk number " + std::to_string(k), IDOK);
+    sim::Step step = sim::Answer(QM_ProductName, "Please Insert Disk number " + std::to_string(k), IDOK);
     step.actions = {sim::Do([k] {
-      const std::string name = "Quelmr.00" + std::to_string(k);
+      const std::string name = VolumeName(k);
       sim::WriteFile("D:\\DIST\\DISK1\\" + name,
                      *sim::ReadFile("D:\\DIST\\DISK" + std::to_string(k) + "\\" + name));
     })};
@@ -123,7 +146,7 @@ class InstallTest : public SimTest {
   static std::vector<sim::Step> ThroughTheEnd(int disks = 5) {
     std::vector<sim::Step> steps = ThroughGroup(disks);
     steps.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-    steps.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    steps.push_back(sim::Answer(QM_ProductName, ShortCompletionText(), IDNO));
     return steps;
   }
 
@@ -146,10 +169,10 @@ class InstallTest : public SimTest {
   // Every product file where it belongs, byte for byte.
   static void ExpectProductInstalled() {
     for (const auto& [name, bytes] : Product()) {
-      if (name == "QUELMAR.HLP") {
-        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\QUELMAR.HLP"), bytes);
-      } else if (name == "QUELMAR!$$$.EXE") {
-        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMAR!$$$.EXE"), bytes);
+      if (name == "GUIDE.HLP") {
+        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\GUIDE.HLP"), bytes);
+      } else if (name == kHelper) {
+        EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" + kHelper), bytes);
       } else {
         EXPECT_EQ(Installed(name), bytes) << name;
       }
@@ -162,14 +185,14 @@ class InstallTest : public SimTest {
     for (const auto& [name, bytes] : Product()) {
       EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + name)) << name;
     }
-    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" QM_ArchiveName));
     EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
   }
 
   // Where the product file `name` belongs.
   static std::string TargetOf(const std::string& name) {
-    if (name == "QUELMAR.HLP") return "C:\\WINDOWS\\Help\\" + name;
-    if (name == "QUELMAR!$$$.EXE") return "C:\\WINDOWS\\" + name;
+    if (name == "GUIDE.HLP") return "C:\\WINDOWS\\Help\\" + name;
+    if (name == kHelper) return "C:\\WINDOWS\\" + name;
     return std::string(kDest) + "\\" + name;
   }
 
@@ -189,7 +212,7 @@ class InstallTest : public SimTest {
 
   // The disks a run inserted are taken out again for the next run.
   static void TakeDisksOut() {
-    for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\Quelmr.00" + std::to_string(k)).c_str());
+    for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\" + VolumeName(k)).c_str());
   }
 
   // After a run that was killed: every product file under its own name is
@@ -222,8 +245,8 @@ class InstallTest : public SimTest {
 TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
   std::vector<sim::Step> script = ThroughGroup();
   script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}));
-  script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
-  script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDYES));
+  script.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDNO));
+  script.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDYES));
   sim::Script(script);
   SetupRun();
 
@@ -231,48 +254,48 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
   // the main executable cut back to its own length.
   const auto product = Product();
   for (const auto& [name, bytes] : product) {
-    if (name == "QUELMAR.HLP") {
-      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\QUELMAR.HLP"), bytes);
-      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\QUELMAR.HLP"));
-    } else if (name == "QUELMAR!$$$.EXE") {
-      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMAR!$$$.EXE"), bytes);
+    if (name == "GUIDE.HLP") {
+      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Help\\GUIDE.HLP"), bytes);
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\GUIDE.HLP"));
+    } else if (name == kHelper) {
+      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" + kHelper), bytes);
     } else {
       EXPECT_EQ(Installed(name), bytes) << name;
     }
   }
-  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" QM_ArchiveName));
 
   // The shortcut, the group folder recorded, the uninstall entry and the shell.
-  const auto link = sim::ReadShortcut(std::string(kPrograms) + "\\Brevanto\\Quelmar!\\Quelmar!.LNK");
+  const auto link = sim::ReadShortcut(kShortcut);
   ASSERT_TRUE(link.has_value());
-  EXPECT_EQ(link->path, std::string(kDest) + "\\Quelmr.Exe");
+  EXPECT_EQ(link->path, std::string(kDest) + "\\" + kExe);
   EXPECT_EQ(link->workingDir, kDest);
   EXPECT_EQ(link->showCmd, 1);
   EXPECT_EQ(sim::RegGetString(HKEY_CURRENT_USER, QM_MakerRegistryKey "\\" QM_ShortcutName, "LNKDir"),
-            std::string(kPrograms) + "\\Brevanto\\Quelmar!");
-  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Quelmar!");
+            kGroupPath);
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), QM_ProductName);
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"),
             "\"" + std::string(kDest) + "\\UnInstal.Exe\"");
-  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + std::string(kDest) + "\\Quelmr.Exe\"");
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "\"" + std::string(kDest) + "\\" QM_ShellProgramName "\"");
 
   // The driver, the Task Manager as Winlogon's (the Windows folder's file
   // untouched, no backup), and the registry script waiting for the next
   // start.
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS"), "driver");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\System32\\Drivers\\" QM_DriverName), "driver");
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"),
-            "\"" + std::string(kDest) + "\\TaskMan.Exe\"");
+            "\"" + std::string(kDest) + "\\" QM_TaskManagerName "\"");
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\TaskMang.Exe"));
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "the system's task manager");
-  EXPECT_EQ(Installed("Quelmr1.Reg"), "REGEDIT4\r\n");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_TaskManagerName), "the system's task manager");
+  EXPECT_EQ(Installed(QM_RegistryScriptCopyName), "REGEDIT4\r\n");
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
-            "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\PROGRA~1\\QUELMAR\\Quelmr1.Reg\r\n");
+            "[Rename]\r\nC:\\WINDOWS\\" QM_RegistryScriptName "=" + kShortDest + "\\" QM_RegistryScriptCopyName "\r\n");
   ASSERT_EQ(sim::PendingMoves().size(), 1u);
-  EXPECT_EQ(sim::PendingMoves()[0].target, "C:\\WINDOWS\\Quelmr.Reg");
+  EXPECT_EQ(sim::PendingMoves()[0].target, "C:\\WINDOWS\\" QM_RegistryScriptName);
 
   // No restart; the product started in its folder.
   EXPECT_EQ(sim::RebootRequests(), 0);
   ASSERT_EQ(sim::ShellExecutes().size(), 1u);
-  EXPECT_EQ(sim::ShellExecutes()[0].file, std::string(kDest) + "\\Quelmr.Exe");
+  EXPECT_EQ(sim::ShellExecutes()[0].file, std::string(kDest) + "\\" + kExe);
   EXPECT_EQ(sim::ShellExecutes()[0].dir, kDest);
   EXPECT_EQ(sim::LiveDcs(), 0);
 }
@@ -283,22 +306,22 @@ TEST_F(InstallTest, ASecondInstallationWritesTheNewExecutableBesideTheOldAndAsks
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
   sim::WriteFile(std::string(kDest) + "\\DESKTOP.DTP", "the user's own layout");
-  sim::WriteFile(std::string(kDest) + "\\Quelmr.Exe", "the running old version");
-  for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\Quelmr.00" + std::to_string(k)).c_str());
+  sim::WriteFile(std::string(kDest) + "\\" + kExe, "the running old version");
+  for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\" + VolumeName(k)).c_str());
 
   ResetSetupState();
   std::vector<sim::Step> second = ThroughGroup();
   second.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-  second.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+  second.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDYES));
   sim::Script(second);
   SetupRun();
 
-  EXPECT_EQ(Installed("Quelmr.Exe"), "the running old version");
-  EXPECT_EQ(Installed("Quelmr.$$$"), Product()["Quelmr.Exe"]);
+  EXPECT_EQ(Installed(kExe), "the running old version");
+  EXPECT_EQ(Installed(kStandInExe), Product()[kExe]);
   EXPECT_EQ(Installed("DESKTOP.DTP"), "the user's own layout");
   EXPECT_EQ(Installed("QMHOOK.DLL"), Product()["QMHOOK.DLL"]);
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
-            "[Rename]\r\nC:\\PROGRA~1\\QUELMAR\\Quelmr.Exe=C:\\PROGRA~1\\QUELMAR\\Quelmr.$$$\r\n");
+            "[Rename]\r\n" + kShortDest + "\\" + kExe + "=" + kShortDest + "\\" + kStandInExe + "\r\n");
   EXPECT_EQ(sim::RebootRequests(), 1);
   EXPECT_TRUE(sim::ShellExecutes().empty());
 }
@@ -316,8 +339,8 @@ TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDelete
     std::string exeAfterRestart;
   };
   const Case cases[] = {
-      {"second run to the end", false, Product()["Quelmr.Exe"]},
-      {"second run cancelled while uncompressing", true, Product()["Quelmr.Exe"]},
+      {"second run to the end", false, Product()[kExe]},
+      {"second run cancelled while uncompressing", true, Product()[kExe]},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,29 +350,29 @@ TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDelete
     config.msPerTickQuery = PumpIntervalMs;  // the decoder pumps at every block it reads
     StartWith(config);
     EarlierInstallationEntry();
-    sim::WriteFile(std::string(kDest) + "\\Quelmr.Exe", "the old version");
-    sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
+    sim::WriteFile(std::string(kDest) + "\\" + kExe, "the old version");
+    sim::WriteFile("C:\\WINDOWS\\" QM_RegistryScriptName, "the old script");
 
     std::vector<sim::Step> first = ThroughGroup();
     first.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
-    first.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
-    first.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+    first.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDNO));
+    first.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
     sim::Script(first);
     SetupRun();
     ASSERT_TRUE(sim::ScriptDone());
-    for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\Quelmr.00" + std::to_string(k)).c_str());
+    for (int k = 2; k <= 5; ++k) DeleteFileA(("D:\\DIST\\DISK1\\" + VolumeName(k)).c_str());
 
     ResetSetupState();
     std::vector<sim::Step> second = ThroughGroup();
     if (c.cancelSecond) {
       second.pop_back();  // the program group is never reached
       second.push_back(sim::AfterPumps("Please Stand By...", 2, {sim::Press(2)}));
-      second.push_back(sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES));
-      second.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+      second.push_back(sim::Answer("Exit " QM_ProductName, QM_MsgConfirmExit, IDYES));
+      second.push_back(sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK));
     } else {
       second.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
-      second.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
-      second.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+      second.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDNO));
+      second.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
     }
     sim::Script(second);
     SetupRun();
@@ -357,14 +380,14 @@ TEST_F(InstallTest, ASecondRunBeforeTheRestartNeverLeavesTheMainExecutableDelete
     if (c.cancelSecond) {
       const auto& events = sim::Events();
       EXPECT_NE(std::find(events.begin(), events.end(), "end PROGRESS 0"), events.end()) << "cancelled while uncompressing";
-      EXPECT_EQ(Installed("Quelmr.$$$"), Product()["Quelmr.Exe"]) << "the first run's stand-in stays";
+      EXPECT_EQ(Installed(kStandInExe), Product()[kExe]) << "the first run's stand-in stays";
       EXPECT_EQ(Temporaries(), std::vector<std::string>{});
     }
 
     sim::Restart();
-    EXPECT_EQ(Installed("Quelmr.Exe"), c.exeAfterRestart);
-    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$"));
-    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), Product()["Quelmr.Reg"]) << "the first run's line stands";
+    EXPECT_EQ(Installed(kExe), c.exeAfterRestart);
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + kStandInExe));
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_RegistryScriptName), Product()[QM_RegistryScriptName]) << "the first run's line stands";
   }
 }
 
@@ -375,18 +398,18 @@ TEST_F(InstallTest, TheRegistryScriptReachesTheWindowsFolderFromAnotherDriveAtTh
   for (const bool nt : {true, false}) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     StartFamily(nt);
-    sim::WriteFile("C:\\WINDOWS\\Quelmr.Reg", "the old script");
+    sim::WriteFile("C:\\WINDOWS\\" QM_RegistryScriptName, "the old script");
     std::vector<sim::Step> script = ThroughGroup();
-    script[0] = sim::OnDialog("Destination Directory", {sim::SetText(104, "D:\\QUELMAR"), sim::Press(1)});
+    script[0] = sim::OnDialog("Destination Directory", {sim::SetText(104, "D:\\" QM_DefaultDestinationFolder), sim::Press(1)});
     script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
-    script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+    script.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDYES));
     sim::Script(script);
     SetupRun();
-    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\nC:\\WINDOWS\\Quelmr.Reg=C:\\WINDOWS\\Quelmr.$$$\r\n");
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\nC:\\WINDOWS\\" QM_RegistryScriptName "=C:\\WINDOWS\\" + ChangeExtension(QM_RegistryScriptName, ".$$$") + "\r\n");
     sim::Restart();
-    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), Product()["Quelmr.Reg"]);
-    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Quelmr.$$$"));
-    EXPECT_FALSE(sim::Exists("D:\\QUELMAR\\Quelmr1.Reg")) << "no copy where no rename reaches";
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_RegistryScriptName), Product()[QM_RegistryScriptName]);
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" + ChangeExtension(QM_RegistryScriptName, ".$$$")));
+    EXPECT_FALSE(sim::Exists("D:\\" QM_DefaultDestinationFolder "\\" QM_RegistryScriptCopyName)) << "no copy where no rename reaches";
   }
 }
 
@@ -397,44 +420,44 @@ TEST_F(InstallTest, OnThe95FamilyTheShellGoesToSystemIniByItsShortPathAndNoDrive
   StartWith(config);
   std::vector<sim::Step> script = ThroughGroup();
   script.push_back(sim::OnDialog("Windows Interface", {sim::Check(104), sim::Press(1)}));
-  script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+  script.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDYES));
   sim::Script(script);
   SetupRun();
 
   char shell[256] = {};
   GetPrivateProfileStringA("boot", "shell", "", shell, sizeof shell, "C:\\WINDOWS\\SYSTEM.INI");
-  EXPECT_STREQ(shell, "C:\\PROGRA~1\\QUELMAR\\Quelmr.Exe");
-  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\System32\\Drivers\\CTRLQM.SYS"));
+  EXPECT_EQ(shell, kShortDest + "\\" + ShortAlias(QM_ShellProgramName));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\System32\\Drivers\\" QM_DriverName));
   EXPECT_FALSE(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell").has_value());
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMan.Exe"), "the system's task manager");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_TaskManagerName), "the system's task manager");
   EXPECT_EQ(sim::RebootRequests(), 1);
 }
 
 TEST_F(InstallTest, ADriveTooSmallIsRefusedBeforeAnythingIsWritten) {
   sim::SetFreeSpace('C', 16 * 1024);
-  sim::Step full = sim::AnswerAny("Quelmar!", IDNO);
+  sim::Step full = sim::AnswerAny(QM_ProductName, IDNO);
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
                sim::OnDialog("License Agreement", {sim::Press(1)}), full,
-               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
   SetupRun();
   const auto& events = sim::Events();
   const auto box = std::find_if(events.begin(), events.end(), [](const std::string& e) {
-    return e.find("There is not enough free space on drive C: to install Quelmar!.") != std::string::npos;
+    return e.find("There is not enough free space on drive C: to install " QM_ProductName ".") != std::string::npos;
   });
   EXPECT_NE(box, events.end());
-  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
-  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.Exe"));
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" QM_ArchiveName));
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + kExe));
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
 }
 
 TEST_F(InstallTest, CancelWhileCopyingRemovesThePartialArchiveAndKeepsNothing) {
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
                sim::OnDialog("License Agreement", {sim::Press(1)}),
-               sim::Answer("Quelmar!", "Please Insert Disk number 2", IDCANCEL),
-               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+               sim::Answer(QM_ProductName, "Please Insert Disk number 2", IDCANCEL),
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
   SetupRun();
-  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
-  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.Exe"));
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" QM_ArchiveName));
+  EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + kExe));
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"), "[Rename]\r\n");
 }
 
@@ -452,7 +475,7 @@ TEST_F(InstallTest, DistributionsOfOneThreeAndSixVolumesAskForEachFurtherDiskOnc
     for (const auto& e : sim::Events()) prompts += e.find("Please Insert Disk number") != std::string::npos;
     EXPECT_EQ(prompts, disks - 1);
     ExpectProductInstalled();
-    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmar._BV"));
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" QM_ArchiveName));
   }
 }
 
@@ -460,17 +483,17 @@ TEST_F(InstallTest, AFlippedByteOnDiskThreeIsReportedByItsNumberAndAGoodCopyLets
   const distfix::Bytes good = distfix::ReadAll(distfix::Volume(Dist(), 3));
   distfix::FlipByte(distfix::Volume(Dist(), 3), good.size() / 2);
   std::vector<sim::Step> script = ThroughCopying(3);  // disk 3 goes in damaged
-  sim::Step question = sim::Answer("Quelmar!", DamagedDiskText(3, "Quelmr.003"), IDYES);
+  sim::Step question = sim::Answer(QM_ProductName, DamagedDiskText(3, VolumeName(3)), IDYES);
   question.type = MB_YESNO;
   question.actions = {sim::Do([&good] {
-    sim::WriteFile("D:\\DIST\\DISK1\\Quelmr.003", std::string(good.begin(), good.end()));
+    sim::WriteFile("D:\\DIST\\DISK1\\" + VolumeName(3), std::string(good.begin(), good.end()));
   })};
   script.push_back(question);
   script.push_back(InsertDisk(4));
   script.push_back(InsertDisk(5));
   script.push_back(sim::OnDialog("Program Group", {sim::Press(1)}));
   script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-  script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+  script.push_back(sim::Answer(QM_ProductName, ShortCompletionText(), IDNO));
   sim::Script(script);
   SetupRun();
   ExpectProductInstalled();
@@ -479,8 +502,8 @@ TEST_F(InstallTest, AFlippedByteOnDiskThreeIsReportedByItsNumberAndAGoodCopyLets
 TEST_F(InstallTest, GivingUpOnADamagedDiskTerminatesTheInstallation) {
   distfix::FlipByte(distfix::Volume(Dist(), 2), 10);
   std::vector<sim::Step> script = ThroughCopying(2);
-  script.push_back(sim::Answer("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDNO));
-  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+  script.push_back(sim::Answer(QM_ProductName, DamagedDiskText(2, VolumeName(2)), IDNO));
+  script.push_back(sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK));
   sim::Script(script);
   SetupRun();
   ExpectNothingInstalled();
@@ -488,8 +511,8 @@ TEST_F(InstallTest, GivingUpOnADamagedDiskTerminatesTheInstallation) {
 
 TEST_F(InstallTest, AFlippedByteInTheProgramImageIsRefusedBeforeAnythingIsWritten) {
   distfix::FlipByte(distfix::Setup(Dist()), 1000);
-  sim::Script({sim::Answer("Quelmar!", DamagedInstallerText(), IDOK),
-               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  sim::Script({sim::Answer(QM_ProductName, DamagedInstallerText(), IDOK),
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
   SetupRun();
   for (const auto& e : sim::Events()) EXPECT_EQ(e.rfind("dialog ", 0), std::string::npos) << "no stage runs: " << e;
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI")) << "not even the rename list's header";
@@ -529,8 +552,8 @@ TEST_F(InstallTest, AChangedCatalogueByteOfASignedSetupIsRefusedBeforeAnythingIs
   const PayloadPlace place = LocatePayload(setup.size(), pefix::Over(setup));
   ASSERT_TRUE(place.Signed());
   distfix::FlipByte(distfix::Setup(Dist()), place.end - 6 - 58 + 1);  // the last record's name
-  sim::Script({sim::Answer("Quelmar!", DamagedInstallerText(), IDOK),
-               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  sim::Script({sim::Answer(QM_ProductName, DamagedInstallerText(), IDOK),
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
   SetupRun();
   for (const auto& e : sim::Events()) EXPECT_EQ(e.rfind("dialog ", 0), std::string::npos) << "no stage runs: " << e;
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI")) << "not even the rename list's header";
@@ -545,7 +568,7 @@ TEST_F(InstallTest, ATruncatedArchiveStopsTheExtractionAtOnceAndTerminates) {
   distfix::CutArchiveKeepingTheBlockSound(Dist(), static_cast<uint32_t>(std::filesystem::file_size(distfix::Volume(Dist(), 1)) / 2));
   std::vector<sim::Step> script = ThroughCopying(1);
   script.push_back(sim::Answer("Error", ShortArchiveText(), IDOK));
-  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+  script.push_back(sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK));
   sim::Script(script);
   SetupRun();
   EXPECT_EQ(DecoderStreams->failure, StreamFailure::ArchiveShort);
@@ -556,8 +579,8 @@ TEST_F(InstallTest, ATruncatedArchiveStopsTheExtractionAtOnceAndTerminates) {
 // Each way a run can end has its own exit code, and only a finished
 // installation ends with 0.
 TEST_F(InstallTest, EachWayARunEndsHasItsExitCode) {
-  const sim::Step confirmExit = sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES);
-  const sim::Step terminated = sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK);
+  const sim::Step confirmExit = sim::Answer("Exit " QM_ProductName, QM_MsgConfirmExit, IDYES);
+  const sim::Step terminated = sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK);
   struct Case {
     const char* name;
     std::function<void()> damage;
@@ -565,7 +588,7 @@ TEST_F(InstallTest, EachWayARunEndsHasItsExitCode) {
     int exitCode;
   };
   std::vector<sim::Step> damagedDisk = ThroughCopying(2);
-  damagedDisk.push_back(sim::Answer("Quelmar!", DamagedDiskText(2, "Quelmr.002"), IDNO));
+  damagedDisk.push_back(sim::Answer(QM_ProductName, DamagedDiskText(2, VolumeName(2)), IDNO));
   damagedDisk.push_back(terminated);
   std::vector<sim::Step> fileMismatch = ThroughCopying(5);
   fileMismatch.push_back(sim::AnswerAny("Error", IDOK));
@@ -580,13 +603,13 @@ TEST_F(InstallTest, EachWayARunEndsHasItsExitCode) {
        SetupCancelled},
       {"Cancel at a disk prompt", nullptr,
        {sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::OnDialog("License Agreement", {sim::Press(1)}),
-        sim::Answer("Quelmar!", "Please Insert Disk number 2", IDCANCEL), terminated},
+        sim::Answer(QM_ProductName, "Please Insert Disk number 2", IDCANCEL), terminated},
        SetupCancelled},
       {"a damaged disk given up", [] { distfix::FlipByte(distfix::Volume(Dist(), 2), 10); }, damagedDisk,
        SetupFailed},
       {"a drive too small", [] { sim::SetFreeSpace('C', 16 * 1024); },
        {sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::OnDialog("License Agreement", {sim::Press(1)}),
-        sim::AnswerAny("Quelmar!", IDNO), terminated},
+        sim::AnswerAny(QM_ProductName, IDNO), terminated},
        SetupFailed},
       {"a file that does not match its CRC",
        [] {
@@ -596,7 +619,7 @@ TEST_F(InstallTest, EachWayARunEndsHasItsExitCode) {
        },
        fileMismatch, SetupFailed},
       {"a damaged SETUP.EXE", [] { distfix::FlipByte(distfix::Setup(Dist()), 1000); },
-       {sim::Answer("Quelmar!", DamagedInstallerText(), IDOK), terminated}, SetupCouldNotStart},
+       {sim::Answer(QM_ProductName, DamagedInstallerText(), IDOK), terminated}, SetupCouldNotStart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -614,32 +637,44 @@ TEST_F(InstallTest, EachWayARunEndsHasItsExitCode) {
 // the run is refused before anything is written, not even the maker's key.
 TEST_F(InstallTest, ADistributionWithoutABlockIsRefusedBeforeAnythingIsWritten) {
   distfix::StripBlock(Dist());
-  sim::Script({sim::Answer("Quelmar!", DamagedInstallerText(), IDOK),
-               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+  sim::Script({sim::Answer(QM_ProductName, DamagedInstallerText(), IDOK),
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
   SetupRun();
   for (const auto& e : sim::Events()) EXPECT_EQ(e.rfind("dialog ", 0), std::string::npos) << "no stage runs: " << e;
   EXPECT_FALSE(HasDistributionBlock());
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI")) << "not even the rename list's header";
   EXPECT_FALSE(sim::Exists(kDest));
-  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Brevanto"));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, QM_MakerRegistryKey));
 }
 
 // A file whose bytes are not the CRC that the table states (the table and
 // block sealed anew, so that start-up cannot tell): the split never puts it
 // in place, and the run takes back every file it had put there before.
 TEST_F(InstallTest, AFileThatDoesNotMatchItsCrcStopsTheExtractionAndLeavesNothing) {
+  // The catalogue's files besides the main executable, in its order (by
+  // upper-cased name); the one spoiled is the last, which comes after the
+  // help file and the Windows folder's file.
+  std::vector<std::string> files;
+  for (const auto& [name, bytes] : Product()) {
+    if (name != kExe) files.push_back(name);
+  }
+  std::sort(files.begin(), files.end(),
+            [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+  const std::string spoiled = files.back();
+  ASSERT_GT(UpperCase(spoiled), UpperCase("GUIDE.HLP"));
+  ASSERT_GT(UpperCase(spoiled), UpperCase(kHelper));
   distfix::InstallerParts parts = distfix::Split(Dist());
-  ASSERT_EQ(parts.crcs.size(), 11u);
-  parts.crcs[7] ^= 1;  // README.DOC, after the help file and the Windows folder's file
+  ASSERT_EQ(parts.crcs.size(), files.size());
+  parts.crcs.back() ^= 1;
   distfix::Rejoin(Dist(), parts);
   std::vector<sim::Step> script = ThroughCopying(5);
-  script.push_back(sim::Answer("Error", FileMismatchText(std::string(kDest) + "\\README.DOC"), IDOK));
-  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+  script.push_back(sim::Answer("Error", FileMismatchText(TargetOf(spoiled)), IDOK));
+  script.push_back(sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK));
   sim::Script(script);
   SetupRun();
   ExpectNothingInstalled();
-  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.HLP"));
-  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\QUELMAR!$$$.EXE"));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\GUIDE.HLP"));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" + kHelper));
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
@@ -662,8 +697,8 @@ TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMen
     bool atLastPrompt;  // killed while the restart prompt is up instead
   };
   const Case cases[] = {
-      {"while QUELMAR.LIB is written", true, false, tmpStartingWith("LL", 2048), false},
-      {"while QUELMAR.LIB is written, 95 family", false, false, tmpStartingWith("LL", 2048), false},
+      {"while SHAPES.LIB is written", true, false, tmpStartingWith("LL", 2048), false},
+      {"while SHAPES.LIB is written, 95 family", false, false, tmpStartingWith("LL", 2048), false},
       {"while the new main executable is written in an upgrade", true, true, tmpStartingWith("MZ", 4096), false},
       {"while the new main executable is written in an upgrade, 95 family", false, true, tmpStartingWith("MZ", 4096),
        false},
@@ -678,14 +713,14 @@ TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMen
     StartWith(config);
     std::map<std::string, std::string> earlier;
     if (c.upgrade) {
-      earlier["Quelmr.Exe"] = "the old version";
+      earlier[kExe] = "the old version";
       EarlierInstallationEntry();
     }
     for (const auto& [name, bytes] : earlier) sim::WriteFile(TargetOf(name), bytes);
 
     std::vector<sim::Step> first = ThroughGroup();
     first.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-    sim::Step prompt = sim::Answer("Quelmar!", RestartPromptText(), IDNO);
+    sim::Step prompt = sim::Answer(QM_ProductName, RestartPromptText(), IDNO);
     prompt.actions = {sim::Do([] { throw sim::ProcessKilled(); })};
     if (c.atLastPrompt) first.push_back(prompt);
     sim::Script(first);
@@ -697,24 +732,24 @@ TEST_F(InstallTest, AKilledInstallationLosesNothingAndTheNextRunAndTheRestartMen
     if (c.atLastPrompt) {
       // Both forms of the replacement were there before the last prompt.
       sim::Restart();
-      EXPECT_EQ(Installed("Quelmr.Exe"), Product()["Quelmr.Exe"]);
-      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$"));
+      EXPECT_EQ(Installed(kExe), Product()[kExe]);
+      EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + kStandInExe));
       continue;
     }
     ResetSetupState();
     TakeDisksOut();
     std::vector<sim::Step> second = ThroughGroup();
     second.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-    second.push_back(c.upgrade ? sim::Answer("Quelmar!", RestartPromptText(), IDNO)
-                               : sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
-    if (c.upgrade) second.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+    second.push_back(c.upgrade ? sim::Answer(QM_ProductName, RestartPromptText(), IDNO)
+                               : sim::Answer(QM_ProductName, ShortCompletionText(), IDNO));
+    if (c.upgrade) second.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
     sim::Script(second);
     SetupRun();
     ASSERT_TRUE(sim::ScriptDone());
     EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << "the killed run's temporaries are gone";
     sim::Restart();
     ExpectProductInstalled();
-    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\Quelmr.$$$"));
+    EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + kStandInExe));
   }
 }
 
@@ -728,30 +763,30 @@ TEST_F(InstallTest, FilesInUseOutsideTheDestinationAreReplacedWhereTheyBelongAtT
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     StartFamily(nt);
     EarlierInstallationElsewhereEntry();
-    for (const char* name : {"QUELMAR.HLP", "QUELMAR!$$$.EXE"}) {
+    for (const std::string& name : {std::string("GUIDE.HLP"), kHelper}) {
       sim::WriteFile(TargetOf(name), "an older version");
       sim::SetInUse(TargetOf(name));
     }
     std::vector<sim::Step> script = ThroughGroup();
     script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-    script.push_back(sim::Answer("Quelmar!", ShortCompletionText(), IDNO));
+    script.push_back(sim::Answer(QM_ProductName, ShortCompletionText(), IDNO));
     sim::Script(script);
     SetupRun();
     ASSERT_TRUE(sim::ScriptDone());
-    EXPECT_EQ(sim::ReadFile(TargetOf("QUELMAR.HLP")), "an older version");
-    for (const char* name : {"QUELMAR.HLP", "QUELMAR!$$$.EXE", "QUELMAR.$$$", "QUELMAR!$$$.$$$"}) {
+    EXPECT_EQ(sim::ReadFile(TargetOf("GUIDE.HLP")), "an older version");
+    for (const std::string& name : {std::string("GUIDE.HLP"), kHelper, std::string("GUIDE.$$$"), kHelperStandIn}) {
       EXPECT_FALSE(sim::Exists(std::string(kDest) + "\\" + name)) << name;
     }
-    EXPECT_TRUE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.$$$"));
+    EXPECT_TRUE(sim::Exists("C:\\WINDOWS\\Help\\GUIDE.$$$"));
     sim::Restart();
     if (nt) {
       ExpectProductInstalled();
     } else {
-      EXPECT_EQ(sim::ReadFile(TargetOf("QUELMAR.HLP")), Product()["QUELMAR.HLP"]);
-      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\QUELMA~1.EXE"), Product()["QUELMAR!$$$.EXE"]);
+      EXPECT_EQ(sim::ReadFile(TargetOf("GUIDE.HLP")), Product()["GUIDE.HLP"]);
+      EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" + ShortAlias(kHelper)), Product()[kHelper]);
     }
-    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.$$$"));
-    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\QUELMAR!$$$.$$$"));
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\GUIDE.$$$"));
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" + kHelperStandIn));
   }
 }
 
@@ -777,8 +812,8 @@ TEST_F(InstallTest, StandInsOfTwoRunsBeforeOneRestartNeverMeetAndTheLaterRunWins
       for (const char* name : files) sim::SetInUse(TargetOf(name));
       std::vector<sim::Step> script = ThroughGroup();
       script.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
-      script.push_back(sim::Answer("Quelmar!", second ? RestartPromptText() : ShortCompletionText(), IDNO));
-      if (second) script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+      script.push_back(sim::Answer(QM_ProductName, second ? RestartPromptText() : ShortCompletionText(), IDNO));
+      if (second) script.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
       sim::Script(script);
       SetupRun();
       ASSERT_TRUE(sim::ScriptDone());
@@ -800,15 +835,15 @@ TEST_F(InstallTest, TheRegistryScriptThatTheRestartPutsInPlaceIsTheLatestRuns) {
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     StartFamily(nt);
     EarlierInstallationEntry();
-    sim::WriteFile(std::string(kDest) + "\\Quelmr1.Reg", "an earlier run's script");
+    sim::WriteFile(std::string(kDest) + "\\" QM_RegistryScriptCopyName, "an earlier run's script");
     std::vector<sim::Step> script = ThroughGroup();
     script.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Press(1)}));
-    script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDYES));
+    script.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDYES));
     sim::Script(script);
     SetupRun();
-    EXPECT_EQ(Installed("Quelmr1.Reg"), Product()["Quelmr.Reg"]);
+    EXPECT_EQ(Installed(QM_RegistryScriptCopyName), Product()[QM_RegistryScriptName]);
     sim::Restart();
-    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\Quelmr.Reg"), Product()["Quelmr.Reg"]);
+    EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_RegistryScriptName), Product()[QM_RegistryScriptName]);
   }
 }
 
@@ -817,7 +852,7 @@ TEST_F(InstallTest, TheRegistryScriptThatTheRestartPutsInPlaceIsTheLatestRuns) {
 // it made; a file that was there before is as it was or whole.
 TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
   EarlierInstallationElsewhereEntry();
-  sim::WriteFile(TargetOf("QUELMAR.HLP"), "the help of an earlier version");
+  sim::WriteFile(TargetOf("GUIDE.HLP"), "the help of an earlier version");
   uint64_t archive = 0, stream = 0;
   for (int k = 1; k <= 5; ++k) {
     archive += std::filesystem::file_size(distfix::Volume(Dist(), k));
@@ -827,13 +862,13 @@ TEST_F(InstallTest, ADiskThatFillsWhileSplittingLeavesNothingTheRunCreated) {
   sim::SetDiskSpace(archive + stream + 10 + 3000);
   std::vector<sim::Step> script = ThroughCopying(5);
   script.push_back(sim::AnswerAny("Error", IDOK));
-  script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+  script.push_back(sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK));
   sim::Script(script);
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
-  const auto help = sim::ReadFile(TargetOf("QUELMAR.HLP"));
-  EXPECT_TRUE(help == "the help of an earlier version" || help == Product()["QUELMAR.HLP"]) << help.value_or("");
-  EXPECT_FALSE(sim::Exists(TargetOf("QUELMAR!$$$.EXE")));
+  const auto help = sim::ReadFile(TargetOf("GUIDE.HLP"));
+  EXPECT_TRUE(help == "the help of an earlier version" || help == Product()["GUIDE.HLP"]) << help.value_or("");
+  EXPECT_FALSE(sim::Exists(TargetOf(kHelper)));
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   EXPECT_FALSE(sim::Exists(kDest)) << "the folder the run made is gone";
   EXPECT_FALSE(sim::Exists("C:\\PROGRAM FILES")) << "and its parent, which it made too";
@@ -850,20 +885,26 @@ TEST_F(InstallTest, ADriveRelativeDestinationIsRecordedAsItsFullPath) {
   config.driveDirs = {{'C', "C:\\APPS"}};  // C:'s own folder, the current directory lying on A:
   config.currentDir = "A:\\";
   StartWith(config);
+  // The entry names the product's folder on C: without a backslash.
+  const std::string kApps = "C:\\APPS\\" + UpperCase(QM_DefaultDestinationFolder);
+  // A path as a command line in a registry value names it: quoted when it holds a blank.
+  const auto command = [](const std::string& path) {
+    return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+  };
   std::vector<sim::Step> script = ThroughGroup();
-  script.front() = sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:QUELMAR"), sim::Press(1)});
+  script.front() = sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:" QM_DefaultDestinationFolder), sim::Press(1)});
   script.push_back(sim::OnDialog("Windows Interface", {sim::Check(104), sim::Press(1)}));
-  script.push_back(sim::Answer("Quelmar!", RestartPromptText(), IDNO));
-  script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+  script.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDNO));
+  script.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
   sim::Script(script);
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
-  EXPECT_EQ(DestinationDir, "C:\\APPS\\QUELMAR");
-  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "C:\\APPS\\QUELMAR\\UnInstal.Exe");
-  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), "C:\\APPS\\QUELMAR\\Quelmr.Exe");
-  const auto link = sim::ReadShortcut(std::string(kPrograms) + "\\Brevanto\\Quelmar!\\Quelmar!.LNK");
+  EXPECT_EQ(DestinationDir, kApps);
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), command(kApps + "\\UnInstal.Exe"));
+  EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell"), command(kApps + "\\" QM_ShellProgramName));
+  const auto link = sim::ReadShortcut(kShortcut);
   ASSERT_TRUE(link.has_value());
-  EXPECT_EQ(link->workingDir, "C:\\APPS\\QUELMAR");
+  EXPECT_EQ(link->workingDir, kApps);
 }
 
 // Another program's files where the user wants the product: three that
@@ -885,8 +926,8 @@ class ForeignFilesInstallTest : public InstallTest {
   static std::string In(const std::string& name) { return std::string(kDest) + "\\" + name; }
   // The question, naming the files in the order the installation meets them.
   static sim::Step Question(int answer) {
-    return sim::Answer("Quelmar!",
-                       ForeignFilesText(kDest, {In("README.TXT"), In("TaskMan.Exe"), In("UnInstal.Exe"), In("UnInstal.Ini")}),
+    return sim::Answer(QM_ProductName,
+                       ForeignFilesText(kDest, {In("README.TXT"), In(QM_TaskManagerName), In("UnInstal.Exe"), In("UnInstal.Ini")}),
                        answer);
   }
   // Each of the other program's files holds its own bytes, and no copy of
@@ -919,12 +960,12 @@ TEST_F(ForeignFilesInstallTest, YesKeepsEachFileAsACopyRecordedBeforeTheInstalla
 TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDNO),
                sim::OnDialog("Destination Directory", {sim::Close()}),
-               sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES),
-               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+               sim::Answer("Exit " QM_ProductName, QM_MsgConfirmExit, IDYES),
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
   ExpectForeignFilesAsTheyWere();
-  for (const char* name : {QM_MainExeName, "Quelmar._BV", "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
+  for (const char* name : {QM_MainExeName, QM_ArchiveName, "QMHOOK.DLL"}) EXPECT_FALSE(sim::Exists(In(name))) << name;
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
@@ -932,13 +973,13 @@ TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
 // the destination: the copies made before it go again, and nothing is left.
 TEST_F(ForeignFilesInstallTest, AFileThatCannotBeKeptRefusesTheDestinationAndLeavesNothing) {
   // Room for the rename list's header and the copy of README.TXT, not for
-  // that of TaskMan.Exe after it.
+  // that of the task manager after it.
   sim::SetFreeSpace('C', kForeign.at("README.TXT").size() + 20);
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDYES),
-               sim::Answer("Quelmar!", CannotKeepText(In("TaskMan.Exe")), IDOK),
+               sim::Answer(QM_ProductName, CannotKeepText(In(QM_TaskManagerName)), IDOK),
                sim::OnDialog("Destination Directory", {sim::Close()}),
-               sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES),
-               sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK)});
+               sim::Answer("Exit " QM_ProductName, QM_MsgConfirmExit, IDYES),
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
   SetupRun();
   ASSERT_TRUE(sim::ScriptDone());
   ExpectForeignFilesAsTheyWere();
@@ -960,9 +1001,9 @@ TEST_F(ForeignFilesInstallTest, ARunStoppedAfterYesPutsEveryKeptFileBack) {
       script.insert(script.end(), copying.begin() + 1, copying.end());
     } else {
       script.push_back(sim::OnDialog("License Agreement", {sim::Close()}));
-      script.push_back(sim::Answer("Exit Quelmar!", "Do you really want to terminate the Setup program?", IDYES));
+      script.push_back(sim::Answer("Exit " QM_ProductName, QM_MsgConfirmExit, IDYES));
     }
-    script.push_back(sim::Answer("Quelmar!", "The Installation process has been terminated.", IDOK));
+    script.push_back(sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK));
     sim::Script(script);
     SetupRun();
     ASSERT_TRUE(sim::ScriptDone());
@@ -982,7 +1023,7 @@ TEST_F(ForeignFilesInstallTest, ARunStoppedAfterYesPutsEveryKeptFileBack) {
 // entry of an earlier installation anywhere it may be that one's, and the
 // installation replaces it without a question.
 TEST_F(InstallTest, AnotherProgramsFileInTheHelpFolderIsNamedAndKeptUnlessAnInstallationIsRegistered) {
-  const std::string help = TargetOf("QUELMAR.HLP");
+  const std::string help = TargetOf("GUIDE.HLP");
   for (const bool registered : {false, true}) {
     SCOPED_TRACE(registered ? "an earlier installation registered" : "no installation registered");
     SetUp();
@@ -990,7 +1031,7 @@ TEST_F(InstallTest, AnotherProgramsFileInTheHelpFolderIsNamedAndKeptUnlessAnInst
     sim::WriteFile(help, "another program's help");
     std::vector<sim::Step> script = ThroughTheEnd();
     if (!registered) {
-      script.insert(script.begin() + 1, sim::Answer("Quelmar!", ForeignFilesText(kDest, {help}), IDYES));
+      script.insert(script.begin() + 1, sim::Answer(QM_ProductName, ForeignFilesText(kDest, {help}), IDYES));
     }
     sim::Script(script);
     SetupRun();
@@ -1008,10 +1049,10 @@ TEST_F(InstallTest, AnotherProgramsFileInTheHelpFolderIsNamedAndKeptUnlessAnInst
 }
 
 TEST(ForeignFilesText, NamesFilesOutsideTheDirectoryByTheirPaths) {
-  EXPECT_EQ(ForeignFilesText("D:\\APPS", {"D:\\APPS\\README.TXT", "C:\\WINDOWS\\Help\\QUELMAR.HLP"}),
+  EXPECT_EQ(ForeignFilesText("D:\\APPS", {"D:\\APPS\\README.TXT", "C:\\WINDOWS\\Help\\GUIDE.HLP"}),
             "The installation into D:\\APPS would replace files of another program:\r\n\r\nREADME.TXT\r\n"
-            "C:\\WINDOWS\\Help\\QUELMAR.HLP\r\n\r\nEach of them will be kept as a copy beside it and put back when "
-            "Quelmar! is removed.\r\n\r\nDo you want to install Quelmar! into this directory anyway?");
+            "C:\\WINDOWS\\Help\\GUIDE.HLP\r\n\r\nEach of them will be kept as a copy beside it and put back when "
+            QM_ProductName " is removed.\r\n\r\nDo you want to install " QM_ProductName " into this directory anyway?");
 }
 
 }  // namespace

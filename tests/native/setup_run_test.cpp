@@ -17,6 +17,7 @@
 #include "setup/stand_ins.h"
 #include "setup/single_run.h"
 #include "sim_fixture.h"
+#include "qm_product.h"
 #include "tests/native/dist_fixture.h"
 
 namespace {
@@ -35,9 +36,14 @@ INT_PTR CALLBACK StandIn(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   return 0;
 }
 
-const char* const kDest = "C:\\QUELMAR";
+// The destination the stand-in chooses: the product's own folder on C:.
+const char* const kDest = "C:\\" QM_DefaultDestinationFolder;
+// The main executable, and the name it is written under beside an earlier one.
+const std::string kExe = QM_MainExeName;
+const std::string kStandInExe = ChangeExtension(QM_MainExeName, ".$$$");
+std::string InDest(const std::string& name) { return JoinPath(kDest, name); }
 const char* const kWinInit = "C:\\WINDOWS\\WININIT.INI";
-const std::string kTerminated = "The Installation process has been terminated.";
+const std::string kTerminated = QM_MsgTerminated;
 
 // Stand-ins that leave behind what the real stages would.
 void ChooseDestination() {
@@ -49,7 +55,7 @@ void AssembleArchive() {
   ArchiveCreatedByRun = true;
 }
 // Writes the new main executable, under the ".$$$" name with its rename line
-// when an earlier one is there.
+// when an earlier one is there, and the shell program when it is another file.
 void ExtractMainExe() {
   std::string path = JoinPath(DestinationDir, SetupConfig.MainExeName);
   if (sim::Exists(path)) {
@@ -61,6 +67,12 @@ void ExtractMainExe() {
   } else {
     sim::WriteFile(path, "new exe");
     NoteFileCreated(path);
+  }
+  // A product whose shell program is a file of its own ships it too.
+  const std::string shell = JoinPath(DestinationDir, QM_ShellProgramName);
+  if (!sim::Exists(shell)) {
+    sim::WriteFile(shell, "shell program");
+    NoteFileCreated(shell);
   }
 }
 
@@ -98,7 +110,7 @@ class SetupRunTest : public SimTest {
 
 sim::Step Ok(const char* stage) { return sim::OnDialog(stage, {sim::Press(1)}); }
 sim::Step Cancel(const char* stage) { return sim::OnDialog(stage, {sim::Press(2)}); }
-sim::Step Terminated() { return sim::Answer("Quelmar!", kTerminated, IDOK); }
+sim::Step Terminated() { return sim::Answer(QM_ProductName, kTerminated, IDOK); }
 
 struct RunCase {
   const char* name;
@@ -118,11 +130,11 @@ TEST_F(SetupRunTest, EachStageCancelledInTurnStopsTheRunThereExceptGroupAndRepla
        {"MAIN", "LICENSE", "IPROGRESS", "PROGRESS"}, true},
       {"GROUP",
        {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Cancel("GROUP"), Ok("REPLACE"),
-        sim::Answer("Quelmar!", ShortCompletionText(), IDNO)},
+        sim::Answer(QM_ProductName, ShortCompletionText(), IDNO)},
        all, false},
       {"REPLACE",
        {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Cancel("REPLACE"),
-        sim::Answer("Quelmar!", ShortCompletionText(), IDNO)},
+        sim::Answer(QM_ProductName, ShortCompletionText(), IDNO)},
        all, false},
   };
   for (const RunCase& c : cases) {
@@ -136,20 +148,20 @@ TEST_F(SetupRunTest, EachStageCancelledInTurnStopsTheRunThereExceptGroupAndRepla
     EXPECT_EQ(SetupTerminated, c.terminated);
     EXPECT_EQ(WinInit(), "[Rename]\r\n");
     // Whatever the stages left behind is removed on termination, and kept otherwise.
-    EXPECT_EQ(sim::Exists("C:\\QUELMAR\\Quelmar._BV"), !c.terminated);
-    EXPECT_EQ(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"), !c.terminated);
+    EXPECT_EQ(sim::Exists(InDest(QM_ArchiveName)), !c.terminated);
+    EXPECT_EQ(sim::Exists(InDest(kExe)), !c.terminated);
   }
 }
 
 TEST_F(SetupRunTest, TheDllSearchIsRestrictedBeforeAnythingElseOfTheRun) {
   sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
-               sim::Answer("Quelmar!", ShortCompletionText(), IDNO)});
+               sim::Answer(QM_ProductName, ShortCompletionText(), IDNO)});
   SetupRun();
   const auto& events = sim::Events();
   ASSERT_GE(events.size(), 4u);
   EXPECT_EQ(events[0], "SetDefaultDllDirectories 0x00000800");
   EXPECT_EQ(events[1], "SetDllDirectoryA ''");
-  EXPECT_EQ(events[2], "CreateMutexA Global\\Brevanto Quelmar! Setup") << "one installation at a time";
+  EXPECT_EQ(events[2], "CreateMutexA Global\\" QM_MakerFolder " " QM_ProductName " Setup") << "one installation at a time";
   EXPECT_EQ(events[3], "window BVSETUP 'Installation'") << "the background window comes next";
   EXPECT_EQ(sim::DllSearch().defaultDirectories, std::optional<DWORD>(DllSearchSystemFolder));
   EXPECT_EQ(sim::DllSearch().dllDirectory, "");
@@ -159,8 +171,8 @@ TEST_F(SetupRunTest, TheDllSearchIsRestrictedBeforeAnythingElseOfTheRun) {
 // ends before it makes a window or writes anything. Once the other has
 // ended, a run goes ahead.
 TEST_F(SetupRunTest, ASecondRunWhileOneIsUnderWaySaysSoAndEndsHavingWrittenNothing) {
-  const std::string global = "CreateMutexA Global\\Brevanto Quelmar! Setup";
-  const std::string local = "CreateMutexA Brevanto Quelmar! Setup";
+  const std::string global = "CreateMutexA Global\\" QM_MakerFolder " " QM_ProductName " Setup";
+  const std::string local = "CreateMutexA " QM_MakerFolder " " QM_ProductName " Setup";
   const struct {
     const char* system;
     bool globalNamespace;
@@ -179,8 +191,8 @@ TEST_F(SetupRunTest, ASecondRunWhileOneIsUnderWaySaysSoAndEndsHavingWrittenNothi
     ASSERT_TRUE(underWay.mutex);
     ASSERT_FALSE(underWay.otherRunning);
     const size_t before = sim::Events().size();
-    sim::Script({sim::Answer("Quelmar!",
-                             "An installation of Quelmar! is already running.\r\n"
+    sim::Script({sim::Answer(QM_ProductName,
+                             "An installation of " QM_ProductName " is already running.\r\n"
                              "Please finish it before you start the Setup program again.",
                              IDOK)});
     EXPECT_EQ(SetupRun(), SetupCouldNotStart);
@@ -189,7 +201,7 @@ TEST_F(SetupRunTest, ASecondRunWhileOneIsUnderWaySaysSoAndEndsHavingWrittenNothi
                                     sim::Events().end());
     ASSERT_EQ(events.size(), 3 + c.claims.size());
     EXPECT_EQ(std::vector<std::string>(events.begin() + 2, events.end() - 1), c.claims);
-    EXPECT_EQ(events.back().rfind("box 'Quelmar!'", 0), 0u) << events.back() << ": no window before it";
+    EXPECT_EQ(events.back().rfind("box '" QM_ProductName "'", 0), 0u) << events.back() << ": no window before it";
     EXPECT_FALSE(sim::Exists(kWinInit)) << "nothing written";
 
     underWay.mutex.reset();
@@ -202,7 +214,7 @@ TEST_F(SetupRunTest, ASecondRunWhileOneIsUnderWaySaysSoAndEndsHavingWrittenNothi
 TEST_F(SetupRunTest, TheTerminationMessageIsOwnedByTheBackgroundWithTheProductCaption) {
   sim::Script({Cancel("MAIN"), Terminated()});
   SetupRun();
-  EXPECT_EQ(sim::Events().back().rfind("box 'Quelmar!'|'" + kTerminated + "'|0|owned", 0), 0u) << sim::Events().back();
+  EXPECT_EQ(sim::Events().back().rfind("box '" QM_ProductName "'|'" + kTerminated + "'|0|owned", 0), 0u) << sim::Events().back();
 }
 
 TEST_F(SetupRunTest, AMissingMainTemplateEndsTheRunSilentlyWithTheHeaderWritten) {
@@ -219,7 +231,7 @@ TEST_F(SetupRunTest, MissingTemplatesSkipLicenseButStopTheLaterStages) {
   const std::vector<Case> cases = {
       {"LICENSE",
        {Ok("MAIN"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
-        sim::Answer("Quelmar!", ShortCompletionText(), IDNO)},
+        sim::Answer(QM_ProductName, ShortCompletionText(), IDNO)},
        {"MAIN", "IPROGRESS", "PROGRESS", "GROUP", "REPLACE"}},
       {"IPROGRESS", {Ok("MAIN"), Ok("LICENSE"), Terminated()}, {"MAIN", "LICENSE"}},
       {"GROUP", {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Terminated()},
@@ -242,7 +254,7 @@ TEST_F(SetupRunTest, MissingTemplatesSkipLicenseButStopTheLaterStages) {
 TEST_F(SetupRunTest, CompletionPromptDependsOnReplaceResultOptionsAndTheExeName) {
   struct Case {
     const char* name;
-    bool earlierInstall;  // a Quelmr.Exe is at the destination before the run
+    bool earlierInstall;  // a main executable is at the destination before the run
     bool replaceOk;
     bool option;  // REPLACE leaves an option set
     bool restartPrompt;
@@ -258,13 +270,13 @@ TEST_F(SetupRunTest, CompletionPromptDependsOnReplaceResultOptionsAndTheExeName)
     SCOPED_TRACE(c.name);
     StartWorld();
     Prepare();
-    if (c.earlierInstall) sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+    if (c.earlierInstall) sim::WriteFile(InDest(kExe), "old exe");
     OnOpen[StageReplace] = [&] { MakeActiveDesktop = c.option; };
     const std::string prompt = c.restartPrompt ? RestartPromptText() : ShortCompletionText();
     std::vector<sim::Step> script = {Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"),
                                      c.replaceOk ? Ok("REPLACE") : Cancel("REPLACE"),
-                                     sim::Answer("Quelmar!", prompt, IDNO)};
-    if (c.restartPrompt) script.push_back(sim::Answer("Quelmar!", RunPromptText(), IDNO));
+                                     sim::Answer(QM_ProductName, prompt, IDNO)};
+    if (c.restartPrompt) script.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
     sim::Script(script);
     SetupRun();
     EXPECT_TRUE(sim::ScriptDone());
@@ -274,47 +286,47 @@ TEST_F(SetupRunTest, CompletionPromptDependsOnReplaceResultOptionsAndTheExeName)
 }
 
 TEST_F(SetupRunTest, RestartYesClosesTheListAndRequestsARestart) {
-  sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+  sim::WriteFile(InDest(kExe), "old exe");
   sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
-               sim::Answer("Quelmar!", RestartPromptText(), IDYES)});
+               sim::Answer(QM_ProductName, RestartPromptText(), IDYES)});
   SetupRun();
   EXPECT_EQ(sim::RebootRequests(), 1);
-  EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\QUELMAR\\Quelmr.Exe=C:\\QUELMAR\\Quelmr.$$$\r\n");
-  EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
+  EXPECT_EQ(WinInit(), "[Rename]\r\n" + std::string(kDest) + "\\" + kExe + "=" + std::string(kDest) + "\\" + kStandInExe + "\r\n");
+  EXPECT_EQ(sim::ReadFile(InDest(kExe)), "old exe");
 }
 
 TEST_F(SetupRunTest, RunYesStartsTheProductInItsDestinationAfterRestartNo) {
-  sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+  sim::WriteFile(InDest(kExe), "old exe");
   sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
-               sim::Answer("Quelmar!", RestartPromptText(), IDNO), sim::Answer("Quelmar!", RunPromptText(), IDYES)});
+               sim::Answer(QM_ProductName, RestartPromptText(), IDNO), sim::Answer(QM_ProductName, RunPromptText(), IDYES)});
   SetupRun();
   ASSERT_EQ(sim::ShellExecutes().size(), 1u);
-  EXPECT_EQ(sim::ShellExecutes()[0].file, "C:\\QUELMAR\\Quelmr.Exe");
-  EXPECT_EQ(sim::ShellExecutes()[0].dir, "C:\\QUELMAR");
-  EXPECT_EQ(SetupConfig.MainExeName, "Quelmr.Exe");
+  EXPECT_EQ(sim::ShellExecutes()[0].file, InDest(kExe));
+  EXPECT_EQ(sim::ShellExecutes()[0].dir, kDest);
+  EXPECT_EQ(SetupConfig.MainExeName, kExe);
 }
 
 TEST_F(SetupRunTest, ShortPromptYesStartsTheProduct) {
   sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Ok("PROGRESS"), Ok("GROUP"), Ok("REPLACE"),
-               sim::Answer("Quelmar!", ShortCompletionText(), IDYES)});
+               sim::Answer(QM_ProductName, ShortCompletionText(), IDYES)});
   SetupRun();
   ASSERT_EQ(sim::ShellExecutes().size(), 1u);
-  EXPECT_EQ(sim::ShellExecutes()[0].file, "C:\\QUELMAR\\Quelmr.Exe");
+  EXPECT_EQ(sim::ShellExecutes()[0].file, InDest(kExe));
 }
 
 TEST_F(SetupRunTest, TerminationAfterADollarExtractionDeletesOnlyTheNewFileAndWithdrawsItsLine) {
-  sim::WriteFile("C:\\QUELMAR\\Quelmr.Exe", "old exe");
+  sim::WriteFile(InDest(kExe), "old exe");
   sim::WriteFile(kWinInit, "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n");
   sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), Cancel("PROGRESS"), Terminated()});
   SetupRun();
-  EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
-  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.$$$"));
-  EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
+  EXPECT_EQ(sim::ReadFile(InDest(kExe)), "old exe");
+  EXPECT_FALSE(sim::Exists(InDest(kStandInExe)));
+  EXPECT_FALSE(sim::Exists(InDest(QM_ArchiveName)));
   EXPECT_EQ(WinInit(), "[Rename]\r\nC:\\OTHER.DLL=C:\\OTHER.NEW\r\n");
   // The delayed move registered with the line finds no source any more.
   for (const sim::PendingMove& move : sim::PendingMoves()) EXPECT_FALSE(sim::Exists(move.source)) << move.source;
   sim::Restart();
-  EXPECT_EQ(sim::ReadFile("C:\\QUELMAR\\Quelmr.Exe"), "old exe");
+  EXPECT_EQ(sim::ReadFile(InDest(kExe)), "old exe");
 }
 
 TEST_F(SetupRunTest, TerminationKeepsFilesThisRunDidNotCreate) {
@@ -323,7 +335,7 @@ TEST_F(SetupRunTest, TerminationKeepsFilesThisRunDidNotCreate) {
   // where the destination points while MAIN is open.
   struct Case { const char* name; std::vector<sim::Step> script; const char* dir; };
   const Case cases[] = {
-      {"declined licence on reinstall", {Ok("MAIN"), Cancel("LICENSE"), Terminated()}, "C:\\QUELMAR"},
+      {"declined licence on reinstall", {Ok("MAIN"), Cancel("LICENSE"), Terminated()}, kDest},
       {"cancelled MAIN", {Cancel("MAIN"), Terminated()}, "A:\\"},
   };
   for (const Case& c : cases) {
@@ -334,12 +346,12 @@ TEST_F(SetupRunTest, TerminationKeepsFilesThisRunDidNotCreate) {
       DestinationDir = SourceDir;
       if (std::string(c.dir) != "A:\\") ChooseDestination();
     };
-    sim::WriteFile(JoinPath(c.dir, "Quelmr.Exe"), "old exe");
-    sim::WriteFile(JoinPath(c.dir, "Quelmar._BV"), "old archive");
+    sim::WriteFile(JoinPath(c.dir, kExe), "old exe");
+    sim::WriteFile(JoinPath(c.dir, QM_ArchiveName), "old archive");
     sim::Script(c.script);
     SetupRun();
-    EXPECT_EQ(sim::ReadFile(JoinPath(c.dir, "Quelmr.Exe")), "old exe");
-    EXPECT_EQ(sim::ReadFile(JoinPath(c.dir, "Quelmar._BV")), "old archive");
+    EXPECT_EQ(sim::ReadFile(JoinPath(c.dir, kExe)), "old exe");
+    EXPECT_EQ(sim::ReadFile(JoinPath(c.dir, QM_ArchiveName)), "old archive");
   }
 }
 
@@ -356,10 +368,10 @@ TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
       {"a failed allocation", [] { throw std::bad_alloc(); }, "Application Error", "EOutOfMemory: Out of memory."},
       // A failed operation on a named file is told by the file and what
       // happened to it, whatever the code says.
-      {"a file whose folder was deleted", [] { throw EInOutError(3, "I/O error 3", "C:\\GONE\\Quelmr.Exe"); },
-       "Error", "Quelmar! was unable to install its files.\r\nThe folder C:\\GONE does not exist."},
+      {"a file whose folder was deleted", [] { throw EInOutError(3, "I/O error 3", "C:\\GONE\\" QM_MainExeName); },
+       "Error", QM_ProductName " was unable to install its files.\r\nThe folder C:\\GONE does not exist."},
       {"the rename list", [] { throw EInOutError(101, "I/O error 101", "C:\\WINDOWS\\WinInit.Ini"); }, "Error",
-       "Quelmar! was unable to install its files.\r\nThe file C:\\WINDOWS\\WinInit.Ini cannot be written."},
+       QM_ProductName " was unable to install its files.\r\nThe file C:\\WINDOWS\\WinInit.Ini cannot be written."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,8 +386,8 @@ TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
     sim::Script({Ok("MAIN"), Ok("LICENSE"), Ok("IPROGRESS"), sim::Answer(c.caption, c.report, IDOK), Terminated()});
     EXPECT_EQ(SetupRun(), SetupFailed);
     EXPECT_TRUE(SetupTerminated);
-    EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmr.Exe"));
-    EXPECT_FALSE(sim::Exists("C:\\QUELMAR\\Quelmar._BV"));
+    EXPECT_FALSE(sim::Exists(InDest(kExe)));
+    EXPECT_FALSE(sim::Exists(InDest(QM_ArchiveName)));
     EXPECT_EQ(WinInit(), "[Rename]\r\n");
     EXPECT_FALSE(RenameListOpen());
   }
