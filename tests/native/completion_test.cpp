@@ -68,11 +68,11 @@ TEST_F(CompletionTest, RunProductStartsTheExeFormInTheDestination) {
 
 TEST_F(CompletionTest, RebootClosesTheListFirstThenAsksForARestart) {
   OpenRenameList();
-  sim::WriteFile("C:\\Q\\QUELMR.$$$", "new");
-  AddRename("C:\\Q\\QUELMR.EXE", "C:\\Q\\QUELMR.$$$");
+  sim::WriteFile("C:\\Q\\MAIN.$$$", "new");
+  AddRename("C:\\Q\\MAIN.EXE", "C:\\Q\\MAIN.$$$");
   RebootSystem();
   EXPECT_FALSE(RenameListOpen());
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI").value_or(""), "[Rename]\r\nC:\\Q\\QUELMR.EXE=C:\\Q\\QUELMR.$$$\r\n");
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI").value_or(""), "[Rename]\r\nC:\\Q\\MAIN.EXE=C:\\Q\\MAIN.$$$\r\n");
   EXPECT_EQ(sim::RebootRequests(), 1);
   EXPECT_TRUE(sim::ShutdownPrivilegeEnabled());
 }

@@ -58,7 +58,7 @@ class SignedDistTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
     root_ = pattern;
     ASSERT_EQ(Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Key().string(), "-out",
-                   Cert().string(), "-days", "2", "-subj", "/CN=Brevanto test"})
+                   Cert().string(), "-days", "2", "-subj", "/CN=Test maker"})
                   .status,
               0)
         << "openssl (tools/deps.sh installs it) made no certificate";
@@ -68,7 +68,7 @@ class SignedDistTest : public ::testing::Test {
     main.resize(9000, 0x5A);
     distfix::WriteAll(Product() / QM_MainExeName, main);
     distfix::WriteAll(Product() / "README.TXT", Bytes(5000, 'r'));
-    distfix::WriteAll(Product() / "QUELMAR.HLP", Bytes(700, 'h'));
+    distfix::WriteAll(Product() / "GUIDE.HLP", Bytes(700, 'h'));
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -82,7 +82,7 @@ class SignedDistTest : public ::testing::Test {
   // The maker's sign command; the paths in double quotes, as the README shows.
   std::string SignCommand() const {
     return "osslsigncode sign -certs \"" + Cert().string() + "\" -key \"" + Key().string() +
-           "\" -n 'Quelmar! Setup' -in {in} -out {out}";
+           "\" -n 'Product Setup' -in {in} -out {out}";
   }
 
   // Runs a program in the work folder; its status and output.
@@ -356,7 +356,7 @@ TEST(SignCommand, IsSplitIntoWordsAndTheFileNamesStayWithinTheirWords) {
   };
   const std::vector<Case> cases = {
       {"osslsigncode sign -in {in} -out {out}", {"osslsigncode", "sign", "-in", in, "-out", out}},
-      {"  tool\t-n 'Quelmar! Setup'  -in={in} \"{out}\"\n", {"tool", "-n", "Quelmar! Setup", "-in=" + in, out}},
+      {"  tool\t-n 'Product Setup'  -in={in} \"{out}\"\n", {"tool", "-n", "Product Setup", "-in=" + in, out}},
       {"tool a\\ b \"x \\\"y\\\" \\\\z \\n\" '\\' {in}{out}", {"tool", "a b", "x \"y\" \\z \\n", "\\", in + out}},
       {"tool '' {in} {out}", {"tool", "", in, out}},
   };

@@ -64,9 +64,9 @@ std::map<std::string, std::string> Product() {
   return {
       {QM_MainExeName, "MZ main executable " + std::string(3000, 'm')},
       {"QMHOOK.DLL", std::string(5000, 'h')},
-      {"QUELMAR.HLP", "help topics\r\n"},
+      {"GUIDE.HLP", "help topics\r\n"},
       {"DESKTOP.DTP", "desktop layout 1\r\n"},
-      {"QUELMAR.LIB", std::string(2049, 'L')},
+      {"SHAPES.LIB", std::string(2049, 'L')},
       {kWindowsFolderFile, "the file for the Windows folder"},
       {QM_TaskManagerName, "the product's task manager"},
       {QM_ShellProgramName, "MZ shell program"},  // none more where it is the main executable
@@ -283,10 +283,10 @@ TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
 }
 
 const std::string kShellBack = kName + " as the Windows shell";
-const std::string kKept = "Your own files stay in " + kDest + ": DESKTOP.DTP and QUELMAR.LIB.";
+const std::string kKept = "Your own files stay in " + kDest + ": DESKTOP.DTP and SHAPES.LIB.";
 
 const std::vector<std::string> kUserFilesStay = {"c/PROGRAM FILES", kDestInSnapshot, kDestInSnapshot + "/DESKTOP.DTP",
-                                                 kDestInSnapshot + "/QUELMAR.LIB"};
+                                                 kDestInSnapshot + "/SHAPES.LIB"};
 
 std::vector<std::string> WithUsersTemporary() {
   std::vector<std::string> stays = kUserFilesStay;
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FilesInUse", {}, true, false,
              [] {
                DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-               DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
+               DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
                sim::SetInUse(kDest + "\\" + kMainExe);
                sim::SetInUse(kUninstaller);
                sim::SetInUse(kSystemTaskManagerPath);
@@ -487,7 +487,7 @@ TEST_P(UninstallForeignFiles, StaysAndIsNamed) {
 INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallForeignFiles,
     ::testing::Values(
-        ForeignFile{"AnotherProgramsHelpFileOfTheSameSize", "C:\\WINDOWS\\Help\\QUELMAR.HLP", "HELP TOPICS\r\n"},
+        ForeignFile{"AnotherProgramsHelpFileOfTheSameSize", "C:\\WINDOWS\\Help\\GUIDE.HLP", "HELP TOPICS\r\n"},
         ForeignFile{"AnotherProgramsWindowsFolderFile", "C:\\WINDOWS\\" + kWindowsFolderFile, "another program's own"},
         ForeignFile{"AReadMeTheUserEdited", kDest + "\\README.TXT", "read me, and my notes"},
         ForeignFile{"AReadMeEditedToTheSameSize", kDest + "\\README.TXT", "READ ME"},
@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UninstallTest, ReadOnlyFilesAreRemoved) {
   Install();
   sim::Restart();
-  for (const std::string& path : {kDest + "\\README.TXT", std::string("C:\\WINDOWS\\Help\\QUELMAR.HLP"),
+  for (const std::string& path : {kDest + "\\README.TXT", std::string("C:\\WINDOWS\\Help\\GUIDE.HLP"),
                                   kDest + "\\" + kMainExe}) {
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
   }
@@ -507,7 +507,7 @@ TEST_F(UninstallTest, ReadOnlyFilesAreRemoved) {
   EXPECT_EQ(final.find("In use now"), std::string::npos) << final;
   EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
   EXPECT_FALSE(sim::Exists(kDest + "\\README.TXT"));
-  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\QUELMAR.HLP"));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\Help\\GUIDE.HLP"));
   EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainExe));
 }
 
@@ -625,12 +625,12 @@ TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
     const std::vector<std::string> users = {kDest + "\\README.123",   kDest + "\\DESKTOP.500",
                                             kDest + "\\" + kMainStem + ".100",   kDest + "\\UnInstal.999",
                                             kDest + "\\QMHOOK.$01",   kDest + "\\~QM00003.TMP",
-                                            "C:\\WINDOWS\\Help\\QUELMAR.$$$"};
+                                            "C:\\WINDOWS\\Help\\GUIDE.$$$"};
     for (const std::string& path : users) sim::WriteFile(path, "the user's " + path);
-    const std::vector<std::string> ours = {kDest + "\\QMHOOK.$02", "C:\\WINDOWS\\Help\\QUELMAR.$01",
+    const std::vector<std::string> ours = {kDest + "\\QMHOOK.$02", "C:\\WINDOWS\\Help\\GUIDE.$01",
                                            kDest + "\\~QM00004.TMP"};
     sim::WriteFile(ours[0], Product()["QMHOOK.DLL"]);
-    sim::WriteFile(ours[1], Product()["QUELMAR.HLP"]);
+    sim::WriteFile(ours[1], Product()["GUIDE.HLP"]);
     RecordTemporary(kDest, 1, ours[2]);
     sim::WriteFile(ours[2], "cut short");
     const std::string final = Uninstall(true);
@@ -704,7 +704,7 @@ TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstal
     EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainStem + ".$$$"));
     EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), "\"" + kUninstaller + "\"");
     for (const auto& [name, bytes] : Product()) {
-      if (name == "QUELMAR.HLP" || name == kWindowsFolderFile) continue;
+      if (name == "GUIDE.HLP" || name == kWindowsFolderFile) continue;
       EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
     }
   }
@@ -778,7 +778,7 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
       sim::Restart();
       if (!f.userFiles) {
         DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-        DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
+        DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
       }
       sim::KillAfterChanges(change);
       killed = RunUntilKilled(kUninstaller);
@@ -829,12 +829,12 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     EXPECT_EQ(OutsideQa(afterQa), OutsideQa(bothInstalled));
     EXPECT_EQ(InQa(afterQa), (Snapshot{{"c/QA", "<folder>"},
                             {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
-                            {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
+                            {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}}));
 
     Uninstall(true, "C:\\QB\\UnInstal.Exe");
     sim::Restart();
     Snapshot afterQb = OutsideQa(Take());
-    for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
+    for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
     EXPECT_EQ(afterQb, before);
   }
 }
@@ -846,7 +846,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
 // is as it was before both.
 TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndComesBackWithItsRemoval) {
   Start({true, true});
-  const std::string help = "C:\\WINDOWS\\Help\\QUELMAR.HLP";
+  const std::string help = "C:\\WINDOWS\\Help\\GUIDE.HLP";
   sim::WriteFile(help, "another program's help");
   const Snapshot before = Take();
   ResetSetupState();
@@ -871,7 +871,7 @@ TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndCom
   sim::Restart();
   EXPECT_EQ(sim::ReadFile(help), "another program's help");
   Snapshot after = OutsideQa(Take());
-  for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/QUELMAR.LIB"}) EXPECT_EQ(after.erase(kept), 1u) << kept;
+  for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"}) EXPECT_EQ(after.erase(kept), 1u) << kept;
   EXPECT_EQ(after, OutsideQa(before));
 }
 
@@ -888,10 +888,10 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
     bool uninstallerInUse;
     std::string othersFile;  // a file of another program, put there after the installation
   } cases[] = {
-      {"a parent with a letter of the code page", true, "C:\\Programme\\\xDC" "ber Quelmar", false, ""},
-      {"a deep path, removed at the restart", true, "C:\\A\\B\\C\\D\\E\\Quelmar", true, ""},
-      {"a deep path on the 95 family", false, "C:\\A\\B\\C\\D\\E\\Quelmar", false, ""},
-      {"a parent that holds another file", true, "C:\\Programme\\\xDC" "ber Quelmar", true,
+      {"a parent with a letter of the code page", true, "C:\\Programme\\\xDC" "ber Toolbox", false, ""},
+      {"a deep path, removed at the restart", true, "C:\\A\\B\\C\\D\\E\\Toolbox", true, ""},
+      {"a deep path on the 95 family", false, "C:\\A\\B\\C\\D\\E\\Toolbox", false, ""},
+      {"a parent that holds another file", true, "C:\\Programme\\\xDC" "ber Toolbox", true,
        "C:\\Programme\\NOTES.TXT"},
   };
   for (const auto& c : cases) {
@@ -901,7 +901,7 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
     Install(c.destination);
     sim::Restart();
     DeleteFileA((c.destination + "\\DESKTOP.DTP").c_str());
-    DeleteFileA((c.destination + "\\QUELMAR.LIB").c_str());
+    DeleteFileA((c.destination + "\\SHAPES.LIB").c_str());
     if (!c.othersFile.empty()) sim::WriteFile(c.othersFile, "another program's");
     if (c.uninstallerInUse) sim::SetInUse(c.destination + "\\UnInstal.Exe");
     Uninstall(true, c.destination + "\\UnInstal.Exe");
@@ -923,7 +923,7 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
 TEST_F(UninstallTest, TheParentFoldersOfARunKilledAndRunAgainGoWithTheRemoval) {
   Start({true, true});
   const Snapshot before = Take();
-  const std::string destination = "C:\\Programme\\\xDC" "ber Quelmar";
+  const std::string destination = "C:\\Programme\\\xDC" "ber Toolbox";
   ResetSetupState();
   sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
   sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, destination), sim::Press(1)}),
@@ -934,7 +934,7 @@ TEST_F(UninstallTest, TheParentFoldersOfARunKilledAndRunAgainGoWithTheRemoval) {
   Install(destination);
   sim::Restart();
   DeleteFileA((destination + "\\DESKTOP.DTP").c_str());
-  DeleteFileA((destination + "\\QUELMAR.LIB").c_str());
+  DeleteFileA((destination + "\\SHAPES.LIB").c_str());
   Uninstall(true, destination + "\\UnInstal.Exe");
   sim::Restart();
   EXPECT_EQ(Take(), before);
@@ -961,7 +961,7 @@ TEST_F(UninstallTest, TheMainExecutableIsKnownByTheBytesTheRecordStates) {
     Install();  // a question about the main executable would be a box no step expects
     sim::Restart();
     DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-    DeleteFileA((kDest + "\\QUELMAR.LIB").c_str());
+    DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
     if (replacedByTheUser) sim::WriteFile(kDest + "\\" + kMainExe, "the user's own program");
     const std::string final = Uninstall(true);
     sim::Restart();
@@ -999,7 +999,7 @@ TEST_F(UninstallTest, TheUninstallerStartedDuringAnInstallationEndsAndTheInstall
   SetupRun();
   EXPECT_TRUE(sim::ScriptDone());
   for (const auto& [name, bytes] : Product()) {
-    if (name == "QUELMAR.HLP" || name == kWindowsFolderFile) continue;
+    if (name == "GUIDE.HLP" || name == kWindowsFolderFile) continue;
     EXPECT_EQ(sim::ReadFile(kDest + "\\" + name), bytes) << name;
   }
   EXPECT_TRUE(sim::Exists(kUninstaller));
@@ -1030,7 +1030,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
     ASSERT_EQ(OutsideQa(after), both);
     ASSERT_EQ(InQa(after), (Snapshot{{"c/QA", "<folder>"},
                                      {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
-                                     {"c/QA/QUELMAR.LIB", Product()["QUELMAR.LIB"]}}));
+                                     {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}}));
   }
 }
 
