@@ -2,9 +2,10 @@
 # Every test: installs what is missing, builds the presets and the demo
 # distributions, then runs the native tests and the tests under Wine (which
 # start their own X server), and the native tests once more built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (native-asan, without the
-# Wine scenarios). Ends with the line "N passed, N failed", counting both
-# runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer (native-asan) and once
+# more for a second product description (native-tavrin), both without the
+# Wine scenarios. Ends with the line "N passed, N failed", counting every
+# run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -48,5 +49,6 @@ run_tests() {
 
 run_tests native
 run_tests native-asan
+run_tests native-tavrin
 echo "$passed passed, $failed failed"
 exit "$status"
