@@ -127,4 +127,44 @@ const Spoilt SpoiltCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProductDescriptionRefusalTest, ::testing::ValuesIn(SpoiltCases), NamedByWhat());
 
+// The configuration checks a file name by a copy of the catalogue's rule
+// (CatalogNameFault): for each name the two agree, taking it or refusing it.
+struct NameCase {
+  const char* what;
+  const char* name;
+};
+
+const NameCase NameCases[] = {
+    {"a plain name", "Quelmr.Exe"},
+    {"a blank inside", "A B.TXT"},
+    {"a device name's stem longer", "NULL.TXT"},
+    {"a port number of two digits", "COM10.SYS"},
+    {"a port name without a number", "LPT.DAT"},
+    {"dots inside", "A..B"},
+    {"a device name before a blank", "AUX .TXT"},
+    {"a port with a superscript digit", "LPT\xB9.DAT"},
+    {"a port with a superscript two", "com\xB2"},
+    {"a console device", "CONOUT$.LOG"},
+    {"a device name in lower case", "nul"},
+    {"a tab", "A\tB.SYS"},
+    {"a trailing space", "DRIVER.SYS "},
+    {"a trailing dot", "DRIVER."},
+    {"a bar", "A|B.SYS"},
+};
+
+class ProductDescriptionNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ProductDescriptionNameTest, IsTakenExactlyWhenTheCatalogueTakesIt) {
+  const std::string name = GetParam().name;
+  auto lines = BuildDescriptionLines();
+  const size_t at = LineOf(lines, "DriverName");
+  ASSERT_NE(at, 0u);
+  lines[at - 1] = "DriverName=" + name;
+  const auto run = RunReader(lines);
+  EXPECT_EQ(run.status == 0, CatalogNameFault(name).empty())
+      << "the catalogue says '" << CatalogNameFault(name) << "', the configuration: " << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProductDescriptionNameTest, ::testing::ValuesIn(NameCases), NamedByWhat());
+
 }  // namespace
