@@ -3,6 +3,7 @@
 // settings record its values; a description with one line spoilt is
 // refused, naming the line.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,7 +45,10 @@ ReaderRun RunReader(const std::vector<std::string>& lines) {
     std::ofstream out(file);
     for (const auto& line : lines) out << line << "\n";
   }
-  const std::string generated = ::testing::TempDir();
+  // A folder of its own for what it writes: the reader runs of other test
+  // processes write the same file names.
+  const std::string generated = ::testing::TempDir() + "qm-product-reader-" + std::to_string(::getpid());
+  std::filesystem::create_directories(generated);
   const std::string command = std::string("\"") + QM_CMAKE_COMMAND + "\" -DQM_PRODUCT=\"" + file +
                               "\" -DQM_GENERATED_DIR=\"" + generated + "\" -P \"" + QM_SOURCE_DIR +
                               "/cmake/product.cmake\" 2>&1";
@@ -62,6 +66,7 @@ ReaderRun RunReader(const std::vector<std::string>& lines) {
   }
   run.output = joined;
   std::remove(file.c_str());
+  std::filesystem::remove_all(generated);
   return run;
 }
 
