@@ -11,7 +11,8 @@ cmake_policy(VERSION 3.25)   # IN_LIST, also when run alone (cmake -P)
 # catalogue's limit). Texts: \n, \xNN and \\ are escapes. Files: paths
 # relative to the description, which must exist.
 set(qm_name_keys MainExeName FirstVolumeName ArchiveName ShellProgramName
-    RegistryScriptName RegistryScriptCopyName DriverName TaskManagerName)
+    RegistryScriptName RegistryScriptCopyName DriverName TaskManagerName
+    TaskManagerBackupName WindowsHelperName)
 set(qm_text_keys TitleText FooterText MsgConfirmExit MsgTerminated MsgWrongDisk MsgInstalled)
 set(qm_plain_keys ProductName Publisher Version MakerRegistryKey DestinationSubkey
     MakerFolder ManifestName ShortcutName DefaultDestination)
@@ -89,7 +90,16 @@ foreach(key IN LISTS qm_all_keys)
   endif()
 endforeach()
 
-# The checks of each kind.
+# The checks of each kind. A file name is checked as the catalogue checks
+# its names (CatalogNameFault in format/catalog_format.cpp, which a test
+# holds this copy to): control characters; the superscript digits one, two
+# and three of the Windows Latin code page after COM and LPT.
+set(qm_controls "")
+foreach(code RANGE 1 31)
+  string(ASCII ${code} ch)
+  string(APPEND qm_controls "${ch}")
+endforeach()
+string(ASCII 185 178 179 qm_superscripts)
 foreach(key IN LISTS qm_name_keys)
   set(v "${qm_value_${key}}")
   string(LENGTH "${v}" n)
@@ -97,14 +107,18 @@ foreach(key IN LISTS qm_name_keys)
     qm_product_fail(${qm_line_${key}} "${key}: the file name is empty")
   elseif(n GREATER 49)
     qm_product_fail(${qm_line_${key}} "${key}: the file name is longer than 49 characters")
+  elseif(v MATCHES "[${qm_controls}]")
+    qm_product_fail(${qm_line_${key}} "${key}: the file name contains a control character")
   elseif(v MATCHES "[\\\\/:=<>\"|?*]")
     qm_product_fail(${qm_line_${key}} "${key}: the file name contains one of \\ / : = < > \" | ? *")
   elseif(v MATCHES "[. ]$")
     qm_product_fail(${qm_line_${key}} "${key}: the file name ends in a dot or a space")
   endif()
   string(TOUPPER "${v}" upper)
+  # The system takes the name before the first dot, trailing blanks dropped.
   string(REGEX REPLACE "\\..*$" "" stem "${upper}")
-  if(stem MATCHES "^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9]|CONIN\\$|CONOUT\\$)$")
+  string(REGEX REPLACE " +$" "" stem "${stem}")
+  if(stem MATCHES "^(CON|PRN|AUX|NUL|(COM|LPT)[0-9${qm_superscripts}]|CONIN\\$|CONOUT\\$)$")
     qm_product_fail(${qm_line_${key}} "${key}: ${stem} is a reserved device name")
   endif()
 endforeach()
@@ -182,6 +196,18 @@ string(APPEND out "#define QM_UninstallManifestFile \"${QM_GENERATED_DIR}/uninst
 foreach(key IN LISTS qm_file_keys)
   string(APPEND out "#define QM_${key}File \"${qm_file_${key}}\"\n")
 endforeach()
+
+# The product record the two programs carry (format/product_record.h):
+# the names the tools learn from them.
+set(record "QMNAMES 1\n")
+foreach(key ProductName MainExeName FirstVolumeName ArchiveName ShellProgramName RegistryScriptName
+            DriverName TaskManagerName WindowsHelperName)
+  string(APPEND record "${key}=${qm_value_${key}}\n")
+endforeach()
+file(WRITE "${QM_GENERATED_DIR}/product_record.txt.tmp" "${record}")
+file(COPY_FILE "${QM_GENERATED_DIR}/product_record.txt.tmp" "${QM_GENERATED_DIR}/product_record.txt" ONLY_IF_DIFFERENT)
+file(REMOVE "${QM_GENERATED_DIR}/product_record.txt.tmp")
+string(APPEND out "#define QM_ProductRecordFile \"${QM_GENERATED_DIR}/product_record.txt\"\n")
 
 file(WRITE "${QM_GENERATED_DIR}/qm_product.h.tmp" "${out}")
 file(COPY_FILE "${QM_GENERATED_DIR}/qm_product.h.tmp" "${QM_GENERATED_DIR}/qm_product.h" ONLY_IF_DIFFERENT)
