@@ -76,6 +76,13 @@ class UninstallWineBase : public WineTest {
     WriteInPrefix("C:\\windows\\TaskMan.Exe", "the system's own Task Manager");
   }
 
+  // The installer staged with every volume, and the system kept up
+  // (KeepSystemUp) for the test's installations and removals.
+  void Stage() {
+    StageInstaller(Layout::AllVolumes);
+    KeepSystemUp();
+  }
+
   // Every file under C: (FilesUnderC) and the registry values the two
   // programs touch.
   Snapshot Take() {
@@ -201,8 +208,7 @@ class UninstallWineBase : public WineTest {
 class TwoInstallationsWine : public UninstallWineBase {};
 
 TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install("C:\\QA");
   Install("C:\\QB");
@@ -243,8 +249,7 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
 class KilledRemovalWine : public UninstallWineBase, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install();
   RestartSystem();
@@ -280,8 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 
 class GuardWine : public UninstallWineBase {};
 
 TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   Install();
   RestartSystem();
   const Snapshot installed = Take();
@@ -305,8 +309,7 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
 class DeclinedRemovalWine : public UninstallWineBase {};
 
 TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   Install();
   RestartSystem();
   const Snapshot installed = Take();
@@ -380,8 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
 class UsersFilesWine : public UninstallWineBase {};
 
 TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install();
   RestartSystem();
@@ -433,8 +435,7 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
 class KeptFilesWine : public UninstallWineBase {};
 
 TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   for (const std::string name : {"README.TXT", "TaskMan.Exe", "UnInstal.Exe"}) {
     WriteInPrefix(Dest + "\\" + name, "another program's " + name);
   }
@@ -456,8 +457,7 @@ TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
 class UpgradeWine : public UninstallWineBase {};
 
 TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install();
   RestartSystem();
@@ -475,8 +475,7 @@ TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   Install();
   RestartSystem();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
