@@ -834,6 +834,14 @@ TEST_F(MkdistTest, AnotherProductsInstallerIsPackedUnderItsOwnNames) {
   EXPECT_EQ(verified.product.productName, other.productName);
   EXPECT_EQ(verified.volumes, volumes);
   EXPECT_EQ(packer::List(Dist()).mainExe, other.mainExeName);
+
+  // A distribution of another product, its volumes named as its own
+  // installer names them, is one that --force replaces.
+  WriteAll(root_ / "SETUP.EXE", pefix::RecordPe());
+  packer::BuildOptions again = Options(2);
+  again.force = true;
+  EXPECT_EQ(packer::Build(again).product.productName, QM_ProductName);
+  EXPECT_FALSE(fs::exists(Dist() / "disk1" / "OSTREL.001"));
 }
 
 // Our uninstaller goes with the installer of its own product only.
