@@ -349,11 +349,10 @@ ProductRecordRead RecordOf(const fs::path& path) {
   });
 }
 
-// The names of the product the installer at `path` (of `size` bytes, read
-// by `read`) was built for, from its product record. Throws PackError for
-// an installer without a readable record, ending with `hint`.
-ProductNames InstallerNames(const fs::path& path, uint64_t size, const FileReader& read, const std::string& hint) {
-  const ProductRecordRead record = ReadProductRecord(size, read);
+// The names of the product the installer at `path` was built for, from its
+// product `record`. Throws PackError for an installer without a readable
+// record, ending with `hint`.
+ProductNames InstallerNames(const fs::path& path, const ProductRecordRead& record, const std::string& hint) {
   if (!record.ok) {
     throw PackError("the installer " + Quoted(path) + " does not say which product it installs: " + record.reason +
                     " (" + hint + ")");
@@ -586,8 +585,8 @@ Summary ReadInstaller(const fs::path& dist) {
     throw PackError("the installer " + Quoted(path) + " is damaged: " + status.reason);
   }
   if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
-  summary.product =
-      InstallerNames(path, size, reader, "made before installers carried their product's names: make it again");
+  summary.product = InstallerNames(path, ReadProductRecord(size, reader),
+                                   "made before installers carried their product's names: make it again");
   summary.block = CheckDistBlock(size, reader);
   summary.fileCrcs = summary.block.fileCrcs;
   summary.installerSize = size;
@@ -900,13 +899,8 @@ Summary Build(const BuildOptions& options) {
   // What killed runs for this output left goes first (an earlier output
   // they had moved aside comes back), so that the checks see the output as
   // it stood before them.
-  const ProductNames names = [&options] {
-    InFile in(options.installer);
-    return InstallerNames(
-        options.installer, in.Size(),
-        [&in](uint64_t position, uint8_t* buffer, uint32_t count) { return in.ReadAt(position, buffer, count); },
-        "give the SETUP.EXE of a Windows build");
-  }();
+  const ProductNames names =
+      InstallerNames(options.installer, RecordOf(options.installer), "give the SETUP.EXE of a Windows build");
   Summary summary;
   summary.product = names;
   summary.leftoversRemoved = TidyLeftovers(Normal(options.output));
