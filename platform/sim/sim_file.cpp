@@ -284,6 +284,7 @@ namespace sim::detail {
 DWORD CheckReplaceable(const ResolvedPath& path) {
   if (InUse(path.key)) return ERROR_SHARING_VIOLATION;
   if (ShareConflict(path.key, GENERIC_WRITE, 0)) return ERROR_SHARING_VIOLATION;
+  if (IsFile(path.host) && Unchangeable(path)) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 
@@ -613,7 +614,6 @@ static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) 
   if (!to.parentExists) return Refused(ERROR_PATH_NOT_FOUND);
   if (failIfExists && IsFile(to.host)) return Refused(ERROR_FILE_EXISTS);
   if (const DWORD error = sim::detail::CheckReplaceable(to)) return Refused(error);
-  if (IsFile(to.host) && Unchangeable(to)) return Refused(ERROR_ACCESS_DENIED);
   std::ifstream in(from.host, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   DWORD error = ERROR_SUCCESS;
