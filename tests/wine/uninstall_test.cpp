@@ -83,6 +83,16 @@ class UninstallWineBase : public WineTest {
     KeepSystemUp();
   }
 
+  // Stage(), then the product installed as offered and Windows started
+  // again. With `before`, the machine's state before the installation
+  // (Take) in it.
+  void StageAndInstall(Snapshot* before = nullptr) {
+    Stage();
+    if (before != nullptr) *before = Take();
+    Install();
+    RestartSystem();
+  }
+
   // Every file under C: (FilesUnderC) and the registry values the two
   // programs touch.
   Snapshot Take() {
@@ -249,10 +259,8 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
 class KilledRemovalWine : public UninstallWineBase, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
-  Stage();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
   const std::string exe = Unquoted(*command);
@@ -285,9 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 
 class GuardWine : public UninstallWineBase {};
 
 TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
-  Stage();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const Snapshot installed = Take();
   const DriverRun run = Drive("timeout 60000\n"
                               "start ${SETUP}\n"
@@ -309,9 +315,7 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
 class DeclinedRemovalWine : public UninstallWineBase {};
 
 TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
-  Stage();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const Snapshot installed = Take();
   const DriverRun run = Drive("timeout 60000\n"
                               "start '" + Dest + "\\UnInstal.Exe'\n"
@@ -383,10 +387,8 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
 class UsersFilesWine : public UninstallWineBase {};
 
 TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
-  Stage();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   const std::string help = DemoTargetOf("QUELMAR.HLP", Dest);
   const std::string helper = DemoTargetOf("QUELMAR!$$$.EXE", Dest);
   const std::string readMe = Dest + "\\README.TXT";
@@ -457,10 +459,8 @@ TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
 class UpgradeWine : public UninstallWineBase {};
 
 TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
-  Stage();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   Install();
   ASSERT_TRUE(ReadFile(Dest + "\\Quelmr.$$$").has_value()) << "the upgrade's main executable waits";
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
@@ -475,9 +475,7 @@ TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
-  Stage();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
   Uninstall(*command, false);
