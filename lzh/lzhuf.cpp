@@ -56,8 +56,8 @@ static_assert(MAX_FREQ < 46368, "the 24th Fibonacci number bounds the tree's dep
 // whether there is one when over ScanShare / ScanShareOf of the last
 // ScanSample or more symbols overtook.
 constexpr uint32_t ScanSample = 4096;
-constexpr uint32_t ScanShare = 3;
-constexpr uint32_t ScanShareOf = 8;
+constexpr uint32_t ScanShare = 1;
+constexpr uint32_t ScanShareOf = 2;
 
 struct State {
   // The adaptive tree and the table over its top.
