@@ -11,7 +11,8 @@ cmake_policy(VERSION 3.25)   # IN_LIST, also when run alone (cmake -P)
 # catalogue's limit). Texts: \n, \xNN and \\ are escapes. Files: paths
 # relative to the description, which must exist.
 set(qm_name_keys MainExeName FirstVolumeName ArchiveName ShellProgramName
-    RegistryScriptName RegistryScriptCopyName DriverName TaskManagerName)
+    RegistryScriptName RegistryScriptCopyName DriverName TaskManagerName
+    TaskManagerBackupName WindowsHelperName)
 set(qm_text_keys TitleText FooterText MsgConfirmExit MsgTerminated MsgWrongDisk MsgInstalled)
 set(qm_plain_keys ProductName Publisher Version MakerRegistryKey DestinationSubkey
     MakerFolder ManifestName ShortcutName DefaultDestination)
@@ -182,6 +183,18 @@ string(APPEND out "#define QM_UninstallManifestFile \"${QM_GENERATED_DIR}/uninst
 foreach(key IN LISTS qm_file_keys)
   string(APPEND out "#define QM_${key}File \"${qm_file_${key}}\"\n")
 endforeach()
+
+# The product record the two programs carry (format/product_record.h):
+# the names the tools learn from them.
+set(record "QMNAMES 1\n")
+foreach(key ProductName MainExeName FirstVolumeName ArchiveName ShellProgramName RegistryScriptName
+            DriverName TaskManagerName WindowsHelperName)
+  string(APPEND record "${key}=${qm_value_${key}}\n")
+endforeach()
+file(WRITE "${QM_GENERATED_DIR}/product_record.txt.tmp" "${record}")
+file(COPY_FILE "${QM_GENERATED_DIR}/product_record.txt.tmp" "${QM_GENERATED_DIR}/product_record.txt" ONLY_IF_DIFFERENT)
+file(REMOVE "${QM_GENERATED_DIR}/product_record.txt.tmp")
+string(APPEND out "#define QM_ProductRecordFile \"${QM_GENERATED_DIR}/product_record.txt\"\n")
 
 file(WRITE "${QM_GENERATED_DIR}/qm_product.h.tmp" "${out}")
 file(COPY_FILE "${QM_GENERATED_DIR}/qm_product.h.tmp" "${QM_GENERATED_DIR}/qm_product.h" ONLY_IF_DIFFERENT)

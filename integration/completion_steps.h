@@ -20,7 +20,7 @@
 // uninstaller undoes them by the same).
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 constexpr const char* DriverFolder = "System32\\Drivers";  // below WindowsDir
-constexpr const char* TaskManagerBackupName = "TaskMang.Exe";
+constexpr const char* TaskManagerBackupName = QM_TaskManagerBackupName;
 constexpr const char* RegistryScriptCopyName = QM_RegistryScriptCopyName;
 
 // The version record filled by QueryOsVersion; zero until then.
@@ -121,7 +121,7 @@ void CopyNtDriver(StepFailures& failed);
 // or the user's choice) is kept in the installation's record first
 // (RecordPreviousValue, PreviousTaskman). Nothing is copied into the
 // Windows folder.
-// On the 95 family the system's Task Manager is kept as TaskMang.Exe in
+// On the 95 family the system's Task Manager is kept as TaskManagerBackupName in
 // WindowsDir and the product's TaskMan.Exe put over it:
 // - the backup is made (PutProductCopy) only when none exists, the system
 //   has a Task Manager, and that is not the product's (SameContent with the

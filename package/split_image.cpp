@@ -70,7 +70,7 @@ bool IsKeptEntry(const std::string& name) { return IsUserDataName(name) && FileE
 
 std::string EntryTargetPath(const std::string& name) {
   if (UpperCase(ExtractExtension(name)) == ".HLP") return JoinPath(JoinPath(WindowsDir, "Help"), name);
-  if (UpperCase(name) == UpperCase(SetupConfig.ProductName + "$$$.Exe")) return JoinPath(WindowsDir, name);
+  if (UpperCase(name) == UpperCase(WindowsHelperName)) return JoinPath(WindowsDir, name);
   return JoinPath(DestinationDir, name);
 }
 

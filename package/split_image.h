@@ -6,10 +6,15 @@
 
 #include <string>
 
+#include "qm_product.h"
+
+// The one product file that goes to the Windows folder instead of the
+// destination, from the product description.
+constexpr const char* WindowsHelperName = QM_WindowsHelperName;
+
 // Where the entry called `name` goes: a ".HLP" file (extension compared
 // upper-cased) to JoinPath(JoinPath(WindowsDir, "Help"), name); the file
-// whose upper-cased name is the upper-cased ProductName + "$$$.Exe" to
-// JoinPath(WindowsDir, name); anything else to JoinPath(DestinationDir, name).
+// WindowsHelperName (letter case ignored) to JoinPath(WindowsDir, name); anything else to JoinPath(DestinationDir, name).
 std::string EntryTargetPath(const std::string& name);
 
 // True for a name whose file is the user's once installed: the extension

@@ -29,7 +29,4 @@ SetupConfigRecord InitialSetupConfig() {
 
 SetupConfigRecord SetupConfig = InitialSetupConfig();
 
-std::string VolumeName(int k) {
-  if (k == 1) return SetupConfig.FirstVolumeName;
-  return ChangeExtension(SetupConfig.FirstVolumeName, ".00" + std::to_string(k));
-}
+std::string VolumeName(int k) { return VolumeFileName(SetupConfig.FirstVolumeName, k); }

@@ -42,6 +42,6 @@ SetupConfigRecord InitialSetupConfig();
 // The process-wide instance; holds InitialSetupConfig() at process start.
 extern SetupConfigRecord SetupConfig;
 
-// The file name of archive volume k (1 to 9) in SetupConfig: FirstVolumeName
-// for 1, otherwise FirstVolumeName with its extension replaced by ".00k".
+// The file name of archive volume k (1 to 9) in SetupConfig:
+// VolumeFileName(FirstVolumeName, k).
 std::string VolumeName(int k);

@@ -25,6 +25,10 @@ std::string ChangeExtension(const std::string& name, const std::string& ext) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
 }
 
+std::string VolumeFileName(const std::string& first, int k) {
+  return k == 1 ? first : ChangeExtension(first, ".00" + std::to_string(k));
+}
+
 std::string UpperCase(const std::string& text) { return AsciiUpperCase(text); }
 
 std::string DriveOf(const std::string& path) {

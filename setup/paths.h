@@ -16,6 +16,11 @@ std::string ExtractExtension(const std::string& name);
 // appended when name has no extension.
 std::string ChangeExtension(const std::string& name, const std::string& ext);
 
+// The file name of archive volume k (1 to 9) of a distribution whose first
+// volume is `first`: `first` for 1, otherwise `first` with its extension
+// replaced by ".00k" (ChangeExtension).
+std::string VolumeFileName(const std::string& first, int k);
+
 // Letters a-z made A-Z; every other byte unchanged (AsciiUpperCase).
 std::string UpperCase(const std::string& text);
 

@@ -61,7 +61,7 @@ const std::string kDriverName = QM_DriverName;
 const std::string kDriver = "C:\\WINDOWS\\System32\\Drivers\\" + kDriverName;
 const std::string kTaskManName = QM_TaskManagerName;
 const std::string kTaskMan = "C:\\WINDOWS\\" + kTaskManName;
-const char kBackup[] = "C:\\WINDOWS\\TaskMang.Exe";
+const char kBackup[] = "C:\\WINDOWS\\" QM_TaskManagerBackupName;
 const std::string kScriptName = QM_RegistryScriptName;
 const std::string kScriptCopy = kDest + "\\" QM_RegistryScriptCopyName;
 const std::string kTaskmanOurs = "\"" + kDest + "\\" + kTaskManName + "\"";
@@ -519,7 +519,7 @@ TEST_F(CompletionBranchTest, AFullWindowsDriveOnThe95FamilyLeavesSystemIniAsItWa
   };
   Install({true, true, true, true,
            {std::string("The shortcut ") + kLink + " could not be written.",
-            "The backup C:\\WINDOWS\\TaskMang.Exe of the Task Manager could not be made, so the Task Manager " +
+            "The backup C:\\WINDOWS\\" QM_TaskManagerBackupName " of the Task Manager could not be made, so the Task Manager " +
                 kTaskMan + " was not replaced.",
             "The registry script C:\\WINDOWS\\" + kScriptName + " could not be scheduled.",
             kName + " was not made the Windows shell, because the system refused the change."}});

@@ -19,6 +19,7 @@
 #include "setup/config.h"
 #include "tests/native/case_name.h"
 #include "tests/native/dist_fixture.h"
+#include "tests/native/pe_fixture.h"
 #include "tests/native/sim_fixture.h"
 #include "tools/mkdist/packer.h"
 
@@ -38,7 +39,7 @@ class DistributionTest : public SimTest {
     for (int i = 0; i < 2000; ++i) exe += "code " + std::to_string(i * 7919 % 1000) + "; ";
     distfix::WriteAll(product / QM_MainExeName, distfix::Bytes(exe.begin(), exe.end()));
     distfix::WriteAll(product / "README.TXT", distfix::Bytes(3000, 'r'));
-    distfix::WriteAll(sandbox_ / "installer.exe", distfix::Bytes(4096, 'I'));
+    distfix::WriteAll(sandbox_ / "installer.exe", pefix::StandInInstaller());
     packer::BuildOptions options;
     options.installer = sandbox_ / "installer.exe";
     options.product = product;

@@ -37,9 +37,9 @@ const std::string ShortDest = "C:\\PROGRA~1\\" + ShortAlias(QM_DefaultDestinatio
 // The main executable, and the name it is written under beside an earlier one.
 const std::string Exe = QM_MainExeName;
 const std::string StandInExe = ChangeExtension(QM_MainExeName, ".$$$");
-// The one file that goes to the Windows folder: the product's name with "$$$.EXE".
-const std::string WindowsHelper = QM_ProductName "$$$.EXE";
-const std::string WindowsHelperStandIn = QM_ProductName "$$$.$$$";
+// The one file that goes to the Windows folder, and its stand-in there.
+const std::string WindowsHelper = QM_WindowsHelperName;
+const std::string WindowsHelperStandIn = ChangeExtension(QM_WindowsHelperName, ".$$$");
 
 struct File {
   std::string name;

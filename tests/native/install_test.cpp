@@ -38,10 +38,9 @@ const std::string kShortDest = "C:\\PROGRA~1\\" + ShortAlias(UpperCase(QM_Defaul
 // The main executable, and the name it is written under beside an earlier one.
 const std::string kExe = QM_MainExeName;
 const std::string kStandInExe = ChangeExtension(QM_MainExeName, ".$$$");
-// The one file that goes to the Windows folder (the product's name with
-// "$$$.EXE"), and its stand-in there.
-const std::string kHelper = QM_ProductName "$$$.EXE";
-const std::string kHelperStandIn = QM_ProductName "$$$.$$$";
+// The one file that goes to the Windows folder, and its stand-in there.
+const std::string kHelper = QM_WindowsHelperName;
+const std::string kHelperStandIn = ChangeExtension(QM_WindowsHelperName, ".$$$");
 // The program group the installer proposes and the shortcut in it.
 const std::string kGroupPath = std::string(kPrograms) + "\\" QM_MakerFolder "\\" QM_ShortcutName;
 const std::string kShortcut = kGroupPath + "\\" QM_ShortcutName ".LNK";
@@ -100,7 +99,7 @@ class InstallTest : public SimTest {
     for (const auto& [name, bytes] : Product()) {
       std::ofstream(product / name, std::ios::binary) << bytes;
     }
-    std::ofstream(sandbox_ / "installer.exe", std::ios::binary) << std::string(4096, 'I');
+    distfix::WriteAll(sandbox_ / "installer.exe", pefix::StandInInstaller());
     packer::BuildOptions options;
     options.installer = sandbox_ / "installer.exe";
     options.product = product;
@@ -284,7 +283,7 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\System32\\Drivers\\" QM_DriverName), "driver");
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"),
             "\"" + std::string(kDest) + "\\" QM_TaskManagerName "\"");
-  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\TaskMang.Exe"));
+  EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" QM_TaskManagerBackupName));
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_TaskManagerName), "the system's task manager");
   EXPECT_EQ(Installed(QM_RegistryScriptCopyName), "REGEDIT4\r\n");
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
@@ -523,7 +522,7 @@ TEST_F(InstallTest, AFlippedByteInTheProgramImageIsRefusedBeforeAnythingIsWritte
 // signing tool signs it: a certificate table at its end, named by the
 // security directory, and a new header checksum.
 void MakeSignedDistribution(const std::filesystem::path& sandbox) {
-  distfix::WriteAll(sandbox / "installer.exe", pefix::MinimalPe());
+  distfix::WriteAll(sandbox / "installer.exe", pefix::RecordPe());
   packer::BuildOptions options;
   options.installer = sandbox / "installer.exe";
   options.product = sandbox / "product";

@@ -62,7 +62,7 @@ class SignedDistTest : public ::testing::Test {
                   .status,
               0)
         << "openssl (tools/deps.sh installs it) made no certificate";
-    distfix::WriteAll(Installer(), pefix::MinimalPe());
+    distfix::WriteAll(Installer(), pefix::RecordPe());
     fs::create_directories(Product());
     Bytes main = pefix::MinimalPe();
     main.resize(9000, 0x5A);
@@ -333,10 +333,10 @@ TEST_F(SignedDistTest, SigningThatFailsOnTheUninstallerIsNamedAndLeavesNothing) 
 }
 
 TEST_F(SignedDistTest, AnInstallerOrAnUninstallerToAddThatIsSignedAlreadyIsRefused) {
-  Bytes signedProgram = pefix::MinimalPe();
+  Bytes signedProgram = pefix::RecordPe();
   pefix::SignByHand(signedProgram);
   for (const fs::path& program : {Installer(), Uninstaller()}) {
-    distfix::WriteAll(Installer(), pefix::MinimalPe());
+    distfix::WriteAll(Installer(), pefix::RecordPe());
     distfix::WriteAll(Uninstaller(), pefix::MinimalPe());
     distfix::WriteAll(program, signedProgram);
     const Outcome refused = Mkdist({"--disks", "1", Installer().string(), Product().string(), Dist().string()});

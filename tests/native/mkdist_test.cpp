@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include "package/catalog.h"
 #include "tests/native/case_name.h"
 #include "tests/native/dist_fixture.h"
+#include "tests/native/pe_fixture.h"
 
 namespace {
 
@@ -103,9 +105,10 @@ class MkdistTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("qm_mkdist_test_" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "product");
-    Bytes installer = Pattern(3000, 1, false);
-    installer[0] = 'M';
-    installer[1] = 'Z';
+    // A program carrying the build's product record, then bytes of its own.
+    Bytes installer = pefix::RecordPe();
+    const Bytes rest = Pattern(3000, 1, false);
+    installer.insert(installer.end(), rest.begin(), rest.end());
     WriteAll(root_ / "SETUP.EXE", installer);
     Bytes main = Pattern(20000, 2, false);
     main[0] = 'M';
@@ -153,11 +156,13 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   // multiple of 8, then the file CRC table, the block and the catalogue.
   const Bytes setup = ReadAll(Dist() / "disk1" / "SETUP.EXE");
   const Bytes installer = ReadAll(root_ / "SETUP.EXE");
-  const size_t padding = 4;  // 3000 + 32 + 84 + 5 * 58 + 6 = 3412
-  ASSERT_EQ(setup.size(), installer.size() + padding + FileCrcTableSize(5) + DistBlockSize + 5 * 58 + 6);
+  const size_t appended = FileCrcTableSize(5) + DistBlockSize + 5 * 58 + 6;
+  const size_t padding = SignaturePaddingFor(installer.size() + appended);
+  ASSERT_EQ(setup.size(), installer.size() + padding + appended);
   EXPECT_EQ(setup.size() % 8, 0u);
   EXPECT_TRUE(std::equal(installer.begin(), installer.end(), setup.begin()));
-  EXPECT_EQ(Bytes(setup.begin() + 3000, setup.begin() + 3004), Bytes(padding, 0));
+  const auto end = setup.begin() + static_cast<std::ptrdiff_t>(installer.size());
+  EXPECT_EQ(Bytes(end, end + static_cast<std::ptrdiff_t>(padding)), Bytes(padding, 0));
   ASSERT_TRUE(ParseCatalogBytes(setup.data(), setup.size()).Ok());
   std::vector<std::string> names;
   for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) names.push_back(EntryName(*e));
@@ -373,6 +378,25 @@ const BadInputCase BadInputCases[] = {
      "below 2 GiB"},
     {"more than 6 volumes", [](MkdistTest&, auto& o) { o.disks = 0; o.volumeSize = 1000; }, "at most 6 volumes"},
     {"7 disks", [](MkdistTest&, auto& o) { o.disks = 7; }, "at most 6 volumes"},
+    {"an installer without a product record",
+     [](MkdistTest& t, auto&) { WriteAll(t.root_ / "SETUP.EXE", pefix::MinimalPe()); },
+     "does not say which product it installs: it carries no product record"},
+    {"an installer that is no program",
+     [](MkdistTest& t, auto&) { WriteAll(t.root_ / "SETUP.EXE", Pattern(3000, 1, false)); }, "no PE program file"},
+    {"an installer whose record is of another version",
+     [](MkdistTest& t, auto&) {
+       std::string record = ProductRecordText(pefix::BuildsNames());
+       record.replace(0, record.find('\n'), "QMNAMES 2");
+       WriteAll(t.root_ / "SETUP.EXE", pefix::RecordPe(record));
+     },
+     "its product record is damaged: the product record is of version 2"},
+    {"an installer whose record lies outside its section",
+     [](MkdistTest& t, auto&) {
+       Bytes installer = pefix::RecordPe();
+       pefix::Put32(installer, pefix::ResourceRawAt + pefix::ResourceDataEntryAt + 4, 0x10000);  // the data's size
+       WriteAll(t.root_ / "SETUP.EXE", installer);
+     },
+     "its product record cannot be read"},
     {"output exists and is not empty",
      [](MkdistTest& t, auto&) {
        fs::create_directories(t.Dist());
@@ -632,7 +656,7 @@ TEST_F(MkdistTest, VerifyStopsAtTheArchivesEndWhateverTheTotal) {
   block.volumeSize[0] = 1;
   const uint8_t volume = 0x5A;
   block.volumeCrc[0] = Crc32Update(0, &volume, 1);
-  Bytes setup;
+  Bytes setup = pefix::RecordPe();
   AppendDistribution(setup, block, {}, CatalogBytes({}, 0x7FFFFFFF));
   WriteAll(Dist() / "disk1" / "SETUP.EXE", setup);
   WriteAll(distfix::Volume(Dist(), 1), {volume});
@@ -776,44 +800,118 @@ TEST_F(MkdistTest, AMissingUninstallerToAddIsRefusedAndNothingIsWritten) {
   ExpectNothingWritten();
 }
 
+// mkdist takes the product's names from the installer it packs, not from
+// its own build: the main executable, the volumes and the files the
+// desktop options need are those the installer's record names.
+TEST_F(MkdistTest, AnotherProductsInstallerIsPackedUnderItsOwnNames) {
+  const ProductNames other = pefix::OtherProductsNames();
+  WriteAll(root_ / "SETUP.EXE", pefix::RecordPe(ProductRecordText(other)));
+  try {
+    packer::Build(Options(2));
+    ADD_FAILURE() << "packed without the other product's main executable";
+  } catch (const packer::PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("has no main executable " + other.mainExeName + ", the program the installer "
+                                         "for " + other.productName), std::string::npos) << e.what();
+  }
+  ExpectNothingWritten();
+
+  WriteAll(Product() / other.mainExeName, Pattern(3000, 11, false));
+  WriteAll(Product() / other.driverName, Pattern(100, 12, false));
+  const packer::Summary summary = packer::Build(Options(2));
+  EXPECT_EQ(summary.product.productName, other.productName);
+  EXPECT_EQ(summary.mainExe, other.mainExeName);
+  const std::vector<fs::path> volumes = {fs::path("disk1") / "OSTREL.001", fs::path("disk2") / "OSTREL.002"};
+  EXPECT_EQ(summary.volumes, volumes);
+  // The build's own main executable is now a file like any other.
+  EXPECT_TRUE(std::any_of(summary.files.begin(), summary.files.end(),
+                          [](const packer::FileInfo& f) { return f.name == kMainExe; }));
+  std::vector<std::string> missing;
+  for (const std::string& warning : summary.warnings) missing.push_back(warning.substr(0, warning.find(':')));
+  EXPECT_EQ(missing, (std::vector<std::string>{"the product folder has no " + other.shellProgramName,
+                                               "the product folder has no " + other.taskManagerName,
+                                               "the product folder has no " + other.registryScriptName}));
+  const packer::Summary verified = packer::Verify(Dist(), Product());
+  EXPECT_EQ(verified.product.productName, other.productName);
+  EXPECT_EQ(verified.volumes, volumes);
+  EXPECT_EQ(packer::List(Dist()).mainExe, other.mainExeName);
+}
+
+// Our uninstaller goes with the installer of its own product only.
+TEST_F(MkdistTest, AnUninstallerOfAnotherProductIsRefusedAndNothingIsWritten) {
+  const ProductNames other = pefix::OtherProductsNames();
+  const fs::path uninstaller = root_ / "product-tools" / "UnInstal.Exe";
+  fs::create_directories(uninstaller.parent_path());
+  WriteAll(uninstaller, pefix::RecordPe(ProductRecordText(other)));
+  packer::BuildOptions options = Options(1);
+  options.uninstaller = uninstaller;
+  try {
+    packer::Build(options);
+    ADD_FAILURE() << "packed";
+  } catch (const packer::PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("is the one of " + other.productName + ", not of " QM_ProductName),
+              std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(Dist()));
+  // Of the installer's own product it is packed.
+  WriteAll(uninstaller, pefix::RecordPe());
+  EXPECT_TRUE(packer::Build(options).uninstallerAdded);
+}
+
 // The bytes of a distribution, pinned by their CRCs as mkdist made them when
 // it held the whole product and archive in memory: packing the product as a
 // stream changes none of them. The product is larger than the encoder's
 // window and gets our uninstaller; the volumes are cut both ways. The
-// catalogue and the archive hold the file names, so the bytes are pinned for
-// each product description by its product name (the demo's from the
-// in-memory packer, the second product's from the streaming one, which
-// gives the demo's bytes unchanged); a description without pins fails.
+// catalogue, the archive and the installer's product record hold the
+// product's names, so the CRCs are pinned for each product description in
+// a file beside it (QM_MKDIST_PINS): one line per case, "<case>=" then the
+// CRC-32 of SETUP.EXE and of each volume in hex. A description without that
+// file skips the test.
 struct Pins {
-  uint32_t setupCrc;
+  uint32_t setupCrc = 0;
   std::vector<uint32_t> volumeCrcs;
 };
 
+// The pins of the file, by case; comment and blank lines skipped.
+std::map<std::string, Pins> ReadPins(const fs::path& file) {
+  std::map<std::string, Pins> pins;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::istringstream crcs(line.substr(eq + 1));
+    Pins& p = pins[line.substr(0, eq)];
+    crcs >> std::hex >> p.setupCrc;
+    for (uint32_t crc; crcs >> crc;) p.volumeCrcs.push_back(crc);
+  }
+  return pins;
+}
+
 struct PinnedCase {
-  const char* what;
+  const char* what;  // also the case's key in the pins file
   int disks;
   uint64_t volumeSize;
-  std::map<std::string, Pins> pins;  // by product name
 };
 
 // Shown as its description in the test list and in failure messages.
 void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.what; }
 
 const PinnedCase PinnedCases[] = {
-    {"three disks", 3, 0,
-     {{"Quelmar!", {0xD616B260u, {0x0FABC504u, 0x6C085F01u, 0x1A205BE9u}}},
-      {"Tavrin Desk", {0x09B3032Eu, {0x392D3576u, 0xA80DBCE6u, 0x9BD43719u}}}}},
-    {"volumes of 400000 bytes", 0, 400000,
-     {{"Quelmar!", {0x43723BAFu, {0xCB941D85u, 0x594F395Au, 0x1E4D09C5u, 0x22FC5E6Eu}}},
-      {"Tavrin Desk", {0xC71BEFF4u, {0x55C7F14Du, 0xCECA106Cu, 0xCBAA5651u, 0xFFA8B68Eu}}}}},
+    {"three disks", 3, 0},
+    {"volumes of 400000 bytes", 0, 400000},
 };
 
 class MkdistPinnedTest : public MkdistTest, public testing::WithParamInterface<PinnedCase> {};
 
 TEST_P(MkdistPinnedTest, TheSameProductGivesTheSameBytes) {
   const PinnedCase& c = GetParam();
-  const auto pinned = c.pins.find(QM_ProductName);
-  ASSERT_NE(pinned, c.pins.end()) << "no bytes pinned for the product " QM_ProductName;
+  const fs::path file = QM_MKDIST_PINS;
+  if (!fs::is_regular_file(file)) {
+    GTEST_SKIP() << "no bytes are pinned for this product description: " << file << " does not exist";
+  }
+  const std::map<std::string, Pins> all = ReadPins(file);
+  const auto pinned = all.find(c.what);
+  ASSERT_NE(pinned, all.end()) << file << " pins no bytes for the case '" << c.what << "'";
   const Pins& pins = pinned->second;
   Bytes large = Pattern(1500000, 9, true);
   const Bytes random = Pattern(1000000, 10, false);

@@ -1,14 +1,20 @@
 // Hand-made PE files for the tests of signed distributions: a minimal PE32
 // or PE32+ program (512 bytes of headers, one section of 512 bytes of raw
-// data that returns at once) that signing tools accept, and a stand-in for
-// what a signing tool does to a file.
+// data that returns at once) that signing tools accept, the same with a
+// product record as the Windows builds carry it, and a stand-in for what a
+// signing tool does to a file.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include <string>
+
+#include "format/pe_image.h"
 #include "format/pe_payload.h"
+#include "format/product_record.h"
+#include "qm_product.h"
 
 namespace pefix {
 
@@ -87,6 +93,73 @@ inline Bytes MinimalPe(bool plus = false) {
   Put32(pe, section + 20, SectionRawAt);
   Put32(pe, section + 36, 0x60000020);  // code, execute, read
   pe[SectionRawAt] = 0xC3;           // ret
+  return pe;
+}
+
+// The names of the product description the build was made for.
+inline ProductNames BuildsNames() {
+  return {QM_ProductName,        QM_MainExeName, QM_FirstVolumeName, QM_ArchiveName,      QM_ShellProgramName,
+          QM_RegistryScriptName, QM_DriverName,  QM_TaskManagerName, QM_WindowsHelperName};
+}
+
+// A product that no description of the build names: other names, other
+// file names.
+inline ProductNames OtherProductsNames() {
+  return {"Ostrel Works", "OSTREL.EXE", "OSTREL.001", "OSTREL._AR", "OSHELL.EXE",
+          "OSTREL.REG",   "OSDRV.SYS",  "OSTASK.EXE", "OSTREL$$$.EXE"};
+}
+
+// Where RecordPe puts its resource section, and the parts of its tree.
+constexpr uint32_t ResourceRva = 0x2000;
+constexpr uint32_t ResourceRawAt = ImageEnd;
+constexpr uint32_t ResourceDataEntryAt = 0x48;  // in the section
+constexpr uint32_t ResourceDataAt = 0x58;
+
+// MinimalPe with a second section, the resource tree, holding `data` as
+// the resource RT_RCDATA / `id` (language 0x409), as the resource compiler
+// lays it out: the type, id and language directories, the data entry,
+// then the data.
+inline Bytes RecordPe(const std::string& data = ProductRecordText(BuildsNames()), uint32_t id = ProductRecordId,
+                      bool plus = false) {
+  Bytes pe = MinimalPe(plus);
+  const uint32_t treeSize = ResourceDataAt + static_cast<uint32_t>(data.size());
+  const uint32_t rawSize = (treeSize + 0x1FF) / 0x200 * 0x200;
+  pe.resize(ResourceRawAt + rawSize, 0);
+  Bytes tree(rawSize, 0);
+  const auto directory = [&tree](uint32_t at, uint32_t key, uint32_t target) {
+    Put16(tree, at + 14, 1);  // one numbered entry
+    Put32(tree, at + 16, key);
+    Put32(tree, at + 20, target);
+  };
+  directory(0x00, PeResourceTypeRcdata, 0x80000000u | 0x18);
+  directory(0x18, id, 0x80000000u | 0x30);
+  directory(0x30, 0x409, ResourceDataEntryAt);
+  Put32(tree, ResourceDataEntryAt, ResourceRva + ResourceDataAt);
+  Put32(tree, ResourceDataEntryAt + 4, static_cast<uint32_t>(data.size()));
+  std::memcpy(tree.data() + ResourceDataAt, data.data(), data.size());
+  std::memcpy(pe.data() + ResourceRawAt, tree.data(), tree.size());
+
+  const uint32_t optionalSize = plus ? 240 : 224;
+  Put16(pe, PeAt + 6, 2);  // two sections
+  Put32(pe, OptionalAt + 56, ResourceRva + (rawSize + 0xFFF) / 0x1000 * 0x1000);  // size of image
+  const uint32_t directories = OptionalAt + (plus ? 112 : 96);
+  Put32(pe, directories + 8 * PeResourceDirectory, ResourceRva);
+  Put32(pe, directories + 8 * PeResourceDirectory + 4, treeSize);
+  const size_t section = OptionalAt + optionalSize + 40;
+  std::memcpy(pe.data() + section, ".rsrc", 5);
+  Put32(pe, section + 8, treeSize);     // virtual size
+  Put32(pe, section + 12, ResourceRva);
+  Put32(pe, section + 16, rawSize);
+  Put32(pe, section + 20, ResourceRawAt);
+  Put32(pe, section + 36, 0x40000040);  // initialised data, read
+  return pe;
+}
+
+// An installer for the packer's tests: RecordPe with the build's record,
+// filled up to `size` bytes.
+inline Bytes StandInInstaller(size_t size = 4096) {
+  Bytes pe = RecordPe();
+  if (pe.size() < size) pe.resize(size, 'I');
   return pe;
 }
 

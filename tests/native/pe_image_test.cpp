@@ -26,6 +26,8 @@
 #include <tuple>
 #include <vector>
 
+#include "format/product_record.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -302,8 +304,10 @@ class PeImageTest : public ::testing::TestWithParam<std::tuple<Build, std::strin
       GTEST_SKIP() << exe << " is missing (set " << build.requireVariable << "=1 to require it)";
     }
     std::ifstream in(exe, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    folder_ = exe.parent_path();
     try {
-      image_ = PeReader({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}).Read();
+      image_ = PeReader(bytes_).Read();
     } catch (const std::runtime_error& e) {
       FAIL() << exe << " is no PE image: " << e.what();
     }
@@ -317,6 +321,8 @@ class PeImageTest : public ::testing::TestWithParam<std::tuple<Build, std::strin
     return names;
   }
 
+  std::vector<uint8_t> bytes_;
+  fs::path folder_;
   PeImage image_;
 };
 
@@ -360,6 +366,16 @@ TEST_P(PeImageTest, IsAWindowsGuiProgramForItsMachine) {
 TEST_P(PeImageTest, CarriesItsManifest) {
   EXPECT_NE(std::find(image_.resourceTypes.begin(), image_.resourceTypes.end(), ResourceTypeManifest),
             image_.resourceTypes.end());
+}
+
+// The product record the tools read names the product the Windows build was
+// configured for: the record its configuration wrote.
+TEST_P(PeImageTest, CarriesTheProductRecordOfItsBuild) {
+  const ProductRecordRead read = ReadProductRecord(bytes_.size(), MemoryReader(bytes_.data(), bytes_.size()));
+  ASSERT_TRUE(read.ok) << read.reason;
+  std::ifstream in(folder_ / "generated" / "product_record.txt", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ProductRecordText(read.names), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PeImageTest,

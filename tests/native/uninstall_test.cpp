@@ -26,7 +26,9 @@
 #include "setup/state.h"
 #include "sim_fixture.h"
 #include "qm_product.h"
+#include "tests/native/dist_fixture.h"
 #include "tests/native/installed_system.h"
+#include "tests/native/pe_fixture.h"
 #include "tools/mkdist/packer.h"
 #include "ui/destination.h"
 #include "uninstall/product_layout.h"
@@ -51,8 +53,8 @@ const std::string kDestInSnapshot = "c/PROGRAM FILES/" + kDestFolder;
 const std::string kName = QM_ProductName;
 const std::string kMainExe = QM_MainExeName;
 const std::string kMainStem = kMainExe.substr(0, kMainExe.rfind('.'));
-// The product's file that goes to the Windows folder, named after the product.
-const std::string kWindowsFolderFile = Upper(kName) + "$$$.EXE";
+// The product's file that goes to the Windows folder.
+const std::string kWindowsFolderFile = Upper(QM_WindowsHelperName);
 const std::string kSystemTaskManagerPath = "C:\\WINDOWS\\" QM_TaskManagerName;
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
 const char* const kGroupKey = QM_MakerRegistryKey "\\" QM_ShortcutName;
@@ -105,7 +107,7 @@ class UninstallTest : public SimTest {
     const fs::path product = sandbox_ / "product";
     fs::create_directories(product);
     for (const auto& [name, bytes] : Product()) std::ofstream(product / name, std::ios::binary) << bytes;
-    std::ofstream(sandbox_ / "installer.exe", std::ios::binary) << std::string(4096, 'I');
+    distfix::WriteAll(sandbox_ / "installer.exe", pefix::StandInInstaller());
     std::ofstream(sandbox_ / "UnInstal.Exe", std::ios::binary) << std::string(3000, 'U');
     packer::BuildOptions options;
     options.installer = sandbox_ / "installer.exe";
@@ -437,7 +439,7 @@ TEST_F(UninstallTest, ATaskManagerChangedSinceTheInstallationStaysWithItsBackup)
             std::string::npos)
       << final;
   EXPECT_EQ(sim::ReadFile(kSystemTaskManagerPath), "another program's task manager");
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\TaskMang.Exe"), kSystemTaskManager);
+  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_TaskManagerBackupName), kSystemTaskManager);
 }
 
 // On the NT family a Task Manager that the user chose since the installation

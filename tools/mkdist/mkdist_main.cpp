@@ -21,7 +21,6 @@
 
 #include "format/catalog_format.h"
 #include "format/dist_block.h"
-#include "setup/config.h"
 #include "tools/mkdist/packer.h"
 #include "tools/mkdist/work_folder.h"
 
@@ -42,6 +41,8 @@ void ShowProgress(uint64_t done, uint64_t total) {
 }
 
 void PrintVolumes(const packer::Summary& s) {
+  std::printf("product %s, main executable %s\n", EscapedText(s.product.productName).c_str(),
+              EscapedText(s.mainExe).c_str());
   std::printf("%-20s %10llu bytes, catalogue of %zu files\n", "disk1/SETUP.EXE",
               static_cast<unsigned long long>(s.installerSize), s.files.size());
   for (size_t k = 0; k < s.volumes.size(); ++k) {
@@ -101,7 +102,7 @@ void PrintCatalogue(const packer::Summary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Builds, checks and lists the distribution disks of " + SetupConfig.ProductName + "."};
+  CLI::App app{"Builds, checks and lists the distribution disks of the product that an installer names."};
   app.set_version_flag("--version", "mkdist 1.0");
   std::vector<std::string> positional;
   packer::BuildOptions options;

@@ -14,10 +14,9 @@
 #include "format/crc32.h"
 #include "format/file_crcs.h"
 #include "format/file_reader.h"
-#include "integration/product_files.h"
+#include "format/product_record.h"
 #include "lzh/lzh_encode.h"
 #include "lzh/lzhuf.h"
-#include "setup/config.h"
 #include "setup/paths.h"
 #include "tools/mkdist/sign.h"
 #include "tools/mkdist/work_folder.h"
@@ -342,12 +341,48 @@ Bytes ShippedUninstaller(const Product& product, const fs::path& path, const std
   }
 }
 
-Product ScanProduct(const fs::path& folder) {
+// The names of the product the installer at `path` (of `size` bytes, read
+// by `read`) was built for, from its product record. Throws PackError for
+// an installer without a readable record.
+ProductNames InstallerNames(const fs::path& path, uint64_t size, const FileReader& read) {
+  const ProductRecordRead record = ReadProductRecord(size, read);
+  if (!record.ok) {
+    throw PackError("the installer " + Quoted(path) + " does not say which product it installs: " + record.reason +
+                    " (give the SETUP.EXE of a Windows build)");
+  }
+  return record.names;
+}
+
+ProductNames InstallerNames(const fs::path& path) {
+  InFile in(path);
+  return InstallerNames(path, in.Size(), [&in](uint64_t position, uint8_t* buffer, uint32_t count) {
+    return in.ReadAt(position, buffer, count);
+  });
+}
+
+// Our uninstaller, added to the product, must be of the installer's
+// product: one whose record names another product, or whose record is
+// damaged, is refused. One without any record is packed as it is.
+void CheckUninstallerProduct(const fs::path& path, const ProductNames& names) {
+  InFile in(path);
+  const ProductRecordRead record = ReadProductRecord(in.Size(), [&in](uint64_t position, uint8_t* buffer,
+                                                                      uint32_t count) {
+    return in.ReadAt(position, buffer, count);
+  });
+  if (record.absent) return;
+  if (!record.ok) throw PackError("the uninstaller " + Quoted(path) + " is damaged: " + record.reason);
+  if (record.names.productName != names.productName) {
+    throw PackError("the uninstaller " + Quoted(path) + " is the one of " + EscapedText(record.names.productName) +
+                    ", not of " + EscapedText(names.productName) + ", which the installer installs");
+  }
+}
+
+Product ScanProduct(const fs::path& folder, const ProductNames& names) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw PackError("the product folder " + Quoted(folder) + " does not exist");
   fs::directory_iterator entries(folder, ec);
   if (ec) throw PackError("cannot read the product folder " + Quoted(folder) + ": " + ec.message());
-  const std::string mainUpper = UpperCase(SetupConfig.MainExeName);
+  const std::string mainUpper = UpperCase(names.mainExeName);
   Product product;
   std::map<std::string, std::string> byUpper;  // upper-cased name -> name, for clashes
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
@@ -375,7 +410,8 @@ Product ScanProduct(const fs::path& folder) {
   }
   if (product.mainPath.empty()) {
     throw PackError("the product folder " + Quoted(folder) + " has no main executable " +
-                    EscapedText(SetupConfig.MainExeName) + ", the program the installer installs and starts");
+                    EscapedText(names.mainExeName) + ", the program the installer for " +
+                    EscapedText(names.productName) + " installs and starts");
   }
   if (product.files.size() > static_cast<size_t>(MaxCatalogEntries)) {
     throw PackError("the product folder holds " + std::to_string(product.files.size()) +
@@ -387,21 +423,21 @@ Product ScanProduct(const fs::path& folder) {
 
 // One line for each file that the completion or a desktop option takes out
 // of the destination by its fixed name and that `product` lacks.
-std::vector<std::string> MissingOptionFiles(const Product& product) {
-  const auto has = [&product](const char* name) {
+std::vector<std::string> MissingOptionFiles(const Product& product, const ProductNames& names) {
+  const auto has = [&product](const std::string& name) {
     if (UpperCase(product.mainName) == UpperCase(name)) return true;
     return std::any_of(product.files.begin(), product.files.end(),
-                       [name](const auto& file) { return UpperCase(file.first) == UpperCase(name); });
+                       [&name](const auto& file) { return UpperCase(file.first) == UpperCase(name); });
   };
-  static const std::pair<const char*, const char*> needs[] = {
-      {ShellProgramName, "the option to make it the desktop names it as the Windows shell"},
-      {TaskManagerName, "the option to replace the Task Manager copies it over the system's"},
-      {RegistryScriptName, "the option to replace the Task Manager schedules it for the Windows folder"},
-      {DriverName, "the installation copies it to the drivers folder on the NT family"},
+  const std::pair<std::string, const char*> needs[] = {
+      {names.shellProgramName, "the option to make it the desktop names it as the Windows shell"},
+      {names.taskManagerName, "the option to replace the Task Manager copies it over the system's"},
+      {names.registryScriptName, "the option to replace the Task Manager schedules it for the Windows folder"},
+      {names.driverName, "the installation copies it to the drivers folder on the NT family"},
   };
   std::vector<std::string> lines;
   for (const auto& [name, why] : needs) {
-    if (!has(name)) lines.push_back("the product folder has no " + std::string(name) + ": " + why);
+    if (!has(name)) lines.push_back("the product folder has no " + name + ": " + why);
   }
   return lines;
 }
@@ -435,7 +471,7 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 }
 
 // True when `folder` holds disk folders made by Build and nothing else.
-bool HoldsOnlyADistribution(const fs::path& folder) {
+bool HoldsOnlyADistribution(const fs::path& folder, const ProductNames& names) {
   std::error_code ec;
   for (fs::directory_iterator disks(folder, ec); !ec && disks != fs::directory_iterator(); disks.increment(ec)) {
     const fs::directory_entry& disk = *disks;
@@ -447,7 +483,7 @@ bool HoldsOnlyADistribution(const fs::path& folder) {
     for (fs::directory_iterator files(disk.path(), ec); !ec && files != fs::directory_iterator(); files.increment(ec)) {
       const fs::directory_entry& file = *files;
       const std::string name = file.path().filename().string();
-      const bool expected = name == VolumeName(k) || (k == 1 && name == InstallerName);
+      const bool expected = name == VolumeFileName(names.firstVolumeName, k) || (k == 1 && name == InstallerName);
       if (!expected || file.is_symlink(ec) || !file.is_regular_file(ec)) return false;
     }
     if (ec) return false;
@@ -456,7 +492,7 @@ bool HoldsOnlyADistribution(const fs::path& folder) {
 }
 
 // Refuses an output that would put existing files at risk (see Build).
-void CheckOutput(const BuildOptions& options) {
+void CheckOutput(const BuildOptions& options, const ProductNames& names) {
   const fs::path output = Resolved(options.output);
   const std::string shown = Quoted(options.output);
   std::error_code ec;
@@ -483,7 +519,7 @@ void CheckOutput(const BuildOptions& options) {
     throw PackError("the output folder " + shown +
                     " exists and is not empty (--force replaces an earlier distribution)");
   }
-  if (!HoldsOnlyADistribution(place)) {
+  if (!HoldsOnlyADistribution(place, names)) {
     throw PackError("the output folder " + shown +
                     " holds more than a distribution; --force replaces only a folder made by mkdist");
   }
@@ -542,16 +578,17 @@ Summary ReadInstaller(const fs::path& dist) {
     throw PackError("the installer " + Quoted(path) + " is damaged: " + status.reason);
   }
   if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
+  summary.product = InstallerNames(path, size, reader);
   summary.block = CheckDistBlock(size, reader);
   summary.fileCrcs = summary.block.fileCrcs;
   summary.installerSize = size;
   summary.payload = place.payload;
   summary.total = place.total;
   summary.mainSize = summary.files.empty() ? summary.total : summary.files.front().offset;
-  summary.mainExe = SetupConfig.MainExeName;
+  summary.mainExe = summary.product.mainExeName;
   std::error_code ec;
   for (int k = 1; k <= MaxVolumes; ++k) {
-    const fs::path volume = DiskFolder(k) / VolumeName(k);
+    const fs::path volume = DiskFolder(k) / VolumeFileName(summary.product.firstVolumeName, k);
     if (!fs::is_regular_file(dist / volume, ec)) continue;
     if (static_cast<int>(summary.volumes.size()) != k - 1) {
       throw PackError("volume " + std::to_string(k) + " is there but volume " +
@@ -561,7 +598,7 @@ Summary ReadInstaller(const fs::path& dist) {
     summary.volumeSizes.push_back(SizeOf(dist / volume));
     summary.archiveSize += summary.volumeSizes.back();
   }
-  if (summary.volumes.empty()) throw PackError("the distribution has no first volume " + VolumeName(1));
+  if (summary.volumes.empty()) throw PackError("the distribution has no first volume " + EscapedText(summary.product.firstVolumeName));
   return summary;
 }
 
@@ -601,7 +638,8 @@ std::string Hex(uint32_t value) {
 void CheckVolumes(const fs::path& dist, const Summary& summary) {
   const DistBlock& block = summary.block.block;
   for (uint32_t k = 1; k <= static_cast<uint32_t>(MaxVolumes); ++k) {
-    const fs::path volume = DiskFolder(static_cast<int>(k)) / VolumeName(static_cast<int>(k));
+    const fs::path volume =
+        DiskFolder(static_cast<int>(k)) / VolumeFileName(summary.product.firstVolumeName, static_cast<int>(k));
     std::error_code ec;
     const bool there = fs::is_regular_file(dist / volume, ec);
     const std::string disk = "disk " + std::to_string(k) + " (" + volume.generic_string() + ")";
@@ -853,9 +891,11 @@ Summary Build(const BuildOptions& options) {
   // What killed runs for this output left goes first (an earlier output
   // they had moved aside comes back), so that the checks see the output as
   // it stood before them.
+  const ProductNames names = InstallerNames(options.installer);
   Summary summary;
+  summary.product = names;
   summary.leftoversRemoved = TidyLeftovers(Normal(options.output));
-  CheckOutput(options);
+  CheckOutput(options, names);
   if (!options.signCommand.empty()) SignCommandWords(options.signCommand, "in", "out");
   Bytes installer = ReadAll(options.installer);
   const PayloadPlace installerPayload = PayloadOf(installer);
@@ -867,9 +907,10 @@ Summary Build(const BuildOptions& options) {
                     " is signed already; the catalogue would follow its signature: give the unsigned installer "
                     "and sign the distribution with --sign-command");
   }
-  Product product = ScanProduct(options.product);
+  Product product = ScanProduct(options.product, summary.product);
   AddOurUninstaller(product, options.uninstaller);
-  summary.warnings = MissingOptionFiles(product);
+  if (product.addedUninstaller) CheckUninstallerProduct(options.uninstaller, summary.product);
+  summary.warnings = MissingOptionFiles(product, summary.product);
 
   // Sizes first, so that a stream that is too long is refused before
   // anything is read.
@@ -925,7 +966,7 @@ Summary Build(const BuildOptions& options) {
   if (!fs::create_directory(firstFolder, ec) || ec) {
     throw PackError("cannot create " + Quoted(firstFolder) + ": " + (ec ? ec.message() : "it exists"));
   }
-  const fs::path firstVolume = DiskFolder(1) / VolumeName(1);
+  const fs::path firstVolume = DiskFolder(1) / summary.product.firstVolumeName;
   Crc32 streamCrc;
   {
     OutFile archive(made / firstVolume);
@@ -993,7 +1034,7 @@ Summary Build(const BuildOptions& options) {
     uint64_t at = 0;
     for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
       const int disk = static_cast<int>(k) + 1;
-      const fs::path volume = DiskFolder(disk) / VolumeName(disk);
+      const fs::path volume = DiskFolder(disk) / VolumeFileName(summary.product.firstVolumeName, disk);
       std::unique_ptr<OutFile> slice;
       if (disk > 1) {
         const fs::path folder = made / DiskFolder(disk);
@@ -1095,7 +1136,7 @@ Summary Verify(const fs::path& dist, const fs::path& product) {
 
   std::unique_ptr<ProductStream> expected;
   if (!product.empty()) {
-    Product files = ScanProduct(product);
+    Product files = ScanProduct(product, summary.product);
     const bool catalogued = std::any_of(summary.files.begin(), summary.files.end(),
                                         [](const FileInfo& file) { return IsUninstallerName(file.name); });
     if (catalogued && !HasUninstaller(files)) {

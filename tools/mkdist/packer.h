@@ -4,7 +4,7 @@
 // A distribution is a folder holding disk1/ .. diskN/ (N at most 6). disk1/
 // holds SETUP.EXE, the installer followed by the distribution block and the
 // file catalogue (format/dist_block.h, format/catalog_format.h), and the
-// first archive volume Quelmr.001; diskK/ holds volume K (Quelmr.00K). The
+// first archive volume; diskK/ holds volume K (VolumeFileName). The
 // volumes are consecutive slices of one bare LZHUF stream, the archive, whose
 // unpacked stream is the main executable followed by every other file of the
 // product folder in ascending order of their upper-cased names.
@@ -14,6 +14,11 @@
 // catalogue is appended, before it is packed; readers find the catalogue
 // before the certificate table (format/pe_payload.h). The maker's own
 // programs, a product's own UnInstal.Exe among them, are packed as they are.
+//
+// The product's names (its main executable, the first volume's name, the
+// files the desktop options need) are those of the product record that the
+// installer carries (format/product_record.h), never mkdist's own build
+// settings: one mkdist packs the installer of any product.
 //
 // Every name and path put into a message is escaped (EscapedText): a message
 // is always one line.
@@ -29,6 +34,7 @@
 #include "format/catalog_format.h"
 #include "format/dist_block.h"
 #include "format/pe_payload.h"
+#include "format/product_record.h"
 
 namespace packer {
 
@@ -58,6 +64,10 @@ struct BuildOptions {
 using FileInfo = CatalogRecord;
 
 struct Summary {
+  // The names of the product the installer was built for, from its product
+  // record (format/product_record.h): the main executable, the volumes and
+  // the files the warnings name are these.
+  ProductNames product;
   std::string mainExe;           // the main executable's name as found
   uint32_t mainSize = 0;         // its length: the first catalogued file's offset
   std::vector<FileInfo> files;   // the catalogue, in stream order
@@ -109,7 +119,8 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 
 // Makes the distribution of options.product for options.installer in
 // options.output.
-//   Inputs:  the product folder: its main executable (the setup's
+//   Inputs:  the installer, which names its product in its product record;
+//            the product folder: its main executable (the record's
 //            MainExeName, letter case ignored), every other entry a file with
 //            a plain Windows name of at most 49 ASCII characters, no two
 //            names alike but for letter case; options.uninstaller is
@@ -131,7 +142,10 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 //            option takes by its fixed name is one line of
 //            summary.warnings.
 //   Failures (PackError; every file that existed before stays as it was):
-//            before anything is written, a missing installer, product folder,
+//            before anything is written, an installer without a readable
+//            product record; our uninstaller to add whose record is damaged
+//            or names another product (one without a record is packed as it
+//            is); a missing installer, product folder,
 //            main executable or options.uninstaller (when needed); an
 //            installer or uninstaller signed already (the catalogue would
 //            follow its certificate table) or with a damaged certificate
@@ -150,8 +164,8 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 //            failed check. Interrupted for a signal during the work folder.
 Summary Build(const BuildOptions& options);
 
-// Reads disk1/SETUP.EXE (catalogue, distribution block, file CRC table,
-// installer CRC) and checks the distribution: a file without a sound block,
+// Reads disk1/SETUP.EXE (product record, catalogue, distribution block, file
+// CRC table, installer CRC) and checks the distribution: a file without a sound block,
 // or with a block of a version before the file CRC table, is refused, as
 // the installer refuses one without a block; every volume's size and CRC (a
 // damaged or missing disk is named by its number); the catalogue as the
@@ -169,8 +183,9 @@ Summary Build(const BuildOptions& options);
 // fault.
 Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& product = {});
 
-// Reads the catalogue, the block, the file CRC table and the volume sizes
-// without decoding. Throws PackError when the catalogue cannot be read; a
+// Reads the product record, the catalogue, the block, the file CRC table and
+// the volume sizes without decoding. Throws PackError when the record or the
+// catalogue cannot be read; a
 // damaged or missing block is reported in the summary.
 Summary List(const std::filesystem::path& dist);
 
