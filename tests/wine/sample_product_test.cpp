@@ -3,16 +3,18 @@
 // by the description) packed by mkdist onto the description's number of
 // disks, installed through the real dialogs into the destination offered,
 // with the program group offered and both desktop options, and removed by
-// the command of its uninstall entry. Installed, the product's files are at
+// the command of its uninstall entry, on the NT family and on the 95 family. Installed, the product's files are at
 // their places, and the group and its shortcut, the maker's key, the
 // uninstall entry and the shell and Task Manager values name the
 // description's own names; nothing the installation wrote names the demo
 // product (its description is read for its names). After the removal and
 // the next start of Windows the machine is as before: every file under C:
-// and every registry value the programs touch.
+// and every registry value the programs touch (on the 95 family, whose
+// start deletes files only, but for the emptied destination folder).
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <string>
@@ -26,13 +28,6 @@ namespace {
 
 using namespace installer;
 
-// The one product file that goes to the Windows folder.
-#ifdef QM_WindowsHelperName
-const std::string WindowsHelperName = QM_WindowsHelperName;
-#else
-const std::string WindowsHelperName = std::string(QM_ProductName) + "$$$.Exe";
-#endif
-
 fs::path SampleProductDir() { return WindowsBuildDir() / "sample-product"; }
 
 // Where the installer puts the product file `name` when installing into
@@ -41,7 +36,7 @@ fs::path SampleProductDir() { return WindowsBuildDir() / "sample-product"; }
 std::string TargetOf(const std::string& name, const std::string& destination) {
   const std::string upper = Upper(name);
   if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
-  if (upper == Upper(WindowsHelperName)) return "C:\\windows\\" + name;
+  if (upper == Upper(QM_WindowsHelperName)) return "C:\\windows\\" + name;
   return destination + "\\" + name;
 }
 
@@ -83,7 +78,10 @@ std::string DemoWordIn(const std::string& text, const std::vector<std::string>& 
   return "";
 }
 
-class SampleProductWine : public MachineSnapshotWine {
+// The system's own Task Manager, which a Wine prefix lacks.
+const std::string SystemTaskManager = "the system's own Task Manager";
+
+class SampleProductWine : public MachineSnapshotWine, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     MachineSnapshotWine::SetUp();
@@ -122,9 +120,21 @@ class SampleProductWine : public MachineSnapshotWine {
   fs::path dist_;
 };
 
-TEST_F(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGivesTheMachineBack) {
+// On the NT family (false) and on the 95 family (true).
+TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGivesTheMachineBack) {
+  const bool windows98 = GetParam();
   PackAndStage();
   if (HasFatalFailure()) return;
+  WriteInPrefix("C:\\windows\\TaskMan.Exe", SystemTaskManager);
+  if (windows98) {
+    PretendWindows98();
+    // SYSTEM.INI of the 95 family names the Windows desktop as its shell;
+    // a Wine prefix has no such line.
+    const std::string ini = ReadFile("C:\\windows\\system.ini").value_or("");
+    if (Upper(ini).find("[BOOT]") == std::string::npos) {
+      WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
+    }
+  }
   KeepSystemUp();
   const Snapshot before = Take();
   const std::string programs = RegQuery(ShellFoldersKey, "Programs").value_or("");
@@ -147,7 +157,7 @@ TEST_F(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   const Snapshot installed = Take();
 
   // The product's files at their places, the uninstaller beside them, the
-  // registry script and the driver where the restart put them.
+  // registry script where the restart put it.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(SampleProductDir())) {
     const std::string target = TargetOf(entry.path().filename().string(), dest);
@@ -158,8 +168,6 @@ TEST_F(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   EXPECT_TRUE(ReadFile(dest + "\\UnInstal.Exe").has_value());
   EXPECT_EQ(ReadFile(std::string("C:\\windows\\") + QM_RegistryScriptName),
             std::optional<std::string>(ReadAll(SampleProductDir() / QM_RegistryScriptName)));
-  EXPECT_EQ(ReadFile(std::string("C:\\windows\\system32\\drivers\\") + QM_DriverName),
-            std::optional<std::string>(ReadAll(SampleProductDir() / QM_DriverName)));
 
   // The group and its shortcut to the main executable.
   const std::string shortcut = group + "\\" + QM_ShortcutName + ".lnk";
@@ -169,11 +177,15 @@ TEST_F(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   EXPECT_EQ(link.exitCode, 0) << link.out << link.err;
   EXPECT_NE(Upper(link.out).find(Upper("path=" + dest + "\\" + QM_MainExeName)), std::string::npos) << link.out;
 
-  // The maker's key, the uninstall entry, the shell and the Task Manager.
+  // The maker's key, the uninstall entry, the shell and the Task Manager:
+  // on the NT family Winlogon's values name the destination's programs and
+  // the driver is in place; on the 95 family SYSTEM.INI names the shell
+  // program by its short path and the product's Task Manager has taken the
+  // place of the system's, which is kept as the backup.
   const auto quoted = [](const std::string& path) {
     return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
   };
-  const std::map<std::string, std::string> values = {
+  std::map<std::string, std::string> values = {
       {"reg:RegDir", dest},
       {"reg:LNKDir", group},
       {"reg:DisplayName", QM_ProductName},
@@ -182,9 +194,26 @@ TEST_F(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
       {"reg:entry DisplayVersion", std::string("REG_SZ    ") + QM_Version},
       {"reg:entry InstallLocation", "REG_SZ    " + dest},
       {"reg:entry DisplayIcon", "REG_SZ    " + dest + "\\UnInstal.Exe"},
-      {"reg:Winlogon Shell", Upper(quoted(dest + "\\" + QM_ShellProgramName))},
-      {"reg:Winlogon Taskman", Upper(quoted(dest + "\\" + QM_TaskManagerName))},
   };
+  if (windows98) {
+    values["reg:Winlogon Shell"] = before.at("reg:Winlogon Shell");
+    values["reg:Winlogon Taskman"] = before.at("reg:Winlogon Taskman");
+    const CommandResult shortShell = Wine({lnkcheck, "short", dest + "\\" + QM_ShellProgramIniName});
+    EXPECT_EQ(shortShell.exitCode, 0) << shortShell.out << shortShell.err;
+    EXPECT_NE(Upper(ReadFile("C:\\windows\\system.ini").value_or("")).find("SHELL=" + Upper(Trim(shortShell.out))),
+              std::string::npos)
+        << ReadFile("C:\\windows\\system.ini").value_or("");
+    EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"),
+              std::optional<std::string>(ReadAll(SampleProductDir() / QM_TaskManagerName)));
+    EXPECT_EQ(ReadFile(std::string("C:\\windows\\") + QM_TaskManagerBackupName),
+              std::optional<std::string>(SystemTaskManager));
+  } else {
+    values["reg:Winlogon Shell"] = Upper(quoted(dest + "\\" + QM_ShellProgramName));
+    values["reg:Winlogon Taskman"] = Upper(quoted(dest + "\\" + QM_TaskManagerName));
+    EXPECT_EQ(ReadFile(std::string("C:\\windows\\system32\\drivers\\") + QM_DriverName),
+              std::optional<std::string>(ReadAll(SampleProductDir() / QM_DriverName)));
+    EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), std::optional<std::string>(SystemTaskManager));
+  }
   for (const auto& [name, value] : values) {
     const auto it = installed.find(name);
     EXPECT_TRUE(it != installed.end() && Upper(it->second) == Upper(value))
@@ -223,7 +252,16 @@ TEST_F(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   ASSERT_EQ(removal.exitCode, 0) << removal.Transcript();
   EXPECT_TRUE(SawInOrder(removal, {"box '" + ProductName + "' '" + ProductName + " has been removed*"}));
   RestartSystem();
-  ExpectSame(before, Take(), {});
+  // The 95 family's start deletes files only: the uninstaller's own folder
+  // stays there, empty.
+  std::string destFolder = Trim(dest).substr(3);
+  for (char& c : destFolder) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ExpectSame(before, Take(), windows98 ? std::vector<std::string>{destFolder} : std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, SampleProductWine, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Windows98" : "NtFamily";
+                         });
 
 }  // namespace
