@@ -90,7 +90,16 @@ foreach(key IN LISTS qm_all_keys)
   endif()
 endforeach()
 
-# The checks of each kind.
+# The checks of each kind. A file name is checked as the catalogue checks
+# its names (CatalogNameFault in format/catalog_format.cpp, which a test
+# holds this copy to): control characters; the superscript digits one, two
+# and three of the Windows Latin code page after COM and LPT.
+set(qm_controls "")
+foreach(code RANGE 1 31)
+  string(ASCII ${code} ch)
+  string(APPEND qm_controls "${ch}")
+endforeach()
+string(ASCII 185 178 179 qm_superscripts)
 foreach(key IN LISTS qm_name_keys)
   set(v "${qm_value_${key}}")
   string(LENGTH "${v}" n)
@@ -98,14 +107,18 @@ foreach(key IN LISTS qm_name_keys)
     qm_product_fail(${qm_line_${key}} "${key}: the file name is empty")
   elseif(n GREATER 49)
     qm_product_fail(${qm_line_${key}} "${key}: the file name is longer than 49 characters")
+  elseif(v MATCHES "[${qm_controls}]")
+    qm_product_fail(${qm_line_${key}} "${key}: the file name contains a control character")
   elseif(v MATCHES "[\\\\/:=<>\"|?*]")
     qm_product_fail(${qm_line_${key}} "${key}: the file name contains one of \\ / : = < > \" | ? *")
   elseif(v MATCHES "[. ]$")
     qm_product_fail(${qm_line_${key}} "${key}: the file name ends in a dot or a space")
   endif()
   string(TOUPPER "${v}" upper)
+  # The system takes the name before the first dot, trailing blanks dropped.
   string(REGEX REPLACE "\\..*$" "" stem "${upper}")
-  if(stem MATCHES "^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9]|CONIN\\$|CONOUT\\$)$")
+  string(REGEX REPLACE " +$" "" stem "${stem}")
+  if(stem MATCHES "^(CON|PRN|AUX|NUL|(COM|LPT)[0-9${qm_superscripts}]|CONIN\\$|CONOUT\\$)$")
     qm_product_fail(${qm_line_${key}} "${key}: ${stem} is a reserved device name")
   endif()
 endforeach()

@@ -1,6 +1,7 @@
 #include "format/pe_image.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "format/little_endian.h"
 
@@ -51,6 +52,33 @@ bool FilePosition(const std::vector<PeSection>& sections, uint64_t fileSize, uin
     return at + size <= fileSize;
   }
   return false;
+}
+
+// Reads `size` bytes at an offset into the resource tree; false when they
+// do not lie inside it or cannot be read.
+using TreeReader = std::function<bool(uint64_t offset, uint8_t* buffer, uint32_t size)>;
+
+enum class Lookup { Found, Missing, Damaged };
+
+// In the tree's directory at `offset`, the entry for the numeric `key` (with
+// `first`, its first entry, whatever it names): the offset it gives, its high
+// bit kept.
+Lookup FindEntry(const TreeReader& readTree, uint64_t offset, bool first, uint32_t key, uint32_t& target) {
+  uint8_t directory[kResourceDirectorySize];
+  if (!readTree(offset, directory, sizeof directory)) return Lookup::Damaged;
+  const uint32_t entries = Le16(directory + 12) + Le16(directory + 14);  // named, then numbered
+  for (uint32_t k = 0; k < entries; ++k) {
+    uint8_t entry[kResourceEntrySize];
+    if (!readTree(offset + kResourceDirectorySize + uint64_t{k} * kResourceEntrySize, entry, sizeof entry)) {
+      return Lookup::Damaged;
+    }
+    const uint32_t name = Le32(entry);
+    if (first || ((name & kHighBit) == 0 && name == key)) {
+      target = Le32(entry + 4);
+      return Lookup::Found;
+    }
+  }
+  return Lookup::Missing;
 }
 
 }  // namespace
@@ -133,53 +161,31 @@ PeResourceFound FindPeResource(uint64_t fileSize, const FileReader& read, uint32
   }
   const uint64_t tree = headers.DirectoryAddress(PeResourceDirectory);
   const uint64_t treeSize = headers.DirectorySize(PeResourceDirectory);
-  // Reads `size` bytes at `offset` into the tree, which must lie inside it.
-  const auto readTree = [&](uint64_t offset, uint8_t* buffer, uint32_t size) {
+  const TreeReader readTree = [&](uint64_t offset, uint8_t* buffer, uint32_t size) {
     uint64_t at = 0;
     return offset + size <= treeSize && FilePosition(sections, fileSize, tree + offset, size, at) &&
            read(at, buffer, size);
   };
-  // The offset that the entry for numeric `key` in the directory at
-  // `offset` gives; false when the directory cannot be read or has none.
-  const auto lookUp = [&](uint64_t offset, bool any, uint32_t key, uint32_t& target, bool& damaged) {
-    uint8_t directory[kResourceDirectorySize];
-    if (!readTree(offset, directory, sizeof directory)) return damaged = true, false;
-    const uint32_t named = Le16(directory + 12), numbered = Le16(directory + 14);
-    for (uint32_t k = 0; k < named + numbered; ++k) {
-      uint8_t entry[kResourceEntrySize];
-      if (!readTree(offset + kResourceDirectorySize + uint64_t{k} * kResourceEntrySize, entry, sizeof entry)) {
-        return damaged = true, false;
-      }
-      const uint32_t name = Le32(entry);
-      if (any || ((name & kHighBit) == 0 && name == key)) {
-        target = Le32(entry + 4);
-        return true;
-      }
-    }
-    return false;
-  };
   const std::string what = "resource " + std::to_string(type) + "/" + std::to_string(id);
-  const std::string broken = "its resource tree is damaged at the " + what;
-  bool damaged = false;
+  const PeResourceFound broken = Resource(State::Damaged, "its resource tree is damaged at the " + what);
+  // The type's directory, the id's directory, then its first language's data entry.
   uint32_t typeEntry = 0, idEntry = 0, languageEntry = 0;
-  if (!lookUp(0, false, type, typeEntry, damaged)) {
-    return damaged ? Resource(State::Damaged, broken) : Resource(State::Absent, "it has no " + what);
-  }
-  if ((typeEntry & kHighBit) == 0) return Resource(State::Damaged, broken);
-  if (!lookUp(typeEntry & ~kHighBit, false, id, idEntry, damaged)) {
-    return damaged ? Resource(State::Damaged, broken) : Resource(State::Absent, "it has no " + what);
-  }
-  if ((idEntry & kHighBit) == 0 || !lookUp(idEntry & ~kHighBit, true, 0, languageEntry, damaged) ||
+  Lookup found = FindEntry(readTree, 0, false, type, typeEntry);
+  if (found == Lookup::Found && (typeEntry & kHighBit) == 0) return broken;
+  if (found == Lookup::Found) found = FindEntry(readTree, typeEntry & ~kHighBit, false, id, idEntry);
+  if (found == Lookup::Missing) return Resource(State::Absent, "it has no " + what);
+  if (found == Lookup::Damaged || (idEntry & kHighBit) == 0) return broken;
+  if (FindEntry(readTree, idEntry & ~kHighBit, true, 0, languageEntry) != Lookup::Found ||
       (languageEntry & kHighBit) != 0) {
-    return Resource(State::Damaged, broken);
+    return broken;
   }
   uint8_t data[kResourceDataEntrySize];
-  if (!readTree(languageEntry, data, sizeof data)) return Resource(State::Damaged, broken);
-  PeResourceFound found;
-  found.size = Le32(data + 4);
-  if (!FilePosition(sections, fileSize, Le32(data), found.size, found.at)) {
+  if (!readTree(languageEntry, data, sizeof data)) return broken;
+  PeResourceFound resource;
+  resource.size = Le32(data + 4);
+  if (!FilePosition(sections, fileSize, Le32(data), resource.size, resource.at)) {
     return Resource(State::Damaged, "the data of its " + what + " lies outside the file's sections");
   }
-  found.state = State::Found;
-  return found;
+  resource.state = State::Found;
+  return resource;
 }

@@ -30,15 +30,10 @@ ProductRecordRead Refused(const std::string& reason) {
 std::string ValueFault(size_t k, const std::string& value) {
   if (k == 0) {
     if (value.empty()) return "is empty";
-    if (value.size() > kMaxProductNameLength) return "is longer than 255 bytes";
-    for (unsigned char ch : value) {
-      if (ch < 0x20 || ch == 0x7F) return "holds a control character";
-    }
-    return "";
+    return value.size() > kMaxProductNameLength ? "is longer than 255 bytes" : "";
   }
   if (value.size() > static_cast<size_t>(MaxCatalogNameLength)) return "is longer than 49 characters";
-  const std::string fault = CatalogNameFault(value);
-  return fault.empty() ? "" : fault;
+  return CatalogNameFault(value);
 }
 
 }  // namespace

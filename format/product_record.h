@@ -10,8 +10,8 @@
 //   <Key>=<Value>               each key of ProductRecordKeys once, in any order
 // No other line, no blank line, nothing after the last line end. The file
 // names (every key but ProductName) are names the catalogue takes
-// (CatalogNameFault); ProductName is 1 to 255 bytes without control
-// characters.
+// (CatalogNameFault) of at most 49 characters; ProductName is 1 to 255
+// bytes.
 #pragma once
 
 #include <cstdint>

@@ -254,7 +254,7 @@ TEST_F(CatalogTest, NamesThatAreNotPlainFileNamesAreRefused) {
 
 TEST_F(CatalogTest, NearMissesOfForbiddenNamesAreAccepted) {
   const char* const good[] = {"CONFIG.SYS", "COM10",    "LPT\xB9" "1",    "COM\xB4",       "LPT",
-                              "NULL.TXT",   "AUXILIARY", "A..B",          ".PROFILE",      "QUELMAR!$$$.EXE",
+                              "NULL.TXT",   "AUXILIARY", "A..B",          ".PROFILE",      "PRODUCT!$$$.EXE",
                               "Quelmr.Reg", "WITH SPACE.TXT", "\xC4RGER.TXT", "A;B,C+D[1].TXT"};
   for (const char* name : good) {
     EXPECT_EQ(CatalogNameFault(name), "") << name;

@@ -70,6 +70,7 @@ const std::string kDriver = QM_DriverName;
 const std::string kScript = QM_RegistryScriptName;
 const std::string kTaskManager = QM_TaskManagerName;
 const std::string kDriverInProduct = Lower(kDriver);  // the product folder names it in lower case
+const std::string kHelper = Upper(QM_WindowsHelperName);  // the Windows folder's file, in capitals
 
 // disk<k>/<volume k>, as the messages name a volume.
 std::string VolumeName(int k) { return distfix::Volume(fs::path(), k).generic_string(); }
@@ -116,7 +117,7 @@ class MkdistTest : public ::testing::Test {
     WriteAll(Product() / kMainExe, main);
     WriteAll(Product() / "README.TXT", Pattern(40000, 3, true));
     WriteAll(Product() / kDriverInProduct, Pattern(5000, 4, false));
-    WriteAll(Product() / "QUELMAR!$$$.EXE", Pattern(7000, 5, false));
+    WriteAll(Product() / kHelper, Pattern(7000, 5, false));
     WriteAll(Product() / "EMPTY.DTP", {});
     WriteAll(Product() / kScript, Pattern(300, 6, true));
   }
@@ -167,7 +168,7 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   std::vector<std::string> names;
   for (const CatalogEntry* e = FileCatalog.head; e != nullptr; e = e->next) names.push_back(EntryName(*e));
   // Ascending order of the upper-cased names; the main executable is not catalogued.
-  std::vector<std::string> expectedNames = {kDriverInProduct, "EMPTY.DTP", "QUELMAR!$$$.EXE", kScript, "README.TXT"};
+  std::vector<std::string> expectedNames = {kDriverInProduct, "EMPTY.DTP", kHelper, kScript, "README.TXT"};
   std::sort(expectedNames.begin(), expectedNames.end(),
             [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
   EXPECT_EQ(names, expectedNames);
@@ -834,6 +835,14 @@ TEST_F(MkdistTest, AnotherProductsInstallerIsPackedUnderItsOwnNames) {
   EXPECT_EQ(verified.product.productName, other.productName);
   EXPECT_EQ(verified.volumes, volumes);
   EXPECT_EQ(packer::List(Dist()).mainExe, other.mainExeName);
+
+  // A distribution of another product, its volumes named as its own
+  // installer names them, is one that --force replaces.
+  WriteAll(root_ / "SETUP.EXE", pefix::RecordPe());
+  packer::BuildOptions again = Options(2);
+  again.force = true;
+  EXPECT_EQ(packer::Build(again).product.productName, QM_ProductName);
+  EXPECT_FALSE(fs::exists(Dist() / "disk1" / "OSTREL.001"));
 }
 
 // Our uninstaller goes with the installer of its own product only.

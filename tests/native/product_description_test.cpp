@@ -3,6 +3,7 @@
 // settings record its values; a description with one line spoilt is
 // refused, naming the line.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,7 +45,10 @@ ReaderRun RunReader(const std::vector<std::string>& lines) {
     std::ofstream out(file);
     for (const auto& line : lines) out << line << "\n";
   }
-  const std::string generated = ::testing::TempDir();
+  // A folder of its own for what it writes: the reader runs of other test
+  // processes write the same file names.
+  const std::string generated = ::testing::TempDir() + "qm-product-reader-" + std::to_string(::getpid());
+  std::filesystem::create_directories(generated);
   const std::string command = std::string("\"") + QM_CMAKE_COMMAND + "\" -DQM_PRODUCT=\"" + file +
                               "\" -DQM_GENERATED_DIR=\"" + generated + "\" -P \"" + QM_SOURCE_DIR +
                               "/cmake/product.cmake\" 2>&1";
@@ -62,6 +66,7 @@ ReaderRun RunReader(const std::vector<std::string>& lines) {
   }
   run.output = joined;
   std::remove(file.c_str());
+  std::filesystem::remove_all(generated);
   return run;
 }
 
@@ -126,5 +131,45 @@ const Spoilt SpoiltCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProductDescriptionRefusalTest, ::testing::ValuesIn(SpoiltCases), NamedByWhat());
+
+// The configuration checks a file name by a copy of the catalogue's rule
+// (CatalogNameFault): for each name the two agree, taking it or refusing it.
+struct NameCase {
+  const char* what;
+  const char* name;
+};
+
+const NameCase NameCases[] = {
+    {"a plain name", "Quelmr.Exe"},
+    {"a blank inside", "A B.TXT"},
+    {"a device name's stem longer", "NULL.TXT"},
+    {"a port number of two digits", "COM10.SYS"},
+    {"a port name without a number", "LPT.DAT"},
+    {"dots inside", "A..B"},
+    {"a device name before a blank", "AUX .TXT"},
+    {"a port with a superscript digit", "LPT\xB9.DAT"},
+    {"a port with a superscript two", "com\xB2"},
+    {"a console device", "CONOUT$.LOG"},
+    {"a device name in lower case", "nul"},
+    {"a tab", "A\tB.SYS"},
+    {"a trailing space", "DRIVER.SYS "},
+    {"a trailing dot", "DRIVER."},
+    {"a bar", "A|B.SYS"},
+};
+
+class ProductDescriptionNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ProductDescriptionNameTest, IsTakenExactlyWhenTheCatalogueTakesIt) {
+  const std::string name = GetParam().name;
+  auto lines = BuildDescriptionLines();
+  const size_t at = LineOf(lines, "DriverName");
+  ASSERT_NE(at, 0u);
+  lines[at - 1] = "DriverName=" + name;
+  const auto run = RunReader(lines);
+  EXPECT_EQ(run.status == 0, CatalogNameFault(name).empty())
+      << "the catalogue says '" << CatalogNameFault(name) << "', the configuration: " << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProductDescriptionNameTest, ::testing::ValuesIn(NameCases), NamedByWhat());
 
 }  // namespace

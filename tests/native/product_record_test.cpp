@@ -76,8 +76,9 @@ const DamagedRecord DamagedRecords[] = {
      "longer than 49 characters"},
     {"an empty product name", [](std::string& t) { ReplaceLine(t, "ProductName", "ProductName="); },
      "ProductName '' is empty"},
-    {"a control character in the product name",
-     [](std::string& t) { ReplaceLine(t, "ProductName", "ProductName=A\tB"); }, "holds a control character"},
+    {"a product name over 255 bytes",
+     [](std::string& t) { ReplaceLine(t, "ProductName", "ProductName=" + std::string(256, 'P')); },
+     "is longer than 255 bytes"},
 };
 
 class DamagedRecordTest : public testing::TestWithParam<DamagedRecord> {};

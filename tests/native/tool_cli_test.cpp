@@ -60,6 +60,10 @@ const ToolCase ToolCases[] = {
     {"MkdistDisksOutOfRange", {QM_MKDIST_TOOL, "--disks", "9", "a", "b", "c"}, 1, "(see --help)"},
     {"MkdistExcludedOptions", {QM_MKDIST_TOOL, "--disks", "2", "--volume-size", "1MB", "a", "b", "c"}, 1, "mkdist: "},
     {"MkdistNoPaths", {QM_MKDIST_TOOL, "--disks", "2"}, 1, "give INSTALLER PRODUCT OUTPUT"},
+    // mkdist itself is a program but no Windows build's: it names no product.
+    {"MkdistInstallerWithoutAProductRecord",
+     {QM_MKDIST_TOOL, "--disks", "1", QM_MKDIST_TOOL, "/nonexistent/product", "/nonexistent/out"}, 1,
+     "does not say which product it installs: it carries no product record (it is no PE program file)"},
 };
 
 class ToolCommandLine : public ::testing::TestWithParam<ToolCase> {};

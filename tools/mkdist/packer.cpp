@@ -341,34 +341,30 @@ Bytes ShippedUninstaller(const Product& product, const fs::path& path, const std
   }
 }
 
-// The names of the product the installer at `path` (of `size` bytes, read
-// by `read`) was built for, from its product record. Throws PackError for
-// an installer without a readable record.
-ProductNames InstallerNames(const fs::path& path, uint64_t size, const FileReader& read) {
-  const ProductRecordRead record = ReadProductRecord(size, read);
-  if (!record.ok) {
-    throw PackError("the installer " + Quoted(path) + " does not say which product it installs: " + record.reason +
-                    " (give the SETUP.EXE of a Windows build)");
-  }
-  return record.names;
-}
-
-ProductNames InstallerNames(const fs::path& path) {
+// The product record of the program at `path`.
+ProductRecordRead RecordOf(const fs::path& path) {
   InFile in(path);
-  return InstallerNames(path, in.Size(), [&in](uint64_t position, uint8_t* buffer, uint32_t count) {
+  return ReadProductRecord(in.Size(), [&in](uint64_t position, uint8_t* buffer, uint32_t count) {
     return in.ReadAt(position, buffer, count);
   });
+}
+
+// The names of the product the installer at `path` was built for, from its
+// product `record`. Throws PackError for an installer without a readable
+// record, ending with `hint`.
+ProductNames InstallerNames(const fs::path& path, const ProductRecordRead& record, const std::string& hint) {
+  if (!record.ok) {
+    throw PackError("the installer " + Quoted(path) + " does not say which product it installs: " + record.reason +
+                    " (" + hint + ")");
+  }
+  return record.names;
 }
 
 // Our uninstaller, added to the product, must be of the installer's
 // product: one whose record names another product, or whose record is
 // damaged, is refused. One without any record is packed as it is.
 void CheckUninstallerProduct(const fs::path& path, const ProductNames& names) {
-  InFile in(path);
-  const ProductRecordRead record = ReadProductRecord(in.Size(), [&in](uint64_t position, uint8_t* buffer,
-                                                                      uint32_t count) {
-    return in.ReadAt(position, buffer, count);
-  });
+  const ProductRecordRead record = RecordOf(path);
   if (record.absent) return;
   if (!record.ok) throw PackError("the uninstaller " + Quoted(path) + " is damaged: " + record.reason);
   if (record.names.productName != names.productName) {
@@ -470,9 +466,20 @@ bool Within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-// True when `folder` holds disk folders made by Build and nothing else.
-bool HoldsOnlyADistribution(const fs::path& folder, const ProductNames& names) {
+// True when `folder` holds disk folders made by Build and nothing else: its
+// volumes named as its own SETUP.EXE's product record names them, or, when
+// that cannot be read, as `names` do.
+bool HoldsOnlyADistribution(const fs::path& folder, ProductNames names) {
   std::error_code ec;
+  const fs::path earlier = folder / DiskFolder(1) / InstallerName;
+  if (fs::is_regular_file(earlier, ec)) {
+    try {
+      const ProductRecordRead record = RecordOf(earlier);
+      if (record.ok) names = record.names;
+    } catch (const PackError&) {
+      // Unreadable: its files are compared with `names`.
+    }
+  }
   for (fs::directory_iterator disks(folder, ec); !ec && disks != fs::directory_iterator(); disks.increment(ec)) {
     const fs::directory_entry& disk = *disks;
     int k = 0;
@@ -578,7 +585,8 @@ Summary ReadInstaller(const fs::path& dist) {
     throw PackError("the installer " + Quoted(path) + " is damaged: " + status.reason);
   }
   if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
-  summary.product = InstallerNames(path, size, reader);
+  summary.product = InstallerNames(path, ReadProductRecord(size, reader),
+                                   "made before installers carried their product's names: make it again");
   summary.block = CheckDistBlock(size, reader);
   summary.fileCrcs = summary.block.fileCrcs;
   summary.installerSize = size;
@@ -891,7 +899,8 @@ Summary Build(const BuildOptions& options) {
   // What killed runs for this output left goes first (an earlier output
   // they had moved aside comes back), so that the checks see the output as
   // it stood before them.
-  const ProductNames names = InstallerNames(options.installer);
+  const ProductNames names =
+      InstallerNames(options.installer, RecordOf(options.installer), "give the SETUP.EXE of a Windows build");
   Summary summary;
   summary.product = names;
   summary.leftoversRemoved = TidyLeftovers(Normal(options.output));
