@@ -10,6 +10,7 @@
 // killed after each of its changes, then finished; an older installation's
 // removal beside a newer one; the folders the installation made; one
 // program at a time.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,13 @@ bool SystemsRenameList(const std::string& relative) {
   return upper == "C/WINDOWS/WININIT.INI" || upper == "C/WINDOWS/WININIT.BAK";
 }
 
+// The user's files in the installation's folder `dir` deleted, so that
+// nothing of the installation need stay.
+void DeleteUsersFiles(const std::string& dir) {
+  DeleteFileA((dir + "\\DESKTOP.DTP").c_str());
+  DeleteFileA((dir + "\\SHAPES.LIB").c_str());
+}
+
 struct System {
   bool ntFamily = true;
   bool systemTaskManager = true;  // the machine has its Task Manager file before the installation
@@ -164,22 +172,74 @@ class UninstallTest : public SimTest {
     return snapshot;
   }
 
-  // An installation with both desktop options, every default taken but the
-  // destination when one is given, no restart and no start of the product at
-  // the end.
-  void Install(const std::string& destination = "") {
+  // How an installation is driven: every default taken but what is set
+  // here, no restart and no start of the product at the end.
+  struct Installation {
+    std::string destination;      // typed into the destination dialog; empty: the one offered
+    bool keepOthers = false;      // Yes to the question naming other programs' files
+    std::string othersQuestion;   // that question's exact text; empty: any
+    bool desktopOptions = true;   // both options of the Windows Interface stage
+    std::string killedAt;         // the stage whose dialog kills the run when it comes up
+  };
+
+  // An installation as `how` says; one killed at a stage ends its process there.
+  void Install(const Installation& how) {
     ResetSetupState();
     sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
     std::vector<sim::Action> chosen;
-    if (!destination.empty()) chosen.push_back(sim::SetText(IdDestinationEntry, destination));
+    if (!how.destination.empty()) chosen.push_back(sim::SetText(IdDestinationEntry, how.destination));
     chosen.push_back(sim::Press(1));
-    sim::Script({sim::OnDialog("Destination Directory", chosen),
-                 sim::OnDialog("License Agreement", {sim::Press(1)}),
-                 sim::OnDialog("Program Group", {sim::Press(1)}),
-                 sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
-                 sim::Answer(QM_ProductName, RestartPromptText(), IDNO), sim::Answer(QM_ProductName, RunPromptText(), IDNO)});
-    SetupRun();
-    ASSERT_TRUE(sim::ScriptDone());
+    std::vector<sim::Step> steps = {sim::OnDialog("Destination Directory", chosen)};
+    if (how.keepOthers) {
+      steps.push_back(how.othersQuestion.empty() ? sim::AnswerAny(QM_ProductName, IDYES)
+                                                 : sim::Answer(QM_ProductName, how.othersQuestion, IDYES));
+    }
+    steps.push_back(sim::OnDialog("License Agreement", {sim::Press(1)}));
+    steps.push_back(sim::OnDialog("Program Group", {sim::Press(1)}));
+    if (how.desktopOptions) {
+      steps.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}));
+      steps.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDNO));
+      steps.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
+    } else {
+      steps.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+      steps.push_back(sim::Answer(QM_ProductName, ShortCompletionText(), IDNO));
+    }
+    if (how.killedAt.empty()) {
+      sim::Script(steps);
+      SetupRun();
+      ASSERT_TRUE(sim::ScriptDone());
+      return;
+    }
+    const auto stage = std::find_if(steps.begin(), steps.end(), [&](const sim::Step& step) {
+      return step.kind == sim::Step::Dialog && step.caption == how.killedAt;
+    });
+    ASSERT_NE(stage, steps.end()) << how.killedAt;
+    stage->actions = {sim::Do([] { throw sim::ProcessKilled(); })};
+    steps.erase(stage + 1, steps.end());
+    sim::Script(steps);
+    EXPECT_THROW(SetupRun(), sim::ProcessKilled);
+    sim::EndProcess();
+  }
+
+  // An installation with both desktop options into `destination` (empty:
+  // the one offered).
+  void Install(const std::string& destination = "") { Install(Installation{destination}); }
+
+  // Into the folder offered, Yes to the question naming other programs'
+  // files, no desktop option.
+  static Installation KeepingOthers() {
+    Installation how;
+    how.keepOthers = true;
+    how.desktopOptions = false;
+    return how;
+  }
+
+  // Installed into C:\QA, then into C:\QB, which the uninstall entry names
+  // from then on; then the next start of Windows.
+  void InstallQaThenQb() {
+    Install("C:\\QA");
+    Install("C:\\QB");
+    sim::Restart();
   }
 
   // Runs the uninstall entry's command as Windows runs it (the program
@@ -247,6 +307,22 @@ Snapshot InQa(const Snapshot& snapshot) {
   return qa;
 }
 
+// What C:\QA holds once its removal is done: the user's files alone.
+Snapshot QaWithTheUsersFilesAlone() {
+  return {{"c/QA", "<folder>"},
+          {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
+          {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}};
+}
+
+// `snapshot` without the paths in `stay`, each of which it must hold.
+Snapshot Without(Snapshot snapshot, const std::vector<std::string>& stay) {
+  for (const std::string& path : stay) EXPECT_EQ(snapshot.erase(path), 1u) << path << " stays";
+  return snapshot;
+}
+
+// The user's files in C:\QB, which its removal leaves.
+const std::vector<std::string> kQbUsersFiles = {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"};
+
 // The table: a state of the system between the installation and the
 // removal, and what the final message must say.
 struct Case {
@@ -278,12 +354,7 @@ TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
   const std::string final = Uninstall(c.restartAsked);
   for (const std::string& part : c.said) EXPECT_NE(final.find(part), std::string::npos) << part << "\n" << final;
   sim::Restart();
-  Snapshot after = Take();
-  for (const std::string& kept : c.stays) {
-    EXPECT_TRUE(after.count(kept)) << kept;
-    after.erase(kept);
-  }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Without(Take(), c.stays), before);
 }
 
 const std::string kShellBack = kName + " as the Windows shell";
@@ -325,8 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"the " + kName + " Task Manager", kKept}, kUserFilesStay},
         Case{"FilesInUse", {}, true, false,
              [] {
-               DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-               DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
+               DeleteUsersFiles(kDest);
                sim::SetInUse(kDest + "\\" + kMainExe);
                sim::SetInUse(kUninstaller);
                sim::SetInUse(kSystemTaskManagerPath);
@@ -564,14 +634,7 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
                                                        {kDest + "\\UnInstal.Ini", "[Setup]\r\nApp=Other\r\n"}};
     for (const auto& [path, bytes] : others) sim::WriteFile(path, bytes);
     ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
-    ResetSetupState();
-    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDYES),
-                 sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
-                 sim::OnDialog("Windows Interface", {sim::Press(1)}),
-                 sim::AnswerAny(QM_ProductName, IDNO)});
-    SetupRun();
-    ASSERT_TRUE(sim::ScriptDone());
+    Install(KeepingOthers());
     ASSERT_TRUE(sim::Exists(kDest + "\\README.TXT.KEPT"));
     sim::Restart();
     sim::WriteFile(kDest + "\\QMHOOK.DLL", "the user's own library now");
@@ -599,13 +662,7 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
 TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
   const std::string readMe = kDest + "\\README.TXT";
   sim::WriteFile(readMe, "another program's read me");
-  ResetSetupState();
-  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDYES),
-               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
-               sim::OnDialog("Windows Interface", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDNO)});
-  SetupRun();
-  ASSERT_TRUE(sim::ScriptDone());
+  Install(KeepingOthers());
   sim::Restart();
   // What the stopped removal did: its mark, then the file put back.
   RecordRemovalBegun(kDest);
@@ -780,10 +837,7 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
       const Snapshot before = Take();
       Install();
       sim::Restart();
-      if (!f.userFiles) {
-        DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-        DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
-      }
+      if (!f.userFiles) DeleteUsersFiles(kDest);
       sim::KillAfterChanges(change);
       killed = RunUntilKilled(kUninstaller);
       if (killed) {
@@ -797,11 +851,7 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
         sim::Script({});
       }
       sim::Restart();
-      Snapshot after = Take();
-      if (f.userFiles) {
-        for (const std::string& kept : kUserFilesStay) after.erase(kept);
-      }
-      ASSERT_EQ(after, before);
+      ASSERT_EQ(Without(Take(), f.userFiles ? kUserFilesStay : std::vector<std::string>{}), before);
     }
   }
 }
@@ -817,9 +867,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     SCOPED_TRACE(nt ? "NT family" : "95 family");
     Start({nt, true});
     const Snapshot before = Take();
-    Install("C:\\QA");
-    Install("C:\\QB");
-    sim::Restart();
+    InstallQaThenQb();
     const Snapshot bothInstalled = Take();
 
     const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
@@ -831,15 +879,11 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     sim::Restart();
     const Snapshot afterQa = Take();
     EXPECT_EQ(OutsideQa(afterQa), OutsideQa(bothInstalled));
-    EXPECT_EQ(InQa(afterQa), (Snapshot{{"c/QA", "<folder>"},
-                            {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
-                            {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}}));
+    EXPECT_EQ(InQa(afterQa), QaWithTheUsersFilesAlone());
 
     Uninstall(true, "C:\\QB\\UnInstal.Exe");
     sim::Restart();
-    Snapshot afterQb = OutsideQa(Take());
-    for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
-    EXPECT_EQ(afterQb, before);
+    EXPECT_EQ(Without(OutsideQa(Take()), kQbUsersFiles), before);
   }
 }
 
@@ -853,15 +897,10 @@ TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndCom
   const std::string help = "C:\\WINDOWS\\Help\\GUIDE.HLP";
   sim::WriteFile(help, "another program's help");
   const Snapshot before = Take();
-  ResetSetupState();
-  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:\\QA"), sim::Press(1)}),
-               sim::Answer(QM_ProductName, ForeignFilesText("C:\\QA", {help}), IDYES),
-               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
-               sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
-               sim::Answer(QM_ProductName, RestartPromptText(), IDNO), sim::Answer(QM_ProductName, RunPromptText(), IDNO)});
-  SetupRun();
-  ASSERT_TRUE(sim::ScriptDone());
+  Installation keeping{"C:\\QA"};
+  keeping.keepOthers = true;
+  keeping.othersQuestion = ForeignFilesText("C:\\QA", {help});
+  Install(keeping);
   Install("C:\\QB");
   sim::Restart();
 
@@ -874,9 +913,7 @@ TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndCom
   Uninstall(true, "C:\\QB\\UnInstal.Exe");
   sim::Restart();
   EXPECT_EQ(sim::ReadFile(help), "another program's help");
-  Snapshot after = OutsideQa(Take());
-  for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"}) EXPECT_EQ(after.erase(kept), 1u) << kept;
-  EXPECT_EQ(after, OutsideQa(before));
+  EXPECT_EQ(Without(OutsideQa(Take()), kQbUsersFiles), OutsideQa(before));
 }
 
 // The destination's parent folders that the installation made are recorded
@@ -904,80 +941,62 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
     const Snapshot before = Take();
     Install(c.destination);
     sim::Restart();
-    DeleteFileA((c.destination + "\\DESKTOP.DTP").c_str());
-    DeleteFileA((c.destination + "\\SHAPES.LIB").c_str());
+    DeleteUsersFiles(c.destination);
     if (!c.othersFile.empty()) sim::WriteFile(c.othersFile, "another program's");
     if (c.uninstallerInUse) sim::SetInUse(c.destination + "\\UnInstal.Exe");
     Uninstall(true, c.destination + "\\UnInstal.Exe");
     sim::Restart();
-    Snapshot after = Take();
-    if (!c.othersFile.empty()) {
-      // (the installer made the folders as the entry field gave it the text, in capitals)
-      EXPECT_EQ(after.erase("c/PROGRAMME"), 1u);
-      EXPECT_EQ(after.erase("c/PROGRAMME/NOTES.TXT"), 1u);
-    }
-    EXPECT_EQ(after, before);
+    // (the installer made the folders as the entry field gave it the text, in capitals)
+    const std::vector<std::string> others = {"c/PROGRAMME", "c/PROGRAMME/NOTES.TXT"};
+    EXPECT_EQ(Without(Take(), c.othersFile.empty() ? std::vector<std::string>{} : others), before);
   }
 }
 
-// A first run killed at the licence leaves the destination's parent folders
-// it made; the next run into the same destination finds them there and
-// makes none. The record the first run wrote at once still names them, so
-// the removal takes them back all the same.
-TEST_F(UninstallTest, TheParentFoldersOfARunKilledAndRunAgainGoWithTheRemoval) {
-  Start({true, true});
-  const Snapshot before = Take();
-  const std::string destination = "C:\\Programme\\\xDC" "ber Toolbox";
-  ResetSetupState();
-  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, destination), sim::Press(1)}),
-               sim::OnDialog("License Agreement", {sim::Do([] { throw sim::ProcessKilled(); })})});
-  EXPECT_THROW(SetupRun(), sim::ProcessKilled);
-  sim::EndProcess();
-  ASSERT_TRUE(sim::Exists(destination)) << "the killed run left its folders";
-  Install(destination);
-  sim::Restart();
-  DeleteFileA((destination + "\\DESKTOP.DTP").c_str());
-  DeleteFileA((destination + "\\SHAPES.LIB").c_str());
-  Uninstall(true, destination + "\\UnInstal.Exe");
-  sim::Restart();
-  EXPECT_EQ(Take(), before);
-}
-
-// A first run killed once its files, the main executable with them, are in
-// place (at the program group): the next run into the same folder knows the
-// main executable by the bytes the record states and asks nothing, and the
-// removal gives the machine back as it was. A main executable the user
-// replaced afterwards is not the installation's: it stays, named.
-TEST_F(UninstallTest, TheMainExecutableIsKnownByTheBytesTheRecordStates) {
-  for (const bool replacedByTheUser : {false, true}) {
-    SCOPED_TRACE(replacedByTheUser ? "replaced by the user" : "as installed");
+// A first run killed at a stage, a whole run into the same destination,
+// then the removal gives the machine back as it was. Killed at the licence,
+// the run leaves the destination's parent folders it made; the next run
+// finds them there and makes none, but the record the first run wrote at
+// once still names them, so the removal takes them back all the same.
+// Killed once its files, the main executable with them, are in place (at
+// the program group): the next run knows the main executable by the bytes
+// the record states and asks nothing (a question would be a box no step
+// expects). A main executable the user replaced afterwards is not the
+// installation's: it stays, named.
+TEST_F(UninstallTest, ARunKilledAndRunAgainIsRemovedWhole) {
+  const std::string mainExe = kDest + "\\" + kMainExe;
+  const struct {
+    const char* what;
+    std::string destination;  // empty: the one offered
+    const char* killedAt;
+    std::string left;  // what the killed run left
+    bool replacedByTheUser;  // the main executable, after the whole run
+  } cases[] = {
+      {"killed at the licence: its parent folders", "C:\\Programme\\\xDC" "ber Toolbox", "License Agreement",
+       "C:\\Programme\\\xDC" "ber Toolbox", false},
+      {"killed at the program group: its main executable", "", "Program Group", mainExe, false},
+      {"killed at the program group: its main executable, replaced by the user", "", "Program Group", mainExe, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Start({true, true});
     const Snapshot before = Take();
-    ResetSetupState();
-    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
-                 sim::OnDialog("License Agreement", {sim::Press(1)}),
-                 sim::OnDialog("Program Group", {sim::Do([] { throw sim::ProcessKilled(); })})});
-    EXPECT_THROW(SetupRun(), sim::ProcessKilled);
-    sim::EndProcess();
-    ASSERT_TRUE(sim::Exists(kDest + "\\" + kMainExe));
-    Install();  // a question about the main executable would be a box no step expects
+    Installation killed{c.destination};
+    killed.killedAt = c.killedAt;
+    Install(killed);
+    ASSERT_TRUE(sim::Exists(c.left)) << "the killed run left it";
+    Install(c.destination);
     sim::Restart();
-    DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-    DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
-    if (replacedByTheUser) sim::WriteFile(kDest + "\\" + kMainExe, "the user's own program");
-    const std::string final = Uninstall(true);
+    DeleteUsersFiles(c.destination.empty() ? kDest : c.destination);
+    if (c.replacedByTheUser) sim::WriteFile(mainExe, "the user's own program");
+    const std::string final = Uninstall(true, (c.destination.empty() ? kDest : c.destination) + "\\UnInstal.Exe");
     sim::Restart();
-    Snapshot after = Take();
-    if (replacedByTheUser) {
-      EXPECT_NE(final.find(kDest + "\\" + kMainExe), std::string::npos) << final;
-      EXPECT_EQ(sim::ReadFile(kDest + "\\" + kMainExe), "the user's own program");
-      EXPECT_EQ(after.erase(kDestInSnapshot + "/" + kMainExe), 1u);
-      EXPECT_EQ(after.erase(kDestInSnapshot), 1u);
-      EXPECT_EQ(after.erase("c/PROGRAM FILES"), 1u);
+    if (!c.replacedByTheUser) {
+      EXPECT_EQ(Take(), before);
+      continue;
     }
-    EXPECT_EQ(after, before);
+    EXPECT_NE(final.find(mainExe), std::string::npos) << final;
+    EXPECT_EQ(sim::ReadFile(mainExe), "the user's own program");
+    EXPECT_EQ(Without(Take(), {kDestInSnapshot + "/" + kMainExe, kDestInSnapshot, "c/PROGRAM FILES"}), before);
   }
 }
 
@@ -1019,9 +1038,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
   for (uint64_t change = 1; killed; ++change) {
     SCOPED_TRACE("killed after change " + std::to_string(change));
     Start({});
-    Install("C:\\QA");
-    Install("C:\\QB");
-    sim::Restart();
+    InstallQaThenQb();
     const Snapshot both = OutsideQa(Take());
     sim::KillAfterChanges(change);
     killed = RunUntilKilled(qa);
@@ -1032,9 +1049,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
     sim::Restart();
     const Snapshot after = Take();
     ASSERT_EQ(OutsideQa(after), both);
-    ASSERT_EQ(InQa(after), (Snapshot{{"c/QA", "<folder>"},
-                                     {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
-                                     {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}}));
+    ASSERT_EQ(InQa(after), QaWithTheUsersFilesAlone());
   }
 }
 
@@ -1044,9 +1059,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
 TEST_F(UninstallTest, AnEntryNamingAGoneUninstallerLeavesTheOlderInstallationsRemovalWhole) {
   Start({});
   const Snapshot before = Take();
-  Install("C:\\QA");
-  Install("C:\\QB");
-  sim::Restart();
+  InstallQaThenQb();
   std::filesystem::remove_all(sim::HostPath("C:\\QB"));
   const std::string final = Uninstall(true, "C:\\QA\\UnInstal.Exe");
   EXPECT_EQ(final.find("Only the files in"), std::string::npos) << final;

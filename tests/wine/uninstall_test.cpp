@@ -35,6 +35,32 @@ struct Scenario {
 // Shown as its name in the test list and in failure messages.
 void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
+// The program of an uninstall entry's command: the command without the
+// quotes around it.
+std::string Unquoted(const std::string& command) {
+  const bool quoted = command.size() >= 2 && command.front() == '"' && command.back() == '"';
+  return quoted ? command.substr(1, command.size() - 2) : command;
+}
+
+// The driver's line of the removal's final box in `run`; a failure when it
+// has none.
+std::string FinalBox(const DriverRun& run) {
+  for (const std::string& line : run.lines) {
+    if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
+  }
+  ADD_FAILURE() << "no final box\n" << run.Transcript();
+  return "";
+}
+
+// Whether a snapshot's path is C:\QA or lies in it.
+bool InQa(const std::string& path) { return path == "qa" || path.rfind("qa/", 0) == 0; }
+
+// The snapshot without C:\QA and what it holds.
+Snapshot OutsideQa(Snapshot snapshot) {
+  for (auto it = snapshot.begin(); it != snapshot.end();) it = InQa(it->first) ? snapshot.erase(it) : std::next(it);
+  return snapshot;
+}
+
 class UninstallWineBase : public MachineSnapshotWine {
  protected:
   void SetUp() override {
@@ -45,17 +71,32 @@ class UninstallWineBase : public MachineSnapshotWine {
     WriteInPrefix("C:\\windows\\TaskMan.Exe", "the system's own Task Manager");
   }
 
-  // Into `destination`: by default the destination as offered, which is
-  // the default under Program Files.
-  void Install(const std::string& destination = "") {
+  // The installer staged with every volume, and the system kept up
+  // (KeepSystemUp) for the test's installations and removals.
+  void Stage() {
+    StageInstaller(Layout::AllVolumes);
+    KeepSystemUp();
+  }
+
+  // The driver's lines that start the installer, take the destination
+  // (`destination` typed in; empty: the one offered, which must be Dest),
+  // with `keepOthers` answer Yes to the question naming other programs'
+  // files there, and agree to the licence.
+  static std::string ToTheCopying(const std::string& destination, bool keepOthers) {
+    return "timeout 60000\n"
+           "start ${SETUP}\n" +
+           (destination.empty() ? "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                : "settext \"Destination Directory\" 104 '" + destination + "'\n") +
+           "click \"Destination Directory\" 1\n" + (keepOthers ? "box \"Quelmar!\" IDYES\n" : "") +
+           "click \"License Agreement\" 1\n";
+  }
+
+  // A whole installation with both desktop options, into `destination` (by
+  // default the destination as offered, which is the default under Program
+  // Files), keeping other programs' files there with `keepOthers`.
+  void Install(const std::string& destination = "", bool keepOthers = false) {
     const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
-    const std::string chosen = destination.empty() ? "text \"Destination Directory\" 104 '" + Dest + "'\n"
-                                                   : "settext \"Destination Directory\" 104 '" + destination + "'\n";
-    const DriverRun run = Drive("timeout 60000\n"
-                                "start ${SETUP}\n" + chosen +
-                                "click \"Destination Directory\" 1\n"
-                                "click \"License Agreement\" 1\n" +
-                                BothOptions(group, false));
+    const DriverRun run = Drive(ToTheCopying(destination, keepOthers) + BothOptions(group, false));
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   }
 
@@ -64,11 +105,7 @@ class UninstallWineBase : public MachineSnapshotWine {
   // and that temporary there.
   void KillWhileDecoding() {
     WriteInPrefix("C:\\QMTEST\\LIKE.EXE", ReadAll(DemoProductDir() / "Quelmr.Exe"));
-    const DriverRun run = Drive("timeout 60000\n"
-                                "start ${SETUP}\n"
-                                "text \"Destination Directory\" 104 '" + Dest + "'\n"
-                                "click \"Destination Directory\" 1\n"
-                                "click \"License Agreement\" 1\n"
+    const DriverRun run = Drive(ToTheCopying("", false) +
                                 "waitfile '" + Dest + "\\~QM*' 200000 C:\\QMTEST\\LIKE.EXE 600000\n"
                                 "kill\n");
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
@@ -80,22 +117,16 @@ class UninstallWineBase : public MachineSnapshotWine {
   // With `productInUse` the main executable is held open as a running
   // program's is: others may read it, but it cannot be deleted.
   std::string Uninstall(const std::string& command, bool productInUse, int exitCode = 0) {
-    std::string exe = command;
-    if (exe.size() >= 2 && exe.front() == '"' && exe.back() == '"') exe = exe.substr(1, exe.size() - 2);
     const std::string held = Dest + "\\Quelmr.Exe";
     const DriverRun run = Drive(std::string("timeout 60000\n") + (productInUse ? "hold '" + held + "' shared\n" : "") +
-                                "start '" + exe + "'\n"
+                                "start '" + Unquoted(command) + "'\n"
                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
                                 "box \"Quelmar!\" IDOK\n"
                                 "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
                                 "waitexit 60000 " + std::to_string(exitCode) + "\n" +
                                 (productInUse ? "release '" + held + "'\n" : ""));
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
-    for (const std::string& line : run.lines) {
-      if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
-    }
-    ADD_FAILURE() << "no final box\n" << run.Transcript();
-    return "";
+    return FinalBox(run);
   }
 
   // The uninstaller `exe` started as the user starts it: Yes, OK to the
@@ -112,11 +143,7 @@ class UninstallWineBase : public MachineSnapshotWine {
                                 "end\n"
                                 "waitexit 60000 0\n");
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
-    for (const std::string& line : run.lines) {
-      if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
-    }
-    ADD_FAILURE() << "no final box\n" << run.Transcript();
-    return "";
+    return FinalBox(run);
   }
 };
 
@@ -128,18 +155,11 @@ class UninstallWineBase : public MachineSnapshotWine {
 class TwoInstallationsWine : public UninstallWineBase {};
 
 TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install("C:\\QA");
   Install("C:\\QB");
   RestartSystem();
-  const auto outsideQa = [](Snapshot snapshot) {
-    for (auto it = snapshot.begin(); it != snapshot.end();) {
-      it = it->first == "qa" || it->first.rfind("qa/", 0) == 0 ? snapshot.erase(it) : std::next(it);
-    }
-    return snapshot;
-  };
   const Snapshot both = Take();
   ASSERT_EQ(RegQuery(UninstallKey, "UnInstallString"), std::optional<std::string>("C:\\QB\\UnInstal.Exe"));
 
@@ -149,10 +169,10 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
       << final;
   RestartSystem();
   const Snapshot afterQa = Take();
-  ExpectSame(outsideQa(both), outsideQa(afterQa), {});
+  ExpectSame(OutsideQa(both), OutsideQa(afterQa), {});
   Snapshot qa;
   for (const auto& [path, bytes] : afterQa) {
-    if (path == "qa" || path.rfind("qa/", 0) == 0) qa[path] = bytes;
+    if (InQa(path)) qa[path] = bytes;
   }
   EXPECT_EQ(qa.size(), 3u) << "only the user's files stay in C:\\QA";
   EXPECT_EQ(qa.count("qa/desktop.dtp") + qa.count("qa/quelmar.lib"), 2u);
@@ -161,7 +181,7 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
   ASSERT_TRUE(command.has_value());
   Uninstall(*command, false);
   RestartSystem();
-  ExpectSame(outsideQa(before), outsideQa(Take()), {"qb", "qb/desktop.dtp", "qb/quelmar.lib"});
+  ExpectSame(OutsideQa(before), OutsideQa(Take()), {"qb", "qb/desktop.dtp", "qb/quelmar.lib"});
 }
 
 // A removal killed a few milliseconds after its first question (wherever
@@ -176,15 +196,13 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
 class KilledRemovalWine : public UninstallWineBase, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install();
   RestartSystem();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
-  std::string exe = *command;
-  if (exe.size() >= 2 && exe.front() == '"') exe = exe.substr(1, exe.size() - 2);
+  const std::string exe = Unquoted(*command);
   const DriverRun killed = Drive("timeout 60000\n"
                                  "start '" + exe + "'\n"
                                  "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
@@ -214,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 
 class GuardWine : public UninstallWineBase {};
 
 TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   Install();
   RestartSystem();
   const Snapshot installed = Take();
@@ -239,8 +256,7 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
 class DeclinedRemovalWine : public UninstallWineBase {};
 
 TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   Install();
   RestartSystem();
   const Snapshot installed = Take();
@@ -288,24 +304,7 @@ TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextSta
     EXPECT_NE(final.find("In use now, removed or restored when Windows starts next:"), std::string::npos) << final;
   }
   RestartSystem();
-
-  Snapshot after = Take();
-  for (const std::string& kept : KeptFiles) {
-    EXPECT_EQ(after.count(kept), 1u) << kept << " stays";
-    after.erase(kept);
-  }
-  // Every difference is named, both ways.
-  for (const auto& [path, bytes] : before) {
-    const auto it = after.find(path);
-    if (it == after.end()) {
-      ADD_FAILURE() << "gone: " << path;
-    } else if (it->second != bytes) {
-      ADD_FAILURE() << "changed: " << path << (path.rfind("reg:", 0) == 0 ? " = " + it->second : "");
-    }
-  }
-  for (const auto& [path, bytes] : after) {
-    if (!before.count(path)) ADD_FAILURE() << "left: " << path;
-  }
+  ExpectSame(before, Take(), KeptFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
@@ -331,8 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
 class UsersFilesWine : public UninstallWineBase {};
 
 TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install();
   RestartSystem();
@@ -384,21 +382,12 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
 class KeptFilesWine : public UninstallWineBase {};
 
 TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   for (const std::string name : {"README.TXT", "TaskMan.Exe", "UnInstal.Exe"}) {
     WriteInPrefix(Dest + "\\" + name, "another program's " + name);
   }
   const Snapshot before = Take();
-  const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
-  const DriverRun install = Drive("timeout 60000\n"
-                                  "start ${SETUP}\n"
-                                  "text \"Destination Directory\" 104 '" + Dest + "'\n"
-                                  "click \"Destination Directory\" 1\n"
-                                  "box \"Quelmar!\" IDYES\n"
-                                  "click \"License Agreement\" 1\n" +
-                                  BothOptions(group, false));
-  ASSERT_EQ(install.exitCode, 0) << install.Transcript();
+  Install("", true);
   ASSERT_TRUE(ReadFile(Dest + "\\README.TXT.KEPT").has_value());
   RestartSystem();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
@@ -415,8 +404,7 @@ TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
 class UpgradeWine : public UninstallWineBase {};
 
 TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install();
   RestartSystem();
@@ -434,14 +422,13 @@ TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   Install();
   RestartSystem();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
   Uninstall(*command, false);
-  std::string exe = command->substr(1, command->size() - 2);
+  const std::string exe = Unquoted(*command);
   if (!ReadFile(exe)) {
     // The uninstaller removed itself at once: nothing is left to run again.
     EXPECT_FALSE(fs::exists(HostPath(Dest)));
