@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -232,6 +233,15 @@ class UninstallTest : public SimTest {
     how.keepOthers = true;
     how.desktopOptions = false;
     return how;
+  }
+
+  // Runs `test` on a new machine of each family that has its Task Manager.
+  void OnBothFamilies(const std::function<void()>& test) {
+    for (const bool nt : {true, false}) {
+      SCOPED_TRACE(nt ? "NT family" : "95 family");
+      Start({nt, true});
+      test();
+    }
   }
 
   // Installed into C:\QA, then into C:\QB, which the uninstall entry names
@@ -589,9 +599,7 @@ TEST_F(UninstallTest, ReadOnlyFilesAreRemoved) {
 // user lacks the rights) is named as one that could not be removed, and no
 // deletion waits for the restart in its name.
 TEST_F(UninstallTest, AFileThatCannotBeDeletedIsNamedAndNotAnnouncedForTheRestart) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     const std::string hook = kDest + "\\QMHOOK.DLL";
@@ -603,7 +611,7 @@ TEST_F(UninstallTest, AFileThatCannotBeDeletedIsNamedAndNotAnnouncedForTheRestar
     EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI").value_or("").find("QMHOOK"), std::string::npos);
     sim::Restart();
     EXPECT_TRUE(sim::Exists(hook));
-  }
+  });
 }
 
 // An upgrade replaces a read-only file of the earlier installation in place
@@ -625,9 +633,7 @@ TEST_F(UninstallTest, AnUpgradeReplacesAReadOnlyFileOfTheEarlierInstallation) {
 // kept file whose place holds a file that is not the installation's stays
 // beside it and is named.
 TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     const std::map<std::string, std::string> others = {{kDest + "\\README.TXT", "another program's read me"},
                                                        {kDest + "\\QMHOOK.DLL", "another program's library"},
                                                        {kUninstaller, "another program's uninstaller"},
@@ -654,7 +660,7 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
     EXPECT_EQ(sim::ReadFile(kDest + "\\UnInstal.Ini"), others.at(kDest + "\\UnInstal.Ini"));
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini.KEPT"));
-  }
+  });
 }
 
 // A removal stopped after it put a kept file back: the next run leaves that
@@ -678,9 +684,7 @@ TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
 // are the user's and stay; a stand-in holding a product file's bytes, or
 // named by a pending replacement, and a temporary the record lists go.
 TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     const std::vector<std::string> users = {kDest + "\\README.123",   kDest + "\\DESKTOP.500",
@@ -698,16 +702,14 @@ TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
     sim::Restart();
     for (const std::string& path : users) EXPECT_EQ(sim::ReadFile(path), "the user's " + path) << path;
     for (const std::string& path : ours) EXPECT_FALSE(sim::Exists(path)) << path;
-  }
+  });
 }
 
 // A stand-in that a replacement still waiting for the restart names goes
 // with the removal whatever its bytes (the main executable's of an upgrade,
 // which no CRC states).
 TEST_F(UninstallTest, AStandInNamedByAPendingReplacementGoes) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     Install();  // the upgrade's main executable waits under the ".$$$" name
@@ -716,7 +718,7 @@ TEST_F(UninstallTest, AStandInNamedByAPendingReplacementGoes) {
     EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainStem + ".$$$"));
     sim::Restart();
     EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainExe));
-  }
+  });
 }
 
 // The installer's sweep of what a killed run left takes the temporaries the
@@ -745,9 +747,7 @@ TEST_F(UninstallTest, TheInstallersSweepTakesOnlyTheTemporariesTheRecordLists) {
 // installation whole (a "NUL" line on the 95 family, a delayed deletion on
 // the NT family).
 TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstallation) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     const std::optional<std::string> ourUninstaller = sim::ReadFile(kUninstaller);
@@ -768,7 +768,7 @@ TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstal
       if (name == "GUIDE.HLP" || name == kWindowsFolderFile) continue;
       EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
     }
-  }
+  });
 }
 
 // One program at a time: while an installation or a removal holds its
@@ -863,9 +863,7 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
 // group with its shortcut, LNKDir and the entry stay QB's, byte for byte.
 // QB's uninstaller then gives the machine back as it was.
 TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesTheNewerWhole) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     const Snapshot before = Take();
     InstallQaThenQb();
     const Snapshot bothInstalled = Take();
@@ -884,7 +882,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     Uninstall(true, "C:\\QB\\UnInstal.Exe");
     sim::Restart();
     EXPECT_EQ(Without(OutsideQa(Take()), kQbUsersFiles), before);
-  }
+  });
 }
 
 // Another program's help file of the product's name, kept by the first

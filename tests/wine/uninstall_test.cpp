@@ -78,6 +78,16 @@ class UninstallWineBase : public MachineSnapshotWine {
     KeepSystemUp();
   }
 
+  // Stage(), then the product installed as offered and Windows started
+  // again. With `before`, the machine's state before the installation
+  // (Take) in it.
+  void StageAndInstall(Snapshot* before = nullptr) {
+    Stage();
+    if (before != nullptr) *before = Take();
+    Install();
+    RestartSystem();
+  }
+
   // The driver's lines that start the installer, take the destination
   // (`destination` typed in; empty: the one offered, which must be Dest),
   // with `keepOthers` answer Yes to the question naming other programs'
@@ -196,10 +206,8 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
 class KilledRemovalWine : public UninstallWineBase, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
-  Stage();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
   const std::string exe = Unquoted(*command);
@@ -232,9 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 
 class GuardWine : public UninstallWineBase {};
 
 TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
-  Stage();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const Snapshot installed = Take();
   const DriverRun run = Drive("timeout 60000\n"
                               "start ${SETUP}\n"
@@ -256,9 +262,7 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
 class DeclinedRemovalWine : public UninstallWineBase {};
 
 TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
-  Stage();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const Snapshot installed = Take();
   const DriverRun run = Drive("timeout 60000\n"
                               "start '" + Dest + "\\UnInstal.Exe'\n"
@@ -330,10 +334,8 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
 class UsersFilesWine : public UninstallWineBase {};
 
 TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
-  Stage();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   const std::string help = DemoTargetOf("QUELMAR.HLP", Dest);
   const std::string helper = DemoTargetOf("QUELMAR!$$$.EXE", Dest);
   const std::string readMe = Dest + "\\README.TXT";
@@ -404,10 +406,8 @@ TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
 class UpgradeWine : public UninstallWineBase {};
 
 TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
-  Stage();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   Install();
   ASSERT_TRUE(ReadFile(Dest + "\\Quelmr.$$$").has_value()) << "the upgrade's main executable waits";
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
@@ -422,9 +422,7 @@ TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
-  Stage();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
   Uninstall(*command, false);
