@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format/ascii_case.h"
+#include "format/hex.h"
 #include "format/little_endian.h"
 
 namespace {
@@ -35,15 +36,12 @@ bool IsDeviceName(const std::string& upperBase) {
 }  // namespace
 
 std::string EscapedText(const std::string& text) {
-  static const char hex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char ch : text) {
     if (ch >= 0x20 && ch < 0x7F) {
       out += static_cast<char>(ch);
     } else {
-      out += "\\x";
-      out += hex[ch >> 4];
-      out += hex[ch & 15];
+      out += "\\x" + HexDigits(ch, 2);
     }
   }
   return out;

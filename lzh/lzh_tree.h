@@ -27,18 +27,20 @@ static_assert(N_CHAR == 314 && T == 627 && R == 626, "tree shape");
 static_assert(StartPosition == 4036, "first ring position written");
 
 // The sentinels above the last node's frequency: an upward scan may read
-// this many frequencies at a time. Only freq[T] ends a scan, so the one
-// after it is free: StandInNode, a node that is counted but never overtakes
-// its neighbour (freq[T + 2] stays 0xFFFF).
-constexpr int FreqSentinels = 8;
-constexpr unsigned StandInNode = T + 1;
+// eight frequencies at a time. Only freq[T] ends a scan, so every other one
+// after it is free: StandIn(d), nodes that are counted but never overtake
+// their neighbour (the next sentinel stays 0xFFFF), one for each depth
+// 0 .. StandIns - 1 of a walk so that their counts do not wait on each other.
+constexpr int StandIns = 9;
+constexpr int FreqSentinels = 2 * StandIns + 2;
+constexpr unsigned StandIn(int d) { return T + 1 + 2 * static_cast<unsigned>(d); }
 
 // The adaptive tree. Frequencies never decrease with the node index; an inner
 // node's frequency is the sum of its two children's, which sit at son[n] and
 // son[n] + 1, both below n. Node 0 is always a leaf, so the root's parent
 // entry 0 cannot be mistaken for a real parent.
 struct Tree {
-  uint16_t freq[T + FreqSentinels];  // node frequencies; freq[T] on are 0xFFFF sentinels (but StandInNode's)
+  uint16_t freq[T + FreqSentinels];  // node frequencies; freq[T] on are 0xFFFF sentinels (but the stand-ins')
   uint16_t son[T];                   // >= T: leaf holding symbol son - T; else first child
   uint16_t prnt[T + N_CHAR];         // parent of node n; prnt[T + s] is the leaf of symbol s
 };
@@ -52,28 +54,29 @@ void StartTree(Tree& tree);
 // at most its own. Linear in the number of nodes.
 void RebuildTree(Tree& tree);
 
-// The highest node whose frequency is below k, given that node c + 1's is
-// k - 1: the last of the run of k - 1 that starts there. Reads eight
-// frequencies at a time where SSE2 is at hand (every x86-64), else four in
-// two 32-bit words; the sentinels end the run.
-inline unsigned HighestBelow(const uint16_t* freq, unsigned c, unsigned k) {
+// The last node of the run of frequency v that starts at node c + 1, or c
+// itself when c + 1's frequency is not v: the node that c overtakes when its
+// count grows from v to v + 1, if any. Reads eight frequencies at a time
+// where SSE2 is at hand (every x86-64), else four in two 32-bit words; the
+// sentinels end the run.
+inline unsigned LastOfRun(const uint16_t* freq, unsigned c, unsigned v) {
 #if defined(__SSE2__)
   static_assert(FreqSentinels >= 8, "eight frequencies at a time");
-  const __m128i run = _mm_set1_epi16(static_cast<short>(k - 1));
-  for (unsigned l = c + 1;; l += 8) {
+  const __m128i run = _mm_set1_epi16(static_cast<short>(v));
+  for (unsigned l = c;; l += 8) {
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(freq + l + 1));
-    // Two mask bits per frequency, set where it is k - 1; the lowest bits
+    // Two mask bits per frequency, set where it is v; the lowest bits
     // belong to the frequency at the lowest address.
     const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(next, run)));
     if (same != 0xFFFF) return l + (static_cast<unsigned>(__builtin_ctz(~same)) >> 1);
   }
 #else
   // Two frequencies per 32-bit word, so that a 32-bit machine holds each in
-  // one register. Lanes that differ from k - 1 are not zero; the lowest lane
-  // is the frequency at the lower address on a little-endian machine.
+  // one register. Lanes that differ from v are not zero; the lowest lane is
+  // the frequency at the lower address on a little-endian machine.
   static_assert(FreqSentinels >= 4, "four frequencies at a time");
-  const uint32_t run = (k - 1) * 0x00010001u;
-  for (unsigned l = c + 1;; l += 4) {
+  const uint32_t run = v * 0x00010001u;
+  for (unsigned l = c;; l += 4) {
     uint32_t low, high;
     std::memcpy(&low, freq + l + 1, sizeof low);
     std::memcpy(&high, freq + l + 3, sizeof high);
@@ -84,6 +87,10 @@ inline unsigned HighestBelow(const uint16_t* freq, unsigned c, unsigned k) {
   }
 #endif
 }
+
+// The highest node whose frequency is below k, given that node c + 1's is
+// k - 1: the last of the run of k - 1 that starts there.
+inline unsigned HighestBelow(const uint16_t* freq, unsigned c, unsigned k) { return LastOfRun(freq, c + 1, k - 1); }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "HighestBelow reads the frequencies as little-endian lanes"

@@ -20,8 +20,9 @@ constexpr int TableBits = 8;
 constexpr int TableSize = 1 << TableBits;
 
 struct TableEntry {
-  // path[d]: the node at depth d on the way; when length < TableBits,
-  // path[length] is `node` and the places after it hold StandInNode.
+  // path[d]: the node at depth d above `node`; the places from `length` on
+  // (when length < TableBits) hold StandIn(d), so that a walk up from any
+  // node at depth TableBits or less may take all of path[1 .. TableBits-1].
   uint16_t path[TableBits];
   uint16_t node;
   uint16_t length;  // the node's depth: how many bits the entry resolves
@@ -29,12 +30,12 @@ struct TableEntry {
 
 // The window: the 4096 bytes before the next one to write, then a block of
 // output. A match starts only below the block's end, and may run past it by
-// F - 1 bytes plus the overshoot of an eight-byte copy.
+// F - 1 bytes plus the overshoot of a copy sixteen bytes at a time.
 constexpr uint32_t History = N;
 constexpr uint32_t Block = 32 * 1024;
 constexpr uint32_t Slack = 128;
 constexpr uint32_t BlockEnd = History + Block;
-static_assert(Slack >= F - 1 + 7, "room for the last match of a block and its copy's overshoot");
+static_assert(Slack >= F - 1 + 15, "room for the last match of a block and its copy's overshoot");
 
 // Compressed bytes LzhDecodeStream asks for at a time: as many as it hands
 // out, so that a file read through it takes as few calls as it is written in.
@@ -51,6 +52,13 @@ constexpr int MaxCodeBits = 21;
 static_assert(MaxCodeBits + 8 + 6 <= MinBits, "one top-up per symbol suffices");
 static_assert(MAX_FREQ < 46368, "the 24th Fibonacci number bounds the tree's depth");
 
+// CountSymbol scans for the run that a leaf overtakes without asking first
+// whether there is one when over ScanShare / ScanShareOf of the last
+// ScanSample or more symbols overtook.
+constexpr uint32_t ScanSample = 4096;
+constexpr uint32_t ScanShare = 3;
+constexpr uint32_t ScanShareOf = 8;
+
 struct State {
   // The adaptive tree and the table over its top.
   Tree tree;
@@ -65,6 +73,11 @@ struct State {
   int count;
   int zeros;      // zero bytes supplied past the end of a stream that Ends
   int64_t taken;  // compressed bytes taken from the caller
+
+  // How CountSymbol counts a leaf (see ScanShare).
+  bool scan;
+  uint32_t symbols;   // symbols counted since the last choice
+  uint32_t overtook;  // of which the leaf overtook
 
   int64_t remaining;  // bytes still to produce
   int64_t produced;   // bytes produced into the window
@@ -112,7 +125,7 @@ void FillTable(State& t, unsigned n, unsigned code, int depth, uint16_t* path) {
     for (unsigned k = first; k < first + (1u << (TableBits - depth)); ++k) {
       TableEntry& entry = t.table[k];
       std::memcpy(entry.path, path, sizeof entry.path);
-      for (int d = depth + 1; d < TableBits; ++d) entry.path[d] = static_cast<uint16_t>(StandInNode);
+      for (int d = depth; d < TableBits; ++d) entry.path[d] = static_cast<uint16_t>(StandIn(d));
       entry.node = static_cast<uint16_t>(n);
       entry.length = static_cast<uint16_t>(depth);
     }
@@ -142,6 +155,7 @@ void RefillTable(State& t, unsigned n) {
     const bool leaf = c >= static_cast<unsigned>(T);
     for (unsigned k = 0; k < 2; ++k) {
       TableEntry& entry = t.table[first + k];
+      entry.path[TableBits - 1] = static_cast<uint16_t>(leaf ? StandIn(TableBits - 1) : n);
       entry.node = static_cast<uint16_t>(leaf ? n : c + k);
       entry.length = static_cast<uint16_t>(leaf ? depth : TableBits);
       if (!leaf) t.firstEntry[c + k] = static_cast<uint8_t>(first + k);
@@ -185,53 +199,15 @@ void Exchange(State& t, unsigned c, unsigned l, unsigned k) {
   if (t.depth[l] < TableBits) RefillTable(t, l);
 }
 
-// Counts one more occurrence of `symbol`, whose leaf was reached at `depth`
-// through the table path `top` and deepPath: the update of the adaptive
-// tree, as UpdateTree makes it, along the known path up to the root. After
-// an exchange the walk goes on from the new place of the counted node.
-inline void CountSymbol(State& t, int symbol, int depth, const uint16_t* top) {
+// Counts on after node c has been counted and has overtaken its neighbour:
+// the rest of the update of the adaptive tree, as UpdateTree makes it, up to
+// the root. After an exchange the walk goes on from the new place of the
+// counted node. Any depth, any exchange.
+void CountOn(State& t, unsigned c) {
   uint16_t* const freq = t.tree.freq;
-  if (freq[R] == MAX_FREQ) {
-    RebuildTree(t.tree);
-    SetAllDepths(t);
-    BuildTable(t);
-    depth = FindPath(t, t.tree.prnt[symbol + T], top);
-  }
-  // A code shorter than TableBits walks its entry's stand-ins first, so that
-  // every walk from the table enters at the same step: where it enters is not
-  // for the processor to guess.
-  if (depth < TableBits) depth = TableBits - 1;
+  const uint16_t* top;
+  int depth;
   for (;;) {
-    // The nodes from depth TableBits down, then those above it; the root
-    // (top[0]) has no node above it to overtake. Stops at a node c that has
-    // overtaken the next. Above TableBits an exchange is rare: the steps
-    // are laid out so that the walk runs straight through them, which keeps
-    // the processor's branch prediction from stumbling over a chain of taken
-    // jumps.
-    unsigned c;
-    for (; depth >= TableBits; --depth) {
-      c = t.deepPath[depth];
-      if (++freq[c] > freq[c + 1]) goto overtaken;
-    }
-#define QM_LZH_STEP(d)                                                \
-  case d:                                                             \
-    c = top[d];                                                       \
-    if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto overtaken; \
-    [[fallthrough]];
-    switch (depth) {
-      QM_LZH_STEP(7)
-      QM_LZH_STEP(6)
-      QM_LZH_STEP(5)
-      QM_LZH_STEP(4)
-      QM_LZH_STEP(3)
-      QM_LZH_STEP(2)
-      QM_LZH_STEP(1)
-      default:  // depth 0: the root
-        ++freq[R];
-        return;
-    }
-#undef QM_LZH_STEP
-  overtaken:
     for (;;) {
       const unsigned k = freq[c];
       const unsigned l = HighestBelow(freq, c, k);
@@ -247,7 +223,101 @@ inline void CountSymbol(State& t, int symbol, int depth, const uint16_t* top) {
       }
       if (++freq[c] <= freq[c + 1]) break;
     }
+    // The nodes from depth TableBits down, then those above it; the root
+    // (top[0]) has no node above it to overtake.
+    for (; depth >= TableBits; --depth) {
+      c = t.deepPath[depth];
+      if (++freq[c] > freq[c + 1]) goto next;
+    }
+#define QM_LZH_STEP(d)                                                \
+  case d:                                                             \
+    c = top[d];                                                       \
+    if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto next; \
+    [[fallthrough]];
+    switch (depth) {
+      QM_LZH_STEP(7)
+      QM_LZH_STEP(6)
+      QM_LZH_STEP(5)
+      QM_LZH_STEP(4)
+      QM_LZH_STEP(3)
+      QM_LZH_STEP(2)
+      QM_LZH_STEP(1)
+      default:  // depth 0: the root
+        ++freq[R];
+        return;
+    }
+#undef QM_LZH_STEP
+  next:;
   }
+}
+
+// Counts one more occurrence of `symbol`, held by leaf `leaf`: the update of
+// the adaptive tree, as UpdateTree makes it. The common case takes few
+// branches: the leaf changes places with the last leaf of its run of equal
+// counts, if it has one, and the walk up from there takes the same nine
+// steps whatever the depth, over the table's path with its stand-ins.
+// Whatever else overtakes goes to CountOn. With Scan, the run is looked for
+// without first asking whether there is one: the better way where most leaves
+// overtake, as in data that barely compresses, where that question is a coin
+// toss for the processor. Returns whether the leaf overtook.
+template <bool Scan>
+inline unsigned CountSymbol(State& t, int symbol, unsigned leaf) {
+  uint16_t* const freq = t.tree.freq;
+  if (freq[R] == MAX_FREQ) {
+    RebuildTree(t.tree);
+    SetAllDepths(t);
+    BuildTable(t);
+    leaf = t.tree.prnt[symbol + T];
+  }
+  const unsigned k = freq[leaf] + 1u;
+  unsigned l = leaf;
+  if (Scan || k > freq[leaf + 1]) {
+    l = LastOfRun(freq, leaf, k - 1);
+    if (t.tree.son[l] < static_cast<unsigned>(T)) {
+      // The leaf overtakes an inner node.
+      freq[leaf] = static_cast<uint16_t>(k);
+      CountOn(t, leaf);
+      return 1;
+    }
+    SwapLeaves(t.tree, leaf, l, k);
+  } else {
+    freq[leaf] = static_cast<uint16_t>(k);
+  }
+  const unsigned overtook = l != leaf;
+  // Below the table the walk goes up by the parent links to the node at
+  // depth TableBits, then takes that node's path; a leaf at depth TableBits
+  // or less takes its own path, whose places from its depth on are
+  // stand-ins, after one more stand-in for the node at depth TableBits.
+  unsigned depth = t.depth[l];
+  unsigned c = StandIn(TableBits);
+  const uint16_t* top;
+  if (depth > TableBits) {
+    c = t.tree.prnt[l];
+    for (; depth > TableBits + 1; --depth) {
+      if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto overtaken;
+      c = t.tree.prnt[c];
+    }
+    top = t.table[t.firstEntry[c]].path;
+  } else {
+    top = t.table[t.firstEntry[l]].path;
+  }
+  if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto overtaken;
+#define QM_LZH_STEP(d)                                                \
+  c = top[d];                                                         \
+  if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto overtaken;
+  QM_LZH_STEP(7)
+  QM_LZH_STEP(6)
+  QM_LZH_STEP(5)
+  QM_LZH_STEP(4)
+  QM_LZH_STEP(3)
+  QM_LZH_STEP(2)
+  QM_LZH_STEP(1)
+#undef QM_LZH_STEP
+  ++freq[R];
+  return overtook;
+overtaken:
+  CountOn(t, c);
+  return overtook;
 }
 
 inline uint64_t LoadBigEndian64(const uint8_t* at) {
@@ -260,7 +330,8 @@ inline uint64_t LoadBigEndian64(const uint8_t* at) {
 // produced, the write index reaches `limit`, or the input [in, end) runs
 // short. Returns NeedsInput, OutputFull, Done, RanOut or Damaged; `in`
 // moves past the bytes taken.
-LzhStatus Run(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inputEnd, uint32_t limit) {
+template <bool Scan>
+LzhStatus RunWith(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inputEnd, uint32_t limit) {
   const uint16_t* const son = s.tree.son;
   uint64_t bits = s.bits;
   int count = s.count;
@@ -269,6 +340,7 @@ LzhStatus Run(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inpu
   uint8_t* out = s.window + s.write;
   uint8_t* const stop = s.window + limit;
   int64_t remaining = s.remaining;
+  uint32_t symbols = 0, overtook = 0;
   LzhStatus status;
   for (;;) {
     if (remaining <= 0) {
@@ -311,18 +383,16 @@ LzhStatus Run(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inpu
     bits <<= entry.length;
     count -= entry.length;
     unsigned node = entry.node;
-    int depth = entry.length;
-    if (depth == TableBits) s.deepPath[TableBits] = static_cast<uint16_t>(node);
     unsigned c = son[node];
     while (c < static_cast<unsigned>(T)) {
       node = c + static_cast<unsigned>(bits >> 63);
       bits <<= 1;
       --count;
-      s.deepPath[++depth] = static_cast<uint16_t>(node);
       c = son[node];
     }
     const int symbol = static_cast<int>(c) - T;
-    CountSymbol(s, symbol, depth, entry.path);
+    overtook += CountSymbol<Scan>(s, symbol, node);
+    ++symbols;
 
     if (symbol < 256) {
       if (count < zeroBits) {
@@ -348,7 +418,14 @@ LzhStatus Run(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inpu
     const unsigned distance = ((static_cast<unsigned>(Positions.d_code[first]) << 6) | low) + 1;
     const int length = symbol - 255 + THRESHOLD;
     const uint8_t* source = out - distance;
-    if (distance >= 8) {
+    if (distance >= 16) {
+      // Sixteen bytes at a time, most matches in one or two steps.
+      std::memcpy(out, source, 16);
+      if (length > 16) {
+        std::memcpy(out + 16, source + 16, 16);
+        for (int k = 32; k < length; k += 16) std::memcpy(out + k, source + k, 16);
+      }
+    } else if (distance >= 8) {
       for (int k = 0; k < length; k += 8) std::memcpy(out + k, source + k, 8);
     } else {
       // The match overlaps the bytes it produces: each is read after the
@@ -367,11 +444,21 @@ LzhStatus Run(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inpu
   s.bits = bits;
   s.count = count;
   s.zeros = zeroBits / 8;
+  s.symbols += symbols;
+  s.overtook += overtook;
+  if (s.symbols >= ScanSample) {
+    s.scan = s.overtook * ScanShareOf > s.symbols * ScanShare;
+    s.symbols = s.overtook = 0;
+  }
   s.taken += in - from;
   s.produced += (s.remaining - remaining);
   s.remaining = remaining;
   s.write = static_cast<uint32_t>(out - s.window);
   return status;
+}
+
+LzhStatus Run(State& s, const uint8_t*& in, const uint8_t* end, LzhInputEnd inputEnd, uint32_t limit) {
+  return s.scan ? RunWith<true>(s, in, end, inputEnd, limit) : RunWith<false>(s, in, end, inputEnd, limit);
 }
 
 // Keeps the last History bytes and what is not handed out yet at the front.
@@ -398,6 +485,8 @@ void LzhDecoder::Start(int32_t total) {
   s.count = 0;
   s.zeros = 0;
   s.taken = 0;
+  s.scan = false;
+  s.symbols = s.overtook = 0;
   s.remaining = total > 0 ? total : 0;
   s.produced = 0;
   s.over = s.remaining == 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "format/hex.h"
 #include "platform/rtl.h"
 #include "platform/scoped.h"
 #include "platform/win.h"
@@ -211,13 +212,7 @@ void ForgetTemporaries(const std::string& dir) {
 
 namespace {
 
-std::string DigestLine(uint32_t crc, uint64_t size) {
-  char crcText[9];
-  const char* const digits = "0123456789ABCDEF";
-  for (int k = 0; k < 8; ++k) crcText[k] = digits[(crc >> (28 - 4 * k)) & 0xF];
-  crcText[8] = 0;
-  return std::string(crcText) + " " + std::to_string(size);
-}
+std::string DigestLine(uint32_t crc, uint64_t size) { return HexDigits(crc, 8) + " " + std::to_string(size); }
 
 }  // namespace
 
@@ -236,13 +231,7 @@ std::vector<RecordedDigest> RecordedMainExecutables(const std::string& dir) {
     const size_t blank = line.find(' ');
     if (blank != 8 || blank + 1 >= line.size()) continue;
     RecordedDigest digest;
-    bool sound = true;
-    for (size_t k = 0; k < 8; ++k) {
-      const char c = line[k];
-      const int value = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (value < 0) sound = false;
-      digest.crc = digest.crc << 4 | static_cast<uint32_t>(value < 0 ? 0 : value);
-    }
+    bool sound = ParseHex(line.substr(0, blank), digest.crc);
     for (size_t k = blank + 1; k < line.size(); ++k) {
       if (line[k] < '0' || line[k] > '9') sound = false;
       digest.size = digest.size * 10 + static_cast<uint64_t>(line[k] - '0');

@@ -139,6 +139,22 @@ SimFile::~SimFile() {
 
 void Fail(DWORD error) { SetLastError(error); }
 
+// A BOOL call's failure, with `error` as its last error.
+BOOL Refused(DWORD error) {
+  Fail(error);
+  return FALSE;
+}
+
+// Runs the file call `call` (a BOOL result) as one change of the world,
+// counted for sim::KillAfterChanges when it succeeds.
+template <typename Call>
+BOOL CountedChange(const Call& call) {
+  sim::detail::ChangeCount change;
+  const BOOL result = call();
+  if (result) change.Done();
+  return result;
+}
+
 // Windows' rule for two opens of one file: each must allow what the other does.
 bool SharesWith(DWORD access, DWORD share, const SimFile& other) {
   if ((access & GENERIC_READ) && !(other.share & FILE_SHARE_READ)) return false;
@@ -183,6 +199,25 @@ void SetReadOnlyHost(const fs::path& host, bool readOnly) {
 // Windows refuses to change, replace or delete a read-only file, and a file
 // whose rights this user lacks, with ERROR_ACCESS_DENIED.
 bool Unchangeable(const ResolvedPath& path) { return Denied(path.key) || ReadOnlyHost(path.host); }
+
+// Why the existing file `path` cannot be deleted, or replaced by a rename,
+// now: ERROR_SHARING_VIOLATION while it is in use or open without delete
+// sharing, ERROR_ACCESS_DENIED while it is unchangeable; ERROR_SUCCESS when
+// it can.
+DWORD RemovalRefusal(const ResolvedPath& path) {
+  if (InUse(path.key) || OpenWithoutDeleteSharing(path.key)) return ERROR_SHARING_VIOLATION;
+  if (Unchangeable(path)) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+// The error of a path that is not there: the file's, or its folder's when
+// that is missing too.
+DWORD NotFound(const ResolvedPath& path) { return path.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND; }
+
+// The first resolution error of a call's two paths; ERROR_SUCCESS when both resolved.
+DWORD FirstError(const ResolvedPath& from, const ResolvedPath& to) {
+  return from.error != ERROR_SUCCESS ? from.error : to.error;
+}
 
 // How many of `want` bytes the write faults let through for the file `key`,
 // and the error when that is fewer than `want`.
@@ -249,6 +284,7 @@ namespace sim::detail {
 DWORD CheckReplaceable(const ResolvedPath& path) {
   if (InUse(path.key)) return ERROR_SHARING_VIOLATION;
   if (ShareConflict(path.key, GENERIC_WRITE, 0)) return ERROR_SHARING_VIOLATION;
+  if (IsFile(path.host) && Unchangeable(path)) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 
@@ -445,10 +481,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
   f->pos += got;
   ChargeRead(f->key, got);
   if (read) *read = static_cast<DWORD>(got);
-  if (error != ERROR_SUCCESS) {
-    Fail(error);
-    return FALSE;
-  }
+  if (error != ERROR_SUCCESS) return Refused(error);
   return TRUE;
 }
 
@@ -480,10 +513,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
     }
   }
   if (allowed > 0) change.Done();
-  if (error != ERROR_SUCCESS) {
-    Fail(error);
-    return FALSE;
-  }
+  if (error != ERROR_SUCCESS) return Refused(error);
   return TRUE;
 }
 
@@ -517,10 +547,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 BOOL SetEndOfFile(HANDLE handle) {
   SimFile* const f = FileForCall(handle, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
-  if (ftruncate(f->fd, static_cast<off_t>(f->pos)) != 0) {
-    Fail(ERROR_DISK_FULL);
-    return FALSE;
-  }
+  if (ftruncate(f->fd, static_cast<off_t>(f->pos)) != 0) return Refused(ERROR_DISK_FULL);
   return TRUE;
 }
 
@@ -540,7 +567,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
   const ResolvedPath& p = *resolved;
   if (IsDir(p.host)) return FILE_ATTRIBUTE_DIRECTORY;
   if (IsFile(p.host)) return FILE_ATTRIBUTE_ARCHIVE | (ReadOnlyHost(p.host) ? FILE_ATTRIBUTE_READONLY : 0);
-  Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  Fail(NotFound(p));
   return INVALID_FILE_ATTRIBUTES;
 }
 
@@ -549,99 +576,44 @@ static BOOL SetFileAttributesAUncounted(LPCSTR path, DWORD attributes) {
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
   if (IsDir(p.host)) return TRUE;  // folders keep no read-only attribute here
-  if (!IsFile(p.host)) {
-    Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  if (Denied(p.key)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!IsFile(p.host)) return Refused(NotFound(p));
+  if (Denied(p.key)) return Refused(ERROR_ACCESS_DENIED);
   SetReadOnlyHost(p.host, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
   return TRUE;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
-  sim::detail::ChangeCount change;
-  const BOOL result = SetFileAttributesAUncounted(path, attributes);
-  if (result) change.Done();
-  return result;
+  return CountedChange([&] { return SetFileAttributesAUncounted(path, attributes); });
 }
 
 static BOOL DeleteFileAUncounted(LPCSTR path) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
-  if (p.isRoot || IsDir(p.host)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!IsFile(p.host)) {
-    Fail(p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  if (InUse(p.key) || OpenWithoutDeleteSharing(p.key)) {
-    Fail(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
-  if (Unchangeable(p)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (p.isRoot || IsDir(p.host)) return Refused(ERROR_ACCESS_DENIED);
+  if (!IsFile(p.host)) return Refused(NotFound(p));
+  if (const DWORD error = RemovalRefusal(p)) return Refused(error);
   std::error_code ec;
-  if (!fs::remove(p.host, ec)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!fs::remove(p.host, ec)) return Refused(ERROR_ACCESS_DENIED);
   return TRUE;
 }
 
 BOOL DeleteFileA(LPCSTR path) {
-  sim::detail::ChangeCount change;
-  const BOOL result = DeleteFileAUncounted(path);
-  if (result) change.Done();
-  return result;
+  return CountedChange([&] { return DeleteFileAUncounted(path); });
 }
 
 static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) {
-  if (source == nullptr || target == nullptr) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
+  if (source == nullptr || target == nullptr) return Refused(ERROR_PATH_NOT_FOUND);
   const ResolvedPath from = Resolve(source);
   const ResolvedPath to = Resolve(target);
-  if (from.error != ERROR_SUCCESS || to.error != ERROR_SUCCESS) {
-    Fail(from.error != ERROR_SUCCESS ? from.error : to.error);
-    return FALSE;
-  }
-  if (!IsFile(from.host)) {
-    Fail(from.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  if (ShareConflict(from.key, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) || from.key == to.key) {
-    Fail(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
-  if (to.isRoot || IsDir(to.host)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!to.parentExists) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  if (failIfExists && IsFile(to.host)) {
-    Fail(ERROR_FILE_EXISTS);
-    return FALSE;
-  }
-  if (const DWORD error = sim::detail::CheckReplaceable(to)) {
-    Fail(error);
-    return FALSE;
-  }
-  if (IsFile(to.host) && Unchangeable(to)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (const DWORD error = FirstError(from, to)) return Refused(error);
+  if (!IsFile(from.host)) return Refused(NotFound(from));
+  const bool sourceRefusesReading = ShareConflict(from.key, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (sourceRefusesReading || from.key == to.key) return Refused(ERROR_SHARING_VIOLATION);
+  if (to.isRoot || IsDir(to.host)) return Refused(ERROR_ACCESS_DENIED);
+  if (!to.parentExists) return Refused(ERROR_PATH_NOT_FOUND);
+  if (failIfExists && IsFile(to.host)) return Refused(ERROR_FILE_EXISTS);
+  if (const DWORD error = sim::detail::CheckReplaceable(to)) return Refused(error);
   std::ifstream in(from.host, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   DWORD error = ERROR_SUCCESS;
@@ -653,128 +625,71 @@ static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) 
   std::error_code ec;
   if (error != ERROR_SUCCESS) {
     fs::remove(to.host, ec);  // a failed copy leaves no partial target
-    Fail(error);
-    return FALSE;
+    return Refused(error);
   }
   std::ofstream out(to.host, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!out) return Refused(ERROR_ACCESS_DENIED);
   out.close();
   SetReadOnlyHost(to.host, ReadOnlyHost(from.host));  // the copy takes the source's attributes
   return TRUE;
 }
 
 BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
-  sim::detail::ChangeCount change;
-  const BOOL result = CopyFileAUncounted(source, target, failIfExists);
-  if (result) change.Done();
-  return result;
+  return CountedChange([&] { return CopyFileAUncounted(source, target, failIfExists); });
 }
 
 static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags);
 
 static BOOL MoveFileExAUncounted(LPCSTR source, LPCSTR target, DWORD flags) {
-  if (source == nullptr) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
+  if (source == nullptr) return Refused(ERROR_PATH_NOT_FOUND);
   if (!sim::detail::TheWorld().config.ntFamily) {
     // The 95 family has no MoveFileEx; it schedules renames through WININIT.INI.
-    Fail(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
+    return Refused(ERROR_CALL_NOT_IMPLEMENTED);
   }
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
     std::vector<sim::PendingMove> moves = ReadPendingMoves();
     moves.push_back({source, target ? target : "", flags & (MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)});
-    if (!WritePendingMoves(moves)) {
-      Fail(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
+    if (!WritePendingMoves(moves)) return Refused(ERROR_ACCESS_DENIED);
     return TRUE;
   }
   return RenameNow(source, target, flags);
 }
 
 BOOL MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
-  sim::detail::ChangeCount change;
-  const BOOL result = MoveFileExAUncounted(source, target, flags);
-  if (result) change.Done();
-  return result;
+  return CountedChange([&] { return MoveFileExAUncounted(source, target, flags); });
 }
 
 static BOOL MoveFileAUncounted(LPCSTR source, LPCSTR target) {
-  if (source == nullptr) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
+  if (source == nullptr) return Refused(ERROR_PATH_NOT_FOUND);
   return RenameNow(source, target, 0);
 }
 
 BOOL MoveFileA(LPCSTR source, LPCSTR target) {
-  sim::detail::ChangeCount change;
-  const BOOL result = MoveFileAUncounted(source, target);
-  if (result) change.Done();
-  return result;
+  return CountedChange([&] { return MoveFileAUncounted(source, target); });
 }
 
 // The rename of MoveFileExA and MoveFileA, done at once.
 static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags) {
-  if (target == nullptr) {
-    Fail(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (target == nullptr) return Refused(ERROR_INVALID_PARAMETER);
   const ResolvedPath from = Resolve(source);
   const ResolvedPath to = Resolve(target);
-  if (from.error != ERROR_SUCCESS || to.error != ERROR_SUCCESS) {
-    Fail(from.error != ERROR_SUCCESS ? from.error : to.error);
-    return FALSE;
-  }
-  if (!ExistsHost(from.host) || from.isRoot) {
-    Fail(from.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  if (InUse(from.key) || OpenWithoutDeleteSharing(from.key)) {
-    Fail(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
-  if (Denied(from.key)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!to.parentExists || to.isRoot) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
+  if (const DWORD error = FirstError(from, to)) return Refused(error);
+  if (!ExistsHost(from.host) || from.isRoot) return Refused(NotFound(from));
+  if (InUse(from.key) || OpenWithoutDeleteSharing(from.key)) return Refused(ERROR_SHARING_VIOLATION);
+  if (Denied(from.key)) return Refused(ERROR_ACCESS_DENIED);
+  if (!to.parentExists || to.isRoot) return Refused(ERROR_PATH_NOT_FOUND);
   const bool sameFile = from.key == to.key;  // a change of case only
   if (!sameFile && ExistsHost(to.host)) {
-    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
-      Fail(ERROR_ALREADY_EXISTS);
-      return FALSE;
-    }
-    if (IsDir(to.host)) {
-      Fail(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
-    if (InUse(to.key) || OpenWithoutDeleteSharing(to.key)) {
-      Fail(ERROR_SHARING_VIOLATION);
-      return FALSE;
-    }
-    if (Unchangeable(to)) {
-      Fail(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Refused(ERROR_ALREADY_EXISTS);
+    if (IsDir(to.host)) return Refused(ERROR_ACCESS_DENIED);
+    if (const DWORD error = RemovalRefusal(to)) return Refused(error);
   }
   std::error_code ec;
   const fs::path dest = to.hostParent / to.name;  // the new name keeps the case it is given
   if (!sameFile) fs::remove(to.host, ec);
   fs::rename(from.host, dest, ec);
-  if (ec) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (ec) return Refused(ERROR_ACCESS_DENIED);
   for (SimFile* f : Files().open) {
     if (f->key == from.key) f->key = to.key;
   }
@@ -785,62 +700,32 @@ static BOOL CreateDirectoryAUncounted(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
-  if (p.isRoot || ExistsHost(p.host)) {
-    Fail(ERROR_ALREADY_EXISTS);
-    return FALSE;
-  }
-  if (!p.parentExists) {
-    Fail(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  if (Files().uncreatable.count(p.key) || InUse(p.key)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (p.isRoot || ExistsHost(p.host)) return Refused(ERROR_ALREADY_EXISTS);
+  if (!p.parentExists) return Refused(ERROR_PATH_NOT_FOUND);
+  if (Files().uncreatable.count(p.key) || InUse(p.key)) return Refused(ERROR_ACCESS_DENIED);
   std::error_code ec;
-  if (!fs::create_directory(p.host, ec)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!fs::create_directory(p.host, ec)) return Refused(ERROR_ACCESS_DENIED);
   return TRUE;
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
-  sim::detail::ChangeCount change;
-  const BOOL result = CreateDirectoryAUncounted(path, security);
-  if (result) change.Done();
-  return result;
+  return CountedChange([&] { return CreateDirectoryAUncounted(path, security); });
 }
 
 static BOOL RemoveDirectoryAUncounted(LPCSTR path) {
   const std::optional<ResolvedPath> resolved = ResolveArgument(path);
   if (!resolved) return FALSE;
   const ResolvedPath& p = *resolved;
-  if (p.isRoot || InUse(p.key)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!IsDir(p.host)) {
-    Fail(IsFile(p.host) ? ERROR_DIRECTORY : p.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
+  if (p.isRoot || InUse(p.key)) return Refused(ERROR_ACCESS_DENIED);
+  if (!IsDir(p.host)) return Refused(IsFile(p.host) ? ERROR_DIRECTORY : NotFound(p));
   std::error_code ec;
-  if (!fs::is_empty(p.host, ec)) {
-    Fail(ERROR_DIR_NOT_EMPTY);
-    return FALSE;
-  }
-  if (!fs::remove(p.host, ec)) {
-    Fail(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!fs::is_empty(p.host, ec)) return Refused(ERROR_DIR_NOT_EMPTY);
+  if (!fs::remove(p.host, ec)) return Refused(ERROR_ACCESS_DENIED);
   return TRUE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
-  sim::detail::ChangeCount change;
-  const BOOL result = RemoveDirectoryAUncounted(path);
-  if (result) change.Done();
-  return result;
+  return CountedChange([&] { return RemoveDirectoryAUncounted(path); });
 }
 
 // ---- the test side -----------------------------------------------------------

@@ -77,7 +77,9 @@ struct ResolvedPath {
 // Components are matched case-insensitively; a missing one keeps its case.
 ResolvedPath Resolve(const std::string& winPath);
 // ERROR_SUCCESS when the file at `path` may be created, emptied or replaced
-// now: not in use, and no open handle denies write sharing. Else the error.
+// now: not in use, no open handle denies write sharing
+// (ERROR_SHARING_VIOLATION), and, where it exists, neither read-only nor
+// denied to this user (ERROR_ACCESS_DENIED). Else the error.
 DWORD CheckReplaceable(const ResolvedPath& path);
 // Writes `bytes` as the whole new content of the file at `winPath`, through
 // the same rules as CreateFileA/WriteFile (in use, sharing, disk space,

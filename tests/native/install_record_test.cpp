@@ -43,6 +43,26 @@ TEST_F(InstallRecordTest, MalformedKeptLinesAreSkipped) {
   EXPECT_EQ(kept[0].copy, "C:\\C.KEPT");
 }
 
+// The main executable's CRC is written as eight upper-case hex digits and
+// read back in either case; a line of any other form is skipped.
+TEST_F(InstallRecordTest, MainExecutableLinesComeBackAndMalformedOnesAreSkipped) {
+  RecordMainExecutable(kDir, 0x0BF43926u, 9);
+  RecordMainExecutable(kDir, 0x0BF43926u, 9);  // stated already: no second line
+  const std::string record = sim::ReadFile(InstallRecordPath(kDir)).value_or("");
+  EXPECT_NE(record.find("1=0BF43926 9\r\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("2="), std::string::npos) << record;
+
+  sim::WriteFile(InstallRecordPath(kDir),
+                 "[MainExecutable]\r\n1=cbf43926 12\r\n2=CBF4392 9\r\n3=CBF4392G 9\r\n4=CBF43926 9x\r\n"
+                 "5=CBF43926\r\n6=FFFFFFFF 4294967296\r\n");
+  const std::vector<RecordedDigest> digests = RecordedMainExecutables(kDir);
+  ASSERT_EQ(digests.size(), 2u);
+  EXPECT_EQ(digests[0].crc, 0xCBF43926u);
+  EXPECT_EQ(digests[0].size, 12u);
+  EXPECT_EQ(digests[1].crc, 0xFFFFFFFFu);
+  EXPECT_EQ(digests[1].size, 4294967296u);
+}
+
 TEST_F(InstallRecordTest, CreatedFoldersAreRecordedOnce) {
   RecordCreatedFolder(kDir, "C:\\Programme");
   RecordCreatedFolder(kDir, "C:\\Programme\\\xDC" "ber Quelmar");

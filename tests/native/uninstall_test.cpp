@@ -10,12 +10,15 @@
 // killed after each of its changes, then finished; an older installation's
 // removal beside a newer one; the folders the installation made; one
 // program at a time.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "integration/completion_steps.h"
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/exit_codes.h"
@@ -55,7 +58,8 @@ const std::string kMainExe = QM_MainExeName;
 const std::string kMainStem = kMainExe.substr(0, kMainExe.rfind('.'));
 // The product's file that goes to the Windows folder.
 const std::string kWindowsFolderFile = Upper(QM_WindowsHelperName);
-const std::string kSystemTaskManagerPath = "C:\\WINDOWS\\" QM_TaskManagerName;
+// The system's Task Manager in the Windows folder, whatever the product's is called.
+const std::string kSystemTaskManagerPath = std::string("C:\\WINDOWS\\") + SystemTaskManagerName;
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
 const char* const kGroupKey = QM_MakerRegistryKey "\\" QM_ShortcutName;
 const char* const kDestinationKey = QM_MakerRegistryKey "\\" QM_DestinationSubkey;
@@ -88,6 +92,13 @@ bool SystemsRenameList(const std::string& relative) {
   std::string upper = relative;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper == "C/WINDOWS/WININIT.INI" || upper == "C/WINDOWS/WININIT.BAK";
+}
+
+// The user's files in the installation's folder `dir` deleted, so that
+// nothing of the installation need stay.
+void DeleteUsersFiles(const std::string& dir) {
+  DeleteFileA((dir + "\\DESKTOP.DTP").c_str());
+  DeleteFileA((dir + "\\SHAPES.LIB").c_str());
 }
 
 struct System {
@@ -162,22 +173,83 @@ class UninstallTest : public SimTest {
     return snapshot;
   }
 
-  // An installation with both desktop options, every default taken but the
-  // destination when one is given, no restart and no start of the product at
-  // the end.
-  void Install(const std::string& destination = "") {
+  // How an installation is driven: every default taken but what is set
+  // here, no restart and no start of the product at the end.
+  struct Installation {
+    std::string destination;      // typed into the destination dialog; empty: the one offered
+    bool keepOthers = false;      // Yes to the question naming other programs' files
+    std::string othersQuestion;   // that question's exact text; empty: any
+    bool desktopOptions = true;   // both options of the Windows Interface stage
+    std::string killedAt;         // the stage whose dialog kills the run when it comes up
+  };
+
+  // An installation as `how` says; one killed at a stage ends its process there.
+  void Install(const Installation& how) {
     ResetSetupState();
     sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
     std::vector<sim::Action> chosen;
-    if (!destination.empty()) chosen.push_back(sim::SetText(IdDestinationEntry, destination));
+    if (!how.destination.empty()) chosen.push_back(sim::SetText(IdDestinationEntry, how.destination));
     chosen.push_back(sim::Press(1));
-    sim::Script({sim::OnDialog("Destination Directory", chosen),
-                 sim::OnDialog("License Agreement", {sim::Press(1)}),
-                 sim::OnDialog("Program Group", {sim::Press(1)}),
-                 sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
-                 sim::Answer(QM_ProductName, RestartPromptText(), IDNO), sim::Answer(QM_ProductName, RunPromptText(), IDNO)});
-    SetupRun();
-    ASSERT_TRUE(sim::ScriptDone());
+    std::vector<sim::Step> steps = {sim::OnDialog("Destination Directory", chosen)};
+    if (how.keepOthers) {
+      steps.push_back(how.othersQuestion.empty() ? sim::AnswerAny(QM_ProductName, IDYES)
+                                                 : sim::Answer(QM_ProductName, how.othersQuestion, IDYES));
+    }
+    steps.push_back(sim::OnDialog("License Agreement", {sim::Press(1)}));
+    steps.push_back(sim::OnDialog("Program Group", {sim::Press(1)}));
+    if (how.desktopOptions) {
+      steps.push_back(sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}));
+      steps.push_back(sim::Answer(QM_ProductName, RestartPromptText(), IDNO));
+      steps.push_back(sim::Answer(QM_ProductName, RunPromptText(), IDNO));
+    } else {
+      steps.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
+      steps.push_back(sim::Answer(QM_ProductName, ShortCompletionText(), IDNO));
+    }
+    if (how.killedAt.empty()) {
+      sim::Script(steps);
+      SetupRun();
+      ASSERT_TRUE(sim::ScriptDone());
+      return;
+    }
+    const auto stage = std::find_if(steps.begin(), steps.end(), [&](const sim::Step& step) {
+      return step.kind == sim::Step::Dialog && step.caption == how.killedAt;
+    });
+    ASSERT_NE(stage, steps.end()) << how.killedAt;
+    stage->actions = {sim::Do([] { throw sim::ProcessKilled(); })};
+    steps.erase(stage + 1, steps.end());
+    sim::Script(steps);
+    EXPECT_THROW(SetupRun(), sim::ProcessKilled);
+    sim::EndProcess();
+  }
+
+  // An installation with both desktop options into `destination` (empty:
+  // the one offered).
+  void Install(const std::string& destination = "") { Install(Installation{destination}); }
+
+  // Into the folder offered, Yes to the question naming other programs'
+  // files, no desktop option.
+  static Installation KeepingOthers() {
+    Installation how;
+    how.keepOthers = true;
+    how.desktopOptions = false;
+    return how;
+  }
+
+  // Runs `test` on a new machine of each family that has its Task Manager.
+  void OnBothFamilies(const std::function<void()>& test) {
+    for (const bool nt : {true, false}) {
+      SCOPED_TRACE(nt ? "NT family" : "95 family");
+      Start({nt, true});
+      test();
+    }
+  }
+
+  // Installed into C:\QA, then into C:\QB, which the uninstall entry names
+  // from then on; then the next start of Windows.
+  void InstallQaThenQb() {
+    Install("C:\\QA");
+    Install("C:\\QB");
+    sim::Restart();
   }
 
   // Runs the uninstall entry's command as Windows runs it (the program
@@ -245,6 +317,22 @@ Snapshot InQa(const Snapshot& snapshot) {
   return qa;
 }
 
+// What C:\QA holds once its removal is done: the user's files alone.
+Snapshot QaWithTheUsersFilesAlone() {
+  return {{"c/QA", "<folder>"},
+          {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
+          {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}};
+}
+
+// `snapshot` without the paths in `stay`, each of which it must hold.
+Snapshot Without(Snapshot snapshot, const std::vector<std::string>& stay) {
+  for (const std::string& path : stay) EXPECT_EQ(snapshot.erase(path), 1u) << path << " stays";
+  return snapshot;
+}
+
+// The user's files in C:\QB, which its removal leaves.
+const std::vector<std::string> kQbUsersFiles = {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"};
+
 // The table: a state of the system between the installation and the
 // removal, and what the final message must say.
 struct Case {
@@ -276,12 +364,7 @@ TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
   const std::string final = Uninstall(c.restartAsked);
   for (const std::string& part : c.said) EXPECT_NE(final.find(part), std::string::npos) << part << "\n" << final;
   sim::Restart();
-  Snapshot after = Take();
-  for (const std::string& kept : c.stays) {
-    EXPECT_TRUE(after.count(kept)) << kept;
-    after.erase(kept);
-  }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Without(Take(), c.stays), before);
 }
 
 const std::string kShellBack = kName + " as the Windows shell";
@@ -323,8 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"the " + kName + " Task Manager", kKept}, kUserFilesStay},
         Case{"FilesInUse", {}, true, false,
              [] {
-               DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-               DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
+               DeleteUsersFiles(kDest);
                sim::SetInUse(kDest + "\\" + kMainExe);
                sim::SetInUse(kUninstaller);
                sim::SetInUse(kSystemTaskManagerPath);
@@ -517,9 +599,7 @@ TEST_F(UninstallTest, ReadOnlyFilesAreRemoved) {
 // user lacks the rights) is named as one that could not be removed, and no
 // deletion waits for the restart in its name.
 TEST_F(UninstallTest, AFileThatCannotBeDeletedIsNamedAndNotAnnouncedForTheRestart) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     const std::string hook = kDest + "\\QMHOOK.DLL";
@@ -531,7 +611,7 @@ TEST_F(UninstallTest, AFileThatCannotBeDeletedIsNamedAndNotAnnouncedForTheRestar
     EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI").value_or("").find("QMHOOK"), std::string::npos);
     sim::Restart();
     EXPECT_TRUE(sim::Exists(hook));
-  }
+  });
 }
 
 // An upgrade replaces a read-only file of the earlier installation in place
@@ -553,23 +633,14 @@ TEST_F(UninstallTest, AnUpgradeReplacesAReadOnlyFileOfTheEarlierInstallation) {
 // kept file whose place holds a file that is not the installation's stays
 // beside it and is named.
 TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     const std::map<std::string, std::string> others = {{kDest + "\\README.TXT", "another program's read me"},
                                                        {kDest + "\\QMHOOK.DLL", "another program's library"},
                                                        {kUninstaller, "another program's uninstaller"},
                                                        {kDest + "\\UnInstal.Ini", "[Setup]\r\nApp=Other\r\n"}};
     for (const auto& [path, bytes] : others) sim::WriteFile(path, bytes);
     ASSERT_TRUE(SetFileAttributesA((kDest + "\\README.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
-    ResetSetupState();
-    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDYES),
-                 sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
-                 sim::OnDialog("Windows Interface", {sim::Press(1)}),
-                 sim::AnswerAny(QM_ProductName, IDNO)});
-    SetupRun();
-    ASSERT_TRUE(sim::ScriptDone());
+    Install(KeepingOthers());
     ASSERT_TRUE(sim::Exists(kDest + "\\README.TXT.KEPT"));
     sim::Restart();
     sim::WriteFile(kDest + "\\QMHOOK.DLL", "the user's own library now");
@@ -589,7 +660,7 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Exe.KEPT"));
     EXPECT_EQ(sim::ReadFile(kDest + "\\UnInstal.Ini"), others.at(kDest + "\\UnInstal.Ini"));
     EXPECT_FALSE(sim::Exists(kDest + "\\UnInstal.Ini.KEPT"));
-  }
+  });
 }
 
 // A removal stopped after it put a kept file back: the next run leaves that
@@ -597,13 +668,7 @@ TEST_F(UninstallTest, TheFilesTheInstallationKeptComeBack) {
 TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
   const std::string readMe = kDest + "\\README.TXT";
   sim::WriteFile(readMe, "another program's read me");
-  ResetSetupState();
-  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDYES),
-               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
-               sim::OnDialog("Windows Interface", {sim::Press(1)}), sim::AnswerAny(QM_ProductName, IDNO)});
-  SetupRun();
-  ASSERT_TRUE(sim::ScriptDone());
+  Install(KeepingOthers());
   sim::Restart();
   // What the stopped removal did: its mark, then the file put back.
   RecordRemovalBegun(kDest);
@@ -619,9 +684,7 @@ TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
 // are the user's and stay; a stand-in holding a product file's bytes, or
 // named by a pending replacement, and a temporary the record lists go.
 TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     const std::vector<std::string> users = {kDest + "\\README.123",   kDest + "\\DESKTOP.500",
@@ -639,16 +702,14 @@ TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
     sim::Restart();
     for (const std::string& path : users) EXPECT_EQ(sim::ReadFile(path), "the user's " + path) << path;
     for (const std::string& path : ours) EXPECT_FALSE(sim::Exists(path)) << path;
-  }
+  });
 }
 
 // A stand-in that a replacement still waiting for the restart names goes
 // with the removal whatever its bytes (the main executable's of an upgrade,
 // which no CRC states).
 TEST_F(UninstallTest, AStandInNamedByAPendingReplacementGoes) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     Install();  // the upgrade's main executable waits under the ".$$$" name
@@ -657,7 +718,7 @@ TEST_F(UninstallTest, AStandInNamedByAPendingReplacementGoes) {
     EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainStem + ".$$$"));
     sim::Restart();
     EXPECT_FALSE(sim::Exists(kDest + "\\" + kMainExe));
-  }
+  });
 }
 
 // The installer's sweep of what a killed run left takes the temporaries the
@@ -686,9 +747,7 @@ TEST_F(UninstallTest, TheInstallersSweepTakesOnlyTheTemporariesTheRecordLists) {
 // installation whole (a "NUL" line on the 95 family, a delayed deletion on
 // the NT family).
 TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstallation) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     Install();
     sim::Restart();
     const std::optional<std::string> ourUninstaller = sim::ReadFile(kUninstaller);
@@ -709,7 +768,7 @@ TEST_F(UninstallTest, ARemovalThenAnInstallationThenOneRestartLeavesTheNewInstal
       if (name == "GUIDE.HLP" || name == kWindowsFolderFile) continue;
       EXPECT_TRUE(sim::Exists(kDest + "\\" + name)) << name;
     }
-  }
+  });
 }
 
 // One program at a time: while an installation or a removal holds its
@@ -778,10 +837,7 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
       const Snapshot before = Take();
       Install();
       sim::Restart();
-      if (!f.userFiles) {
-        DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-        DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
-      }
+      if (!f.userFiles) DeleteUsersFiles(kDest);
       sim::KillAfterChanges(change);
       killed = RunUntilKilled(kUninstaller);
       if (killed) {
@@ -795,11 +851,7 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
         sim::Script({});
       }
       sim::Restart();
-      Snapshot after = Take();
-      if (f.userFiles) {
-        for (const std::string& kept : kUserFilesStay) after.erase(kept);
-      }
-      ASSERT_EQ(after, before);
+      ASSERT_EQ(Without(Take(), f.userFiles ? kUserFilesStay : std::vector<std::string>{}), before);
     }
   }
 }
@@ -811,13 +863,9 @@ TEST_F(UninstallTest, ARemovalKilledAfterAnyOfItsChangesIsFinishedByTheNextRunAn
 // group with its shortcut, LNKDir and the entry stay QB's, byte for byte.
 // QB's uninstaller then gives the machine back as it was.
 TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesTheNewerWhole) {
-  for (const bool nt : {true, false}) {
-    SCOPED_TRACE(nt ? "NT family" : "95 family");
-    Start({nt, true});
+  OnBothFamilies([&] {
     const Snapshot before = Take();
-    Install("C:\\QA");
-    Install("C:\\QB");
-    sim::Restart();
+    InstallQaThenQb();
     const Snapshot bothInstalled = Take();
 
     const std::string final = Uninstall(false, "C:\\QA\\UnInstal.Exe");
@@ -829,16 +877,12 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalTakesOnlyItsOwnFolderAndLeavesT
     sim::Restart();
     const Snapshot afterQa = Take();
     EXPECT_EQ(OutsideQa(afterQa), OutsideQa(bothInstalled));
-    EXPECT_EQ(InQa(afterQa), (Snapshot{{"c/QA", "<folder>"},
-                            {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
-                            {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}}));
+    EXPECT_EQ(InQa(afterQa), QaWithTheUsersFilesAlone());
 
     Uninstall(true, "C:\\QB\\UnInstal.Exe");
     sim::Restart();
-    Snapshot afterQb = OutsideQa(Take());
-    for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"}) EXPECT_EQ(afterQb.erase(kept), 1u) << kept;
-    EXPECT_EQ(afterQb, before);
-  }
+    EXPECT_EQ(Without(OutsideQa(Take()), kQbUsersFiles), before);
+  });
 }
 
 // Another program's help file of the product's name, kept by the first
@@ -851,15 +895,10 @@ TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndCom
   const std::string help = "C:\\WINDOWS\\Help\\GUIDE.HLP";
   sim::WriteFile(help, "another program's help");
   const Snapshot before = Take();
-  ResetSetupState();
-  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, "C:\\QA"), sim::Press(1)}),
-               sim::Answer(QM_ProductName, ForeignFilesText("C:\\QA", {help}), IDYES),
-               sim::OnDialog("License Agreement", {sim::Press(1)}), sim::OnDialog("Program Group", {sim::Press(1)}),
-               sim::OnDialog("Windows Interface", {sim::Check(103), sim::Check(104), sim::Press(1)}),
-               sim::Answer(QM_ProductName, RestartPromptText(), IDNO), sim::Answer(QM_ProductName, RunPromptText(), IDNO)});
-  SetupRun();
-  ASSERT_TRUE(sim::ScriptDone());
+  Installation keeping{"C:\\QA"};
+  keeping.keepOthers = true;
+  keeping.othersQuestion = ForeignFilesText("C:\\QA", {help});
+  Install(keeping);
   Install("C:\\QB");
   sim::Restart();
 
@@ -872,9 +911,7 @@ TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndCom
   Uninstall(true, "C:\\QB\\UnInstal.Exe");
   sim::Restart();
   EXPECT_EQ(sim::ReadFile(help), "another program's help");
-  Snapshot after = OutsideQa(Take());
-  for (const char* kept : {"c/QB", "c/QB/DESKTOP.DTP", "c/QB/SHAPES.LIB"}) EXPECT_EQ(after.erase(kept), 1u) << kept;
-  EXPECT_EQ(after, OutsideQa(before));
+  EXPECT_EQ(Without(OutsideQa(Take()), kQbUsersFiles), OutsideQa(before));
 }
 
 // The destination's parent folders that the installation made are recorded
@@ -902,80 +939,62 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
     const Snapshot before = Take();
     Install(c.destination);
     sim::Restart();
-    DeleteFileA((c.destination + "\\DESKTOP.DTP").c_str());
-    DeleteFileA((c.destination + "\\SHAPES.LIB").c_str());
+    DeleteUsersFiles(c.destination);
     if (!c.othersFile.empty()) sim::WriteFile(c.othersFile, "another program's");
     if (c.uninstallerInUse) sim::SetInUse(c.destination + "\\UnInstal.Exe");
     Uninstall(true, c.destination + "\\UnInstal.Exe");
     sim::Restart();
-    Snapshot after = Take();
-    if (!c.othersFile.empty()) {
-      // (the installer made the folders as the entry field gave it the text, in capitals)
-      EXPECT_EQ(after.erase("c/PROGRAMME"), 1u);
-      EXPECT_EQ(after.erase("c/PROGRAMME/NOTES.TXT"), 1u);
-    }
-    EXPECT_EQ(after, before);
+    // (the installer made the folders as the entry field gave it the text, in capitals)
+    const std::vector<std::string> others = {"c/PROGRAMME", "c/PROGRAMME/NOTES.TXT"};
+    EXPECT_EQ(Without(Take(), c.othersFile.empty() ? std::vector<std::string>{} : others), before);
   }
 }
 
-// A first run killed at the licence leaves the destination's parent folders
-// it made; the next run into the same destination finds them there and
-// makes none. The record the first run wrote at once still names them, so
-// the removal takes them back all the same.
-TEST_F(UninstallTest, TheParentFoldersOfARunKilledAndRunAgainGoWithTheRemoval) {
-  Start({true, true});
-  const Snapshot before = Take();
-  const std::string destination = "C:\\Programme\\\xDC" "ber Toolbox";
-  ResetSetupState();
-  sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-  sim::Script({sim::OnDialog("Destination Directory", {sim::SetText(IdDestinationEntry, destination), sim::Press(1)}),
-               sim::OnDialog("License Agreement", {sim::Do([] { throw sim::ProcessKilled(); })})});
-  EXPECT_THROW(SetupRun(), sim::ProcessKilled);
-  sim::EndProcess();
-  ASSERT_TRUE(sim::Exists(destination)) << "the killed run left its folders";
-  Install(destination);
-  sim::Restart();
-  DeleteFileA((destination + "\\DESKTOP.DTP").c_str());
-  DeleteFileA((destination + "\\SHAPES.LIB").c_str());
-  Uninstall(true, destination + "\\UnInstal.Exe");
-  sim::Restart();
-  EXPECT_EQ(Take(), before);
-}
-
-// A first run killed once its files, the main executable with them, are in
-// place (at the program group): the next run into the same folder knows the
-// main executable by the bytes the record states and asks nothing, and the
-// removal gives the machine back as it was. A main executable the user
-// replaced afterwards is not the installation's: it stays, named.
-TEST_F(UninstallTest, TheMainExecutableIsKnownByTheBytesTheRecordStates) {
-  for (const bool replacedByTheUser : {false, true}) {
-    SCOPED_TRACE(replacedByTheUser ? "replaced by the user" : "as installed");
+// A first run killed at a stage, a whole run into the same destination,
+// then the removal gives the machine back as it was. Killed at the licence,
+// the run leaves the destination's parent folders it made; the next run
+// finds them there and makes none, but the record the first run wrote at
+// once still names them, so the removal takes them back all the same.
+// Killed once its files, the main executable with them, are in place (at
+// the program group): the next run knows the main executable by the bytes
+// the record states and asks nothing (a question would be a box no step
+// expects). A main executable the user replaced afterwards is not the
+// installation's: it stays, named.
+TEST_F(UninstallTest, ARunKilledAndRunAgainIsRemovedWhole) {
+  const std::string mainExe = kDest + "\\" + kMainExe;
+  const struct {
+    const char* what;
+    std::string destination;  // empty: the one offered
+    const char* killedAt;
+    std::string left;  // what the killed run left
+    bool replacedByTheUser;  // the main executable, after the whole run
+  } cases[] = {
+      {"killed at the licence: its parent folders", "C:\\Programme\\\xDC" "ber Toolbox", "License Agreement",
+       "C:\\Programme\\\xDC" "ber Toolbox", false},
+      {"killed at the program group: its main executable", "", "Program Group", mainExe, false},
+      {"killed at the program group: its main executable, replaced by the user", "", "Program Group", mainExe, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Start({true, true});
     const Snapshot before = Take();
-    ResetSetupState();
-    sim::SetModulePath("D:\\DIST\\DISK1\\SETUP.EXE");
-    sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}),
-                 sim::OnDialog("License Agreement", {sim::Press(1)}),
-                 sim::OnDialog("Program Group", {sim::Do([] { throw sim::ProcessKilled(); })})});
-    EXPECT_THROW(SetupRun(), sim::ProcessKilled);
-    sim::EndProcess();
-    ASSERT_TRUE(sim::Exists(kDest + "\\" + kMainExe));
-    Install();  // a question about the main executable would be a box no step expects
+    Installation killed{c.destination};
+    killed.killedAt = c.killedAt;
+    Install(killed);
+    ASSERT_TRUE(sim::Exists(c.left)) << "the killed run left it";
+    Install(c.destination);
     sim::Restart();
-    DeleteFileA((kDest + "\\DESKTOP.DTP").c_str());
-    DeleteFileA((kDest + "\\SHAPES.LIB").c_str());
-    if (replacedByTheUser) sim::WriteFile(kDest + "\\" + kMainExe, "the user's own program");
-    const std::string final = Uninstall(true);
+    DeleteUsersFiles(c.destination.empty() ? kDest : c.destination);
+    if (c.replacedByTheUser) sim::WriteFile(mainExe, "the user's own program");
+    const std::string final = Uninstall(true, (c.destination.empty() ? kDest : c.destination) + "\\UnInstal.Exe");
     sim::Restart();
-    Snapshot after = Take();
-    if (replacedByTheUser) {
-      EXPECT_NE(final.find(kDest + "\\" + kMainExe), std::string::npos) << final;
-      EXPECT_EQ(sim::ReadFile(kDest + "\\" + kMainExe), "the user's own program");
-      EXPECT_EQ(after.erase(kDestInSnapshot + "/" + kMainExe), 1u);
-      EXPECT_EQ(after.erase(kDestInSnapshot), 1u);
-      EXPECT_EQ(after.erase("c/PROGRAM FILES"), 1u);
+    if (!c.replacedByTheUser) {
+      EXPECT_EQ(Take(), before);
+      continue;
     }
-    EXPECT_EQ(after, before);
+    EXPECT_NE(final.find(mainExe), std::string::npos) << final;
+    EXPECT_EQ(sim::ReadFile(mainExe), "the user's own program");
+    EXPECT_EQ(Without(Take(), {kDestInSnapshot + "/" + kMainExe, kDestInSnapshot, "c/PROGRAM FILES"}), before);
   }
 }
 
@@ -1017,9 +1036,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
   for (uint64_t change = 1; killed; ++change) {
     SCOPED_TRACE("killed after change " + std::to_string(change));
     Start({});
-    Install("C:\\QA");
-    Install("C:\\QB");
-    sim::Restart();
+    InstallQaThenQb();
     const Snapshot both = OutsideQa(Take());
     sim::KillAfterChanges(change);
     killed = RunUntilKilled(qa);
@@ -1030,9 +1047,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
     sim::Restart();
     const Snapshot after = Take();
     ASSERT_EQ(OutsideQa(after), both);
-    ASSERT_EQ(InQa(after), (Snapshot{{"c/QA", "<folder>"},
-                                     {"c/QA/DESKTOP.DTP", Product()["DESKTOP.DTP"]},
-                                     {"c/QA/SHAPES.LIB", Product()["SHAPES.LIB"]}}));
+    ASSERT_EQ(InQa(after), QaWithTheUsersFilesAlone());
   }
 }
 
@@ -1042,9 +1057,7 @@ TEST_F(UninstallTest, AnOlderInstallationsRemovalKilledAnywhereIsFinishedAndLeav
 TEST_F(UninstallTest, AnEntryNamingAGoneUninstallerLeavesTheOlderInstallationsRemovalWhole) {
   Start({});
   const Snapshot before = Take();
-  Install("C:\\QA");
-  Install("C:\\QB");
-  sim::Restart();
+  InstallQaThenQb();
   std::filesystem::remove_all(sim::HostPath("C:\\QB"));
   const std::string final = Uninstall(true, "C:\\QA\\UnInstal.Exe");
   EXPECT_EQ(final.find("Only the files in"), std::string::npos) << final;

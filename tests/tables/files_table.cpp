@@ -270,6 +270,19 @@ const Table& FilesTable() {
      CALL { return Join({Bool(CopyFileA("C:\\QMT\\NEW.DLL", "C:\\QMT\\APP\\VIEWER.DLL", FALSE)),
                          c.Read("C:\\QMT\\APP\\VIEWER.DLL")}); },
      "FALSE old", ERROR_SHARING_VIOLATION},
+    {"CopyFileA onto a read-only file",
+     {"file C:\\QMT\\NEW.DLL=new", "file C:\\QMT\\OLD.DLL=old"},
+     CALL {
+       SetFileAttributesA("C:\\QMT\\OLD.DLL", FILE_ATTRIBUTE_READONLY);
+       const BOOL copied = CopyFileA("C:\\QMT\\NEW.DLL", "C:\\QMT\\OLD.DLL", FALSE);
+       const DWORD error = GetLastError();
+       const std::string bytes = c.Read("C:\\QMT\\OLD.DLL");
+       SetFileAttributesA("C:\\QMT\\OLD.DLL", FILE_ATTRIBUTE_ARCHIVE);
+       SetLastError(error);
+       return Join({Bool(copied), bytes});
+     },
+     "FALSE old", ERROR_ACCESS_DENIED, Family::Both,
+     WineDiffers{"TRUE new", Any, "a copy replaces a read-only file"}},
     {"CopyFileA a short name to a long one",
      {"file C:\\QMT\\Program Files\\CTRLQM.SYS=driver", "dir C:\\QMT\\Drivers"},
      CALL {

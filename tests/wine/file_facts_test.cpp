@@ -1,9 +1,12 @@
 // What the system and Explorer read from SETUP.EXE and UnInstal.Exe before
 // either runs, read back under Wine from the built files by filefacts.exe:
 // the version resource (the product's identity from its one place), the
-// icon in three sizes, and the manifest with administrator rights, the
-// supported Windows versions and DPI awareness.
+// icon in three sizes, each drawn as the icon file it was built from, and
+// the manifest with administrator rights, the supported Windows versions
+// and DPI awareness.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "setup/product_identity.h"
 #include "tests/wine/wine_harness.h"
@@ -30,7 +33,9 @@ TEST_P(FileFactsWine, CarryTheirVersionIconAndManifest) {
   const Program& program = GetParam();
   const std::string tool = StageTool("filefacts.exe");
   const std::string file = StageTool(program.file);
-  const CommandResult result = Wine({tool, file});
+  std::ifstream icon(QM_IconFile, std::ios::binary);
+  WriteInPrefix("C:\\icon.ico", std::string(std::istreambuf_iterator<char>(icon), std::istreambuf_iterator<char>()));
+  const CommandResult result = Wine({tool, file, "C:\\icon.ico"});
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   std::vector<std::string> lines;
   for (size_t at = 0; at < result.out.size();) {
@@ -54,6 +59,9 @@ TEST_P(FileFactsWine, CarryTheirVersionIconAndManifest) {
            std::string("ProductName=") + QM_PRODUCT_NAME,
            std::string("ProductVersion=") + QM_VERSION_TEXT,
            std::string("icon=16x16x32 32x32x32 48x48x32"),
+           std::string("drawn=16x16:same"),
+           std::string("drawn=32x32:same"),
+           std::string("drawn=48x48:same"),
            std::string("manifest=<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"),
            std::string("manifest=<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true"
                        "</dpiAware>"),

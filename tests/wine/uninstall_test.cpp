@@ -10,11 +10,8 @@
 // newer one; a removal killed midway, run again and restarted; the user's
 // edited, foreign, look-alike and read-only files; another program's files
 // the installation kept; an upgrade's stand-in waiting for the restart.
-#include <map>
-#include <sstream>
-
 #include "tests/wine/installer_facts.h"
-#include "tests/wine/wine_harness.h"
+#include "tests/wine/machine_snapshot.h"
 
 namespace {
 
@@ -25,8 +22,6 @@ const std::string KeptText = "Your own files stay in " + Dest + ": DESKTOP.DTP a
 // The user's files the final message names, as the snapshot names them.
 const std::vector<std::string> KeptFiles = {"program files/quelmar", "program files/quelmar/desktop.dtp",
                                             "program files/quelmar/quelmar.lib"};
-
-using Snapshot = std::map<std::string, std::string>;
 
 struct Scenario {
   std::string name;
@@ -40,55 +35,78 @@ struct Scenario {
 // Shown as its name in the test list and in failure messages.
 void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
-class UninstallWineBase : public WineTest {
+// The program of an uninstall entry's command: the command without the
+// quotes around it.
+std::string Unquoted(const std::string& command) {
+  const bool quoted = command.size() >= 2 && command.front() == '"' && command.back() == '"';
+  return quoted ? command.substr(1, command.size() - 2) : command;
+}
+
+// The driver's line of the removal's final box in `run`; a failure when it
+// has none.
+std::string FinalBox(const DriverRun& run) {
+  for (const std::string& line : run.lines) {
+    if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
+  }
+  ADD_FAILURE() << "no final box\n" << run.Transcript();
+  return "";
+}
+
+// Whether a snapshot's path is C:\QA or lies in it.
+bool InQa(const std::string& path) { return path == "qa" || path.rfind("qa/", 0) == 0; }
+
+// The snapshot without C:\QA and what it holds.
+Snapshot OutsideQa(Snapshot snapshot) {
+  for (auto it = snapshot.begin(); it != snapshot.end();) it = InQa(it->first) ? snapshot.erase(it) : std::next(it);
+  return snapshot;
+}
+
+class UninstallWineBase : public MachineSnapshotWine {
  protected:
   void SetUp() override {
-    WineTest::SetUp();
+    MachineSnapshotWine::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(fs::exists(DemoDistDir() / "disk1" / "SETUP.EXE")) << "no demo distribution: build demo-dist";
     // The system's own Task Manager, which a Wine prefix lacks.
     WriteInPrefix("C:\\windows\\TaskMan.Exe", "the system's own Task Manager");
   }
 
-  // Every file under C: (FilesUnderC) and the registry values the two
-  // programs touch.
-  Snapshot Take() {
-    Snapshot snapshot = FilesUnderC();
-    // Windows file names ignore case: the shell comes back as "Explorer.exe".
-    snapshot["reg:Winlogon Shell"] = Upper(RegQuery(WinlogonKey, "Shell").value_or("<none>"));
-    snapshot["reg:DisplayName"] = RegQuery(UninstallKey, "DisplayName").value_or("<none>");
-    snapshot["reg:UnInstallString"] = RegQuery(UninstallKey, "UnInstallString").value_or("<none>");
-    snapshot["reg:Winlogon Taskman"] = Upper(RegQuery(WinlogonKey, "Taskman").value_or("<none>"));
-    // The entry's other values, from one listing of its key: every line
-    // "    <name>    REG_<type>    <data>" but the two names read above.
-    const CommandResult entry = Wine({"reg", "query", UninstallKey});
-    std::istringstream lines(entry.exitCode == 0 ? entry.out : "");
-    for (std::string line; std::getline(lines, line);) {
-      const std::string trimmed = Trim(line);
-      const size_t type = trimmed.find("    REG_");
-      if (type == std::string::npos || type == 0) continue;
-      const std::string name = trimmed.substr(0, type);
-      if (Upper(name) == "DISPLAYNAME" || Upper(name) == "UNINSTALLSTRING") continue;
-      snapshot["reg:entry " + name] = trimmed.substr(type + 4);
-    }
-    snapshot["reg:LNKDir"] = RegQuery(GroupKey, "LNKDir").value_or("<none>");
-    snapshot["reg:RegDir"] = RegQuery(DestinationKey, "RegDir").value_or("<none>");
-    snapshot["reg:maker key"] = Wine({"reg", "query", MakerKey}).exitCode == 0 ? "present" : "absent";
-    snapshot["reg:uninstall key"] = Wine({"reg", "query", UninstallKey}).exitCode == 0 ? "present" : "absent";
-    return snapshot;
+  // The installer staged with every volume, and the system kept up
+  // (KeepSystemUp) for the test's installations and removals.
+  void Stage() {
+    StageInstaller(Layout::AllVolumes);
+    KeepSystemUp();
   }
 
-  // Into `destination`: by default the destination as offered, which is
-  // the default under Program Files.
-  void Install(const std::string& destination = "") {
+  // Stage(), then the product installed as offered and Windows started
+  // again. With `before`, the machine's state before the installation
+  // (Take) in it.
+  void StageAndInstall(Snapshot* before = nullptr) {
+    Stage();
+    if (before != nullptr) *before = Take();
+    Install();
+    RestartSystem();
+  }
+
+  // The driver's lines that start the installer, take the destination
+  // (`destination` typed in; empty: the one offered, which must be Dest),
+  // with `keepOthers` answer Yes to the question naming other programs'
+  // files there, and agree to the licence.
+  static std::string ToTheCopying(const std::string& destination, bool keepOthers) {
+    return "timeout 60000\n"
+           "start ${SETUP}\n" +
+           (destination.empty() ? "text \"Destination Directory\" 104 '" + Dest + "'\n"
+                                : "settext \"Destination Directory\" 104 '" + destination + "'\n") +
+           "click \"Destination Directory\" 1\n" + (keepOthers ? "box \"Quelmar!\" IDYES\n" : "") +
+           "click \"License Agreement\" 1\n";
+  }
+
+  // A whole installation with both desktop options, into `destination` (by
+  // default the destination as offered, which is the default under Program
+  // Files), keeping other programs' files there with `keepOthers`.
+  void Install(const std::string& destination = "", bool keepOthers = false) {
     const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
-    const std::string chosen = destination.empty() ? "text \"Destination Directory\" 104 '" + Dest + "'\n"
-                                                   : "settext \"Destination Directory\" 104 '" + destination + "'\n";
-    const DriverRun run = Drive("timeout 60000\n"
-                                "start ${SETUP}\n" + chosen +
-                                "click \"Destination Directory\" 1\n"
-                                "click \"License Agreement\" 1\n" +
-                                BothOptions(group, false));
+    const DriverRun run = Drive(ToTheCopying(destination, keepOthers) + BothOptions(group, false));
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   }
 
@@ -97,11 +115,7 @@ class UninstallWineBase : public WineTest {
   // and that temporary there.
   void KillWhileDecoding() {
     WriteInPrefix("C:\\QMTEST\\LIKE.EXE", ReadAll(DemoProductDir() / "Quelmr.Exe"));
-    const DriverRun run = Drive("timeout 60000\n"
-                                "start ${SETUP}\n"
-                                "text \"Destination Directory\" 104 '" + Dest + "'\n"
-                                "click \"Destination Directory\" 1\n"
-                                "click \"License Agreement\" 1\n"
+    const DriverRun run = Drive(ToTheCopying("", false) +
                                 "waitfile '" + Dest + "\\~QM*' 200000 C:\\QMTEST\\LIKE.EXE 600000\n"
                                 "kill\n");
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
@@ -113,22 +127,16 @@ class UninstallWineBase : public WineTest {
   // With `productInUse` the main executable is held open as a running
   // program's is: others may read it, but it cannot be deleted.
   std::string Uninstall(const std::string& command, bool productInUse, int exitCode = 0) {
-    std::string exe = command;
-    if (exe.size() >= 2 && exe.front() == '"' && exe.back() == '"') exe = exe.substr(1, exe.size() - 2);
     const std::string held = Dest + "\\Quelmr.Exe";
     const DriverRun run = Drive(std::string("timeout 60000\n") + (productInUse ? "hold '" + held + "' shared\n" : "") +
-                                "start '" + exe + "'\n"
+                                "start '" + Unquoted(command) + "'\n"
                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
                                 "box \"Quelmar!\" IDOK\n"
                                 "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
                                 "waitexit 60000 " + std::to_string(exitCode) + "\n" +
                                 (productInUse ? "release '" + held + "'\n" : ""));
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
-    for (const std::string& line : run.lines) {
-      if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
-    }
-    ADD_FAILURE() << "no final box\n" << run.Transcript();
-    return "";
+    return FinalBox(run);
   }
 
   // The uninstaller `exe` started as the user starts it: Yes, OK to the
@@ -145,31 +153,7 @@ class UninstallWineBase : public WineTest {
                                 "end\n"
                                 "waitexit 60000 0\n");
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
-    for (const std::string& line : run.lines) {
-      if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
-    }
-    ADD_FAILURE() << "no final box\n" << run.Transcript();
-    return "";
-  }
-
-  // Every difference between the snapshots named, both ways, but for the
-  // paths in `stay` (left only in `after`).
-  static void ExpectSame(const Snapshot& before, Snapshot after, const std::vector<std::string>& stay) {
-    for (const std::string& kept : stay) {
-      EXPECT_EQ(after.count(kept), 1u) << kept << " stays";
-      after.erase(kept);
-    }
-    for (const auto& [path, bytes] : before) {
-      const auto it = after.find(path);
-      if (it == after.end()) {
-        ADD_FAILURE() << "gone: " << path;
-      } else if (it->second != bytes) {
-        ADD_FAILURE() << "changed: " << path << (path.rfind("reg:", 0) == 0 ? " = " + it->second : "");
-      }
-    }
-    for (const auto& [path, bytes] : after) {
-      if (!before.count(path)) ADD_FAILURE() << "left: " << path;
-    }
+    return FinalBox(run);
   }
 };
 
@@ -181,18 +165,11 @@ class UninstallWineBase : public WineTest {
 class TwoInstallationsWine : public UninstallWineBase {};
 
 TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   const Snapshot before = Take();
   Install("C:\\QA");
   Install("C:\\QB");
   RestartSystem();
-  const auto outsideQa = [](Snapshot snapshot) {
-    for (auto it = snapshot.begin(); it != snapshot.end();) {
-      it = it->first == "qa" || it->first.rfind("qa/", 0) == 0 ? snapshot.erase(it) : std::next(it);
-    }
-    return snapshot;
-  };
   const Snapshot both = Take();
   ASSERT_EQ(RegQuery(UninstallKey, "UnInstallString"), std::optional<std::string>("C:\\QB\\UnInstal.Exe"));
 
@@ -202,10 +179,10 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
       << final;
   RestartSystem();
   const Snapshot afterQa = Take();
-  ExpectSame(outsideQa(both), outsideQa(afterQa), {});
+  ExpectSame(OutsideQa(both), OutsideQa(afterQa), {});
   Snapshot qa;
   for (const auto& [path, bytes] : afterQa) {
-    if (path == "qa" || path.rfind("qa/", 0) == 0) qa[path] = bytes;
+    if (InQa(path)) qa[path] = bytes;
   }
   EXPECT_EQ(qa.size(), 3u) << "only the user's files stay in C:\\QA";
   EXPECT_EQ(qa.count("qa/desktop.dtp") + qa.count("qa/quelmar.lib"), 2u);
@@ -214,7 +191,7 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
   ASSERT_TRUE(command.has_value());
   Uninstall(*command, false);
   RestartSystem();
-  ExpectSame(outsideQa(before), outsideQa(Take()), {"qb", "qb/desktop.dtp", "qb/quelmar.lib"});
+  ExpectSame(OutsideQa(before), OutsideQa(Take()), {"qb", "qb/desktop.dtp", "qb/quelmar.lib"});
 }
 
 // A removal killed a few milliseconds after its first question (wherever
@@ -229,15 +206,11 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
 class KilledRemovalWine : public UninstallWineBase, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
-  std::string exe = *command;
-  if (exe.size() >= 2 && exe.front() == '"') exe = exe.substr(1, exe.size() - 2);
+  const std::string exe = Unquoted(*command);
   const DriverRun killed = Drive("timeout 60000\n"
                                  "start '" + exe + "'\n"
                                  "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
@@ -267,10 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, KilledRemovalWine, ::testing::Values(0, 2, 5, 
 class GuardWine : public UninstallWineBase {};
 
 TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothing) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const Snapshot installed = Take();
   const DriverRun run = Drive("timeout 60000\n"
                               "start ${SETUP}\n"
@@ -292,10 +262,7 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
 class DeclinedRemovalWine : public UninstallWineBase {};
 
 TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const Snapshot installed = Take();
   const DriverRun run = Drive("timeout 60000\n"
                               "start '" + Dest + "\\UnInstal.Exe'\n"
@@ -341,24 +308,7 @@ TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextSta
     EXPECT_NE(final.find("In use now, removed or restored when Windows starts next:"), std::string::npos) << final;
   }
   RestartSystem();
-
-  Snapshot after = Take();
-  for (const std::string& kept : KeptFiles) {
-    EXPECT_EQ(after.count(kept), 1u) << kept << " stays";
-    after.erase(kept);
-  }
-  // Every difference is named, both ways.
-  for (const auto& [path, bytes] : before) {
-    const auto it = after.find(path);
-    if (it == after.end()) {
-      ADD_FAILURE() << "gone: " << path;
-    } else if (it->second != bytes) {
-      ADD_FAILURE() << "changed: " << path << (path.rfind("reg:", 0) == 0 ? " = " + it->second : "");
-    }
-  }
-  for (const auto& [path, bytes] : after) {
-    if (!before.count(path)) ADD_FAILURE() << "left: " << path;
-  }
+  ExpectSame(before, Take(), KeptFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
@@ -384,11 +334,8 @@ INSTANTIATE_TEST_SUITE_P(Removal, UninstallWine,
 class UsersFilesWine : public UninstallWineBase {};
 
 TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   const std::string help = DemoTargetOf("QUELMAR.HLP", Dest);
   const std::string helper = DemoTargetOf("QUELMAR!$$$.EXE", Dest);
   const std::string readMe = Dest + "\\README.TXT";
@@ -437,21 +384,12 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
 class KeptFilesWine : public UninstallWineBase {};
 
 TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
+  Stage();
   for (const std::string name : {"README.TXT", "TaskMan.Exe", "UnInstal.Exe"}) {
     WriteInPrefix(Dest + "\\" + name, "another program's " + name);
   }
   const Snapshot before = Take();
-  const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
-  const DriverRun install = Drive("timeout 60000\n"
-                                  "start ${SETUP}\n"
-                                  "text \"Destination Directory\" 104 '" + Dest + "'\n"
-                                  "click \"Destination Directory\" 1\n"
-                                  "box \"Quelmar!\" IDYES\n"
-                                  "click \"License Agreement\" 1\n" +
-                                  BothOptions(group, false));
-  ASSERT_EQ(install.exitCode, 0) << install.Transcript();
+  Install("", true);
   ASSERT_TRUE(ReadFile(Dest + "\\README.TXT.KEPT").has_value());
   RestartSystem();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
@@ -468,11 +406,8 @@ TEST_F(KeptFilesWine, TheRemovalPutsBackTheFilesTheInstallationKept) {
 class UpgradeWine : public UninstallWineBase {};
 
 TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
-  const Snapshot before = Take();
-  Install();
-  RestartSystem();
+  Snapshot before;
+  StageAndInstall(&before);
   Install();
   ASSERT_TRUE(ReadFile(Dest + "\\Quelmr.$$$").has_value()) << "the upgrade's main executable waits";
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
@@ -487,14 +422,11 @@ TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
 class UninstallTwiceWine : public UninstallWineBase {};
 
 TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
-  StageInstaller(Layout::AllVolumes);
-  KeepSystemUp();
-  Install();
-  RestartSystem();
+  StageAndInstall();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
   Uninstall(*command, false);
-  std::string exe = command->substr(1, command->size() - 2);
+  const std::string exe = Unquoted(*command);
   if (!ReadFile(exe)) {
     // The uninstaller removed itself at once: nothing is left to run again.
     EXPECT_FALSE(fs::exists(HostPath(Dest)));
