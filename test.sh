@@ -4,8 +4,9 @@
 # start their own X server), and the native tests once more built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (native-asan) and once
 # more for a second product description (native-tavrin), both without the
-# Wine scenarios. Ends with the line "N passed, N failed", counting every
-# run.
+# Wine scenarios, and the one Wine scenario of that second description
+# (wine-tavrin: its installation and removal). Ends with the line
+# "N passed, N failed", counting every run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -50,5 +51,6 @@ run_tests() {
 run_tests native
 run_tests native-asan
 run_tests native-tavrin
+run_tests wine-tavrin
 echo "$passed passed, $failed failed"
 exit "$status"

@@ -11,7 +11,7 @@
 #include "setup/state.h"
 
 std::string DriverTargetPath() { return JoinPath(JoinPath(WindowsDir, DriverFolder), DriverName); }
-std::string TaskManagerPath() { return JoinPath(WindowsDir, TaskManagerName); }
+std::string TaskManagerPath() { return JoinPath(WindowsDir, SystemTaskManagerName); }
 std::string TaskManagerBackupPath() { return JoinPath(WindowsDir, TaskManagerBackupName); }
 std::string RegistryScriptTarget() { return JoinPath(WindowsDir, RegistryScriptName); }
 

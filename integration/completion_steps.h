@@ -20,6 +20,10 @@
 // uninstaller undoes them by the same).
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 constexpr const char* DriverFolder = "System32\\Drivers";  // below WindowsDir
+// The system's Task Manager, the file in WindowsDir that the 95 family
+// starts: the Task Manager option puts the product's (TaskManagerName in the
+// destination) in its place, whatever the product calls its own.
+constexpr const char* SystemTaskManagerName = "TaskMan.Exe";
 constexpr const char* TaskManagerBackupName = QM_TaskManagerBackupName;
 constexpr const char* RegistryScriptCopyName = QM_RegistryScriptCopyName;
 
@@ -61,8 +65,9 @@ void RegisterUninstall();
 using StepFailures = std::vector<std::string>;
 
 // Where the steps put their files: the driver JoinPath(JoinPath(WindowsDir,
-// DriverFolder), DriverName), the Task Manager and its backup, and the
-// registry script's place in WindowsDir.
+// DriverFolder), DriverName), the system's Task Manager
+// (SystemTaskManagerName) and its backup (TaskManagerBackupName) in
+// WindowsDir, and the registry script's place in WindowsDir.
 std::string DriverTargetPath();
 std::string TaskManagerPath();
 std::string TaskManagerBackupPath();

@@ -82,8 +82,8 @@ void UndoNtTaskman(UninstallReport& report) {
 }
 
 void UndoTaskManager(UninstallReport& report) {
-  const std::string system = JoinPath(WindowsDir, TaskManagerName);
-  const std::string backup = JoinPath(WindowsDir, TaskManagerBackupName);
+  const std::string system = TaskManagerPath();
+  const std::string backup = TaskManagerBackupPath();
   const std::string product = JoinPath(DestinationDir, TaskManagerName);
   const bool ours = SameContent(system, product);
   // A removal stopped while the backup took the place of the product's Task

@@ -60,7 +60,8 @@ const char kSystemTaskManager[] = "the system's own Task Manager";
 const std::string kDriverName = QM_DriverName;
 const std::string kDriver = "C:\\WINDOWS\\System32\\Drivers\\" + kDriverName;
 const std::string kTaskManName = QM_TaskManagerName;
-const std::string kTaskMan = "C:\\WINDOWS\\" + kTaskManName;
+// The system's Task Manager, which the product's replaces on the 95 family.
+const std::string kTaskMan = std::string("C:\\WINDOWS\\") + SystemTaskManagerName;
 const char kBackup[] = "C:\\WINDOWS\\" QM_TaskManagerBackupName;
 const std::string kScriptName = QM_RegistryScriptName;
 const std::string kScriptCopy = kDest + "\\" QM_RegistryScriptCopyName;
@@ -537,13 +538,13 @@ TEST_F(CompletionBranchTest, ATaskManagerInUseIsReplacedAtTheNextStart) {
     sim::SetInUse(kTaskMan);
     Install({true, true, false, true});
     EXPECT_EQ(File(kTaskMan), kSystemTaskManager);
-    EXPECT_EQ(File("C:\\WINDOWS\\" + ChangeExtension(kTaskManName, ".$$$")), Content(kTaskManName, 1));
+    EXPECT_EQ(File(ChangeExtension(kTaskMan, ".$$$")), Content(kTaskManName, 1));
     EXPECT_EQ(File(kBackup), kSystemTaskManager);
     EXPECT_EQ(File("C:\\WINDOWS\\WININIT.INI"),
-              "[Rename]\r\n" + kTaskMan + "=C:\\WINDOWS\\" + ChangeExtension(kTaskManName, ".$$$") + "\r\n" + kScriptLine);
+              "[Rename]\r\n" + kTaskMan + "=" + ChangeExtension(kTaskMan, ".$$$") + "\r\n" + kScriptLine);
     sim::Restart();
     EXPECT_EQ(File(kTaskMan), Content(kTaskManName, 1));
-    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" + ChangeExtension(kTaskManName, ".$$$")));
+    EXPECT_FALSE(sim::Exists(ChangeExtension(kTaskMan, ".$$$")));
     EXPECT_EQ(File(kBackup), kSystemTaskManager);
   }
 }
@@ -596,8 +597,10 @@ TEST_F(CompletionBranchTest, AMissingDriverFolderIsMadeAndRecordedAsTheInstallat
                                       "C:\\WINDOWS\\System32", "C:\\WINDOWS\\System32\\Drivers"}));
 }
 
-// The Task Manager of an installation into the Windows folder itself is the
-// product's once the files are split: the backup is never made of it.
+// An installation into the Windows folder itself: a product Task Manager
+// of the system's name is the file there once the files are split, and the
+// backup is never made of it; one of another name leaves the system's own
+// to be kept.
 TEST_F(CompletionBranchTest, TheBackupIsNeverOfTheProductsTaskManager) {
   StartMachine(false);
   StageProcedures[StageMain] = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
@@ -609,7 +612,13 @@ TEST_F(CompletionBranchTest, TheBackupIsNeverOfTheProductsTaskManager) {
   };
   Install({true, true, false, true});
   EXPECT_EQ(File(kTaskMan), Content(kTaskManName, 1));
-  EXPECT_FALSE(sim::Exists(kBackup));
+  if (UpperCase(kTaskManName) == UpperCase(SystemTaskManagerName)) {
+    // Extracted over the system's own: nothing of the system's is left to keep.
+    EXPECT_FALSE(sim::Exists(kBackup));
+  } else {
+    // Extracted beside it under its own name: the system's own is kept.
+    EXPECT_EQ(File(kBackup), kSystemTaskManager);
+  }
 }
 
 // A build whose main executable is not the file the shell entries name: the

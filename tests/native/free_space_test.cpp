@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/catalog_format.h"
+#include "integration/completion_steps.h"
 #include "package/catalog.h"
 #include "package/distribution.h"
 #include "package/lzh_unpack.h"
@@ -126,7 +127,7 @@ TEST_F(FreeSpaceTest, TheCompletionsFilesCountOnTheirOwnDrives) {
     config.ntFamily = nt;
     Start(config);
     Catalogue(10000, {{QM_DriverName, 24576}, {QM_TaskManagerName, 7000}, {QM_RegistryScriptName, 100}});
-    sim::WriteFile("C:\\WINDOWS\\" QM_TaskManagerName, std::string(3000, 't'));  // the system's, kept as the backup
+    sim::WriteFile(std::string("C:\\WINDOWS\\") + SystemTaskManagerName, std::string(3000, 't'));  // the system's, kept as the backup
     const auto needs = DriveNeeds(9000);
     ASSERT_EQ(needs.size(), 2u);
     if (nt) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "integration/completion_steps.h"
 #include "lzh/lzhuf.h"
 #include "package/byte_streams.h"
 #include "package/catalog.h"
@@ -44,6 +45,8 @@ const std::string kHelperStandIn = ChangeExtension(QM_WindowsHelperName, ".$$$")
 // The program group the installer proposes and the shortcut in it.
 const std::string kGroupPath = std::string(kPrograms) + "\\" QM_MakerFolder "\\" QM_ShortcutName;
 const std::string kShortcut = kGroupPath + "\\" QM_ShortcutName ".LNK";
+// The system's Task Manager in the Windows folder, whatever the product's is called.
+const std::string kSystemTaskManagerFile = std::string("C:\\WINDOWS\\") + SystemTaskManagerName;
 
 // Volume `k` of the distribution by its name.
 std::string VolumeName(int k) { return distfix::Volume("", k).filename().string(); }
@@ -106,7 +109,7 @@ class InstallTest : public SimTest {
     options.output = sim::HostPath("D:\\DIST");
     options.disks = disks;
     packer::Build(options);
-    sim::WriteFile("C:\\WINDOWS\\" QM_TaskManagerName, "the system's task manager");
+    sim::WriteFile(kSystemTaskManagerFile, "the system's task manager");
     sim::WriteFile("C:\\WINDOWS\\SYSTEM.INI", "[boot]\r\nshell=Explorer.exe\r\n");
     CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
     CreateDirectoryA("C:\\WINDOWS\\System32", nullptr);
@@ -284,7 +287,7 @@ TEST_F(InstallTest, AFullInstallationWithBothOptionsOnTheNtFamily) {
   EXPECT_EQ(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Taskman"),
             "\"" + std::string(kDest) + "\\" QM_TaskManagerName "\"");
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\" QM_TaskManagerBackupName));
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_TaskManagerName), "the system's task manager");
+  EXPECT_EQ(sim::ReadFile(kSystemTaskManagerFile), "the system's task manager");
   EXPECT_EQ(Installed(QM_RegistryScriptCopyName), "REGEDIT4\r\n");
   EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\WININIT.INI"),
             "[Rename]\r\nC:\\WINDOWS\\" QM_RegistryScriptName "=" + kShortDest + "\\" QM_RegistryScriptCopyName "\r\n");
@@ -428,7 +431,7 @@ TEST_F(InstallTest, OnThe95FamilyTheShellGoesToSystemIniByItsShortPathAndNoDrive
   EXPECT_EQ(shell, kShortDest + "\\" + ShortAlias(QM_ShellProgramName));
   EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\System32\\Drivers\\" QM_DriverName));
   EXPECT_FALSE(sim::RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "Shell").has_value());
-  EXPECT_EQ(sim::ReadFile("C:\\WINDOWS\\" QM_TaskManagerName), "the system's task manager");
+  EXPECT_EQ(sim::ReadFile(kSystemTaskManagerFile), "the system's task manager");
   EXPECT_EQ(sim::RebootRequests(), 1);
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "integration/completion_steps.h"
 #include "platform/sim/sim.h"
 #include "setup/completion.h"
 #include "setup/exit_codes.h"
@@ -57,7 +58,8 @@ const std::string kMainExe = QM_MainExeName;
 const std::string kMainStem = kMainExe.substr(0, kMainExe.rfind('.'));
 // The product's file that goes to the Windows folder.
 const std::string kWindowsFolderFile = Upper(QM_WindowsHelperName);
-const std::string kSystemTaskManagerPath = "C:\\WINDOWS\\" QM_TaskManagerName;
+// The system's Task Manager in the Windows folder, whatever the product's is called.
+const std::string kSystemTaskManagerPath = std::string("C:\\WINDOWS\\") + SystemTaskManagerName;
 const std::string kUninstaller = kDest + "\\UnInstal.Exe";
 const char* const kGroupKey = QM_MakerRegistryKey "\\" QM_ShortcutName;
 const char* const kDestinationKey = QM_MakerRegistryKey "\\" QM_DestinationSubkey;

@@ -7,30 +7,33 @@
 
 #include <string>
 
+#include "qm_product.h"
+
 namespace installer {
 
-const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+const std::string ProductName = QM_ProductName;
+const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" QM_ProductName;
 const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 // The same keys as a 32-bit program on 64-bit Windows sees them.
 const std::string Wow64UninstallKey =
-    "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelmar!";
+    "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" QM_ProductName;
 const std::string Wow64WinlogonKey = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string MakerKey = "HKCU\\Software\\Brevanto";
-const std::string GroupKey = MakerKey + "\\Quelmar!";
-const std::string DestinationKey = MakerKey + "\\Quelmar";
+const std::string MakerKey = "HKCU\\" QM_MakerRegistryKey;
+const std::string GroupKey = MakerKey + "\\" QM_ShortcutName;
+const std::string DestinationKey = MakerKey + "\\" QM_DestinationSubkey;
 const std::string ShellFoldersKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-const char* const RestartText =
-    "Quelmar! had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the Quelmar! "
-    "changes to take effect.\\r\\n\\r\\nReboot Windows?";
-const char* const RunText = "Do you wish to run Quelmar!?";
-const char* const ShortText = "Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?";
+const std::string RestartText = ProductName + " had been successfully installed\\r\\n\\r\\nThe system should be rebooted for the " +
+                                ProductName + " changes to take effect.\\r\\n\\r\\nReboot Windows?";
+const std::string RunText = "Do you wish to run " + ProductName + "?";
+const std::string ShortText = ProductName + " has been successfully installed.\\r\\n\\r\\nDo you wish to run " + ProductName + "?";
 // The uninstaller's question before it removes anything, and its offer of a
 // restart at the end.
-const char* const RemovalConfirmText =
-    "This will remove Quelmar! and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove Quelmar!?";
-const char* const RemovalRestartText =
-    "The system should be rebooted for the removal of Quelmar! to take effect.\\r\\n\\r\\nReboot Windows?";
+const std::string RemovalConfirmText = "This will remove " + ProductName +
+                                       " and restore the Windows desktop.\\r\\n\\r\\nDo you wish to remove " +
+                                       ProductName + "?";
+const std::string RemovalRestartText =
+    "The system should be rebooted for the removal of " + ProductName + " to take effect.\\r\\n\\r\\nReboot Windows?";
 
 // From the program group dialog to the last prompt: no shortcut, no desktop
 // options, the product not started.
@@ -38,7 +41,7 @@ const std::string DeclineGroupAndOptions =
     "wait \"Program Group\" 180000\n"
     "click \"Program Group\" 2\n"
     "click \"Windows Interface\" 2\n"
-    "box \"Quelmar!\" IDNO\n";
+    "box \"" + ProductName + "\" IDNO\n";
 // The same, and the installer then ends with 0.
 const std::string DeclineGroupAndOptionsToTheEnd = DeclineGroupAndOptions + "waitexit 30000 0\n";
 
@@ -53,8 +56,8 @@ inline std::string BothOptions(const std::string& group, bool runProduct) {
          "check \"Windows Interface\" 103\n"
          "check \"Windows Interface\" 104\n"
          "click \"Windows Interface\" 1\n"
-         "box \"Quelmar!\" IDNO \"" + std::string(RestartText) + "\"\n"
-         "box \"Quelmar!\" " + (runProduct ? "IDYES" : "IDNO") + " \"" + RunText + "\"\n"
+         "box \"" + ProductName + "\" IDNO \"" + RestartText + "\"\n"
+         "box \"" + ProductName + "\" " + (runProduct ? "IDYES" : "IDNO") + " \"" + RunText + "\"\n"
          "waitexit 30000 0\n";
 }
 

@@ -10,11 +10,8 @@
 // newer one; a removal killed midway, run again and restarted; the user's
 // edited, foreign, look-alike and read-only files; another program's files
 // the installation kept; an upgrade's stand-in waiting for the restart.
-#include <map>
-#include <sstream>
-
 #include "tests/wine/installer_facts.h"
-#include "tests/wine/wine_harness.h"
+#include "tests/wine/machine_snapshot.h"
 
 namespace {
 
@@ -25,8 +22,6 @@ const std::string KeptText = "Your own files stay in " + Dest + ": DESKTOP.DTP a
 // The user's files the final message names, as the snapshot names them.
 const std::vector<std::string> KeptFiles = {"program files/quelmar", "program files/quelmar/desktop.dtp",
                                             "program files/quelmar/quelmar.lib"};
-
-using Snapshot = std::map<std::string, std::string>;
 
 struct Scenario {
   std::string name;
@@ -66,10 +61,10 @@ Snapshot OutsideQa(Snapshot snapshot) {
   return snapshot;
 }
 
-class UninstallWineBase : public WineTest {
+class UninstallWineBase : public MachineSnapshotWine {
  protected:
   void SetUp() override {
-    WineTest::SetUp();
+    MachineSnapshotWine::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(fs::exists(DemoDistDir() / "disk1" / "SETUP.EXE")) << "no demo distribution: build demo-dist";
     // The system's own Task Manager, which a Wine prefix lacks.
@@ -91,34 +86,6 @@ class UninstallWineBase : public WineTest {
     if (before != nullptr) *before = Take();
     Install();
     RestartSystem();
-  }
-
-  // Every file under C: (FilesUnderC) and the registry values the two
-  // programs touch.
-  Snapshot Take() {
-    Snapshot snapshot = FilesUnderC();
-    // Windows file names ignore case: the shell comes back as "Explorer.exe".
-    snapshot["reg:Winlogon Shell"] = Upper(RegQuery(WinlogonKey, "Shell").value_or("<none>"));
-    snapshot["reg:DisplayName"] = RegQuery(UninstallKey, "DisplayName").value_or("<none>");
-    snapshot["reg:UnInstallString"] = RegQuery(UninstallKey, "UnInstallString").value_or("<none>");
-    snapshot["reg:Winlogon Taskman"] = Upper(RegQuery(WinlogonKey, "Taskman").value_or("<none>"));
-    // The entry's other values, from one listing of its key: every line
-    // "    <name>    REG_<type>    <data>" but the two names read above.
-    const CommandResult entry = Wine({"reg", "query", UninstallKey});
-    std::istringstream lines(entry.exitCode == 0 ? entry.out : "");
-    for (std::string line; std::getline(lines, line);) {
-      const std::string trimmed = Trim(line);
-      const size_t type = trimmed.find("    REG_");
-      if (type == std::string::npos || type == 0) continue;
-      const std::string name = trimmed.substr(0, type);
-      if (Upper(name) == "DISPLAYNAME" || Upper(name) == "UNINSTALLSTRING") continue;
-      snapshot["reg:entry " + name] = trimmed.substr(type + 4);
-    }
-    snapshot["reg:LNKDir"] = RegQuery(GroupKey, "LNKDir").value_or("<none>");
-    snapshot["reg:RegDir"] = RegQuery(DestinationKey, "RegDir").value_or("<none>");
-    snapshot["reg:maker key"] = Wine({"reg", "query", MakerKey}).exitCode == 0 ? "present" : "absent";
-    snapshot["reg:uninstall key"] = Wine({"reg", "query", UninstallKey}).exitCode == 0 ? "present" : "absent";
-    return snapshot;
   }
 
   // The driver's lines that start the installer, take the destination
@@ -187,26 +154,6 @@ class UninstallWineBase : public WineTest {
                                 "waitexit 60000 0\n");
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
     return FinalBox(run);
-  }
-
-  // Every difference between the snapshots named, both ways, but for the
-  // paths in `stay` (left only in `after`).
-  static void ExpectSame(const Snapshot& before, Snapshot after, const std::vector<std::string>& stay) {
-    for (const std::string& kept : stay) {
-      EXPECT_EQ(after.count(kept), 1u) << kept << " stays";
-      after.erase(kept);
-    }
-    for (const auto& [path, bytes] : before) {
-      const auto it = after.find(path);
-      if (it == after.end()) {
-        ADD_FAILURE() << "gone: " << path;
-      } else if (it->second != bytes) {
-        ADD_FAILURE() << "changed: " << path << (path.rfind("reg:", 0) == 0 ? " = " + it->second : "");
-      }
-    }
-    for (const auto& [path, bytes] : after) {
-      if (!before.count(path)) ADD_FAILURE() << "left: " << path;
-    }
   }
 };
 

@@ -5,8 +5,9 @@
 // line; then it shows a window with its title and closes itself after a few
 // seconds, or earlier when it is closed.
 //
-// Built with QM_TITLE (window title), QM_RAN_FILE (name of the record file)
-// and QM_LOAD_HOOK (1 when the program loads the product's DLL).
+// Built with QM_TITLE (window title), QM_RAN_FILE (name of the record file),
+// QM_LOAD_HOOK (1 when the program loads the product's DLL) and QM_MAKER
+// (the maker its window class and text name; the demo's by default).
 #include <windows.h>
 
 #ifndef QM_TITLE
@@ -18,13 +19,16 @@
 #ifndef QM_LOAD_HOOK
 #define QM_LOAD_HOOK 0
 #endif
+#ifndef QM_MAKER
+#define QM_MAKER "Brevanto"
+#endif
 
 namespace {
 
 constexpr UINT_PTR CloseTimer = 1;
 constexpr UINT LifetimeMs = 5000;  // long enough to be seen, short enough not to linger
 
-const char* const ClassName = "BrevantoDemo_" QM_RAN_FILE;
+const char* const ClassName = QM_MAKER "Demo_" QM_RAN_FILE;
 
 void Append(HANDLE file, const char* text) {
   DWORD written = 0;
@@ -82,7 +86,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
-      static const char text[] = QM_TITLE " - Brevanto demonstration build";
+      static const char text[] = QM_TITLE " - " QM_MAKER " demonstration build";
       TextOutA(dc, 16, 16, text, lstrlenA(text));
       EndPaint(window, &paint);
       return 0;
