@@ -22,37 +22,17 @@
 # missing. Target: ours at most 0.75 times the NSIS installer's median.
 set -eu
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-wine_dir=$root/tests/wine
-[ -n "${1:-}" ] && export QM_WINDOWS_BUILD_DIR="$1"
-[ -n "${2:-}" ] && export QM_DEMO_DIST_DIR="$2"
-choice=$(sh "$wine_dir/wine-env.sh" --shell) || exit 1
-eval "$choice"
-# Where Wine's 32-bit side runs only under qemu-user: run again inside its namespace.
-if [ -n "$QM_WINE_NAMESPACE" ]; then exec sh "$QM_WINE_NAMESPACE" "$0" "$@"; fi
-build=$QM_WINDOWS_BUILD_DIR
-dist=$QM_DEMO_DIST_DIR
+wine_dir=$(cd "$(dirname "$0")/../tests/wine" && pwd)
+. "$wine_dir/bench-preamble.sh"
 runs=${RUNS:-9}
 
 lzh=$root/build/native/tools/lzh/lzh
 mkdist=$root/build/native/tools/mkdist/mkdist
-for file in "$build/installtime.exe" "$dist/disk1/SETUP.EXE" "$lzh" "$mkdist"; do
-  if [ ! -f "$file" ]; then
-    echo "bench: $file is missing (build both presets and the demo-dist target first)" >&2
-    exit 1
-  fi
-done
-build=$(cd "$build" && pwd)
-dist=$(cd "$dist" && pwd)
+bench_require "$build/installtime.exe" "$dist/disk1/SETUP.EXE" "$lzh" "$mkdist"
 
 if ! command -v makensis >/dev/null 2>&1; then
   echo "bench: installing makensis (apt-get install -y nsis)"
   apt-get install -y nsis >/dev/null || { echo "bench: cannot install the nsis package" >&2; exit 1; }
-fi
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$build" "$dist"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-nsis-bench.XXXXXX")
@@ -204,9 +184,6 @@ while [ $i -lt "$runs" ]; do
   i=$((i + 1))
 done
 
-# The median of the numbers on stdin, and "min-max".
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print v[int((NR + 1) / 2)] }'; }
-spread() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 column() { awk -v c="$1" '{ print $c }' "$work/ours-parts"; }
 ours=$(median < "$work/ours-files")
 nsis=$(median < "$work/nsis-files")

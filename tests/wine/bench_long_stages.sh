@@ -18,31 +18,12 @@
 # the stage ended within 100 ms each.
 set -eu
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-[ -n "${1:-}" ] && export QM_WINDOWS_BUILD_DIR="$1"
-[ -n "${2:-}" ] && export QM_DEMO_DIST_DIR="$2"
-choice=$(sh "$here/wine-env.sh" --shell) || exit 1
-eval "$choice"
-# Where Wine's 32-bit side runs only under qemu-user: run again inside its namespace.
-if [ -n "$QM_WINE_NAMESPACE" ]; then exec sh "$QM_WINE_NAMESPACE" "$0" "$@"; fi
-build=$QM_WINDOWS_BUILD_DIR
-dist=$QM_DEMO_DIST_DIR
+wine_dir=$(cd "$(dirname "$0")" && pwd)
+. "$wine_dir/bench-preamble.sh"
 lzh=${3:-$root/build/native/tools/lzh/lzh}
 runs=${RUNS:-3}
 
-for file in "$build/SETUP.EXE" "$build/stagetime.exe" "$dist/disk1/SETUP.EXE" "$lzh"; do
-  if [ ! -f "$file" ]; then
-    echo "bench: $file is missing (build both presets and the demo-dist target first)" >&2
-    exit 1
-  fi
-done
-build=$(cd "$build" && pwd)
-dist=$(cd "$dist" && pwd)
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$build" "$dist" "$lzh"
-fi
+bench_require "$build/SETUP.EXE" "$build/stagetime.exe" "$dist/disk1/SETUP.EXE" "$lzh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-bench.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
@@ -52,8 +33,6 @@ finish() {
 }
 trap finish EXIT
 
-# The median of the numbers on stdin.
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print v[int((NR + 1) / 2)] }'; }
 now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1000000 }'; }
 
 # The archive and the unpacked length (the last 4 bytes of SETUP.EXE, little-endian).
@@ -76,7 +55,7 @@ native=$(median < "$work/native")
 
 echo "bench: running $QM_WINE_BUILD"
 echo "bench: preparing a Wine prefix"
-sh "$here/make-prefix.sh" "$WINEPREFIX" 1024x768
+sh "$wine_dir/make-prefix.sh" "$WINEPREFIX" 1024x768
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/QMSETUP" "$drive_c/QMTEST"
 cp "$dist"/disk*/* "$drive_c/QMSETUP/"

@@ -22,41 +22,22 @@
 //
 // Every wait gives up after 120 s with "FAIL <why>" and exit code 1. Times
 // come from QueryPerformanceCounter.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "timing_tool.h"
+
+using timing::Fail;
+using timing::NowMs;
+using timing::Program;
+
 namespace {
 
 constexpr double GiveUpMs = 120000;
 constexpr double WindowLookMs = 5;
-
-HANDLE Program = nullptr;
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-[[noreturn]] void Fail(const std::string& why) {
-  printf("FAIL %s\n", why.c_str());
-  fflush(stdout);
-  if (Program) TerminateProcess(Program, 1);
-  exit(1);
-}
 
 struct ExpectedFile {
   std::string path;
@@ -134,19 +115,11 @@ int main(int argc, char** argv) {
   const std::vector<ExpectedFile> files = ReadList(argv[1]);
   const std::string destination = argv[2];
   const std::string installer = argv[3];
-  std::string commandLine = "\"" + installer + "\"";
-  for (int k = 4; k < argc; ++k) commandLine += std::string(" ") + argv[k];
-  const std::string folder = installer.substr(0, installer.find_last_of('\\') + 1);
+  std::string arguments;
+  for (int k = 4; k < argc; ++k) arguments += std::string(" ") + argv[k];
 
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
   const double start = NowMs();
-  if (!CreateProcessA(installer.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                      &startup, &info))
-    Fail("cannot start " + installer);
-  CloseHandle(info.hThread);
-  Program = info.hProcess;
+  const DWORD process = timing::StartInstaller(installer, arguments);
 
   double firstDialog = -1, agreed = -1, extraction = -1;
   HWND answeredDestination = nullptr;
@@ -160,20 +133,20 @@ int main(int argc, char** argv) {
     const bool look = now - lastLook >= WindowLookMs;
     if (look) lastLook = now;
     if (look && agreed < 0) {
-      HWND main = FindShown("Destination Directory", info.dwProcessId);
+      HWND main = FindShown("Destination Directory", process);
       if (main && main != answeredDestination && GetDlgItem(main, 104)) {
         if (firstDialog < 0) firstDialog = now - start;
         SendMessageA(GetDlgItem(main, 104), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(destination.c_str()));
         Click(main, 1);
         answeredDestination = main;
       }
-      HWND license = FindShown("License Agreement", info.dwProcessId);
+      HWND license = FindShown("License Agreement", process);
       if (license && IsWindowEnabled(license) && GetDlgItem(license, 1)) {
         Click(license, 1);
         agreed = NowMs() - start;
       }
     } else if (look && extraction < 0) {
-      if (IsExtraction(FindShown("Please Stand By...", info.dwProcessId))) extraction = now - start;
+      if (IsExtraction(FindShown("Please Stand By...", process))) extraction = now - start;
     }
     if (WaitForSingleObject(Program, 0) == WAIT_OBJECT_0) {
       // The last file may have come between the look above and the end.

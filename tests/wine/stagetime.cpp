@@ -24,11 +24,6 @@
 //
 // Every wait gives up after 120 s with "FAIL <why>" and exit code 1. Times
 // come from QueryPerformanceCounter; windows are polled every millisecond.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,31 +32,16 @@
 #include <vector>
 
 #include "format/crc32.h"
+#include "timing_tool.h"
+
+using timing::Fail;
+using timing::NowMs;
+using timing::Program;
 
 namespace {
 
 constexpr DWORD GiveUpMs = 120000;
 constexpr int MessageBoxTextId = 0xFFFF;
-
-HANDLE Program = nullptr;
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-[[noreturn]] void Fail(const std::string& why) {
-  printf("FAIL %s\n", why.c_str());
-  fflush(stdout);
-  if (Program) TerminateProcess(Program, 1);
-  exit(1);
-}
 
 std::string TextOf(HWND window) {
   char buffer[512] = {};
@@ -125,19 +105,6 @@ bool IsExtraction(HWND window) {
 
 bool IsMessageBox(HWND window) { return GetDlgItem(window, MessageBoxTextId) != nullptr; }
 
-void Start(const std::string& setup) {
-  std::string commandLine = "\"" + setup + "\"";
-  std::string folder = setup.substr(0, setup.find_last_of('\\') + 1);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(setup.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                      &info))
-    Fail("cannot start " + setup);
-  CloseHandle(info.hThread);
-  Program = info.hProcess;
-}
-
 // Through the destination and licence dialogs; returns when "I Agree" was clicked.
 double PassFirstStages(const std::string& destination) {
   HWND main = Await("Destination Directory");
@@ -188,7 +155,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: stagetime run|cancel <setup.exe> <destination> [delay-ms] | crc <file>...\n");
     return 2;
   }
-  Start(argv[2]);
+  timing::StartInstaller(argv[2]);
   const double agreed = PassFirstStages(argv[3]);
   if (strcmp(argv[1], "run") == 0) {
     Await("Please Stand By...", IsExtraction);
