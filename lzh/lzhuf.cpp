@@ -56,8 +56,8 @@ static_assert(MAX_FREQ < 46368, "the 24th Fibonacci number bounds the tree's dep
 // whether there is one when over ScanShare / ScanShareOf of the last
 // ScanSample or more symbols overtook.
 constexpr uint32_t ScanSample = 4096;
-constexpr uint32_t ScanShare = 3;
-constexpr uint32_t ScanShareOf = 8;
+constexpr uint32_t ScanShare = 1;
+constexpr uint32_t ScanShareOf = 2;
 
 struct State {
   // The adaptive tree and the table over its top.
@@ -199,18 +199,17 @@ void Exchange(State& t, unsigned c, unsigned l, unsigned k) {
   if (t.depth[l] < TableBits) RefillTable(t, l);
 }
 
-// Counts on after node c has been counted and has overtaken its neighbour:
-// the rest of the update of the adaptive tree, as UpdateTree makes it, up to
-// the root. After an exchange the walk goes on from the new place of the
-// counted node. Any depth, any exchange.
-void CountOn(State& t, unsigned c) {
+// Counts on after node c has been counted and has overtaken its neighbour,
+// up to node l (HighestBelow): the rest of the update of the adaptive tree,
+// as UpdateTree makes it, up to the root. After an exchange the walk goes on
+// from the new place of the counted node. Any depth, any exchange.
+void CountOn(State& t, unsigned c, unsigned l) {
   uint16_t* const freq = t.tree.freq;
   const uint16_t* top;
   int depth;
   for (;;) {
     for (;;) {
       const unsigned k = freq[c];
-      const unsigned l = HighestBelow(freq, c, k);
       Exchange(t, c, l, k);
       // The node above l comes by its parent link, known well before l's
       // path through the table; the walk takes the path from the node above
@@ -222,6 +221,7 @@ void CountOn(State& t, unsigned c) {
         return;
       }
       if (++freq[c] <= freq[c + 1]) break;
+      l = HighestBelow(freq, c, freq[c]);
     }
     // The nodes from depth TableBits down, then those above it; the root
     // (top[0]) has no node above it to overtake.
@@ -247,7 +247,8 @@ void CountOn(State& t, unsigned c) {
         return;
     }
 #undef QM_LZH_STEP
-  next:;
+  next:
+    l = HighestBelow(freq, c, freq[c]);
   }
 }
 
@@ -276,7 +277,7 @@ inline unsigned CountSymbol(State& t, int symbol, unsigned leaf) {
     if (t.tree.son[l] < static_cast<unsigned>(T)) {
       // The leaf overtakes an inner node.
       freq[leaf] = static_cast<uint16_t>(k);
-      CountOn(t, leaf);
+      CountOn(t, leaf, l);
       return 1;
     }
     SwapLeaves(t.tree, leaf, l, k);
@@ -316,7 +317,7 @@ inline unsigned CountSymbol(State& t, int symbol, unsigned leaf) {
   ++freq[R];
   return overtook;
 overtaken:
-  CountOn(t, c);
+  CountOn(t, c, HighestBelow(freq, c, freq[c]));
   return overtook;
 }
 

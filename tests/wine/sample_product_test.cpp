@@ -1,16 +1,18 @@
 // The installer of this build's product description under Wine, end to end:
 // the Windows build's sample product (tools/sample: a small product named
 // by the description) packed by mkdist onto the description's number of
-// disks, installed through the real dialogs into the destination offered,
-// with the program group offered and both desktop options, and removed by
-// the command of its uninstall entry, on the NT family and on the 95 family. Installed, the product's files are at
-// their places, and the group and its shortcut, the maker's key, the
-// uninstall entry and the shell and Task Manager values name the
-// description's own names; nothing the installation wrote names the demo
-// product (its description is read for its names). After the removal and
-// the next start of Windows the machine is as before: every file under C:
-// and every registry value the programs touch (on the 95 family, whose
-// start deletes files only, but for the emptied destination folder).
+// disks, installed through the real dialogs (each further disk inserted
+// when asked for) into the destination offered, with the program group
+// offered and both desktop options, and removed by the command of its
+// uninstall entry, on the NT family and on the 95 family. Installed, the
+// product's files are at their places, and the group and its shortcut, the
+// maker's key, the uninstall entry and the shell and Task Manager values
+// name the description's own names; nothing the installation wrote names
+// the demo product (its description is read for its names). After the
+// removal and the next start of Windows the machine is as before: every
+// file under C: and every registry value the programs touch (on the 95
+// family, whose start deletes files only, but for the emptied destination
+// folder).
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,23 +100,57 @@ class SampleProductWine : public MachineSnapshotWine, public ::testing::WithPara
     MachineSnapshotWine::TearDown();
   }
 
-  // The sample product packed onto the description's disks, every volume
-  // in the installer's folder C:\QMSETUP: no disk is asked for.
+  // The sample product packed onto the description's disks: disk 1 in the
+  // installer's folder C:\QMSETUP, disk N (N >= 2) waiting in
+  // C:\QMDISKS\DISKN to be inserted (InsertDisks).
   void PackAndStage() {
     const CommandResult made = RunCommand({QM_MKDIST, "--disks", std::to_string(QM_DiskCount),
                                            (WindowsBuildDir() / "SETUP.EXE").string(), SampleProductDir().string(),
                                            dist_.string()},
                                           {}, 600);
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
-    const fs::path source = HostPath("C:\\QMSETUP");
-    fs::create_directories(source);
     for (int disk = 1; disk <= QM_DiskCount; ++disk) {
       const fs::path folder = dist_ / ("disk" + std::to_string(disk));
       ASSERT_TRUE(fs::is_directory(folder)) << folder;
+      const fs::path to = HostPath(disk == 1 ? "C:\\QMSETUP" : "C:\\QMDISKS\\DISK" + std::to_string(disk));
+      fs::create_directories(to);
       for (const auto& entry : fs::directory_iterator(folder)) {
-        fs::copy_file(entry.path(), source / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
       }
     }
+  }
+
+  // The driver's lines that insert disks 2 to DiskCount as the installer
+  // asks for each: the volume of the description's name copied in while
+  // the prompt is shown, then OK.
+  static std::string InsertDisks() {
+    std::string lines;
+    for (int disk = 2; disk <= QM_DiskCount; ++disk) {
+      const std::string k = std::to_string(disk);
+      const std::string volume = Volume(disk);
+      lines += "wait \"" + ProductName + "\" 180000\n"
+               "copy ${DISKS}\\DISK" + k + "\\" + volume + " ${SRC}\\" + volume + "\n"
+               "box \"" + ProductName + "\" IDOK \"Please Insert Disk number " + k + "\"\n";
+    }
+    return lines;
+  }
+
+  // The file name of volume `disk`: FirstVolumeName with the extension .00N.
+  static std::string Volume(int disk) {
+    const std::string first = QM_FirstVolumeName;
+    return first.substr(0, first.rfind('.')) + ".00" + std::to_string(disk);
+  }
+
+  // The volumes InsertDisks copies into the installer's folder, as the
+  // snapshot names them: the test's own files, not the installation's.
+  static std::vector<std::string> InsertedVolumes() {
+    std::vector<std::string> inserted;
+    for (int disk = 2; disk <= QM_DiskCount; ++disk) {
+      std::string name = "qmsetup/" + Volume(disk);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      inserted.push_back(name);
+    }
+    return inserted;
   }
 
   fs::path dist_;
@@ -151,7 +187,7 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
                                   "text \"Destination Directory\" 104 '" + dest + "'\n"
                                   "click \"Destination Directory\" 1\n"
                                   "click \"License Agreement\" 1\n" +
-                                  BothOptions(group, false));
+                                  InsertDisks() + BothOptions(group, false));
   ASSERT_EQ(install.exitCode, 0) << install.Transcript();
   RestartSystem();
   const Snapshot installed = Take();
@@ -224,9 +260,11 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   // changed (by its path or its bytes), no registry value.
   const std::vector<std::string> words = DemoWords();
   ASSERT_FALSE(words.empty());
+  const std::vector<std::string> inserted = InsertedVolumes();
   for (const auto& [path, bytes] : installed) {
     const auto was = before.find(path);
     if (was != before.end() && was->second == bytes) continue;
+    if (std::find(inserted.begin(), inserted.end(), path) != inserted.end()) continue;
     const std::string word = DemoWordIn(path + "\n" + bytes, words);
     EXPECT_EQ(word, "") << path << " names " << word;
   }
@@ -256,7 +294,9 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   // stays there, empty.
   std::string destFolder = Trim(dest).substr(3);
   for (char& c : destFolder) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  ExpectSame(before, Take(), windows98 ? std::vector<std::string>{destFolder} : std::vector<std::string>{});
+  std::vector<std::string> stay = inserted;
+  if (windows98) stay.push_back(destFolder);
+  ExpectSame(before, Take(), stay);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SampleProductWine, ::testing::Values(false, true),
