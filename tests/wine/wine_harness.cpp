@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "qm_product.h"
+
 extern char** environ;
 
 namespace {
@@ -98,7 +100,7 @@ std::string Upper(std::string text) {
 std::string DemoTargetOf(const std::string& name, const std::string& destination) {
   const std::string upper = Upper(name);
   if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
-  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
+  if (upper == Upper(QM_WindowsHelperName)) return "C:\\windows\\" + name;
   return destination + "\\" + name;
 }
 
