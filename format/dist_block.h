@@ -17,7 +17,7 @@
 //   |    |       |                | the block. Distributions made earlier carry 2    |
 //   |    |       |                | (no table) or 1 (no table, and the installer CRC |
 //   |    |       |                | over the whole file); both stay readable         |
-//   |  4 |   4   | volume count   | 1 to 6 (Quelmr.001 .. Quelmr.006)                |
+//   |  4 |   4   | volume count   | 1 to 6 (FirstVolumeName, its .002 .. .006)       |
 //   |  8 |   4   | archive size   | the sum of the volume sizes, 1 to 2^31 - 1       |
 //   | 12 |   4   | unpacked size  | equals the catalogue trailer's total             |
 //   | 16 |   4   | unpacked CRC   | CRC-32 of the unpacked stream (its first total   |

@@ -5,9 +5,10 @@
 // through a temporary name and a rename, as the extracted files do; what a
 // step could not do is named in the final box.
 //
-// The files they name are fixed: UnInstal.Exe, CTRLQM.SYS, TaskMan.Exe,
-// Quelmr.Reg and Quelmr.Exe in DestinationDir; they do not follow
-// MainExeName.
+// The files they name are fixed by the product description, not by
+// MainExeName: UnInstal.Exe, DriverName, TaskManagerName,
+// RegistryScriptName and ShellProgramName in DestinationDir (product_files.h),
+// and the system's Task Manager SystemTaskManagerName in WindowsDir.
 #pragma once
 
 #include <string>
@@ -105,7 +106,7 @@ struct CompletionWrite {
 // beside its target on another drive).
 std::vector<CompletionWrite> CompletionWrites();
 
-// Puts the product's driver CTRLQM.SYS (ProductCopyPath) at
+// Puts the product's driver DriverName (ProductCopyPath) at
 // DriverTargetPath() (PutProductCopy), making the driver folder, and any
 // missing folder above it, when it is missing (a 64-bit system's
 // SysWOW64\Drivers): each folder made counts as this run's
@@ -116,18 +117,19 @@ std::vector<CompletionWrite> CompletionWrites();
 // only; a driver that cannot be put in place is named in `failed`.
 void CopyNtDriver(StepFailures& failed);
 
-// Makes the product's TaskMan.Exe the Task Manager and schedules this run's
-// Quelmr.Reg to become JoinPath(WindowsDir, "Quelmr.Reg") at the next start
-// of Windows.
-// On the NT family, which starts no TaskMan.Exe of the Windows folder, the
+// Makes the product's Task Manager (TaskManagerName in DestinationDir) the
+// Task Manager and schedules this run's registry script RegistryScriptName
+// to become RegistryScriptTarget() at the next start of Windows.
+// On the NT family, which starts no Task Manager of the Windows folder, the
 // Winlogon value "Taskman" (ReadWinlogonValue) becomes NtTaskmanCommand(),
-// once the product's TaskMan.Exe is in the destination or waits for the
-// next start there; a value found that names no TaskMan.Exe (the system's
-// or the user's choice) is kept in the installation's record first
-// (RecordPreviousValue, PreviousTaskman). Nothing is copied into the
+// once the product's Task Manager is in the destination or waits for the
+// next start there; a value found that names no file called TaskManagerName
+// (the system's or the user's choice) is kept in the installation's record
+// first (RecordPreviousValue, PreviousTaskman). Nothing is copied into the
 // Windows folder.
-// On the 95 family the system's Task Manager is kept as TaskManagerBackupName in
-// WindowsDir and the product's TaskMan.Exe put over it:
+// On the 95 family the system's Task Manager TaskManagerPath() is kept as
+// TaskManagerBackupPath() and the product's put over it under the system's
+// name, whatever the product calls its own:
 // - the backup is made (PutProductCopy) only when none exists, the system
 //   has a Task Manager, and that is not the product's (SameContent with the
 //   product's copy): a backup is always of the system's own Task Manager,
@@ -136,29 +138,29 @@ void CopyNtDriver(StepFailures& failed);
 //   use: at the next start), but only once the backup is there: a backup
 //   that cannot be made leaves the system's Task Manager as it is.
 // On both, the script: on the Windows directory's drive through the copy
-// Quelmr1.Reg in DestinationDir (renewed on every run), from another drive
-// through the copy that the rename list makes beside the target (no
-// Quelmr1.Reg then).
+// RegistryScriptCopyName in DestinationDir (renewed on every run), from
+// another drive through the copy that the rename list makes beside the
+// target (no RegistryScriptCopyName then).
 // Files the product lacks are skipped silently; each step that fails
 // otherwise (a value the system refused) is named in `failed`.
 void ReplaceTaskManagerApplet(StepFailures& failed);
 
 // The "Taskman" value as ReplaceTaskManagerApplet writes it on the NT family:
-// the command line naming JoinPath(DestinationDir, "TaskMan.Exe") (long
+// the command line naming JoinPath(DestinationDir, TaskManagerName) (long
 // path, quoted when it holds a blank).
 std::string NtTaskmanCommand();
 
-// The main executable that the shell entries name, by the fixed names of
-// the two entries: JoinPath(DestinationDir, "Quelmr.Exe") (NT family) or
-// JoinPath(DestinationDir, "Quelmr.EXE") (95 family, by OsVersion).
+// The program that the shell entries name, by the fixed names of the two
+// entries: JoinPath(DestinationDir, ShellProgramName) (NT family) or the
+// same name with its extension in capitals (95 family, by OsVersion).
 std::string ShellProgramPath();
 
 // Makes the product the Windows shell from the next start on. NT family: the
 // Winlogon value "Shell" under HKEY_LOCAL_MACHINE, in the registry's native
 // view (the one Windows reads, also for a 32-bit installer on 64-bit
 // Windows) = the command line naming
-// JoinPath(DestinationDir, "Quelmr.Exe") (long path, quoted when it holds a
-// blank). 95 family (by OsVersion): shell= in section [boot] of SYSTEM.INI in
+// JoinPath(DestinationDir, ShellProgramName) (long path, quoted when it
+// holds a blank). 95 family (by OsVersion): shell= in section [boot] of SYSTEM.INI in
 // WindowsDir = the short path of ShellProgramPath(), or
 // that long path when it has no short form. Registry and INI errors are
 // dropped. Only when that program (ShellProgramPath) is in place or waits

@@ -21,14 +21,14 @@ constexpr int GroupBrowseButton = 106;
 
 // Dialog procedure of GROUP. Initialisation: caption "Program Group", centred
 // on the screen, the entry filled with
-// JoinPath(JoinPath(Programs, "Brevanto"), ShortcutName), where Programs is
+// JoinPath(JoinPath(Programs, MakerFolder), ShortcutName), where Programs is
 // the "programs" value of "Shell Folders" under the current user's Explorer
 // key ("" when it cannot be read), focus on OK.
 // Browse: the directory picked in the browser, started from the entry,
 // replaces the entry as it is; the entry stays when the browser is left
 // without a choice.
 // OK: the entry's text (at most 254 characters, not tested for form) is
-// recorded as LNKDir in the subkey ShortcutName of "Software\Brevanto" under
+// recorded as LNKDir in the subkey ShortcutName of MakerRegistryKey under
 // HKEY_CURRENT_USER (errors dropped), created with its missing parents when
 // it is not a directory, and ShortcutName becomes JoinPath(folder,
 // ShortcutName); the dialog ends with 1.

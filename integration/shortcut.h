@@ -3,9 +3,10 @@
 
 // Writes the shell link file ShortcutName + ".LNK" through the system's shell
 // link object: target JoinPath(DestinationDir, MainExeName with its extension
-// made ".Exe") (so "Quelmr.Exe" also while MainExeName has the ".$$$" form;
-// MainExeName itself is not changed), working folder DestinationDir, show
-// command 1 (normal window); no description, arguments, icon or hot key. The
+// made ".Exe") (so the main executable's own name also while MainExeName
+// has the ".$$$" form; MainExeName itself is not changed), working folder
+// DestinationDir, show command 1 (normal window); no description,
+// arguments, icon or hot key. The
 // link is saved under a temporary name in its folder and then put in place
 // (PlaceFile), so a full disk never leaves a link cut short. A file name of
 // more than 254 UTF-16 units is not saved. True when the link is in place

@@ -199,9 +199,9 @@ void Exchange(State& t, unsigned c, unsigned l, unsigned k) {
   if (t.depth[l] < TableBits) RefillTable(t, l);
 }
 
-// Counts on after node c has been counted and has overtaken its neighbour,
-// up to node l (HighestBelow): the rest of the update of the adaptive tree,
-// as UpdateTree makes it, up to the root. After an exchange the walk goes on
+// Counts on after node c has been counted and has overtaken its neighbour;
+// l is the node it exchanges places with (HighestBelow). The rest of the
+// update of the adaptive tree, as UpdateTree makes it, up to the root. After an exchange the walk goes on
 // from the new place of the counted node. Any depth, any exchange.
 void CountOn(State& t, unsigned c, unsigned l) {
   uint16_t* const freq = t.tree.freq;
@@ -232,7 +232,7 @@ void CountOn(State& t, unsigned c, unsigned l) {
 #define QM_LZH_STEP(d)                                                \
   case d:                                                             \
     c = top[d];                                                       \
-    if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto next; \
+    if (__builtin_expect(++freq[c] > freq[c + 1], 0)) goto next;     \
     [[fallthrough]];
     switch (depth) {
       QM_LZH_STEP(7)

@@ -17,6 +17,6 @@ std::string LongestPathUnder(const std::string& destination);
 
 // The names an installation writes in its destination besides the
 // catalogued files: the main executable (MainExeName), the archive
-// (ArchiveName), the registry script's copy Quelmr1.Reg and the uninstaller
-// UnInstal.Exe.
+// (ArchiveName), the registry script's copy RegistryScriptCopyName and the
+// uninstaller UnInstal.Exe.
 std::vector<std::string> FixedDestinationNames();

@@ -9,11 +9,6 @@
 // without waiting. Each one but WM_QUIT is translated and dispatched straight
 // to its window (no dialog keyboard handling: clicks reach the Cancel button,
 // Tab does not move the focus). A WM_QUIT is dropped.
-// It first asks whether anything waits at all (GetQueueStatus) and looks no
-// further when nothing does: under Wine an empty PeekMessageA also flushes
-// the window surfaces and yields the processor, which made the volume
-// stage, with its look after every block, three times as long. When the
-// question fails, the queue is emptied as if something waited.
 void PumpMessages();
 
 // The longest time between two pumps of the decoder's read side.

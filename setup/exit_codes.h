@@ -30,6 +30,6 @@ enum UninstallExitCode : int {
   // Removed, but files that could not be removed, or that changed since the
   // installation, were left (named in the final box).
   UninstallFilesLeft = 3,
-  // Quelmar! is not installed in the uninstaller's folder: nothing was changed.
+  // The product is not installed in the uninstaller's folder: nothing was changed.
   UninstallNotInstalled = 4,
 };

@@ -12,12 +12,13 @@
 
 #include "platform/scoped.h"
 
-// The installer's mutex, made from ProductName: "Brevanto Quelmar! Setup"
-// with the shipped settings. It is asked for in the global namespace first
-// ("Global\" before it: the runs of all users' sessions), and as it stands
-// on a system that has no such namespace; so is the uninstaller's.
+// The installer's mutex, made from MakerFolder and ProductName:
+// "<MakerFolder> <ProductName> Setup". It is asked for in the global
+// namespace first ("Global\" before it: the runs of all users' sessions),
+// and as it stands on a system that has no such namespace; so is the
+// uninstaller's.
 std::string SetupMutexName();
-// The uninstaller's: "Brevanto Quelmar! Uninstall".
+// The uninstaller's: "<MakerFolder> <ProductName> Uninstall".
 std::string RemovalMutexName();
 
 // The outcome of ClaimSingleRun and ClaimSingleRemoval.

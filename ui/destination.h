@@ -65,16 +65,17 @@ std::string CannotKeepText(const std::string& path);
 // The subkey of MakerRegistryKey that holds the remembered destination.
 constexpr const char* DestinationSubkey = QM_DestinationSubkey;
 
-// The proposed destination: the string "RegDir" of the subkey "Quelmar" of
-// HKEY_CURRENT_USER\Software\Brevanto (which is created when missing; the
-// subkey never is); when that is missing or empty, the string
-// "ProgramFilesDir" of the subkey "CurrentVersion" of
+// The proposed destination: the string "RegDir" of the subkey
+// DestinationSubkey of HKEY_CURRENT_USER\MakerRegistryKey (which is created
+// when missing; the subkey never is); when that is missing or empty, the
+// string "ProgramFilesDir" of the subkey "CurrentVersion" of
 // HKEY_LOCAL_MACHINE\software\microsoft\windows (default
-// "C:\Program Files") joined with "Quelmar".
+// "C:\Program Files") joined with the last folder of DefaultDestination
+// (QM_DefaultDestinationFolder).
 std::string ReadDefaultDestination();
 
 // The value ReadDefaultDestination reads first ("RegDir" of the subkey
-// "Quelmar" of HKEY_CURRENT_USER\Software\Brevanto).
+// DestinationSubkey of HKEY_CURRENT_USER\MakerRegistryKey).
 constexpr const char* RememberedDestinationValue = "RegDir";
 
 // Stores DestinationDir as that value, making the key and the subkey when

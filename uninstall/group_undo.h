@@ -6,13 +6,13 @@
 #include "uninstall/report.h"
 
 // The shortcut JoinPath(LNKDir, ShortcutName) + ".LNK", where LNKDir is the
-// folder recorded under HKEY_CURRENT_USER\Software\Brevanto\<ShortcutName>
+// folder recorded under HKEY_CURRENT_USER\<MakerRegistryKey>\<ShortcutName>
 // (nothing when it is missing or empty); then that folder and, while they
 // are empty or already gone, its parents up to (not including) the user's
 // Start menu Programs folder, when the group lies below it; then the LNKDir
 // value, and
-// the maker's keys (Software\Brevanto with its "Quelmar!" and "Quelmar"
-// subkeys) where they are empty.
+// the maker's keys (MakerRegistryKey with its ShortcutName and
+// DestinationSubkey subkeys) where they are empty.
 void UndoProgramGroup(UninstallReport& report);
 
 // The uninstall entry HKEY_LOCAL_MACHINE\...\Uninstall\<ProductName>, when

@@ -190,9 +190,8 @@ void RemoveTemplate(const std::string& name);
 // the named dialog's message loop has nothing else to do. Box steps answer the
 // next message box; the Do actions of a box step (set on Step::actions) run
 // while the box is up, before it is answered. Pump steps fire from inside
-// GetQueueStatus or PeekMessageA once the two together have been called the
-// given number of times while the dialog captioned so is the innermost one
-// up (a pump of an empty queue asks GetQueueStatus once).
+// PeekMessageA once it has been called the given number of times while the
+// dialog captioned so is the innermost one up.
 struct Action {
   enum Kind { SetText, Check, Press, SelectItem, DoubleClickItem, Close, Call } kind;
   int id = 0;
@@ -217,7 +216,7 @@ struct Step {
   std::optional<std::string> text;  // Box: expected text, exact
   std::optional<UINT> type;        // Box: expected MB_ flags, exact
   int answer = IDOK;               // Box: the button pressed
-  int pumps = 0;                   // Pump: queue looks after which the actions run
+  int pumps = 0;                   // Pump: PeekMessageA calls after which the actions run
   std::vector<Action> actions;
 };
 Step OnDialog(const std::string& caption, std::vector<Action> actions);
@@ -232,10 +231,8 @@ size_t StepsLeft();
 // What happened, in order: "dialog MAIN", "box <caption>|<text>|<type> -> <answer>",
 // "end MAIN 1", and the like.
 const std::vector<std::string>& Events();
-// Counts of PeekMessageA calls, of GetQueueStatus calls (the program's looks
-// into the queue: one per pump) and of messages dispatched by DispatchMessageA.
+// Counts of PeekMessageA calls and of messages dispatched by DispatchMessageA.
 uint64_t PeekCount();
-uint64_t QueueStatusCount();
 uint64_t DispatchCount();
 // ReadFile and WriteFile calls on an open file since the world was made, and
 // the bytes they asked for.

@@ -145,20 +145,6 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT, UINT, UINT remove) {
   return FALSE;
 }
 
-DWORD GetQueueStatus(UINT flags) {
-  constexpr UINT known = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER | QS_PAINT |
-                         QS_SENDMESSAGE | QS_HOTKEY | QS_ALLPOSTMESSAGE;
-  if (flags & ~known) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return 0;
-  }
-  ++Win().statusQueries;
-  QueueCheck();
-  const bool posted = !Win().queue.empty() || Win().quit.has_value();
-  const DWORD present = (posted ? QS_POSTMESSAGE | QS_ALLPOSTMESSAGE : 0) & flags;
-  return (present << 16) | present;
-}
-
 BOOL TranslateMessage(const MSG*) { return TRUE; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
@@ -174,8 +160,6 @@ HWND GetActiveWindow() { return InnermostDialog(); }
 namespace sim {
 
 uint64_t PeekCount() { return Win().peeks; }
-
-uint64_t QueueStatusCount() { return Win().statusQueries; }
 
 uint64_t DispatchCount() { return Win().dispatches; }
 

@@ -60,7 +60,7 @@ struct WindowState {
   std::deque<ScriptedStep> script;
   std::vector<HWND> modal;  // dialogs in their modal loops, innermost last
   HWND focus = nullptr;
-  uint64_t peeks = 0, statusQueries = 0, dispatches = 0;
+  uint64_t peeks = 0, dispatches = 0;
 };
 
 WindowState& Win();

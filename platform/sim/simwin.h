@@ -237,16 +237,6 @@ constexpr int SW_SHOW = 5;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
-constexpr UINT QS_KEY = 0x0001;
-constexpr UINT QS_MOUSEMOVE = 0x0002;
-constexpr UINT QS_MOUSEBUTTON = 0x0004;
-constexpr UINT QS_POSTMESSAGE = 0x0008;
-constexpr UINT QS_TIMER = 0x0010;
-constexpr UINT QS_PAINT = 0x0020;
-constexpr UINT QS_SENDMESSAGE = 0x0040;
-constexpr UINT QS_HOTKEY = 0x0080;
-constexpr UINT QS_ALLPOSTMESSAGE = 0x0100;
-
 // ---- message boxes -----------------------------------------------------------
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
@@ -311,7 +301,6 @@ constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MORE_DATA = 234;
@@ -465,11 +454,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int code);
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
-// The kinds among `flags` of the messages waiting in the queue, in both words
-// (the simulated queue holds posted messages and the quit: QS_POSTMESSAGE and
-// QS_ALLPOSTMESSAGE). A flag outside QS_KEY .. QS_ALLPOSTMESSAGE: 0 with
-// ERROR_INVALID_FLAGS, as the systems before XP answer QS_RAWINPUT.
-DWORD GetQueueStatus(UINT flags);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 int GetSystemMetrics(int index);

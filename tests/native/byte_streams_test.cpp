@@ -151,12 +151,12 @@ TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPu
     if (c.failRead) sim::FailReadsAfter(ArchivePath, ByteStreamPiece);
     const std::string got = DrainOneByOne();
     EXPECT_EQ(got, c.failRead ? archive.substr(0, ByteStreamPiece) : archive) << c.name;
-    const uint64_t pumps = sim::QueueStatusCount();
+    const uint64_t peeks = sim::PeekCount();
     uint8_t byte = 0;
     uint16_t actual = 7;
     ByteSource(&streams(), &byte, 1, actual);
     EXPECT_EQ(actual, 0) << c.name;
-    EXPECT_EQ(sim::QueueStatusCount(), pumps) << c.name << ": nothing is pumped once the archive gives nothing";
+    EXPECT_EQ(sim::PeekCount(), peeks) << c.name << ": nothing is pumped once the archive gives nothing";
     streams().archive.reset();
   }
 }
@@ -164,16 +164,16 @@ TEST_F(ByteStreamsTest, SourceReportsNothingAtTheEndAndAfterAFailedReadWithoutPu
 TEST_F(ByteStreamsTest, SourcePumpsOnceTheIntervalHasPassedNotForEveryByte) {
   const struct {
     uint32_t msPerTick;
-    uint64_t pumpsFor100Bytes;
+    uint64_t peeksFor100Bytes;
   } cases[] = {{1, 100 / PumpIntervalMs}, {PumpIntervalMs, 100}, {1000, 100}};
   for (const auto& c : cases) {
     sim::Config config;
     config.msPerTickQuery = c.msPerTick;
     Start(config);
     OpenArchive(Pattern(100));
-    const uint64_t before = sim::QueueStatusCount();
+    const uint64_t before = sim::PeekCount();
     EXPECT_EQ(DrainOneByOne().size(), 100u);
-    EXPECT_EQ(sim::QueueStatusCount() - before, c.pumpsFor100Bytes) << c.msPerTick << " ms per clock reading";
+    EXPECT_EQ(sim::PeekCount() - before, c.peeksFor100Bytes) << c.msPerTick << " ms per clock reading";
     streams().archive.reset();
   }
 }
@@ -201,12 +201,12 @@ TEST_F(ByteStreamsTest, SourceGivesNothingOnceTheFlagIsDown) {
   ContinueFlag = 0;
   uint8_t byte = 0;
   uint16_t actual = 9;
-  const uint64_t pumps = sim::QueueStatusCount();
+  const uint64_t peeks = sim::PeekCount();
   ByteSource(&streams(), &byte, 1, actual);
   EXPECT_EQ(actual, 0);
   EXPECT_EQ(streams().sourceCount, 0) << "nothing was read";
   EXPECT_EQ(streams().failure, StreamFailure::Cancelled);
-  EXPECT_EQ(sim::QueueStatusCount(), pumps);
+  EXPECT_EQ(sim::PeekCount(), peeks);
 }
 
 TEST_F(ByteStreamsTest, SinkCountsFullBlocksAsTheNextByteArrivesAndWritesTheRestOnFlush) {

@@ -1,6 +1,5 @@
-// The long stages' message pump: one question to the queue when nothing
-// waits, and every waiting message dispatched (a quit dropped) when
-// something does.
+// The long stages' message pump: every waiting message dispatched, a quit
+// dropped, and one empty look to end with.
 #include "package/pump.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +20,13 @@ struct PumpCase {
   const char* what;
   int commandsPosted;
   bool quitPosted;
-  uint64_t peeks;  // PeekMessageA calls the pump makes
+  uint64_t peeks;  // PeekMessageA calls the pump makes: one per message, and the empty one
 };
 
 void PrintTo(const PumpCase& c, std::ostream* os) { *os << c.what; }
 
 const PumpCase PumpCases[] = {
-    {"nothing waits: the queue is asked once and not looked into", 0, false, 0},
+    {"nothing waits: one empty look", 0, false, 1},
     {"one command waits", 1, false, 2},
     {"two commands and a quit wait", 2, true, 4},
     {"only a quit waits", 0, true, 2},
@@ -41,9 +40,8 @@ TEST_P(PumpTest, DispatchesEveryWaitingMessageAndDropsAQuit) {
   HWND dialog = sim::CreateDialogForTest("PROGRESS", CountCommands);
   for (int k = 0; k < c.commandsPosted; ++k) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   if (c.quitPosted) PostQuitMessage(0);
-  const uint64_t questions = sim::QueueStatusCount(), peeks = sim::PeekCount();
+  const uint64_t peeks = sim::PeekCount();
   PumpMessages();
-  EXPECT_EQ(sim::QueueStatusCount() - questions, 1u);
   EXPECT_EQ(sim::PeekCount() - peeks, c.peeks);
   EXPECT_EQ(Commands, c.commandsPosted);
   MSG left{};

@@ -154,26 +154,26 @@ TEST_F(VolumesTest, AllVolumesPresentAreJoinedWithoutAPrompt) {
 TEST_F(VolumesTest, VolumesAreReadAndWrittenInPiecesWhileTheMeterAndThePumpStepPerBlock) {
   SetupConfig.DiskCount = 1;
   struct Traffic {
-    uint64_t reads, writes, pumps;
+    uint64_t reads, writes, peeks;
   };
   const auto copy = [&](size_t size) {
     volumes_.clear();
     const std::string joined = PutVolumes({size});
     const sim::FileCallCount reads = sim::FileReads(), writes = sim::FileWrites();
-    const uint64_t pumps = sim::QueueStatusCount();
+    const uint64_t peeks = sim::PeekCount();
     EXPECT_EQ(RunStage(), 1);
     EXPECT_EQ(Archive(), joined);
     ReleaseCatalog();
     return Traffic{sim::FileReads().calls - reads.calls, sim::FileWrites().calls - writes.calls,
-                   sim::QueueStatusCount() - pumps};
+                   sim::PeekCount() - peeks};
   };
   const Traffic small = copy(100);
   const size_t size = 3 * VolumeCopyPiece + 100;
   const Traffic large = copy(size);
   EXPECT_EQ(large.reads - small.reads, 3u);
   EXPECT_EQ(large.writes - small.writes, 3u);
-  EXPECT_EQ(small.pumps, 1u);
-  EXPECT_EQ(large.pumps, (size + VolumeCopyBlock - 1) / VolumeCopyBlock) << "one pump per block";
+  EXPECT_EQ(small.peeks, 1u);
+  EXPECT_EQ(large.peeks, (size + VolumeCopyBlock - 1) / VolumeCopyBlock) << "one pump per block";
 }
 
 struct DiskCountCase {

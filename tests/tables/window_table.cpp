@@ -33,12 +33,6 @@ std::string Text(HWND window) {
 }
 
 // PeekMessageA and what it found: "TRUE 0x0405 7 9 window", "FALSE".
-std::string Peek(Ctx& c, HWND filter, UINT remove);
-
-// The kinds of posted messages that GetQueueStatus says are waiting (its
-// high word), in hex.
-std::string PostedWaiting() { return Hex(HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE))); }
-
 std::string Peek(Ctx& c, HWND filter, UINT remove) {
   MSG msg{};
   if (!PeekMessageA(&msg, filter, 0, 0, remove)) return "FALSE";
@@ -259,20 +253,6 @@ const Table& WindowTable() {
        return Join({Peek(c, nullptr, PM_REMOVE), "/", Peek(c, nullptr, PM_REMOVE)});
      },
      "TRUE 0405 2 0 window / TRUE 0012 3 0 NULL", Any},
-    {"GetQueueStatus names a posted message and the quit while they wait",
-     {"window"},
-     CALL {
-       const std::string before = PostedWaiting();
-       PostMessageA(c.Window(), Note, 1, 0);
-       const std::string posted = PostedWaiting();
-       Peek(c, nullptr, PM_REMOVE);
-       const std::string removed = PostedWaiting();
-       PostQuitMessage(0);
-       const std::string quit = PostedWaiting();
-       Peek(c, nullptr, PM_REMOVE);
-       return Join({before, posted, removed, quit, PostedWaiting()});
-     },
-     "0x00000000 0x00000108 0x00000000 0x00000108 0x00000000", Any},
     {"PostMessageA to a destroyed window",
      {"window"},
      CALL {
