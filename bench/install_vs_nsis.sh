@@ -11,6 +11,12 @@
 # volumes and the extraction.
 # Prints the figures; a benchmark, not a test: it fails only when it cannot
 # measure, or when an installer leaves a file that is not the product's.
+# Also prints the machine's load average before and after the runs: each
+# call that goes to Wine's server waits for it, and on a virtual machine
+# whose processors sleep when idle such a round trip was measured at about
+# 45 us on an idle machine and 10 us on a busy one. Our copying stage makes
+# one after every block (its message check), so its figure moves with the
+# load far more than the NSIS installer's.
 #
 #   install_vs_nsis.sh [windows-build-dir] [dist-dir]
 #
@@ -169,6 +175,7 @@ run() {
 # Wine's libraries coming into the page cache.
 run ours
 run nsis
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 : > "$work/ours-files"
 : > "$work/nsis-files"
 : > "$work/ours-parts"
@@ -188,6 +195,7 @@ column() { awk -v c="$1" '{ print $c }' "$work/ours-parts"; }
 ours=$(median < "$work/ours-files")
 nsis=$(median < "$work/nsis-files")
 echo "runs of each, fresh prefix each, taking turns: $runs; every file compared after each run"
+echo "machine load average (1, 5, 15 min): $load_before before the runs, $(cut -d' ' -f1-3 /proc/loadavg) after"
 echo "our SETUP.EXE, start to every file on disk: $ours ms (median; $(spread < "$work/ours-files") ms)"
 echo "NSIS (LZMA, silent), the same:            $nsis ms (median; $(spread < "$work/nsis-files") ms)"
 echo "ratio:                                    $(echo "$ours $nsis" | awk '{ printf "%.2f", $1 / $2 }') (target: at most 0.75)"

@@ -11,6 +11,7 @@
 #include "package/split_image.h"
 #include "platform/regini.h"
 #include "platform/rtl.h"
+#include "setup/config.h"
 #include "setup/install_record.h"
 #include "setup/pending_deletions.h"
 #include "setup/paths.h"
@@ -54,10 +55,14 @@ std::vector<std::string> ForeignFilesInDestination() {
   if (UninstallEntryNames(JoinPath(DestinationDir, UninstallerName))) return foreign;
   std::vector<std::string> judged;
   JudgeCatalogued(!AnyInstallation(), judged, foreign);
-  // A fixed name that is also catalogued was judged by its bytes above.
+  // A fixed name that is also catalogued was judged by its bytes above. The
+  // archive beside a record of this installer is what a run that was
+  // stopped while it joined the volumes left; the volume stage empties it.
+  const bool recordHere = IsInstallRecord(DestinationDir);
   for (const std::string& name : FixedDestinationNames()) {
     const std::string path = JoinPath(DestinationDir, name);
-    if (!Holds(judged, path) && FileExists(path) && !DeletionPending(path) &&
+    const bool stoppedRunsArchive = recordHere && UpperCase(name) == UpperCase(SetupConfig.ArchiveName);
+    if (!Holds(judged, path) && FileExists(path) && !DeletionPending(path) && !stoppedRunsArchive &&
         !FileIsRecordedMainExecutable(DestinationDir, path)) {
       judged.push_back(path);
       foreign.push_back(path);

@@ -22,7 +22,9 @@
 // run that was stopped after it put the program in place), it waits to be
 // deleted at the next start
 // of Windows (DeletionPending: it goes then anyway, as what a removal whose
-// files were in use left), or, for the record, it is a record of this
-// installer (IsInstallRecord). The catalogued names are FileCatalog's, as
+// files were in use left), for the archive (ArchiveName), the folder holds a
+// record of this installer (a run stopped while it joined the volumes left
+// both), or, for the record, it is a record of this installer
+// (IsInstallRecord). The catalogued names are FileCatalog's, as
 // start-up read it.
 std::vector<std::string> ForeignFilesInDestination();

@@ -197,6 +197,8 @@ TEST_F(MkdistTest, BuildsFiveDisksThatTheInstallersReaderAndDecoderAccept) {
   }
   ReleaseCatalog();
   EXPECT_EQ(found.fileCrcs, crcs);
+  // The summary that mkdist prints after building names the same table.
+  EXPECT_EQ(summary.fileCrcs, crcs);
   EXPECT_EQ(found.block.volumeCount, 5u);
   EXPECT_EQ(found.block.archiveSize, summary.archiveSize);
   EXPECT_EQ(found.block.unpackedSize, summary.total);

@@ -9,7 +9,9 @@
 // back as they were), and run a second time; an older installation's removal beside a
 // newer one; a removal killed midway, run again and restarted; the user's
 // edited, foreign, look-alike and read-only files; another program's files
-// the installation kept; an upgrade's stand-in waiting for the restart.
+// the installation kept; an upgrade's stand-in waiting for the restart; an
+// installation from disks killed at a disk prompt and while it split the
+// files, then run to the end and removed.
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/machine_snapshot.h"
 
@@ -443,3 +445,64 @@ TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingM
 }
 
 }  // namespace
+
+// An installation from disks stopped twice: killed at the prompt for the
+// second disk (it leaves the archive joined so far and its record), then
+// run again, which takes that archive for its own and asks nothing about
+// it, and killed while it splits the files; then run to the end, Windows
+// started again, and removed by the entry's command. After the next start
+// the machine is as before: nothing of the stopped runs is left, nothing
+// is kept as another program's file.
+class KilledInstallationWine : public UninstallWineBase {
+ protected:
+  // The disks 2 to 5 of the demo, each inserted while its prompt is shown.
+  static std::string InsertDisks() {
+    std::string script;
+    for (int disk = 2; disk <= 5; ++disk) {
+      const std::string n = std::to_string(disk);
+      script += "wait \"Quelmar!\" 120000\n"
+                "copy ${DISKS}\\DISK" + n + "\\Quelmr.00" + n + " ${SRC}\\Quelmr.00" + n + "\n"
+                "box \"Quelmar!\" IDOK \"Please Insert Disk number " + n + "\"\n";
+    }
+    return script;
+  }
+};
+
+TEST_F(KilledInstallationWine, AtADiskPromptAndWhileSplittingThenRunToTheEndAndRemoved) {
+  StageInstaller(Layout::Disks);
+  KeepSystemUp();
+  const Snapshot before = Take();
+
+  const DriverRun atPrompt = Drive(ToTheCopying("", false) +
+                                   "wait \"Quelmar!\" 120000\n"
+                                   "kill\n");
+  ASSERT_EQ(atPrompt.exitCode, 0) << atPrompt.Transcript();
+  EXPECT_TRUE(ReadFile(Dest + "\\QUELMAR._BV").has_value()) << "the archive joined so far stays";
+
+  WriteInPrefix("C:\\QMTEST\\LIKE.LIB", ReadAll(DemoProductDir() / "QUELMAR.LIB"));
+  const DriverRun splitting = Drive(ToTheCopying("", false) + InsertDisks() +
+                                    "waitfile '" + Dest + "\\~QM*' 1000000 C:\\QMTEST\\LIKE.LIB 600000\n"
+                                    "kill\n");
+  ASSERT_EQ(splitting.exitCode, 0) << splitting.Transcript();
+  for (const std::string& line : splitting.lines) {
+    EXPECT_EQ(line.find("another program"), std::string::npos) << line;
+  }
+
+  // The volumes are in the installer's folder now: no disk is asked for.
+  Install();
+  RestartSystem();
+  for (const auto& entry : fs::directory_iterator(HostPath(Dest))) {
+    const std::string name = Upper(entry.path().filename().string());
+    EXPECT_NE(name.rfind("~QM", 0), 0u) << name << ": a stopped run's temporary";
+    EXPECT_EQ(name.find(".KEPT"), std::string::npos) << name << ": kept as another program's";
+  }
+  ExpectDemoProductInstalled(Dest);
+  const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
+  ASSERT_TRUE(command.has_value()) << "no uninstall entry";
+  const std::string final = Uninstall(*command, false);
+  EXPECT_NE(final.find(KeptText), std::string::npos) << final;
+  RestartSystem();
+  std::vector<std::string> stay = KeptFiles;
+  for (int disk = 2; disk <= 5; ++disk) stay.push_back("qmsetup/quelmr.00" + std::to_string(disk));
+  ExpectSame(before, Take(), stay);
+}

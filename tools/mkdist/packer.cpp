@@ -1090,6 +1090,7 @@ Summary Build(const BuildOptions& options) {
   ProductStream input(std::move(parts), "the archive does not decode to its input");
   DecodeVolumes(made, written, [&input](uint64_t, const uint8_t* data, size_t size) { input.Compare(data, size); });
   summary.block = written.block;
+  summary.fileCrcs = written.fileCrcs;
   summary.installerSize = written.installerSize;
   summary.payload = written.payload;
 
