@@ -693,12 +693,6 @@ class SmallWindowsDrive {
 
 // Every file of the Windows folder but its big system folders, and of the
 // driver folder, with its bytes (names relative to C:\windows, lower-cased).
-// text with the letters A-Z made a-z, as WindowsFiles names files.
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::map<std::string, std::string> WindowsFiles(const fs::path& windows) {
   std::map<std::string, std::string> files;
   for (auto it = fs::recursive_directory_iterator(windows); it != fs::recursive_directory_iterator(); ++it) {
