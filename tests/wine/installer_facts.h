@@ -24,11 +24,15 @@ inline std::string Escaped(const std::string& text) {
 // The caption of the question whether to leave the installer.
 const std::string ExitCaption = "Exit " + ProductName;
 // The default destination's folder as the destination dialog shows it (upper
-// case), the destination offered in a prefix whose Program Files folder is
-// C:\Program Files, and the same folder in the root of drive C: (the
+// case); the destination offered where the Program Files folder is
+// `programFiles` (both folders joined, as the dialog shows them) and where it
+// is C:\Program Files; and the same folder in the root of drive C: (the
 // destination most scenarios type: short, without blanks).
 const std::string DestinationFolder = Upper(QM_DefaultDestinationFolder);
-const std::string OfferedDestination = "C:\\PROGRAM FILES\\" + DestinationFolder;
+inline std::string DestinationUnder(const std::string& programFiles) {
+  return Upper(programFiles + "\\" + QM_DefaultDestinationFolder);
+}
+const std::string OfferedDestination = DestinationUnder("C:\\Program Files");
 const std::string RootDestination = "C:\\" + DestinationFolder;
 // The file name of archive volume k of the demo distribution: the first
 // volume's name, with the extension .00<k> from the second on.

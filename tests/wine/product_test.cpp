@@ -173,7 +173,7 @@ class ProductWine : public WineTest {
 // (SysWOW64), and the shell still goes to the view Windows reads at logon.
 TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   const bool wow64 = InstallerUnderWow64();
-  const std::string Dest = wow64 ? "C:\\PROGRAM FILES (X86)\\" + DestinationFolder : ::Dest;
+  const std::string Dest = wow64 ? DestinationUnder("C:\\Program Files (x86)") : ::Dest;
   const std::string UninstallKey = wow64 ? installer::Wow64UninstallKey : installer::UninstallKey;
   const std::string Driver = wow64 ? "C:\\windows\\syswow64\\drivers\\" QM_DriverName : ::Driver;
   StageInstaller(Layout::Disks);

@@ -178,8 +178,8 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   const std::string programFiles =
       RegQuery("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir").value_or("C:\\Program Files");
   // The destination entry shows what it holds in capitals.
-  const std::string dest = Upper(programFiles + "\\" + QM_DefaultDestinationFolder);
-  const std::string group = programs + "\\" + QM_MakerFolder + "\\" + QM_ShortcutName;
+  const std::string dest = DestinationUnder(programFiles);
+  const std::string group = GroupFolder(programs);
 
   const DriverRun install = Drive("timeout 60000\n"
                                   "start ${SETUP}\n"
@@ -206,7 +206,7 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
             std::optional<std::string>(ReadAll(SampleProductDir() / QM_RegistryScriptName)));
 
   // The group and its shortcut to the main executable.
-  const std::string shortcut = group + "\\" + QM_ShortcutName + ".lnk";
+  const std::string shortcut = ShortcutFile(programs);
   ASSERT_TRUE(ReadFile(shortcut).has_value()) << shortcut << " is missing";
   const std::string lnkcheck = StageTool("lnkcheck.exe");
   const CommandResult link = Wine({lnkcheck, "link", shortcut});
