@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
@@ -104,8 +105,8 @@ shot ${WORK}\browser.bmp
 click "Select Directory Location" 104
 gone "Select Directory Location"
 click "Destination Directory" 2
-box "Exit Quelmar!" IDYES
-box "Quelmar!" IDOK
+box ")" + installer::ExitCaption + R"(" IDYES
+box ")" + installer::ProductName + R"(" IDOK
 waitexit 20000 2
 )");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
@@ -140,8 +141,8 @@ waitexit 20000 2
   if (screen.dpi > 96) EXPECT_GT(Count(*shot, 420, px(25), px(440), px(80), Yellowish), 0) << "the title is as small as at 96 DPI";
 
   // The logo drawn for the DPI, pixel for pixel, at the bottom centre.
-  const char* logoFile = screen.dpi < 120 ? "logo.bmp" : screen.dpi < 168 ? "logo150.bmp" : "logo200.bmp";
-  const std::optional<Picture> logo = ReadBmp(fs::path(QM_WINE_SOURCE_DIR) / ".." / ".." / "resources" / logoFile);
+  const char* logoFile = screen.dpi < 120 ? QM_LogoBitmapFile : screen.dpi < 168 ? QM_LogoBitmap150File : QM_LogoBitmap200File;
+  const std::optional<Picture> logo = ReadBmp(logoFile);
   ASSERT_TRUE(logo);
   ASSERT_EQ(logo->width, px(204));
   ASSERT_EQ(logo->height, px(66));
@@ -196,13 +197,13 @@ TEST_F(MeterWine, At192DpiItIsDrawnAtTheDisplaysScale) {
   const DriverRun run = Drive(R"(timeout 30000
 start C:\QMTEST\metershot.exe
 start ${SETUP}
-settext "Destination Directory" 104 "C:\QUELMAR"
+settext "Destination Directory" 104 ")" + installer::RootDestination + R"("
 click "Destination Directory" 1
 click "License Agreement" 1
 wait "Program Group" 600000
 click "Program Group" 2
 click "Windows Interface" 2
-box "Quelmar!" IDNO
+box ")" + installer::ProductName + R"(" IDNO
 waitexit 30000 0
 )");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();

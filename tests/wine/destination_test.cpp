@@ -2,9 +2,15 @@
 // from Wine's registry, the silent refusal, Browse with the joined path (in
 // the Windows folder, which OK then refuses), the directory chain made on
 // OK, and the Windows folder typed as the destination.
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
+
+using installer::DestinationFolder;
+using installer::ExitCaption;
+using installer::OfferedDestination;
+using installer::ProductName;
 
 const char* const Main = "Destination Directory";
 const char* const Browser = "Select Directory Location";
@@ -12,31 +18,32 @@ const char* const Browser = "Select Directory Location";
 // Ends a run that is still at MAIN or LICENSE: Cancel or Exit, Yes, and the
 // termination message.
 std::string Leave(const std::string& caption) {
-  return "click \"" + caption + "\" 2\nbox \"Exit Quelmar!\" IDYES\nbox \"Quelmar!\" IDOK\nwaitexit 20000 2\n";
+  return "click \"" + caption + "\" 2\nbox \"" + ExitCaption + "\" IDYES\nbox \"" + ProductName +
+         "\" IDOK\nwaitexit 20000 2\n";
 }
 
 const WineScenario Runs[] = {
     {
         "ProposesProgramFilesFromTheRegistry",
-        "start ${SETUP}\ntext \"Destination Directory\" 104 \"C:\\PROGRAM FILES\\QUELMAR\"\n" + Leave(Main),
-        {"text 'Destination Directory' 104 'C:\\PROGRAM FILES\\QUELMAR'", "exit 2"},
+        "start ${SETUP}\ntext \"Destination Directory\" 104 \"" + OfferedDestination + "\"\n" + Leave(Main),
+        {"text 'Destination Directory' 104 '" + OfferedDestination + "'", "exit 2"},
         {},
     },
     {
         "RefusesABadlyFormedEntryWithoutAWord",
         R"(start ${SETUP}
-settext "Destination Directory" 104 "QUELMAR"
+settext "Destination Directory" 104 ")" + DestinationFolder + R"("
 click "Destination Directory" 1
 sleep 1000
 wait "Destination Directory"
-text "Destination Directory" 104 "QUELMAR"
+text "Destination Directory" 104 ")" + DestinationFolder + R"("
 settext "Destination Directory" 104 "1:\X"
 click "Destination Directory" 1
 sleep 1000
 text "Destination Directory" 104 "1:\X"
 )" + Leave(Main),
-        {"click 'Destination Directory' 1", "text 'Destination Directory' 104 'QUELMAR'",
-         "text 'Destination Directory' 104 '1:\\X'", "box 'Exit Quelmar!' *", "exit 2"},
+        {"click 'Destination Directory' 1", "text 'Destination Directory' 104 '" + DestinationFolder + "'",
+         "text 'Destination Directory' 104 '1:\\X'", "box '" + ExitCaption + "' *", "exit 2"},
         {},
     },
     {
@@ -50,20 +57,21 @@ dblclick "Select Directory Location" 101 "system32"
 dblclick "Select Directory Location" 101 "windows"
 click "Select Directory Location" 103
 gone "Select Directory Location"
-text "Destination Directory" 104 "C:\WINDOWS\QUELMAR"
+text "Destination Directory" 104 "C:\WINDOWS\)" + DestinationFolder + R"("
 click "Destination Directory" 106
 wait "Select Directory Location"
 dblclick "Select Directory Location" 101 'C:\'
 click "Select Directory Location" 104
 gone "Select Directory Location"
-text "Destination Directory" 104 "C:\WINDOWS\QUELMAR"
+text "Destination Directory" 104 "C:\WINDOWS\)" + DestinationFolder + R"("
 click "Destination Directory" 1
-box "Quelmar!" IDOK
+box ")" + ProductName + R"(" IDOK
 )" + Leave(Main),
         {"dblclick 'Select Directory Location' 101 'windows'", "click 'Select Directory Location' 103",
-         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'", "click 'Select Directory Location' 104",
-         "text 'Destination Directory' 104 'C:\\WINDOWS\\QUELMAR'",
-         "box 'Quelmar!' 'The destination directory is a folder of Windows.*", "exit 2"},
+         "text 'Destination Directory' 104 'C:\\WINDOWS\\" + DestinationFolder + "'",
+         "click 'Select Directory Location' 104",
+         "text 'Destination Directory' 104 'C:\\WINDOWS\\" + DestinationFolder + "'",
+         "box '" + ProductName + "' 'The destination directory is a folder of Windows.*", "exit 2"},
         {},
     },
 };
@@ -80,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Main, DestinationWine, ::testing::ValuesIn(Runs), Scena
 class DestinationWineTest : public WineTest {};
 
 TEST_F(DestinationWineTest, ProposesTheRememberedDirectory) {
-  ASSERT_EQ(Wine({"reg", "add", "HKCU\\Software\\Brevanto\\Quelmar", "/v", "RegDir", "/d", "C:\\Apps\\Tools\\", "/f"})
+  ASSERT_EQ(Wine({"reg", "add", installer::DestinationKey, "/v", "RegDir", "/d", "C:\\Apps\\Tools\\", "/f"})
                 .exitCode,
             0);
   StageInstaller();
@@ -91,7 +99,7 @@ TEST_F(DestinationWineTest, ProposesTheRememberedDirectory) {
 TEST_F(DestinationWineTest, OkCreatesTheWholeDirectoryChain) {
   StageInstaller();
   const DriverRun run = Drive(R"(start ${SETUP}
-settext "Destination Directory" 104 "C:\Brevanto\Quelmar\Test"
+settext "Destination Directory" 104 "C:\Apps\Made\Here"
 click "Destination Directory" 1
 wait "License Agreement"
 kill
@@ -100,7 +108,7 @@ kill
   // The entry upper-cases what was typed, so the folders are made in capitals.
   // (The installer is killed at the licence: a run that is left takes back
   // the folders it made.)
-  EXPECT_TRUE(fs::is_directory(prefix_ / "drive_c" / "BREVANTO" / "QUELMAR" / "TEST"));
+  EXPECT_TRUE(fs::is_directory(prefix_ / "drive_c" / "APPS" / "MADE" / "HERE"));
 }
 
 // The Windows folder, and a folder below the system folder, typed as the
@@ -109,22 +117,23 @@ kill
 TEST_F(DestinationWineTest, TheWindowsFolderTypedAsTheDestinationIsRefusedAndNothingChanges) {
   StageInstaller();
   const auto before = FilesUnderC();
-  const std::string refused = "The destination directory is a folder of Windows.\\r\\n\\r\\nQuelmar! cannot be installed in ";
+  const std::string refused = "The destination directory is a folder of Windows.\\r\\n\\r\\n" + ProductName + " cannot be installed in ";
   const DriverRun run = Drive(R"(start ${SETUP}
 settext "Destination Directory" 104 "C:\WINDOWS"
 click "Destination Directory" 1
-box "Quelmar!" IDOK
+box ")" + ProductName + R"(" IDOK
 text "Destination Directory" 104 "C:\WINDOWS"
-settext "Destination Directory" 104 "C:\WINDOWS\SYSTEM32\QUELMAR"
+settext "Destination Directory" 104 "C:\WINDOWS\SYSTEM32\)" + DestinationFolder + R"("
 click "Destination Directory" 1
-box "Quelmar!" IDOK
-text "Destination Directory" 104 "C:\WINDOWS\SYSTEM32\QUELMAR"
+box ")" + ProductName + R"(" IDOK
+text "Destination Directory" 104 "C:\WINDOWS\SYSTEM32\)" + DestinationFolder + R"("
 )" + Leave(Main));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' '" + refused + "C:\\windows or in any folder inside it, *",
+  EXPECT_TRUE(SawInOrder(run, {"box '" + ProductName + "' '" + refused + "C:\\windows or in any folder inside it, *",
                                "text 'Destination Directory' 104 'C:\\WINDOWS'",
-                               "box 'Quelmar!' '" + refused + "C:\\windows\\system32 or in any folder inside it, *",
-                               "box 'Exit Quelmar!' *", "exit 2"}));
+                               "box '" + ProductName + "' '" + refused +
+                                   "C:\\windows\\system32 or in any folder inside it, *",
+                               "box '" + ExitCaption + "' *", "exit 2"}));
   EXPECT_EQ(FilesUnderC(), before);
 }
 

@@ -18,22 +18,25 @@
 
 namespace {
 
-const std::string Dest = "C:\\QUELMAR";
+using installer::ProductName;
+using installer::VolumeName;
+
+const std::string Dest = installer::RootDestination;
 
 const std::string& LastStages = installer::DeclineGroupAndOptionsToTheEnd;
 
 // Disk n goes in while its prompt is shown, then OK.
 std::string InsertDisk(int n) {
   const std::string k = std::to_string(n);
-  return "wait \"Quelmar!\"\n"
-         "copy ${DISKS}\\DISK" + k + "\\Quelmr.00" + k + " ${SRC}\\Quelmr.00" + k + "\n"
-         "box \"Quelmar!\" IDOK \"Please Insert Disk number " + k + "\"\n";
+  return "wait \"" + ProductName + "\"\n"
+         "copy ${DISKS}\\DISK" + k + "\\" + VolumeName(n) + " ${SRC}\\" + VolumeName(n) + "\n"
+         "box \"" + ProductName + "\" IDOK \"Please Insert Disk number " + k + "\"\n";
 }
 
 // The question for a damaged disk, as the driver prints and compares it.
 std::string DamagedDisk(int n) {
   const std::string k = std::to_string(n);
-  return "Disk number " + k + " is damaged: the file Quelmr.00" + k +
+  return "Disk number " + k + " is damaged: the file " + VolumeName(n) +
          " on it is not the one this Setup program was made with.\\r\\n\\r\\nInsert disk number " + k +
          " again and press Yes to read it again, or press No to stop the installation.";
 }
@@ -62,13 +65,13 @@ class DistributionWine : public WineTest {
     const CommandResult first =
         RunCommand({QM_MKDIST, "--disks", "1", setup.string(), DemoProductDir().string(), one.string()}, {}, 600);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const uint64_t archive = fs::file_size(one / "disk1" / "Quelmr.001");
+    const uint64_t archive = fs::file_size(one / "disk1" / VolumeName(1));
     const std::string third = std::to_string(archive / 3 + 1);
     const CommandResult made = RunCommand({QM_MKDIST, "--volume-size", third, setup.string(),
                                            DemoProductDir().string(), dist_.string()},
                                           {}, 600);
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    ASSERT_TRUE(fs::exists(dist_ / "disk3" / "Quelmr.003"));
+    ASSERT_TRUE(fs::exists(dist_ / "disk3" / VolumeName(3)));
     ASSERT_FALSE(fs::exists(dist_ / "disk4"));
   }
 
@@ -83,7 +86,7 @@ class DistributionWine : public WineTest {
     for (int k = 2; k <= 3; ++k) {
       const fs::path disk = HostPath("C:\\QMDISKS\\DISK" + std::to_string(k));
       fs::create_directories(disk);
-      const std::string name = "Quelmr.00" + std::to_string(k);
+      const std::string name = VolumeName(k);
       fs::copy_file(dist_ / ("disk" + std::to_string(k)) / name, disk / name, fs::copy_options::overwrite_existing);
     }
   }
@@ -108,9 +111,7 @@ class DistributionWine : public WineTest {
   fs::path dist_;
 };
 
-const char* const DamagedInstaller =
-    "The Quelmar! Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy of the installation "
-    "disks.";
+const std::string& DamagedInstaller = installer::DamagedInstallerText;
 
 // A way a SETUP.EXE of the demo product (10 catalogued files) is damaged.
 struct DamagedSetup {
@@ -144,9 +145,9 @@ TEST_P(DamagedSetupWine, IsRefusedWithTheDamagedBoxAndLeavesEverythingAsItWas) {
   GetParam().damage(bytes);
   std::ofstream(staged, std::ios::binary | std::ios::trunc) << bytes;
   const std::map<std::string, std::string> before = Snapshot();
-  const DriverRun run = Drive(std::string("timeout 60000\nstart ${SETUP}\n") + "box \"Quelmar!\" IDOK \"" +
-                              DamagedInstaller + "\"\n" +
-                              "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
+  const DriverRun run = Drive(std::string("timeout 60000\nstart ${SETUP}\n") + "box \"" + ProductName + "\" IDOK \"" +
+                              DamagedInstaller + "\"\n" + "box \"" + ProductName + "\" IDOK \"" + QM_MsgTerminated +
+                              "\"\n"
                               "waitexit 30000 1\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   for (const std::string& line : run.lines) {
@@ -173,36 +174,36 @@ TEST_F(DistributionWine, ThreeVolumesMadeWithVolumeSizeInstallWithAPromptForEach
   StageDistribution();
   const DriverRun run = Drive(EnterDestinationAndAgree(Dest) + InsertDisk(2) + InsertDisk(3) + LastStages);
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
-                               "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK",
+  EXPECT_TRUE(SawInOrder(run, {"box '" + ProductName + "' 'Please Insert Disk number 2' -> IDOK",
+                               "box '" + ProductName + "' 'Please Insert Disk number 3' -> IDOK",
                                "wait 'Program Group' -> shown [#32770]", "exit 0"}));
   for (const std::string& line : run.lines) {
     EXPECT_EQ(line.find("Please Insert Disk number 4"), std::string::npos) << line;
   }
   ExpectDemoProductInstalled(Dest);
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted after the extraction";
+  EXPECT_FALSE(ReadFile(Dest + "\\" QM_ArchiveName)) << "the archive is deleted after the extraction";
 }
 
 TEST_F(DistributionWine, ADamagedVolumeIsNamedByItsDiskAndAGoodCopyLetsTheInstallationFinish) {
   PackIntoThreeVolumes();
   StageDistribution();
   // Disk 2 goes in with one byte changed; the good copy waits beside it.
-  const fs::path waiting = HostPath("C:\\QMDISKS\\DISK2\\Quelmr.002");
+  const fs::path waiting = HostPath("C:\\QMDISKS\\DISK2\\" + VolumeName(2));
   fs::copy_file(waiting, HostPath("C:\\QMDISKS\\GOOD.002"));
   std::string bytes = ReadAll(waiting);
   bytes[bytes.size() / 2] ^= 0x10;
   std::ofstream(waiting, std::ios::binary | std::ios::trunc) << bytes;
 
   const DriverRun run = Drive(EnterDestinationAndAgree(Dest) + InsertDisk(2) +
-                              "wait \"Quelmar!\"\n"
-                              "copy ${DISKS}\\GOOD.002 ${SRC}\\Quelmr.002\n"
-                              "box \"Quelmar!\" IDYES \"" + DamagedDisk(2) + "\"\n" +
+                              "wait \"" + ProductName + "\"\n"
+                              "copy ${DISKS}\\GOOD.002 ${SRC}\\" + VolumeName(2) + "\n"
+                              "box \"" + ProductName + "\" IDYES \"" + DamagedDisk(2) + "\"\n" +
                               InsertDisk(3) + LastStages);
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
-                               "owner of 'Quelmar!': none",
-                               "box 'Quelmar!' '" + DamagedDisk(2) + "' -> IDYES",
-                               "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK", "exit 0"}));
+  EXPECT_TRUE(SawInOrder(run, {"box '" + ProductName + "' 'Please Insert Disk number 2' -> IDOK",
+                               "owner of '" + ProductName + "': none",
+                               "box '" + ProductName + "' '" + DamagedDisk(2) + "' -> IDYES",
+                               "box '" + ProductName + "' 'Please Insert Disk number 3' -> IDOK", "exit 0"}));
   ExpectDemoProductInstalled(Dest);
 }
 

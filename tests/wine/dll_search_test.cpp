@@ -13,8 +13,9 @@
 
 namespace {
 
-const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string Dest = installer::OfferedDestination;
 const std::string MarkFolder = "C:\\QMPLANTED";
+using installer::ProductName;
 using installer::ShellFoldersKey;
 using installer::UninstallKey;
 using installer::WinlogonKey;
@@ -60,8 +61,8 @@ wait "Windows Interface"
 check "Windows Interface" 103
 check "Windows Interface" 104
 click "Windows Interface" 1
-box "Quelmar!" IDNO
-box "Quelmar!" IDNO "Do you wish to run Quelmar!?"
+box ")" + ProductName + R"(" IDNO
+box ")" + ProductName + R"(" IDNO ")" + installer::RunText + R"("
 waitexit 30000 0
 )";
 }
@@ -99,16 +100,17 @@ TEST_F(DllSearchWine, NoLibraryPlantedBesideTheInstallerIsLoadedThroughAWholeIns
   for (const auto& [mark, text] : Marks()) ADD_FAILURE() << "loaded: " << mark << "\n" << text;
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"click 'Select Directory Location' 104", "click 'Program Group' 1",
-                               "click 'Windows Interface' 1", "box 'Quelmar!' 'Quelmar! had been successfully*",
-                               "box 'Quelmar!' 'Do you wish to run Quelmar!?' -> IDNO", "exit 0"}));
+                               "click 'Windows Interface' 1",
+                               "box '" + ProductName + "' '" + ProductName + " had been successfully*",
+                               "box '" + ProductName + "' '" + installer::RunText + "' -> IDNO", "exit 0"}));
 
   // The installation ended as it does without the planted files.
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == ReadAll(DemoProductDir() / "Quelmr.Exe"));
-  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
-  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
-  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"");
+  EXPECT_TRUE(ReadFile(Dest + "\\" QM_MainExeName) == ReadAll(DemoProductDir() / QM_MainExeName));
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\" QM_TaskManagerName "\"");
+  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), ProductName);
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\" QM_ShellProgramName "\"");
   const std::string programs = RegQuery(ShellFoldersKey, "Programs").value_or("");
-  EXPECT_TRUE(ReadFile(programs + "\\Brevanto\\Quelmar!\\Quelmar!.LNK")) << "no shortcut in " << programs;
+  EXPECT_TRUE(ReadFile(installer::ShortcutFile(programs))) << "no shortcut in " << programs;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // user's desktop environment (Wine's menu builder stays off).
 #include <cstdlib>
 
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
@@ -31,13 +32,13 @@ TEST_F(HomeWine, AnInstallationWithItsShortcutWritesNoMenuEntryIntoTheUsersHome)
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   StageInstaller();
   const DriverRun run = Drive(R"(start ${SETUP}
-settext "Destination Directory" 104 "C:\QUELMAR"
+settext "Destination Directory" 104 ")" + installer::RootDestination + R"("
 click "Destination Directory" 1
 click "License Agreement" 1
 wait "Program Group" 180000
 click "Program Group" 1
 click "Windows Interface" 1
-box "Quelmar!" IDNO
+box ")" + installer::ProductName + R"(" IDNO
 waitexit 20000 0
 )");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();

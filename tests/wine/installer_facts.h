@@ -1,17 +1,53 @@
 // What the Wine scenarios look for after an installation: the registry keys
-// the installer writes (as `reg query` names them), the texts of its final
-// prompts and of the uninstaller's (escaped as the driver's scripts write
-// them), and the driver's steps that decline or take the program group and
-// the desktop options.
+// the installer writes (as `reg query` names them), the folders and captions
+// the installer shows, the texts of its final prompts and of the
+// uninstaller's (escaped as the driver's scripts write them), and the
+// driver's steps that decline or take the program group and the desktop
+// options. Every product name comes from the description (qm_product.h).
 #pragma once
 
 #include <string>
 
 #include "qm_product.h"
+#include "wine_harness.h"
 
 namespace installer {
 
 const std::string ProductName = QM_ProductName;
+// A text of the description with its line ends written as the driver prints
+// and compares them ("\\r", "\\n").
+inline std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+// The caption of the question whether to leave the installer.
+const std::string ExitCaption = "Exit " + ProductName;
+// The default destination's folder as the destination dialog shows it (upper
+// case), the destination offered in a prefix whose Program Files folder is
+// C:\Program Files, and the same folder in the root of drive C: (the
+// destination most scenarios type: short, without blanks).
+const std::string DestinationFolder = Upper(QM_DefaultDestinationFolder);
+const std::string OfferedDestination = "C:\\PROGRAM FILES\\" + DestinationFolder;
+const std::string RootDestination = "C:\\" + DestinationFolder;
+// The file name of archive volume k of the demo distribution: the first
+// volume's name, with the extension .00<k> from the second on.
+inline std::string VolumeName(int k) {
+  fs::path name(QM_FirstVolumeName);
+  if (k > 1) name.replace_extension(".00" + std::to_string(k));
+  return name.string();
+}
+// The name under which a product file `name` in use waits beside itself for
+// the restart: its extension made .$$$.
+inline std::string WaitingName(const std::string& name) { return fs::path(name).replace_extension(".$$$").string(); }
+// The program group folder inside the Start menu's Programs folder
+// `programs`, and the product's shortcut in it.
+inline std::string GroupFolder(const std::string& programs) {
+  return programs + "\\" QM_MakerFolder "\\" QM_ShortcutName;
+}
+inline std::string ShortcutFile(const std::string& programs) {
+  return GroupFolder(programs) + "\\" QM_ShortcutName ".LNK";
+}
 const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" QM_ProductName;
 const std::string WinlogonKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 // The same keys as a 32-bit program on 64-bit Windows sees them.
@@ -27,6 +63,10 @@ const std::string RestartText = ProductName + " had been successfully installed\
                                 ProductName + " changes to take effect.\\r\\n\\r\\nReboot Windows?";
 const std::string RunText = "Do you wish to run " + ProductName + "?";
 const std::string ShortText = ProductName + " has been successfully installed.\\r\\n\\r\\nDo you wish to run " + ProductName + "?";
+// The box of an installer whose own file is damaged.
+const std::string DamagedInstallerText = "The " + ProductName +
+                                         " Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy "
+                                         "of the installation disks.";
 // The uninstaller's question before it removes anything, and its offer of a
 // restart at the end.
 const std::string RemovalConfirmText = "This will remove " + ProductName +

@@ -12,8 +12,12 @@
 
 namespace {
 
-const std::string Dest = "C:\\QUELMAR";
-const char* const WrongDisk = "This is not the appropriate disk.\\r\\nPlease insert the correct disk and Press Enter";
+using installer::ProductName;
+using installer::VolumeName;
+using installer::WaitingName;
+
+const std::string Dest = installer::RootDestination;
+const std::string WrongDisk = installer::Escaped(QM_MsgWrongDisk);
 
 const std::string& LastStages = installer::DeclineGroupAndOptions;
 
@@ -21,7 +25,7 @@ class LongStagesWine : public WineTest {
  protected:
   void SetUp() override {
     WineTest::SetUp();
-    ASSERT_TRUE(fs::exists(DemoDistDir() / "disk5" / "Quelmr.005"))
+    ASSERT_TRUE(fs::exists(DemoDistDir() / "disk5" / VolumeName(5)))
         << "no 5-disk demo distribution in " << DemoDistDir() << ": build the demo-dist target";
     ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
   }
@@ -30,34 +34,34 @@ class LongStagesWine : public WineTest {
 TEST_F(LongStagesWine, FiveDisksWithAWrongDiskFirstInstallTheDemoProduct) {
   StageInstaller(Layout::Disks);
   std::string script = EnterDestinationAndAgree(Dest) +
-                       "box \"Quelmar!\" IDOK \"Please Insert Disk number 2\"\n"
+                       "box \"" + ProductName + "\" IDOK \"Please Insert Disk number 2\"\n"
                        "box \"\" IDOK \"" +
                        WrongDisk + "\"\n";
   for (int disk = 2; disk <= 5; ++disk) {
     const std::string n = std::to_string(disk);
     // The disk goes in while its prompt is shown, then OK.
-    script += "wait \"Quelmar!\"\n"
-              "copy ${DISKS}\\DISK" + n + "\\Quelmr.00" + n + " ${SRC}\\Quelmr.00" + n + "\n"
-              "box \"Quelmar!\" IDOK \"Please Insert Disk number " + n + "\"\n";
+    script += "wait \"" + ProductName + "\"\n"
+              "copy ${DISKS}\\DISK" + n + "\\" + VolumeName(disk) + " ${SRC}\\" + VolumeName(disk) + "\n"
+              "box \"" + ProductName + "\" IDOK \"Please Insert Disk number " + n + "\"\n";
   }
   script += LastStages;
   script += "waitexit 30000 0\n";
   const DriverRun run = Drive(script);
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {
-                                  "owner of 'Quelmar!': 'Please Stand By...' [#32770]",
-                                  "box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
+                                  "owner of '" + ProductName + "': 'Please Stand By...' [#32770]",
+                                  "box '" + ProductName + "' 'Please Insert Disk number 2' -> IDOK",
                                   "owner of '': 'Please Stand By...' [#32770]",
                                   std::string("box '' '") + WrongDisk + "' -> IDOK",
-                                  "box 'Quelmar!' 'Please Insert Disk number 2' -> IDOK",
-                                  "box 'Quelmar!' 'Please Insert Disk number 3' -> IDOK",
-                                  "box 'Quelmar!' 'Please Insert Disk number 4' -> IDOK",
-                                  "box 'Quelmar!' 'Please Insert Disk number 5' -> IDOK",
+                                  "box '" + ProductName + "' 'Please Insert Disk number 2' -> IDOK",
+                                  "box '" + ProductName + "' 'Please Insert Disk number 3' -> IDOK",
+                                  "box '" + ProductName + "' 'Please Insert Disk number 4' -> IDOK",
+                                  "box '" + ProductName + "' 'Please Insert Disk number 5' -> IDOK",
                                   "wait 'Program Group' -> shown [#32770]",
                                   "exit 0",
                               }));
   ExpectDemoProductInstalled(Dest);
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted after the extraction";
+  EXPECT_FALSE(ReadFile(Dest + "\\" QM_ArchiveName)) << "the archive is deleted after the extraction";
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n") << "nothing waits for a restart";
 }
 
@@ -70,13 +74,13 @@ TEST_F(LongStagesWine, CancelWhileDecodingLeavesNothingBehind) {
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("cancel-box "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("cancel-end "), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("box 'The Installation process has been terminated.'"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("box '" QM_MsgTerminated "'"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("exit 2"), std::string::npos) << "cancelled by the user: " << result.out;
   for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
     const std::string target = DemoTargetOf(entry.path().filename().string(), Dest);
     EXPECT_FALSE(ReadFile(target)) << target << " was split out after the Cancel";
   }
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted";
+  EXPECT_FALSE(ReadFile(Dest + "\\" QM_ArchiveName)) << "the archive is deleted";
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
 }
 
@@ -87,7 +91,8 @@ TEST_F(LongStagesWine, ReinstallWithAFileInUseIsCompletedAtTheNextStart) {
   ExpectDemoProductInstalled(Dest);
 
   // Mark the first installation's files, so that their replacement shows.
-  WriteInPrefix(Dest + "\\Quelmr.Exe", "the first installation's executable");
+  const std::string mainExe = QM_MainExeName;
+  WriteInPrefix(Dest + "\\" + mainExe, "the first installation's executable");
   WriteInPrefix(Dest + "\\QMHOOK.DLL", "the first installation's hook");
   WriteInPrefix(Dest + "\\DESKTOP.DTP", "the user's own desktop");
   const DriverRun second = Drive("hold " + Dest + "\\QMHOOK.DLL\n" + EnterDestinationAndAgree(Dest) + LastStages +
@@ -95,19 +100,21 @@ TEST_F(LongStagesWine, ReinstallWithAFileInUseIsCompletedAtTheNextStart) {
                                  "release " + Dest + "\\QMHOOK.DLL\n");
   ASSERT_EQ(second.exitCode, 0) << second.Transcript();
   const fs::path product = DemoProductDir();
-  EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the first installation's executable");
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == ReadAll(product / "Quelmr.Exe"));
+  EXPECT_EQ(ReadFile(Dest + "\\" + mainExe), "the first installation's executable");
+  EXPECT_TRUE(ReadFile(Dest + "\\" + WaitingName(mainExe)) == ReadAll(product / mainExe));
   EXPECT_EQ(ReadFile(Dest + "\\QMHOOK.DLL"), "the first installation's hook");
   EXPECT_TRUE(ReadFile(Dest + "\\QMHOOK.$$$") == ReadAll(product / "QMHOOK.DLL"));
   EXPECT_EQ(ReadFile(Dest + "\\DESKTOP.DTP"), "the user's own desktop") << "an existing .DTP is kept";
   const std::string list = Upper(ReadFile("C:\\windows\\WININIT.INI").value_or(""));
-  EXPECT_NE(list.find("C:\\QUELMAR\\QUELMR.EXE=C:\\QUELMAR\\QUELMR.$$$\r\n"), std::string::npos) << list;
-  EXPECT_NE(list.find("C:\\QUELMAR\\QMHOOK.DLL=C:\\QUELMAR\\QMHOOK.$$$\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find(Upper(Dest + "\\" + mainExe + "=" + Dest + "\\" + WaitingName(mainExe) + "\r\n")),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find(Dest + "\\QMHOOK.DLL=" + Dest + "\\QMHOOK.$$$\r\n"), std::string::npos) << list;
 
   const CommandResult restart = Wine({"wineboot", "--restart"}, 300);
   ASSERT_EQ(restart.exitCode, 0) << restart.err;
   ExpectDemoProductInstalled(Dest, {"DESKTOP.DTP"});
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$")) << "renamed onto Quelmr.Exe";
+  EXPECT_FALSE(ReadFile(Dest + "\\" + WaitingName(mainExe))) << "renamed onto the main executable";
   EXPECT_FALSE(ReadFile(Dest + "\\QMHOOK.$$$")) << "renamed onto QMHOOK.DLL";
 }
 

@@ -4,7 +4,7 @@
 //   metershot.exe      (no arguments: the driver's "start" passes none)
 //
 // Started before the installer. Waits for the copying dialog ("Please Stand
-// By..." with the label "Installing the Quelmar! files."), watches the bar
+// By..." with the label "Installing the <product> files."), watches the bar
 // inside its frame control (101) until it is partly red, and captures the
 // whole screen into shots\03-copying.bmp beside this program; then the same
 // for the uncompressing dialog into shots\04-uncompressing.bmp. The stages
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "qm_product.h"
 #include "screen_capture.h"
 
 namespace {
@@ -43,8 +44,8 @@ struct Stage {
 };
 
 const Stage Stages[] = {
-    {"Installing the Quelmar! files.", "03-copying.bmp", "copying", 0.92},
-    {"Uncompressing the Quelmar! files.", "04-uncompressing.bmp", "uncompressing", 0.6},
+    {"Installing the " QM_ProductName " files.", "03-copying.bmp", "copying", 0.92},
+    {"Uncompressing the " QM_ProductName " files.", "04-uncompressing.bmp", "uncompressing", 0.6},
 };
 
 std::string Folder() {

@@ -31,9 +31,9 @@ namespace {
 
 using namespace installer;
 
-const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string Dest = OfferedDestination;
 const std::string SystemTaskManager = "the system's own Task Manager";
-const std::string Driver = "C:\\windows\\system32\\drivers\\CTRLQM.SYS";
+const std::string Driver = "C:\\windows\\system32\\drivers\\" QM_DriverName;
 
 // "key=value" lines of one section of an INI text (names without regard to
 // case), as the system's profile reader sees them.
@@ -70,9 +70,9 @@ std::string InsertDisks() {
   std::string script;
   for (int disk = 2; disk <= 5; ++disk) {
     const std::string n = std::to_string(disk);
-    script += "wait \"Quelmar!\" 120000\n"
-              "copy ${DISKS}\\DISK" + n + "\\Quelmr.00" + n + " ${SRC}\\Quelmr.00" + n + "\n"
-              "box \"Quelmar!\" IDOK \"Please Insert Disk number " + n + "\"\n";
+    script += "wait \"" QM_ProductName "\" 120000\n"
+              "copy ${DISKS}\\DISK" + n + "\\" + VolumeName(disk) + " ${SRC}\\" + VolumeName(disk) + "\n"
+              "box \"" QM_ProductName "\" IDOK \"Please Insert Disk number " + n + "\"\n";
   }
   return script;
 }
@@ -82,11 +82,11 @@ class ProductWine : public WineTest {
   void SetUp() override {
     WineTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(fs::exists(DemoDistDir() / "disk5" / "Quelmr.005"))
+    ASSERT_TRUE(fs::exists(DemoDistDir() / "disk5" / VolumeName(5)))
         << "no 5-disk demo distribution in " << DemoDistDir() << ": build the demo-dist target";
     ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
     // The system's own Task Manager, which a Wine prefix lacks.
-    WriteInPrefix("C:\\windows\\TaskMan.Exe", SystemTaskManager);
+    WriteInPrefix("C:\\windows\\" QM_TaskManagerName, SystemTaskManager);
     lnkcheck_ = StageTool("lnkcheck.exe");
   }
 
@@ -99,8 +99,8 @@ class ProductWine : public WineTest {
   // without one, as installed), and no change or repair offered.
   void ExpectEntryDetails(const std::string& key, const std::string& dest) {
     EXPECT_EQ(RegQuery(key, "DisplayIcon"), dest + "\\UnInstal.Exe");
-    EXPECT_EQ(RegQuery(key, "DisplayVersion"), "1.0.0.0");
-    EXPECT_EQ(RegQuery(key, "Publisher"), "Brevanto Software");
+    EXPECT_EQ(RegQuery(key, "DisplayVersion"), QM_Version);
+    EXPECT_EQ(RegQuery(key, "Publisher"), QM_Publisher);
     EXPECT_EQ(RegQuery(key, "InstallLocation"), dest);
     EXPECT_EQ(RegQuery(key, "NoModify"), "0x1");
     EXPECT_EQ(RegQuery(key, "NoRepair"), "0x1");
@@ -119,6 +119,12 @@ class ProductWine : public WineTest {
     const CommandResult result = Wine({lnkcheck_, "short", path});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     return Trim(result.out);
+  }
+
+  // The rename list's line that puts the registry script's copy in `dest`
+  // in place of the Windows folder's script at the restart.
+  std::string ScriptRenameLine(const std::string& dest) {
+    return "C:\\windows\\" QM_RegistryScriptName "=" + ShortPath(dest + "\\" QM_RegistryScriptCopyName) + "\r\n";
   }
 
   // The shell link loaded back through IShellLinkA: path, workdir, show.
@@ -167,14 +173,14 @@ class ProductWine : public WineTest {
 // (SysWOW64), and the shell still goes to the view Windows reads at logon.
 TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   const bool wow64 = InstallerUnderWow64();
-  const std::string Dest = wow64 ? "C:\\PROGRAM FILES (X86)\\QUELMAR" : ::Dest;
+  const std::string Dest = wow64 ? "C:\\PROGRAM FILES (X86)\\" + DestinationFolder : ::Dest;
   const std::string UninstallKey = wow64 ? installer::Wow64UninstallKey : installer::UninstallKey;
-  const std::string Driver = wow64 ? "C:\\windows\\syswow64\\drivers\\CTRLQM.SYS" : ::Driver;
+  const std::string Driver = wow64 ? "C:\\windows\\syswow64\\drivers\\" QM_DriverName : ::Driver;
   StageInstaller(Layout::Disks);
   KeepSystemUp();
   const std::string programs = ProgramsFolder();
   ASSERT_NE(programs, "") << "the prefix has no Programs folder";
-  const std::string group = programs + "\\Brevanto\\Quelmar!";
+  const std::string group = GroupFolder(programs);
   const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
   const std::optional<std::string> wow64ShellBefore = RegQuery(Wow64WinlogonKey, "Shell");
   // A Wine prefix lacks the driver folder that 32-bit programs see on
@@ -182,21 +188,21 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
 
   const DriverRun run = Drive(FirstStages(Dest) + InsertDisks() + BothOptions(group, true));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Please Insert Disk number 5' -> IDOK",
+  EXPECT_TRUE(SawInOrder(run, {"box '" QM_ProductName "' 'Please Insert Disk number 5' -> IDOK",
                                "click 'Program Group' 1", "click 'Windows Interface' 1",
-                               "box 'Quelmar!' '" + std::string(RestartText) + "' -> IDNO",
-                               "box 'Quelmar!' '" + std::string(RunText) + "' -> IDYES", "exit 0"}));
+                               "box '" QM_ProductName "' '" + std::string(RestartText) + "' -> IDNO",
+                               "box '" QM_ProductName "' '" + std::string(RunText) + "' -> IDYES", "exit 0"}));
 
   // The product's files, the help file in the Windows Help folder included.
   ExpectDemoProductInstalled(Dest);
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmar._BV")) << "the archive is deleted";
+  EXPECT_FALSE(ReadFile(Dest + "\\" QM_ArchiveName)) << "the archive is deleted";
 
   // The uninstall entry and the shell, quoted for the blank in the path.
-  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
+  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), QM_ProductName);
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
   ExpectEntryDetails(UninstallKey, Dest);
   EXPECT_EQ(RegQuery(DestinationKey, "RegDir"), Dest) << "the next installation proposes the same folder";
-  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"") << "was " << winlogonBefore;
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\" QM_ShellProgramName "\"") << "was " << winlogonBefore;
   if (wow64) {
     EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Shell"), wow64ShellBefore) << "the shell went to the 32-bit view";
     EXPECT_EQ(RegQuery(installer::UninstallKey, "DisplayName"), std::nullopt) << "the entry went to the 64-bit view";
@@ -204,39 +210,38 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
 
   // The program group and the shortcut in it.
   EXPECT_EQ(RegQuery(GroupKey, "LNKDir"), group);
-  const auto link = LoadLink(group + "\\Quelmar!.LNK");
-  EXPECT_EQ(link.count("path") ? Upper(link.at("path")) : "", Upper(Dest + "\\Quelmr.Exe"));
+  const auto link = LoadLink(group + "\\" QM_ShortcutName ".LNK");
+  EXPECT_EQ(link.count("path") ? Upper(link.at("path")) : "", Upper(Dest + "\\" QM_MainExeName));
   EXPECT_EQ(link.count("workdir") ? Upper(link.at("workdir")) : "", Upper(Dest));
   EXPECT_EQ(link.count("show") ? link.at("show") : "", "1");
 
   // The NT driver, the Task Manager as Winlogon's Taskman value in the view
   // Windows reads (the Windows folder's file untouched), and the registry
   // script waiting for the restart.
-  EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS")) << Driver;
-  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
+  EXPECT_TRUE(ReadFile(Driver) == Product(QM_DriverName)) << Driver;
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\" QM_TaskManagerName "\"");
   if (wow64) EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Taskman"), std::nullopt) << "Taskman went to the 32-bit view";
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), std::nullopt);
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr1.Reg") == Product("Quelmr.Reg"));
-  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"),
-            "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), std::nullopt);
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
+  EXPECT_TRUE(ReadFile(Dest + "\\" QM_RegistryScriptCopyName) == Product(QM_RegistryScriptName));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + ScriptRenameLine(Dest));
 
   // The product ran, from the destination, with the destination as its folder.
   const auto record = AwaitProductRecord(Dest);
   ASSERT_TRUE(record.has_value()) << "the product did not start";
-  EXPECT_NE(record->find("program=" + Dest + "\\Quelmr.Exe\r\n"), std::string::npos) << *record;
+  EXPECT_NE(record->find("program=" + Dest + "\\" QM_MainExeName "\r\n"), std::string::npos) << *record;
   EXPECT_NE(record->find("cwd=" + Dest + "\r\n"), std::string::npos) << *record;
 
   // At the next start the registry script takes its place in the Windows folder.
   RestartSystem();
-  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr1.Reg"));
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_RegistryScriptName) == Product(QM_RegistryScriptName));
+  EXPECT_FALSE(ReadFile(Dest + "\\" QM_RegistryScriptCopyName));
 }
 
 TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWhatItMustKeep) {
   StageInstaller(Layout::AllVolumes);
   KeepSystemUp();
-  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const std::string group = GroupFolder(ProgramsFolder());
   const DriverRun first = Drive(FirstStages() + BothOptions(group, true));
   ASSERT_EQ(first.exitCode, 0) << first.Transcript();
   RestartSystem();
@@ -244,33 +249,36 @@ TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWha
   // Marks of the first installation, so that what is kept and what is
   // replaced shows.
   WriteInPrefix(Driver, "the driver the first installation put there");
-  WriteInPrefix("C:\\windows\\TaskMan.Exe", "changed since the first installation");
-  WriteInPrefix(Dest + "\\Quelmr.Exe", "the first installation's executable");
-  WriteInPrefix(Dest + "\\Quelmr1.Reg", "a registry script copy left behind");
+  WriteInPrefix("C:\\windows\\" QM_TaskManagerName, "changed since the first installation");
+  WriteInPrefix(Dest + "\\" QM_MainExeName, "the first installation's executable");
+  WriteInPrefix(Dest + "\\" QM_RegistryScriptCopyName, "a registry script copy left behind");
 
   // The run prompt is declined: the old executable is no longer a program.
   const DriverRun second = Drive(FirstStages() + BothOptions(group, false));
   ASSERT_EQ(second.exitCode, 0) << second.Transcript();
   // The new executable waits beside the old one, which was started.
-  EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the first installation's executable");
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.$$$") == Product("Quelmr.Exe"));
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), std::nullopt) << "the NT family keeps no backup";
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), "changed since the first installation") << "not the NT family's";
-  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
-  EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS")) << "a driver that is not the product's is replaced";
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr1.Reg") == Product("Quelmr.Reg")) << "this run's script";
-  const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$$$") + "\r\n";
-  const std::string scriptLine = "C:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n";
+  EXPECT_EQ(ReadFile(Dest + "\\" QM_MainExeName), "the first installation's executable");
+  EXPECT_TRUE(ReadFile(Dest + "\\" + WaitingName(QM_MainExeName)) == Product(QM_MainExeName));
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), std::nullopt) << "the NT family keeps no backup";
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), "changed since the first installation")
+      << "not the NT family's";
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\" QM_TaskManagerName "\"");
+  EXPECT_TRUE(ReadFile(Driver) == Product(QM_DriverName)) << "a driver that is not the product's is replaced";
+  EXPECT_TRUE(ReadFile(Dest + "\\" QM_RegistryScriptCopyName) == Product(QM_RegistryScriptName)) << "this run's script";
+  const std::string exeLine =
+      ShortPath(Dest + "\\" QM_MainExeName) + "=" + ShortPath(Dest + "\\" + WaitingName(QM_MainExeName)) + "\r\n";
+  const std::string scriptLine = ScriptRenameLine(Dest);
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + exeLine + scriptLine);
   // The shortcut and the shell name the executable by the name it has after the restart.
-  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"");
-  const auto link = LoadLink(group + "\\Quelmar!.LNK");
-  EXPECT_EQ(link.count("path") ? Upper(link.at("path")) : "", Upper(Dest + "\\Quelmr.Exe"));
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\" QM_ShellProgramName "\"");
+  const auto link = LoadLink(group + "\\" QM_ShortcutName ".LNK");
+  EXPECT_EQ(link.count("path") ? Upper(link.at("path")) : "", Upper(Dest + "\\" QM_MainExeName));
 
   RestartSystem();
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == Product("Quelmr.Exe")) << "renamed from Quelmr.$$$";
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
-  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg")) << "the latest run's script";
+  EXPECT_TRUE(ReadFile(Dest + "\\" QM_MainExeName) == Product(QM_MainExeName)) << "renamed from its waiting name";
+  EXPECT_FALSE(ReadFile(Dest + "\\" + WaitingName(QM_MainExeName)));
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_RegistryScriptName) == Product(QM_RegistryScriptName))
+      << "the latest run's script";
 }
 
 TEST_F(ProductWine, GroupAndReplaceCancelledStillRegisterTheUninstallerAndTheDriver) {
@@ -284,20 +292,20 @@ TEST_F(ProductWine, GroupAndReplaceCancelledStillRegisterTheUninstallerAndTheDri
                               "check \"Windows Interface\" 103\n"
                               "check \"Windows Interface\" 104\n"
                               "click \"Windows Interface\" 2\n"
-                              "box \"Quelmar!\" IDNO \"" + std::string(ShortText) + "\"\n"
+                              "box \"" QM_ProductName "\" IDNO \"" + std::string(ShortText) + "\"\n"
                               "waitexit 30000 0\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   ExpectDemoProductInstalled(Dest);
-  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), "Quelmar!");
+  EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), QM_ProductName);
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
-  EXPECT_TRUE(ReadFile(Driver) == Product("CTRLQM.SYS"));
+  EXPECT_TRUE(ReadFile(Driver) == Product(QM_DriverName));
   // No program group, no shortcut, no replacement.
   EXPECT_EQ(RegQuery(GroupKey, "LNKDir"), std::nullopt);
-  EXPECT_FALSE(fs::exists(HostPath(ProgramsFolder() + "\\Brevanto")));
+  EXPECT_FALSE(fs::exists(HostPath(ProgramsFolder() + "\\" QM_MakerFolder)));
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell").value_or("<none>"), winlogonBefore);
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
-  EXPECT_FALSE(ReadFile("C:\\windows\\TaskMang.Exe"));
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr1.Reg"));
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
+  EXPECT_FALSE(ReadFile("C:\\windows\\" QM_TaskManagerBackupName));
+  EXPECT_FALSE(ReadFile(Dest + "\\" QM_RegistryScriptCopyName));
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
 }
 
@@ -306,26 +314,25 @@ TEST_F(ProductWine, OnThe95FamilySystemIniNamesTheProductByItsShortPathAndNoDriv
   PretendWindows98();
   KeepSystemUp();
   const std::string winlogonBefore = RegQuery(WinlogonKey, "Shell").value_or("<none>");
-  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const std::string group = GroupFolder(ProgramsFolder());
   const DriverRun run = Drive(FirstStages() + BothOptions(group, false));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   ExpectDemoProductInstalled(Dest);
 
   const auto boot = IniSection(ReadFile("C:\\windows\\system.ini").value_or(""), "boot");
   ASSERT_EQ(boot.count("SHELL"), 1u) << "no shell= in [boot]";
-  const std::string shortExe = ShortPath(Dest + "\\Quelmr.EXE");
+  const std::string shortExe = ShortPath(Dest + "\\" QM_ShellProgramIniName);
   EXPECT_EQ(boot.at("SHELL"), shortExe);
   EXPECT_EQ(shortExe.find(' '), std::string::npos) << shortExe;
   EXPECT_FALSE(ReadFile(Driver)) << "the driver is for the NT family only";
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell").value_or("<none>"), winlogonBefore);
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
-  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe"));
-  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"),
-            "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_TaskManagerName) == Product(QM_TaskManagerName));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + ScriptRenameLine(Dest));
 
   // The 95 family works through WININIT.INI at its next start.
   RestartSystem();
-  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_RegistryScriptName) == Product(QM_RegistryScriptName));
 }
 
 TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewMainExecutable) {
@@ -333,8 +340,8 @@ TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewM
   PretendWindows98();
   KeepSystemUp();
   EarlierInstallationEntry();
-  WriteInPrefix(Dest + "\\Quelmr.Exe", "the earlier installation's executable");
-  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  WriteInPrefix(Dest + "\\" QM_MainExeName, "the earlier installation's executable");
+  const std::string group = GroupFolder(ProgramsFolder());
   // Twice over the earlier installation, the restart declined both times.
   for (int run = 1; run <= 2; ++run) {
     const DriverRun installation = Drive(FirstStages() + BothOptions(group, false));
@@ -343,15 +350,17 @@ TEST_F(ProductWine, OnThe95FamilyASecondInstallationBeforeTheRestartKeepsTheNewM
   // One line per target: the second run's lines took the place of the
   // first's, and its stand-in has a name that no earlier line named; the
   // first run's stand-in is gone.
-  const std::string exeLine = ShortPath(Dest + "\\Quelmr.Exe") + "=" + ShortPath(Dest + "\\Quelmr.$01") + "\r\n";
-  const std::string scriptLine = "C:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n";
+  const std::string secondStandIn = fs::path(QM_MainExeName).replace_extension(".$01").string();
+  const std::string exeLine =
+      ShortPath(Dest + "\\" QM_MainExeName) + "=" + ShortPath(Dest + "\\" + secondStandIn) + "\r\n";
+  const std::string scriptLine = ScriptRenameLine(Dest);
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + exeLine + scriptLine);
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
+  EXPECT_FALSE(ReadFile(Dest + "\\" + WaitingName(QM_MainExeName)));
 
   RestartSystem();
-  EXPECT_TRUE(ReadFile(Dest + "\\Quelmr.Exe") == Product("Quelmr.Exe")) << "the new main executable is in place";
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$01"));
-  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+  EXPECT_TRUE(ReadFile(Dest + "\\" QM_MainExeName) == Product(QM_MainExeName)) << "the new main executable is in place";
+  EXPECT_FALSE(ReadFile(Dest + "\\" + secondStandIn));
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_RegistryScriptName) == Product(QM_RegistryScriptName));
 }
 
 // The installer killed while it writes a file, chosen by the file's size:
@@ -363,10 +372,10 @@ TEST_F(ProductWine, KilledTwiceWhileWritingThenInstalledAndRestartedEveryFileIsT
   StageInstaller(Layout::AllVolumes);
   KeepSystemUp();
   EarlierInstallationEntry();
-  WriteInPrefix(Dest + "\\Quelmr.Exe", "the earlier installation's executable");
-  WriteInPrefix("C:\\QMTEST\\LIKE.EXE", Product("Quelmr.Exe"));
+  WriteInPrefix(Dest + "\\" QM_MainExeName, "the earlier installation's executable");
+  WriteInPrefix("C:\\QMTEST\\LIKE.EXE", Product(QM_MainExeName));
   WriteInPrefix("C:\\QMTEST\\LIKE.LIB", Product("QUELMAR.LIB"));
-  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const std::string group = GroupFolder(ProgramsFolder());
   const std::string pendingKey = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager";
   struct Kill {
     const char* what;
@@ -385,11 +394,11 @@ TEST_F(ProductWine, KilledTwiceWhileWritingThenInstalledAndRestartedEveryFileIsT
       const std::string name = entry.path().filename().string();
       const std::optional<std::string> now = ReadFile(DemoTargetOf(name, Dest));
       if (!now || *now == ReadAll(entry.path())) continue;
-      EXPECT_TRUE(name == "Quelmr.Exe" && *now == "the earlier installation's executable") << name << " is cut";
+      EXPECT_TRUE(name == QM_MainExeName && *now == "the earlier installation's executable") << name << " is cut";
     }
     EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI").value_or("[Rename]\r\n"), "[Rename]\r\n");
     const std::string pending = RegQuery(pendingKey, "PendingFileRenameOperations").value_or("");
-    EXPECT_EQ(Upper(pending).find("QUELMR"), std::string::npos) << pending;
+    EXPECT_EQ(Upper(pending).find(Upper(fs::path(QM_MainExeName).stem().string())), std::string::npos) << pending;
   }
 
   const DriverRun last = Drive(FirstStages() + BothOptions(group, false));
@@ -398,10 +407,10 @@ TEST_F(ProductWine, KilledTwiceWhileWritingThenInstalledAndRestartedEveryFileIsT
     EXPECT_NE(Upper(entry.path().filename().string()).rfind("~QM", 0), 0u)
         << entry.path() << ": the killed runs' temporaries are gone";
   }
-  EXPECT_EQ(ReadFile(Dest + "\\Quelmr.Exe"), "the earlier installation's executable");
+  EXPECT_EQ(ReadFile(Dest + "\\" QM_MainExeName), "the earlier installation's executable");
   RestartSystem();
   ExpectDemoProductInstalled(Dest);
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$"));
+  EXPECT_FALSE(ReadFile(Dest + "\\" + WaitingName(QM_MainExeName)));
 }
 
 // An older help file and the Windows folder's helper held open while the
@@ -410,7 +419,7 @@ TEST_F(ProductWine, KilledTwiceWhileWritingThenInstalledAndRestartedEveryFileIsT
 TEST_F(ProductWine, FilesHeldOpenOutsideTheDestinationAreReplacedWhereTheyBelongAtTheRestart) {
   StageInstaller(Layout::AllVolumes);
   KeepSystemUp();
-  const std::string help = "C:\\windows\\Help\\QUELMAR.HLP", helper = "C:\\windows\\QUELMAR!$$$.EXE";
+  const std::string help = "C:\\windows\\Help\\QUELMAR.HLP", helper = "C:\\windows\\" + Upper(QM_WindowsHelperName);
   // An earlier installation, elsewhere, whose files these are.
   EarlierInstallationEntry("C:\\QOLD");
   WriteInPrefix(help, "an older help file");
@@ -420,14 +429,14 @@ TEST_F(ProductWine, FilesHeldOpenOutsideTheDestinationAreReplacedWhereTheyBelong
                               "click \"Program Group\" 1\n"
                               "wait \"Windows Interface\"\n"
                               "click \"Windows Interface\" 1\n"
-                              "box \"Quelmar!\" IDNO \"" + std::string(ShortText) + "\"\n"
+                              "box \"" QM_ProductName "\" IDNO \"" + std::string(ShortText) + "\"\n"
                               "waitexit 30000 0\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_EQ(ReadFile(help), "an older help file");
   EXPECT_EQ(ReadFile(helper), "an older helper");
   EXPECT_FALSE(ReadFile(Dest + "\\QUELMAR.HLP"));
   EXPECT_FALSE(ReadFile(Dest + "\\QUELMAR.$$$"));
-  EXPECT_FALSE(ReadFile(Dest + "\\QUELMAR!$$$.EXE"));
+  EXPECT_FALSE(ReadFile(Dest + "\\" + Upper(QM_WindowsHelperName)));
   EXPECT_TRUE(ReadFile("C:\\windows\\Help\\QUELMAR.$$$") == Product("QUELMAR.HLP"));
   const std::string list = ReadFile("C:\\windows\\WININIT.INI").value_or("");
   EXPECT_NE(list.find(ShortPath(help) + "=" + ShortPath("C:\\windows\\Help\\QUELMAR.$$$") + "\r\n"),
@@ -488,15 +497,16 @@ TEST_F(ProductWine, ADestinationDriveTooSmallGivesTheFreeSpaceQuestionAndNothing
   const DriverRun run = Drive(
       "timeout 60000\n"
       "start ${SETUP}\n"
-      "settext \"Destination Directory\" 104 'Q:\\QUELMAR'\n"
+      "settext \"Destination Directory\" 104 'Q:\\" + DestinationFolder + "'\n"
       "click \"Destination Directory\" 1\n"
       "click \"License Agreement\" 1\n"
-      "box \"Quelmar!\" IDNO\n"
-      "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
+      "box \"" QM_ProductName "\" IDNO\n"
+      "box \"" QM_ProductName "\" IDOK \"" QM_MsgTerminated "\"\n"
       "waitexit 30000 3\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  const std::string question = "box 'Quelmar!' 'There is not enough free space on drive Q: to install Quelmar!.";
-  EXPECT_TRUE(SawInOrder(run, {question + "*", "box 'Quelmar!' 'The Installation process has been terminated.' -> IDOK"}));
+  const std::string question =
+      "box '" QM_ProductName "' 'There is not enough free space on drive Q: to install " QM_ProductName ".";
+  EXPECT_TRUE(SawInOrder(run, {question + "*", "box '" QM_ProductName "' '" QM_MsgTerminated "' -> IDOK"}));
   // The destination's folder and the installation's record, which names it
   // from the moment it is made, take the drive's first block.
   for (const std::string& line : run.lines) {
@@ -527,27 +537,27 @@ TEST_F(ProductWine, ADriveThatFillsWhileSplittingIsLeftAsItWasAndSoIsTheWindowsF
   ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
   KeepSystemUp();
   WriteInPrefix("C:\\QMTEST\\LIKE.LIB", Product("QUELMAR.LIB"));
-  const DriverRun run = Drive(EnterDestinationAndAgree("Q:\\QUELMAR") +
-                              "waitfile 'Q:\\QUELMAR\\*' 64 C:\\QMTEST\\LIKE.LIB 600000\n"
+  const DriverRun run = Drive(EnterDestinationAndAgree("Q:\\" + DestinationFolder) +
+                              "waitfile 'Q:\\" + DestinationFolder + "\\*' 64 C:\\QMTEST\\LIKE.LIB 600000\n"
                               "suspend\n"
                               "fill Q:\\FILLER.BIN\n"
                               "resume\n"
                               "box \"Error\" IDOK\n"
-                              "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
+                              "box \"" QM_ProductName "\" IDOK \"" QM_MsgTerminated "\"\n"
                               "waitexit 30000 3\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   // The file named is the one being written when the drive filled up:
   // QUELMAR.LIB, or, when its last piece was already written as the driver
   // suspended the run, one after it.
-  EXPECT_TRUE(SawInOrder(run, {"box 'Error' 'Quelmar! was unable to install its files.\\r\\nThe file "
-                               "Q:\\QUELMAR\\*"}));
+  EXPECT_TRUE(SawInOrder(run, {"box 'Error' '" QM_ProductName " was unable to install its files.\\r\\nThe file "
+                               "Q:\\" + DestinationFolder + "\\*"}));
   for (const std::string& line : run.lines) {
     if (line.rfind("box 'Error'", 0) == 0) EXPECT_NE(line.find(" cannot be written.' -> IDOK"), std::string::npos) << line;
   }
   EXPECT_EQ(drive.Files().size(), 1u) << "only the filler is left on the drive";
-  EXPECT_FALSE(fs::exists(HostPath("Q:\\QUELMAR"))) << "the folder the run made is gone";
+  EXPECT_FALSE(fs::exists(HostPath("Q:\\" + DestinationFolder))) << "the folder the run made is gone";
   EXPECT_FALSE(ReadFile("C:\\windows\\Help\\QUELMAR.HLP"));
-  EXPECT_FALSE(ReadFile("C:\\windows\\QUELMAR!$$$.EXE"));
+  EXPECT_FALSE(ReadFile("C:\\windows\\" + Upper(QM_WindowsHelperName)));
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
   EXPECT_EQ(RegQuery(UninstallKey, "DisplayName"), std::nullopt);
 }
@@ -557,8 +567,8 @@ TEST_F(ProductWine, ADestinationOnAnotherDriveHasTheRegistryScriptCopiedBesideIt
   const SmallDrive drive(prefix_, 'd', 64);
   ASSERT_TRUE(drive.Mounted()) << "mount -t tmpfs needs root: " << drive.Error();
   KeepSystemUp();
-  const std::string dest = "D:\\QUELMAR";
-  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const std::string dest = "D:\\" + DestinationFolder;
+  const std::string group = GroupFolder(ProgramsFolder());
   const DriverRun run = Drive(EnterDestinationAndAgree(dest) + BothOptions(group, false));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   ExpectDemoProductInstalled(dest);
@@ -566,16 +576,16 @@ TEST_F(ProductWine, ADestinationOnAnotherDriveHasTheRegistryScriptCopiedBesideIt
   // The script waits on C:, beside its target: a rename from D: would be dropped.
   const std::optional<std::string> list = ReadFile("C:\\windows\\WININIT.INI");
   ASSERT_TRUE(list.has_value());
-  const std::string head = "[Rename]\r\nC:\\windows\\Quelmr.Reg=C:\\windows\\";
+  const std::string head = "[Rename]\r\nC:\\windows\\" QM_RegistryScriptName "=C:\\windows\\";
   ASSERT_EQ(list->rfind(head, 0), 0u) << *list;
   const size_t from = list->find('=') + 1;
   const std::string standIn = list->substr(from, list->find("\r\n", from) - from);
-  EXPECT_TRUE(ReadFile(standIn) == Product("Quelmr.Reg")) << standIn;
+  EXPECT_TRUE(ReadFile(standIn) == Product(QM_RegistryScriptName)) << standIn;
 
-  EXPECT_FALSE(ReadFile(dest + "\\Quelmr1.Reg")) << "no copy where no rename reaches";
+  EXPECT_FALSE(ReadFile(dest + "\\" QM_RegistryScriptCopyName)) << "no copy where no rename reaches";
 
   RestartSystem();
-  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_RegistryScriptName) == Product(QM_RegistryScriptName));
   EXPECT_FALSE(ReadFile(standIn)) << standIn << " was renamed into place";
 }
 
@@ -686,8 +696,7 @@ class SmallWindowsDrive {
 std::map<std::string, std::string> WindowsFiles(const fs::path& windows) {
   std::map<std::string, std::string> files;
   for (auto it = fs::recursive_directory_iterator(windows); it != fs::recursive_directory_iterator(); ++it) {
-    std::string relative = fs::relative(it->path(), windows).generic_string();
-    for (char& c : relative) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string relative = Lower(fs::relative(it->path(), windows).generic_string());
     if (it->is_directory() && (relative == "system32" || relative == "syswow64" || relative == "winsxs")) {
       it.disable_recursion_pending();
       continue;
@@ -716,12 +725,12 @@ TEST_F(ProductWine, TheCompletionOnAFullWindowsDriveWritesNothingThereAndNamesEv
   const SmallWindowsDrive drive(prefix_, 48);
   ASSERT_TRUE(drive.Mounted()) << "mount needs root: " << drive.Error();
   KeepSystemUp();
-  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
+  const std::string group = GroupFolder(ProgramsFolder());
   const auto before = WindowsFiles(HostPath("C:\\windows"));
   const std::string failed =
-      "Quelmar! had been installed, except for what is named below\\r\\n\\r\\n"
-      "The driver C:\\windows\\System32\\Drivers\\CTRLQM.SYS could not be installed.\\r\\n\\r\\n"
-      "The system should be rebooted for the Quelmar! changes to take effect.\\r\\n\\r\\nReboot Windows?";
+      QM_ProductName " had been installed, except for what is named below\\r\\n\\r\\n"
+      "The driver C:\\windows\\System32\\Drivers\\" QM_DriverName " could not be installed.\\r\\n\\r\\n"
+      "The system should be rebooted for the " QM_ProductName " changes to take effect.\\r\\n\\r\\nReboot Windows?";
   const DriverRun run = Drive(FirstStages() +
                               "wait \"Program Group\" 600000\n"
                               "fill C:\\windows\\FILLER.BIN\n"
@@ -731,30 +740,31 @@ TEST_F(ProductWine, TheCompletionOnAFullWindowsDriveWritesNothingThereAndNamesEv
                               "check \"Windows Interface\" 103\n"
                               "check \"Windows Interface\" 104\n"
                               "click \"Windows Interface\" 1\n"
-                              "box \"Quelmar!\" IDNO\n"
-                              "box \"Quelmar!\" IDNO \"" + std::string(RunText) + "\"\n"
+                              "box \"" QM_ProductName "\" IDNO\n"
+                              "box \"" QM_ProductName "\" IDNO \"" + std::string(RunText) + "\"\n"
                               "waitexit 30000 0\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' '" + failed + "' -> IDNO"})) << run.Transcript();
+  EXPECT_TRUE(SawInOrder(run, {"box '" QM_ProductName "' '" + failed + "' -> IDNO"})) << run.Transcript();
 
   // The Windows folder: the split's two files, the rename list with the
   // script's line (the list's first block of the drive has room for it) and
   // the fillers; nothing else changed, nothing added.
   auto after = WindowsFiles(HostPath("C:\\windows"));
   EXPECT_TRUE(after["help/quelmar.hlp"] == Product("QUELMAR.HLP"));
-  EXPECT_TRUE(after["quelmar!$$$.exe"] == Product("QUELMAR!$$$.EXE"));
-  EXPECT_EQ(after["wininit.ini"], "[Rename]\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
-  for (const char* added : {"help/quelmar.hlp", "quelmar!$$$.exe", "wininit.ini", "filler.bin",
-                            "system32/drivers/filler.bin"}) {
+  const std::string helper = Lower(QM_WindowsHelperName);
+  EXPECT_TRUE(after[helper] == Product(Upper(QM_WindowsHelperName)));
+  EXPECT_EQ(after["wininit.ini"], "[Rename]\r\n" + ScriptRenameLine(Dest));
+  for (const std::string& added : {std::string("help/quelmar.hlp"), helper, std::string("wininit.ini"),
+                                   std::string("filler.bin"), std::string("system32/drivers/filler.bin")}) {
     after.erase(added);
   }
   EXPECT_EQ(after, before);
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
   // The destination's drive has room: the product is whole there, the
   // script's copy too, and the shell names the program.
   ExpectDemoProductInstalled(Dest);
-  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\Quelmr.Exe\"");
-  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\TaskMan.Exe\"");
+  EXPECT_EQ(RegQuery(WinlogonKey, "Shell"), "\"" + Dest + "\\" QM_ShellProgramName "\"");
+  EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\" QM_TaskManagerName "\"");
 }
 
 // The 95 family's Task Manager running (its file readable, but neither
@@ -764,25 +774,25 @@ TEST_F(ProductWine, ATaskManagerInUseIsBackedUpAndReplacedAtTheNextStart) {
   StageInstaller(Layout::AllVolumes);
   PretendWindows98();
   KeepSystemUp();
-  const std::string group = ProgramsFolder() + "\\Brevanto\\Quelmar!";
-  const DriverRun run = Drive("hold C:\\windows\\TaskMan.Exe shared\n" + FirstStages() + BothOptions(group, false) +
-                              "release C:\\windows\\TaskMan.Exe\n");
+  const std::string group = GroupFolder(ProgramsFolder());
+  const DriverRun run = Drive("hold C:\\windows\\" QM_TaskManagerName " shared\n" + FirstStages() +
+                              BothOptions(group, false) + "release C:\\windows\\" QM_TaskManagerName "\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMan.Exe"), SystemTaskManager);
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager);
-  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.$$$") == Product("TaskMan.Exe"));
-  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"),
-            "[Rename]\r\n" + ShortPath("C:\\windows\\TaskMan.Exe") + "=" + ShortPath("C:\\windows\\TaskMan.$$$") +
-                "\r\nC:\\windows\\Quelmr.Reg=" + ShortPath(Dest + "\\Quelmr1.Reg") + "\r\n");
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), SystemTaskManager);
+  EXPECT_TRUE(ReadFile("C:\\windows\\" + WaitingName(QM_TaskManagerName)) == Product(QM_TaskManagerName));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + ShortPath("C:\\windows\\" QM_TaskManagerName) + "=" +
+                                                      ShortPath("C:\\windows\\" + WaitingName(QM_TaskManagerName)) +
+                                                      "\r\n" + ScriptRenameLine(Dest));
 
   RestartSystem();
-  EXPECT_TRUE(ReadFile("C:\\windows\\TaskMan.Exe") == Product("TaskMan.Exe"));
-  EXPECT_FALSE(ReadFile("C:\\windows\\TaskMan.$$$"));
-  EXPECT_EQ(ReadFile("C:\\windows\\TaskMang.Exe"), SystemTaskManager);
-  EXPECT_TRUE(ReadFile("C:\\windows\\Quelmr.Reg") == Product("Quelmr.Reg"));
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_TaskManagerName) == Product(QM_TaskManagerName));
+  EXPECT_FALSE(ReadFile("C:\\windows\\" + WaitingName(QM_TaskManagerName)));
+  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), SystemTaskManager);
+  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_RegistryScriptName) == Product(QM_RegistryScriptName));
 }
 
-// A folder that holds another program's README.TXT, TaskMan.Exe and
+// A folder that holds another program's README.TXT, Task Manager and
 // UnInstal.Exe, chosen as the destination: the question names the three.
 // No goes back to the destination with every file as it was; Yes installs
 // and keeps each as a copy, recorded beside the uninstaller.
@@ -790,32 +800,33 @@ TEST_F(ProductWine, AnotherProgramsFilesInTheDestinationAreNamedAndKeptOnlyOnYes
   StageInstaller(Layout::AllVolumes);
   KeepSystemUp();
   const std::map<std::string, std::string> foreign = {{"README.TXT", "another program's readme"},
-                                                      {"TaskMan.Exe", "another program's task manager"},
+                                                      {QM_TaskManagerName, "another program's task manager"},
                                                       {"UnInstal.Exe", "another program's uninstaller"}};
   for (const auto& [name, bytes] : foreign) WriteInPrefix(Dest + "\\" + name, bytes);
   const auto before = FilesUnderC();
-  const std::string question = "box 'Quelmar!' 'The directory " + Dest +
+  const std::string question = "box '" QM_ProductName "' 'The directory " + Dest +
                                " holds files of another program, which the installation would replace:"
-                               "\\r\\n\\r\\nREADME.TXT\\r\\nTaskMan.Exe\\r\\nUnInstal.Exe\\r\\n\\r\\nEach of them *";
+                               "\\r\\n\\r\\nREADME.TXT\\r\\n" QM_TaskManagerName
+                               "\\r\\nUnInstal.Exe\\r\\n\\r\\nEach of them *";
 
   const DriverRun no = Drive("timeout 60000\n"
                              "start ${SETUP}\n"
                              "text \"Destination Directory\" 104 '" + Dest + "'\n"
                              "click \"Destination Directory\" 1\n"
-                             "box \"Quelmar!\" IDNO\n"
+                             "box \"" QM_ProductName "\" IDNO\n"
                              "wait \"Destination Directory\"\n"
                              "click \"Destination Directory\" 2\n"
-                             "box \"Exit Quelmar!\" IDYES\n"
-                             "box \"Quelmar!\" IDOK\n"
+                             "box \"Exit " QM_ProductName "\" IDYES\n"
+                             "box \"" QM_ProductName "\" IDOK\n"
                              "waitexit 30000 2\n");
   ASSERT_EQ(no.exitCode, 0) << no.Transcript();
-  EXPECT_TRUE(SawInOrder(no, {question, "box 'Exit Quelmar!' *", "exit 2"}));
+  EXPECT_TRUE(SawInOrder(no, {question, "box 'Exit " QM_ProductName "' *", "exit 2"}));
   EXPECT_EQ(FilesUnderC(), before) << "No leaves every file as it was";
 
   const DriverRun yes = Drive(std::string("timeout 60000\n"
                                           "start ${SETUP}\n"
                                           "click \"Destination Directory\" 1\n"
-                                          "box \"Quelmar!\" IDYES\n"
+                                          "box \"" QM_ProductName "\" IDYES\n"
                                           "click \"License Agreement\" 1\n") +
                               DeclineGroupAndOptionsToTheEnd);
   ASSERT_EQ(yes.exitCode, 0) << yes.Transcript();

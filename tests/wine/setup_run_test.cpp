@@ -1,12 +1,19 @@
 // The installer's run from start to end, under Wine: the stage sequence,
 // the termination path and the completion prompt, as a table of scripted
 // runs. Each case starts SETUP.EXE in a fresh prefix through the driver.
+#include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
 namespace {
 
-const char* const ConfirmExit = "Do you really want to terminate the Setup program?";
-const char* const Terminated = "The Installation process has been terminated.";
+using installer::ExitCaption;
+using installer::ProductName;
+
+const char* const ConfirmExit = QM_MsgConfirmExit;
+const char* const Terminated = QM_MsgTerminated;
+// The second installer's message, as the driver's scripts write it.
+const std::string AlreadyRunning =
+    "An installation of " + ProductName + " is already running.\\r\\nPlease finish it before you start the Setup program again.";
 
 const WineScenario Runs[] = {
     {
@@ -14,17 +21,17 @@ const WineScenario Runs[] = {
         R"(start ${SETUP}
 wait "Installation"
 click "Destination Directory" 2
-box "Exit Quelmar!" IDYES
-box "Quelmar!" IDOK
+box ")" + ExitCaption + R"(" IDYES
+box ")" + ProductName + R"(" IDOK
 waitexit 20000
 )",
         {
             "wait 'Installation' -> shown [BVSetUp]",
             "click 'Destination Directory' 2",
-            "owner of 'Exit Quelmar!': none",
-            std::string("box 'Exit Quelmar!' '") + ConfirmExit + "' -> IDYES",
-            "owner of 'Quelmar!': 'Installation' [BVSetUp]",
-            std::string("box 'Quelmar!' '") + Terminated + "' -> IDOK",
+            "owner of '" + ExitCaption + "': none",
+            "box '" + ExitCaption + "' '" + ConfirmExit + "' -> IDYES",
+            "owner of '" + ProductName + "': 'Installation' [BVSetUp]",
+            "box '" + ProductName + "' '" + Terminated + "' -> IDOK",
             "exit 2",  // cancelled by the user
         },
         {{"C:\\windows\\WININIT.INI", "[Rename]\r\n"}},
@@ -32,14 +39,14 @@ waitexit 20000
     {
         "FullRunEndsWithShortCompletionPrompt",
         R"(start ${SETUP}
-settext "Destination Directory" 104 "C:\QUELMAR"
+settext "Destination Directory" 104 ")" + installer::RootDestination + R"("
 click "Destination Directory" 1
 click "License Agreement" 1
 # The volume and extraction stages pass by themselves.
 wait "Program Group" 180000
 click "Program Group" 1
 click "Windows Interface" 1
-box "Quelmar!" IDNO
+box ")" + ProductName + R"(" IDNO
 waitexit 20000
 )",
         {
@@ -48,8 +55,8 @@ waitexit 20000
             "wait 'Program Group' -> shown [#32770]",
             "click 'Program Group' 1",
             "click 'Windows Interface' 1",
-            "owner of 'Quelmar!': none",
-            "box 'Quelmar!' 'Quelmar! has been successfully installed.\\r\\n\\r\\nDo you wish to run Quelmar!?' -> IDNO",
+            "owner of '" + ProductName + "': none",
+            "box '" + ProductName + "' '" + installer::ShortText + "' -> IDNO",
             "exit 0",
         },
         {{"C:\\windows\\WININIT.INI", "[Rename]\r\n"}},
@@ -65,23 +72,22 @@ const WineScenario SecondRun = {
 wait "Destination Directory"
 echo second
 start ${SETUP}
-box "Quelmar!" IDOK "An installation of Quelmar! is already running.\r\nPlease finish it before you start the Setup program again."
+box ")" + ProductName + R"(" IDOK ")" + AlreadyRunning + R"("
 waitexit 20000 1
 echo first
 click "Destination Directory" 2
-box "Exit Quelmar!" IDYES
-box "Quelmar!" IDOK
+box ")" + ExitCaption + R"(" IDYES
+box ")" + ProductName + R"(" IDOK
 gone "Installation" 20000
 )",
     {
         "echo second",
-        "owner of 'Quelmar!': none",
-        "box 'Quelmar!' 'An installation of Quelmar! is already running.\\r\\n"
-        "Please finish it before you start the Setup program again.' -> IDOK",
+        "owner of '" + ProductName + "': none",
+        "box '" + ProductName + "' '" + AlreadyRunning + "' -> IDOK",
         "exit 1",  // could not start
         "echo first",
-        std::string("box 'Exit Quelmar!' '") + ConfirmExit + "' -> IDYES",
-        std::string("box 'Quelmar!' '") + Terminated + "' -> IDOK",
+        "box '" + ExitCaption + "' '" + ConfirmExit + "' -> IDYES",
+        "box '" + ProductName + "' '" + Terminated + "' -> IDOK",
     },
     {{"C:\\windows\\WININIT.INI", "[Rename]\r\n"}},
 };

@@ -18,13 +18,12 @@
 namespace {
 
 // The destination offered, taken as it is.
-const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string Dest = installer::OfferedDestination;
+using installer::ProductName;
 
 const std::string& LastStages = installer::DeclineGroupAndOptionsToTheEnd;
 
-const char* const DamagedInstaller =
-    "The Quelmar! Setup program is damaged and cannot be used.\\r\\nPlease obtain a new copy of the installation "
-    "disks.";
+const std::string& DamagedInstaller = installer::DamagedInstallerText;
 
 // The host's own PATH, where openssl and osslsigncode are found (by mkdist too).
 std::vector<std::string> HostPathVariable() {
@@ -43,11 +42,11 @@ class SignedWine : public WineTest {
     fs::create_directories(work_);
     const CommandResult key = RunCommand({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                                           (work_ / "key.pem").string(), "-out", Cert().string(), "-days", "2",
-                                          "-subj", "/CN=Brevanto test"},
+                                          "-subj", std::string("/CN=") + QM_Publisher + " test"},
                                          HostPathVariable(), 120);
     ASSERT_EQ(key.exitCode, 0) << "openssl (tools/deps.sh installs it): " << key.err;
     const std::string sign = "osslsigncode sign -certs \"" + Cert().string() + "\" -key \"" +
-                             (work_ / "key.pem").string() + "\" -n 'Quelmar! Setup' -in {in} -out {out}";
+                             (work_ / "key.pem").string() + "\" -n '" + ProductName + " Setup' -in {in} -out {out}";
     const CommandResult made =
         RunCommand({QM_MKDIST, "--disks", "1", "--sign-command", sign, (WindowsBuildDir() / "SETUP.EXE").string(),
                     DemoProductDir().string(), Dist().string()},
@@ -109,13 +108,13 @@ TEST_F(SignedWine, TheSignedUninstallerItInstallsPassesOsslsigncodeAndRemovesThe
   // Its catalogue found before its certificate table, it names the
   // product's files and removes them.
   const DriverRun run = Drive("timeout 60000\nstart '" + exe + "'\n" +
-                              "box \"Quelmar!\" IDYES \"" + installer::RemovalConfirmText + "\"\n" +
-                              "box \"Quelmar!\" IDOK\n" +
-                              "box \"Quelmar!\" IDNO \"" + installer::RemovalRestartText + "\"\n" +
+                              "box \"" + ProductName + "\" IDYES \"" + installer::RemovalConfirmText + "\"\n" +
+                              "box \"" + ProductName + "\" IDOK\n" +
+                              "box \"" + ProductName + "\" IDNO \"" + installer::RemovalRestartText + "\"\n" +
                               "waitexit 60000 0\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_TRUE(SawInOrder(run, {"box 'Quelmar!' 'Quelmar! has been removed*"})) << run.Transcript();
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.Exe").has_value()) << "the main executable stays";
+  EXPECT_TRUE(SawInOrder(run, {"box '" + ProductName + "' '" + ProductName + " has been removed*"})) << run.Transcript();
+  EXPECT_FALSE(ReadFile(Dest + "\\" QM_MainExeName).has_value()) << "the main executable stays";
   EXPECT_FALSE(RegQuery(installer::UninstallKey, "DisplayName").has_value()) << "the uninstall entry stays";
 }
 
@@ -137,9 +136,9 @@ TEST_F(SignedWine, OneChangedByteInTheCatalogueIsRefusedByOsslsigncodeAndTheInst
   EXPECT_NE(OsslVerify().exitCode, 0) << "osslsigncode accepts the changed file";
 
   const std::optional<std::string> wininit = ReadFile("C:\\windows\\WININIT.INI");
-  const DriverRun run = Drive(std::string("timeout 60000\nstart ${SETUP}\n") + "box \"Quelmar!\" IDOK \"" +
-                              DamagedInstaller + "\"\n" +
-                              "box \"Quelmar!\" IDOK \"The Installation process has been terminated.\"\n"
+  const DriverRun run = Drive(std::string("timeout 60000\nstart ${SETUP}\n") + "box \"" + ProductName + "\" IDOK \"" +
+                              DamagedInstaller + "\"\n" + "box \"" + ProductName + "\" IDOK \"" QM_MsgTerminated
+                              "\"\n"
                               "waitexit 30000 1\n");  // could not start
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   for (const std::string& line : run.lines) {

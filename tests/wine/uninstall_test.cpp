@@ -19,17 +19,18 @@ namespace {
 
 using namespace installer;
 
-const std::string Dest = "C:\\PROGRAM FILES\\QUELMAR";
+const std::string Dest = OfferedDestination;
 const std::string KeptText = "Your own files stay in " + Dest + ": DESKTOP.DTP and QUELMAR.LIB.";
 // The user's files the final message names, as the snapshot names them.
-const std::vector<std::string> KeptFiles = {"program files/quelmar", "program files/quelmar/desktop.dtp",
-                                            "program files/quelmar/quelmar.lib"};
+const std::string DestInSnapshot = Lower("program files/" + DestinationFolder);
+const std::vector<std::string> KeptFiles = {DestInSnapshot, DestInSnapshot + "/desktop.dtp",
+                                            DestInSnapshot + "/quelmar.lib"};
 
 struct Scenario {
   std::string name;
   bool windows98 = false;
   bool restartAfterInstallation = true;  // false: removed before the installation's restart
-  bool productInUse = false;             // Quelmr.Exe held open while the uninstaller runs
+  bool productInUse = false;             // the main executable held open while the uninstaller runs
   bool killedRun = false;                // after the restart, a second run killed while it decodes
   bool ownShellAndTaskman = false;       // the machine has a shell and a Task Manager of its user's choice
 };
@@ -48,7 +49,7 @@ std::string Unquoted(const std::string& command) {
 // has none.
 std::string FinalBox(const DriverRun& run) {
   for (const std::string& line : run.lines) {
-    if (line.rfind("box 'Quelmar!' 'Quelmar! has been removed", 0) == 0) return line;
+    if (line.rfind("box '" + ProductName + "' '" + ProductName + " has been removed", 0) == 0) return line;
   }
   ADD_FAILURE() << "no final box\n" << run.Transcript();
   return "";
@@ -99,7 +100,7 @@ class UninstallWineBase : public MachineSnapshotWine {
            "start ${SETUP}\n" +
            (destination.empty() ? "text \"Destination Directory\" 104 '" + Dest + "'\n"
                                 : "settext \"Destination Directory\" 104 '" + destination + "'\n") +
-           "click \"Destination Directory\" 1\n" + (keepOthers ? "box \"Quelmar!\" IDYES\n" : "") +
+           "click \"Destination Directory\" 1\n" + (keepOthers ? "box \"" QM_ProductName "\" IDYES\n" : "") +
            "click \"License Agreement\" 1\n";
   }
 
@@ -107,7 +108,7 @@ class UninstallWineBase : public MachineSnapshotWine {
   // default the destination as offered, which is the default under Program
   // Files), keeping other programs' files there with `keepOthers`.
   void Install(const std::string& destination = "", bool keepOthers = false) {
-    const std::string group = RegQuery(ShellFoldersKey, "Programs").value_or("") + "\\Brevanto\\Quelmar!";
+    const std::string group = GroupFolder(RegQuery(ShellFoldersKey, "Programs").value_or(""));
     const DriverRun run = Drive(ToTheCopying(destination, keepOthers) + BothOptions(group, false));
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   }
@@ -116,7 +117,7 @@ class UninstallWineBase : public MachineSnapshotWine {
   // decoded into a temporary file in the destination: it leaves the archive
   // and that temporary there.
   void KillWhileDecoding() {
-    WriteInPrefix("C:\\QMTEST\\LIKE.EXE", ReadAll(DemoProductDir() / "Quelmr.Exe"));
+    WriteInPrefix("C:\\QMTEST\\LIKE.EXE", ReadAll(DemoProductDir() / QM_MainExeName));
     const DriverRun run = Drive(ToTheCopying("", false) +
                                 "waitfile '" + Dest + "\\~QM*' 200000 C:\\QMTEST\\LIKE.EXE 600000\n"
                                 "kill\n");
@@ -129,12 +130,12 @@ class UninstallWineBase : public MachineSnapshotWine {
   // With `productInUse` the main executable is held open as a running
   // program's is: others may read it, but it cannot be deleted.
   std::string Uninstall(const std::string& command, bool productInUse, int exitCode = 0) {
-    const std::string held = Dest + "\\Quelmr.Exe";
+    const std::string held = Dest + "\\" QM_MainExeName;
     const DriverRun run = Drive(std::string("timeout 60000\n") + (productInUse ? "hold '" + held + "' shared\n" : "") +
                                 "start '" + Unquoted(command) + "'\n"
-                                "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
-                                "box \"Quelmar!\" IDOK\n"
-                                "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
+                                "box \"" QM_ProductName "\" IDYES \"" + RemovalConfirmText + "\"\n"
+                                "box \"" QM_ProductName "\" IDOK\n"
+                                "box \"" QM_ProductName "\" IDNO \"" + RemovalRestartText + "\"\n"
                                 "waitexit 60000 " + std::to_string(exitCode) + "\n" +
                                 (productInUse ? "release '" + held + "'\n" : ""));
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
@@ -148,10 +149,10 @@ class UninstallWineBase : public MachineSnapshotWine {
   std::string RunUninstaller(const std::string& exe) {
     const DriverRun run = Drive("timeout 60000\n"
                                 "start '" + exe + "'\n"
-                                "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
-                                "box \"Quelmar!\" IDOK\n"
-                                "if \"Quelmar!\" 5000\n"
-                                "box \"Quelmar!\" IDNO \"" + RemovalRestartText + "\"\n"
+                                "box \"" QM_ProductName "\" IDYES \"" + RemovalConfirmText + "\"\n"
+                                "box \"" QM_ProductName "\" IDOK\n"
+                                "if \"" QM_ProductName "\" 5000\n"
+                                "box \"" QM_ProductName "\" IDNO \"" + RemovalRestartText + "\"\n"
                                 "end\n"
                                 "waitexit 60000 0\n");
     EXPECT_EQ(run.exitCode, 0) << run.Transcript();
@@ -176,7 +177,7 @@ TEST_F(TwoInstallationsWine, AnOlderInstallationsRemovalTakesOnlyItsOwnFolder) {
   ASSERT_EQ(RegQuery(UninstallKey, "UnInstallString"), std::optional<std::string>("C:\\QB\\UnInstal.Exe"));
 
   const std::string final = RunUninstaller("C:\\QA\\UnInstal.Exe");
-  EXPECT_NE(final.find("Only the files in C:\\QA were removed. The installation of Quelmar! in C:\\QB"),
+  EXPECT_NE(final.find("Only the files in C:\\QA were removed. The installation of " QM_ProductName " in C:\\QB"),
             std::string::npos)
       << final;
   RestartSystem();
@@ -215,7 +216,7 @@ TEST_P(KilledRemovalWine, IsFinishedByTheNextRunAndTheRestart) {
   const std::string exe = Unquoted(*command);
   const DriverRun killed = Drive("timeout 60000\n"
                                  "start '" + exe + "'\n"
-                                 "box \"Quelmar!\" IDYES \"" + RemovalConfirmText + "\"\n"
+                                 "box \"" QM_ProductName "\" IDYES \"" + RemovalConfirmText + "\"\n"
                                  "sleep " + std::to_string(GetParam()) + "\n"
                                  "kill\n");
   ASSERT_EQ(killed.exitCode, 0) << killed.Transcript();
@@ -248,12 +249,13 @@ TEST_F(GuardWine, TheUninstallerStartedDuringAnInstallationSaysSoAndRemovesNothi
                               "start ${SETUP}\n"
                               "wait \"Destination Directory\"\n"
                               "start '" + Dest + "\\UnInstal.Exe'\n"
-                              "box \"Quelmar!\" IDOK \"An installation of Quelmar! is running.\\r\\n"
+                              "box \"" QM_ProductName "\" IDOK \"An installation of " QM_ProductName
+                              " is running.\\r\\n"
                               "Please finish it, then start the removal again. Nothing has been changed.\"\n"
                               "waitexit 20000 1\n"
                               "click \"Destination Directory\" 2\n"
-                              "box \"Exit Quelmar!\" IDYES\n"
-                              "box \"Quelmar!\" IDOK\n"
+                              "box \"Exit " QM_ProductName "\" IDYES\n"
+                              "box \"" QM_ProductName "\" IDOK\n"
                               "gone \"Installation\" 20000\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   ExpectSame(installed, Take(), {});
@@ -268,7 +270,7 @@ TEST_F(DeclinedRemovalWine, EndsWithTheCancelledCodeAndChangesNothing) {
   const Snapshot installed = Take();
   const DriverRun run = Drive("timeout 60000\n"
                               "start '" + Dest + "\\UnInstal.Exe'\n"
-                              "box \"Quelmar!\" IDNO \"" + RemovalConfirmText + "\"\n"
+                              "box \"" QM_ProductName "\" IDNO \"" + RemovalConfirmText + "\"\n"
                               "waitexit 60000 2\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   ExpectSame(installed, Take(), {});
@@ -305,7 +307,7 @@ TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextSta
   if (s.killedRun) KillWhileDecoding();
   const std::string final = Uninstall(*command, s.productInUse);
   EXPECT_NE(final.find(KeptText), std::string::npos) << final;
-  EXPECT_NE(final.find("Quelmar! as the Windows shell"), std::string::npos) << final;
+  EXPECT_NE(final.find(QM_ProductName " as the Windows shell"), std::string::npos) << final;
   if (s.productInUse) {
     EXPECT_NE(final.find("In use now, removed or restored when Windows starts next:"), std::string::npos) << final;
   }
@@ -339,7 +341,7 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
   Snapshot before;
   StageAndInstall(&before);
   const std::string help = DemoTargetOf("QUELMAR.HLP", Dest);
-  const std::string helper = DemoTargetOf("QUELMAR!$$$.EXE", Dest);
+  const std::string helper = DemoTargetOf(Upper(QM_WindowsHelperName), Dest);
   const std::string readMe = Dest + "\\README.TXT";
   std::string helpBytes = ReadFile(help).value_or("");
   ASSERT_FALSE(helpBytes.empty());
@@ -347,8 +349,9 @@ TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
   WriteInPrefix(help, helpBytes);
   WriteInPrefix(helper, std::string(ReadFile(helper).value_or("").size(), 'o'));
   WriteInPrefix(readMe, ReadFile(readMe).value_or("") + "\r\nMy own notes.\r\n");
-  const std::vector<std::string> lookAlikes = {"README.123", "DESKTOP.500", "Quelmr.100",
-                                               "UnInstal.999", "QMHOOK.$01", "~QM12345.TMP"};
+  const std::string mainLookAlike = fs::path(QM_MainExeName).replace_extension(".100").string();
+  const std::vector<std::string> lookAlikes = {"README.123",   "DESKTOP.500", mainLookAlike,
+                                               "UnInstal.999", "QMHOOK.$01",  "~QM12345.TMP"};
   for (const std::string& name : lookAlikes) WriteInPrefix(Dest + "\\" + name, "the user's " + name);
   fs::permissions(HostPath(Dest + "\\QMHOOK.DLL"), fs::perms::owner_write | fs::perms::group_write |
                                                           fs::perms::others_write,
@@ -411,19 +414,19 @@ TEST_F(UpgradeWine, TheRemovalTakesTheStandInsAPendingReplacementNames) {
   Snapshot before;
   StageAndInstall(&before);
   Install();
-  ASSERT_TRUE(ReadFile(Dest + "\\Quelmr.$$$").has_value()) << "the upgrade's main executable waits";
+  ASSERT_TRUE(ReadFile(Dest + "\\" + WaitingName(QM_MainExeName)).has_value()) << "the upgrade's main executable waits";
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value()) << "no uninstall entry";
   const std::string final = Uninstall(*command, false);
   EXPECT_EQ(final.find("Could not be removed"), std::string::npos) << final;
-  EXPECT_FALSE(ReadFile(Dest + "\\Quelmr.$$$").has_value());
+  EXPECT_FALSE(ReadFile(Dest + "\\" + WaitingName(QM_MainExeName)).has_value());
   RestartSystem();
   ExpectSame(before, Take(), KeptFiles);
 }
 
 class UninstallTwiceWine : public UninstallWineBase {};
 
-TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingMore) {
+TEST_F(UninstallTwiceWine, RunAgainItSaysTheProductIsNotInstalledAndRemovesNothingMore) {
   StageAndInstall();
   const std::optional<std::string> command = RegQuery(UninstallKey, "UnInstallString");
   ASSERT_TRUE(command.has_value());
@@ -437,7 +440,7 @@ TEST_F(UninstallTwiceWine, RunAgainItSaysQuelmarIsNotInstalledAndRemovesNothingM
   const Snapshot afterFirst = Take();
   const DriverRun second = Drive("timeout 60000\nstart '" + exe +
                                  "'\n"
-                                 "box \"Quelmar!\" IDOK \"Quelmar! is not installed in " + Dest +
+                                 "box \"" QM_ProductName "\" IDOK \"" QM_ProductName " is not installed in " + Dest +
                                  ".\\r\\n\\r\\nNothing has been changed.\"\n"
                                  "waitexit 60000 4\n");  // not installed there
   EXPECT_EQ(second.exitCode, 0) << second.Transcript();
@@ -460,9 +463,9 @@ class KilledInstallationWine : public UninstallWineBase {
     std::string script;
     for (int disk = 2; disk <= 5; ++disk) {
       const std::string n = std::to_string(disk);
-      script += "wait \"Quelmar!\" 120000\n"
-                "copy ${DISKS}\\DISK" + n + "\\Quelmr.00" + n + " ${SRC}\\Quelmr.00" + n + "\n"
-                "box \"Quelmar!\" IDOK \"Please Insert Disk number " + n + "\"\n";
+      script += "wait \"" QM_ProductName "\" 120000\n"
+                "copy ${DISKS}\\DISK" + n + "\\" + VolumeName(disk) + " ${SRC}\\" + VolumeName(disk) + "\n"
+                "box \"" QM_ProductName "\" IDOK \"Please Insert Disk number " + n + "\"\n";
     }
     return script;
   }
@@ -474,10 +477,10 @@ TEST_F(KilledInstallationWine, AtADiskPromptAndWhileSplittingThenRunToTheEndAndR
   const Snapshot before = Take();
 
   const DriverRun atPrompt = Drive(ToTheCopying("", false) +
-                                   "wait \"Quelmar!\" 120000\n"
+                                   "wait \"" QM_ProductName "\" 120000\n"
                                    "kill\n");
   ASSERT_EQ(atPrompt.exitCode, 0) << atPrompt.Transcript();
-  EXPECT_TRUE(ReadFile(Dest + "\\QUELMAR._BV").has_value()) << "the archive joined so far stays";
+  EXPECT_TRUE(ReadFile(Dest + "\\" + Upper(QM_ArchiveName)).has_value()) << "the archive joined so far stays";
 
   WriteInPrefix("C:\\QMTEST\\LIKE.LIB", ReadAll(DemoProductDir() / "QUELMAR.LIB"));
   const DriverRun splitting = Drive(ToTheCopying("", false) + InsertDisks() +
@@ -503,6 +506,6 @@ TEST_F(KilledInstallationWine, AtADiskPromptAndWhileSplittingThenRunToTheEndAndR
   EXPECT_NE(final.find(KeptText), std::string::npos) << final;
   RestartSystem();
   std::vector<std::string> stay = KeptFiles;
-  for (int disk = 2; disk <= 5; ++disk) stay.push_back("qmsetup/quelmr.00" + std::to_string(disk));
+  for (int disk = 2; disk <= 5; ++disk) stay.push_back("qmsetup/" + Lower(VolumeName(disk)));
   ExpectSame(before, Take(), stay);
 }

@@ -34,7 +34,7 @@ dist=$QM_DEMO_DIST_DIR
 screen=${WALK_SCREEN:-1024x768}
 layout=${WALK_LAYOUT:-all}
 
-for file in SETUP.EXE qmdrive.exe; do
+for file in SETUP.EXE qmdrive.exe generated/qm_product.h; do
   if [ ! -f "$build/$file" ]; then
     echo "walkthrough: $build/$file is missing: build the Windows presets first (tools/build.sh)" >&2
     exit 1
@@ -89,10 +89,19 @@ else
   echo "walkthrough: no distribution in $dist; installing the bare SETUP.EXE"
 fi
 
+# The product's name and the destination it is offered, from the settings
+# the Windows build was made with; escaped for the replacements below.
+setting() { sed -n "s/^#define QM_$1 \"\(.*\)\"\$/\1/p" "$build/generated/qm_product.h"; }
+escaped() { printf '%s' "$1" | sed 's/[\\&/]/\\&/g'; }
+product=$(escaped "$(setting ProductName)")
+destination=$(escaped "$(printf 'C:\\PROGRAM FILES\\%s' "$(setting DefaultDestinationFolder)" | tr a-z A-Z)")
+
 sed -e 's/\${SETUP}/C:\\QMSETUP\\SETUP.EXE/g' \
     -e 's/\${SRC}/C:\\QMSETUP/g' \
     -e 's/\${DISKS}/C:\\QMDISKS/g' \
     -e 's/\${SHOTS}/C:\\QMTEST\\shots/g' \
+    -e "s/\\\${PRODUCT}/$product/g" \
+    -e "s/\\\${DESTINATION}/$destination/g" \
     "$here/walkthrough.script" > "$drive_c/QMTEST/walkthrough.txt"
 
 status=0

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "qm_product.h"
+
 extern char** environ;
 
 namespace {
@@ -95,10 +97,15 @@ std::string Upper(std::string text) {
   return text;
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
 std::string DemoTargetOf(const std::string& name, const std::string& destination) {
   const std::string upper = Upper(name);
   if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
-  if (upper == "QUELMAR!$$$.EXE") return "C:\\windows\\" + name;
+  if (upper == Upper(QM_WindowsHelperName)) return "C:\\windows\\" + name;
   return destination + "\\" + name;
 }
 
@@ -129,11 +136,6 @@ fs::path PristinePrefix() { return WorkDir() / ("pristine-" + Choice().Get("WINE
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -51,6 +51,8 @@ fs::path DemoProductDir();
 std::string ReadAll(const fs::path& path);
 // text with the letters a-z made A-Z.
 std::string Upper(std::string text);
+// text with the letters A-Z made a-z.
+std::string Lower(std::string text);
 // text without leading and trailing blanks and line ends.
 std::string Trim(const std::string& text);
 
@@ -90,7 +92,7 @@ enum class Layout {
   // C:\QMSETUP holds SETUP.EXE and every volume: no disk is asked for.
   AllVolumes,
   // C:\QMSETUP holds the first disk; disk N (N >= 2) waits in C:\QMDISKS\DISKN
-  // for the script to "insert" it (copy ${DISKS}\DISK2\Quelmr.002 ${SRC}).
+  // for the script to "insert" it (copy ${DISKS}\DISK2\<volume 2> ${SRC}).
   Disks,
 };
 
@@ -154,7 +156,7 @@ class WineTest : public ::testing::Test {
   void WriteInPrefix(const std::string& windowsPath, const std::string& bytes);
 
   // A registry value read back with "wine reg query"; nullopt when the key
-  // or the value does not exist. key like "HKLM\Software\Brevanto".
+  // or the value does not exist. key like "HKLM\Software\Microsoft".
   std::optional<std::string> RegQuery(const std::string& key, const std::string& value);
 
   // The host path of a Windows path in the prefix ("C:\windows\WININIT.INI"),
