@@ -35,8 +35,11 @@ trap finish EXIT
 
 now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1000000 }'; }
 
-# The archive and the unpacked length (the last 4 bytes of SETUP.EXE, little-endian).
-cat "$dist"/disk*/Quelmr.00* > "$work/archive"
+# The archive (the volumes in disk order, which share the first volume's
+# name in the Windows build's settings but for the extension) and the
+# unpacked length (the last 4 bytes of SETUP.EXE, little-endian).
+first=$(sed -n 's/^#define QM_FirstVolumeName "\(.*\)"$/\1/p' "$build/generated/qm_product.h")
+cat "$dist"/disk*/"${first%.*}".* > "$work/archive"
 size=$(stat -c %s "$dist/disk1/SETUP.EXE")
 total=$(od -An -t u4 -j $((size - 4)) -N 4 "$dist/disk1/SETUP.EXE" | tr -d ' ')
 archive_size=$(stat -c %s "$work/archive")

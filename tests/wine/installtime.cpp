@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "qm_product.h"
 #include "timing_tool.h"
 
 using timing::Fail;
@@ -98,7 +99,7 @@ HWND FindShown(const char* caption, DWORD process) {
 }
 
 bool IsExtraction(HWND window) {
-  return window && FindWindowExA(window, nullptr, "Static", "Uncompressing the Quelmar! files.") != nullptr;
+  return window && FindWindowExA(window, nullptr, "Static", "Uncompressing the " QM_ProductName " files.") != nullptr;
 }
 
 void Click(HWND window, int id) {

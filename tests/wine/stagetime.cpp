@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "format/crc32.h"
+#include "qm_product.h"
 #include "timing_tool.h"
 
 using timing::Fail;
@@ -100,7 +101,7 @@ void Click(HWND window, int id) { PostMessageA(Control(window, id), BM_CLICK, 0,
 
 // The extraction dialog: "Please Stand By..." with the uncompressing label.
 bool IsExtraction(HWND window) {
-  return FindWindowExA(window, nullptr, "Static", "Uncompressing the Quelmar! files.") != nullptr;
+  return FindWindowExA(window, nullptr, "Static", "Uncompressing the " QM_ProductName " files.") != nullptr;
 }
 
 bool IsMessageBox(HWND window) { return GetDlgItem(window, MessageBoxTextId) != nullptr; }
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
     if (!IsWindow(extraction)) Fail("the extraction ended before the Cancel click; use a shorter delay");
     const double clicked = NowMs();
     Click(extraction, 2);
-    HWND box = Await("Exit Quelmar!", IsMessageBox);
+    HWND box = Await("Exit " QM_ProductName, IsMessageBox);
     printf("cancel-box %.1f\n", NowMs() - clicked);
     const double yes = NowMs();
     Click(box, IDYES);
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     }
     printf("cancel-end %.1f\n", NowMs() - yes);
     // The run ends as the user sees it: the termination message, then the exit.
-    HWND terminated = Await("Quelmar!", IsMessageBox);
+    HWND terminated = Await(QM_ProductName, IsMessageBox);
     printf("box '%s'\n", ControlTextOf(GetDlgItem(terminated, MessageBoxTextId)).c_str());
     fflush(stdout);
     Click(terminated, IDOK);
