@@ -120,7 +120,7 @@ std::string ReadDefaultDestination() {
     TRegIniFile windows(MakerRegistryKey);
     windows.SetRootKey(HKEY_LOCAL_MACHINE);
     windows.OpenKey("software\\microsoft\\windows", false);
-    // DefaultDestination's own folder, under this system's Program Files.
+    // DefaultDestination's own folders, under this system's Program Files.
     destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"),
                            QM_DefaultDestinationFolder);
   }

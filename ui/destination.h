@@ -70,8 +70,9 @@ constexpr const char* DestinationSubkey = QM_DestinationSubkey;
 // when missing; the subkey never is); when that is missing or empty, the
 // string "ProgramFilesDir" of the subkey "CurrentVersion" of
 // HKEY_LOCAL_MACHINE\software\microsoft\windows (default
-// "C:\Program Files") joined with the last folder of DefaultDestination
-// (QM_DefaultDestinationFolder).
+// "C:\Program Files") joined with QM_DefaultDestinationFolder: the folders
+// of DefaultDestination below "<drive>:\Program Files\" when it lies there
+// (so a maker's folder above the product's is kept), else its last folder.
 std::string ReadDefaultDestination();
 
 // The value ReadDefaultDestination reads first ("RegDir" of the subkey

@@ -217,7 +217,9 @@ TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponen
     std::vector<std::vector<sim::Action>> inBrowser;  // one step each; the last ends with Ok or Cancel
     std::string entry;
   };
-  const std::string onD = UpperCase(std::string("D:\\") + Folder);  // the default's folder on drive D:
+  // The default's last folder on drive D: (Browse keeps no folder above it).
+  const std::string folder = Folder;
+  const std::string onD = UpperCase("D:\\" + folder.substr(folder.rfind('\\') + 1));
   const std::vector<Case> cases = {
       {"RegDir with a trailing backslash", std::string("E:\\Apps\\Tools\\"), nullptr,
        {{sim::SelectItem(102, "D:")}, {sim::DoubleClickItem(101, "Work")}, {sim::Press(IdButton1)}}, "D:\\WORK\\TOOLS"},

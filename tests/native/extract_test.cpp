@@ -33,7 +33,7 @@ namespace {
 
 const std::string Dest = "C:\\Program Files\\" QM_DefaultDestinationFolder;
 // Names that are already 8.3 keep their case in a short path, as on Windows.
-const std::string ShortDest = "C:\\PROGRA~1\\" + ShortAlias(QM_DefaultDestinationFolder);
+const std::string ShortDest = "C:\\PROGRA~1\\" + ShortPathAlias(QM_DefaultDestinationFolder);
 // The main executable, and the name it is written under beside an earlier one.
 const std::string Exe = QM_MainExeName;
 const std::string StandInExe = ChangeExtension(QM_MainExeName, ".$$$");
@@ -71,8 +71,7 @@ class ExtractTest : public SimTest {
     WindowsDir = "C:\\WINDOWS";
     DestinationDir = Dest;
     CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
-    CreateDirectoryA("C:\\Program Files", nullptr);
-    CreateDirectoryA(Dest.c_str(), nullptr);
+    std::filesystem::create_directories(sim::HostPath(Dest));  // with any folder above it
     ByteSourceBuffer->reset(new uint8_t[ByteStreamBufferSize]);
     ByteSinkBuffer->reset(new uint8_t[ByteStreamBufferSize]);
     SetByteStreamBuffers(ByteSourceBuffer->get(), ByteSinkBuffer->get());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ class FreeSpaceTest : public SimTest {
     SourceDir = "A:\\";
     WindowsDir = "C:\\WINDOWS";
     DestinationDir = Dest;
-    CreateDirectoryA(Dest, nullptr);
+    std::filesystem::create_directories(sim::HostPath(Dest));  // with any folder above it
     CreateDirectoryA("C:\\WINDOWS\\Help", nullptr);
   }
   static const DriveNeed* Find(const std::vector<DriveNeed>& needs, const std::string& drive) {
@@ -84,7 +85,7 @@ TEST_F(FreeSpaceTest, TheMostHeldAtOnceOnEachDriveInWholeClusters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DestinationDir = c.destination;
-    CreateDirectoryA(c.destination, nullptr);
+    std::filesystem::create_directories(sim::HostPath(c.destination));
     const auto needs = DriveNeeds(archive);
     ASSERT_EQ(needs.size(), c.windowsNeed ? 2u : 1u);
     const std::string destDrive = std::string(c.destination).substr(0, 2);

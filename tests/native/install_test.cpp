@@ -35,7 +35,7 @@ namespace {
 const std::string kDestination = UpperCase("C:\\Program Files\\" QM_DefaultDestinationFolder);
 const char* const kDest = kDestination.c_str();
 // The destination as short names spell it.
-const std::string kShortDest = "C:\\PROGRA~1\\" + ShortAlias(UpperCase(QM_DefaultDestinationFolder));
+const std::string kShortDest = "C:\\PROGRA~1\\" + ShortPathAlias(UpperCase(QM_DefaultDestinationFolder));
 // The main executable, and the name it is written under beside an earlier one.
 const std::string kExe = QM_MainExeName;
 const std::string kStandInExe = ChangeExtension(QM_MainExeName, ".$$$");

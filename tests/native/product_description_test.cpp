@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ size_t LineOf(const std::vector<std::string>& lines, const std::string& key) {
 struct ReaderRun {
   int status;
   std::string output;  // stdout and stderr, every run of blanks made one space
+  std::string header;  // the macros it wrote; empty when it wrote none
 };
 
 // Writes `lines` beside the build's description (its files are found
@@ -65,6 +67,8 @@ ReaderRun RunReader(const std::vector<std::string>& lines) {
     else if (!joined.empty() && joined.back() != ' ') joined += ' ';
   }
   run.output = joined;
+  std::ifstream header(generated + "/qm_product.h");
+  run.header.assign(std::istreambuf_iterator<char>(header), std::istreambuf_iterator<char>());
   std::remove(file.c_str());
   std::filesystem::remove_all(generated);
   return run;
@@ -128,6 +132,12 @@ const Spoilt SpoiltCases[] = {
     {"colour not 0x00BBGGRR", "TitleColor", "TitleColor=yellow", "TitleColor: not a colour", nullptr},
     {"seven disks", "DiskCount", "DiskCount=7", "DiskCount: not a number of disks from 1 to 6", nullptr},
     {"logo that is not there", "LogoBitmap", "LogoBitmap=no-such-logo.bmp", "LogoBitmap: ", nullptr},
+    {"destination naming no folder", "DefaultDestination", "DefaultDestination=C:\\",
+     "DefaultDestination names no folder of its own", nullptr},
+    {"destination climbing out of Program Files", "DefaultDestination",
+     "DefaultDestination=C:\\Program Files\\..\\Windows", "DefaultDestination: the folder .. names no folder", nullptr},
+    {"destination ending in a dot folder", "DefaultDestination", "DefaultDestination=C:\\Program Files\\Maker\\.",
+     "DefaultDestination: the folder . names no folder", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProductDescriptionRefusalTest, ::testing::ValuesIn(SpoiltCases), NamedByWhat());
@@ -171,5 +181,42 @@ TEST_P(ProductDescriptionNameTest, IsTakenExactlyWhenTheCatalogueTakesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ProductDescriptionNameTest, ::testing::ValuesIn(NameCases), NamedByWhat());
+
+// The folders the installer proposes under the system's Program Files
+// (QM_DefaultDestinationFolder) for a DefaultDestination.
+struct DestinationCase {
+  const char* what;
+  const char* value;   // DefaultDestination
+  const char* folder;  // what goes under Program Files
+};
+
+const DestinationCase DestinationCases[] = {
+    {"one folder under Program Files", "C:\\Program Files\\Toolbox", "Toolbox"},
+    {"a maker's folder above the product's", "C:\\Program Files\\Maker\\Toolbox", "Maker\\Toolbox"},
+    {"another drive and letter case", "d:\\PROGRAM files\\Maker\\Toolbox", "Maker\\Toolbox"},
+    {"doubled and trailing backslashes", "C:\\Program Files\\\\Maker\\\\Toolbox\\", "Maker\\Toolbox"},
+    {"a folder elsewhere gives its last folder", "C:\\Apps\\Maker\\Toolbox", "Toolbox"},
+    {"a name that only begins alike", "C:\\Program Files Old\\Maker\\Toolbox", "Toolbox"},
+    {"a drive-relative folder", "C:Toolbox", "Toolbox"},
+};
+
+class ProductDescriptionDestinationTest : public ::testing::TestWithParam<DestinationCase> {};
+
+TEST_P(ProductDescriptionDestinationTest, KeepsTheFoldersBelowProgramFiles) {
+  const DestinationCase& c = GetParam();
+  auto lines = BuildDescriptionLines();
+  const size_t at = LineOf(lines, "DefaultDestination");
+  ASSERT_NE(at, 0u);
+  lines[at - 1] = std::string("DefaultDestination=") + c.value;
+  const auto run = RunReader(lines);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string literal;
+  for (const char* p = c.folder; *p; ++p) literal += *p == '\\' ? "\\\\" : std::string(1, *p);
+  EXPECT_NE(run.header.find("#define QM_DefaultDestinationFolder \"" + literal + "\"\n"), std::string::npos)
+      << run.header;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProductDescriptionDestinationTest, ::testing::ValuesIn(DestinationCases),
+                         NamedByWhat());
 
 }  // namespace

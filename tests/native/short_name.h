@@ -30,3 +30,15 @@ inline std::string ShortAlias(const std::string& name) {
   }
   return alias;
 }
+
+// `path` (names parted by backslashes) with each name given its ShortAlias.
+inline std::string ShortPathAlias(const std::string& path) {
+  std::string result;
+  for (size_t start = 0;;) {
+    const size_t end = path.find('\\', start);
+    result += ShortAlias(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return result;
+    result += '\\';
+    start = end + 1;
+  }
+}

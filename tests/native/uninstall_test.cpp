@@ -52,7 +52,25 @@ std::string Upper(std::string text) {
 // as a snapshot names it.
 const std::string kDestFolder = Upper(QM_DefaultDestinationFolder);
 const std::string kDest = "C:\\PROGRAM FILES\\" + kDestFolder;
-const std::string kDestInSnapshot = "c/PROGRAM FILES/" + kDestFolder;
+const std::string kDestInSnapshot = [] {
+  std::string path = "c/PROGRAM FILES/" + kDestFolder;
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path;
+}();
+// Program Files and every folder from it down to the destination, as a
+// snapshot names them: what stays while the destination holds a file.
+const std::vector<std::string> kFoldersToDest = [] {
+  std::vector<std::string> folders;
+  for (size_t at = kDestInSnapshot.find('/', 2); at != std::string::npos; at = kDestInSnapshot.find('/', at + 1))
+    folders.push_back(kDestInSnapshot.substr(0, at));
+  folders.push_back(kDestInSnapshot);
+  return folders;
+}();
+// `folders` followed by `paths`.
+std::vector<std::string> Joined(std::vector<std::string> folders, const std::vector<std::string>& paths) {
+  folders.insert(folders.end(), paths.begin(), paths.end());
+  return folders;
+}
 const std::string kName = QM_ProductName;
 const std::string kMainExe = QM_MainExeName;
 const std::string kMainStem = kMainExe.substr(0, kMainExe.rfind('.'));
@@ -370,8 +388,8 @@ TEST_P(UninstallStates, TheMachineIsAsBeforeTheInstallationAfterTheNextStart) {
 const std::string kShellBack = kName + " as the Windows shell";
 const std::string kKept = "Your own files stay in " + kDest + ": DESKTOP.DTP and SHAPES.LIB.";
 
-const std::vector<std::string> kUserFilesStay = {"c/PROGRAM FILES", kDestInSnapshot, kDestInSnapshot + "/DESKTOP.DTP",
-                                                 kDestInSnapshot + "/SHAPES.LIB"};
+const std::vector<std::string> kUserFilesStay =
+    Joined(kFoldersToDest, {kDestInSnapshot + "/DESKTOP.DTP", kDestInSnapshot + "/SHAPES.LIB"});
 
 std::vector<std::string> WithUsersTemporary() {
   std::vector<std::string> stays = kUserFilesStay;
@@ -918,7 +936,7 @@ TEST_F(UninstallTest, AKeptFileOfASharedFolderGoesWithTheNewerInstallationAndCom
 // and taken back once empty, deepest first: at once, or, where the
 // uninstaller in use keeps the destination until the next start, by the NT
 // family's delayed deletions after its files. A parent that holds anything
-// else stays with it.
+// else stays with it, and one that was there before stays even when empty.
 TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
   const struct {
     const char* what;
@@ -926,16 +944,22 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
     std::string destination;
     bool uninstallerInUse;
     std::string othersFile;  // a file of another program, put there after the installation
+    std::string folderBefore;  // an empty folder on the way, there before the installation
   } cases[] = {
-      {"a parent with a letter of the code page", true, "C:\\Programme\\\xDC" "ber Toolbox", false, ""},
-      {"a deep path, removed at the restart", true, "C:\\A\\B\\C\\D\\E\\Toolbox", true, ""},
-      {"a deep path on the 95 family", false, "C:\\A\\B\\C\\D\\E\\Toolbox", false, ""},
+      {"a parent with a letter of the code page", true, "C:\\Programme\\\xDC" "ber Toolbox", false, "", ""},
+      {"a deep path, removed at the restart", true, "C:\\A\\B\\C\\D\\E\\Toolbox", true, "", ""},
+      {"a deep path on the 95 family", false, "C:\\A\\B\\C\\D\\E\\Toolbox", false, "", ""},
       {"a parent that holds another file", true, "C:\\Programme\\\xDC" "ber Toolbox", true,
-       "C:\\Programme\\NOTES.TXT"},
+       "C:\\Programme\\NOTES.TXT", ""},
+      {"a maker's folder that was there before", true, "C:\\Maker\\Toolbox", false, "", "C:\\Maker"},
+      {"a maker's folder there before, above a new one", true, "C:\\Maker\\Tools\\Toolbox", true, "", "C:\\Maker"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Start({c.nt, true});
+    if (!c.folderBefore.empty()) {
+      ASSERT_TRUE(CreateDirectoryA(c.folderBefore.c_str(), nullptr));
+    }
     const Snapshot before = Take();
     Install(c.destination);
     sim::Restart();
@@ -994,7 +1018,7 @@ TEST_F(UninstallTest, ARunKilledAndRunAgainIsRemovedWhole) {
     }
     EXPECT_NE(final.find(mainExe), std::string::npos) << final;
     EXPECT_EQ(sim::ReadFile(mainExe), "the user's own program");
-    EXPECT_EQ(Without(Take(), {kDestInSnapshot + "/" + kMainExe, kDestInSnapshot, "c/PROGRAM FILES"}), before);
+    EXPECT_EQ(Without(Take(), Joined(kFoldersToDest, {kDestInSnapshot + "/" + kMainExe})), before);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ class VolumesTest : public SimTest {
     ScreenHeight = 600;
     SourceDir = "A:\\";
     DestinationDir = Dest;
-    CreateDirectoryA(Dest.c_str(), nullptr);
+    std::filesystem::create_directories(sim::HostPath(Dest));  // with any folder above it
     sim::WriteFile("A:\\SETUP.EXE", InstallerWithCatalogue());
   }
 

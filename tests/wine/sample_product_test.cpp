@@ -291,11 +291,15 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   EXPECT_TRUE(SawInOrder(removal, {"box '" + ProductName + "' '" + ProductName + " has been removed*"}));
   RestartSystem();
   // The 95 family's start deletes files only: the uninstaller's own folder
-  // stays there, empty.
+  // stays there, empty, and so does each folder the installation made above it.
   std::string destFolder = Trim(dest).substr(3);
   for (char& c : destFolder) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::vector<std::string> stay = inserted;
-  if (windows98) stay.push_back(destFolder);
+  for (size_t end = destFolder.find('/'); windows98; end = destFolder.find('/', end + 1)) {
+    const std::string folder = destFolder.substr(0, end);
+    if (!before.count(folder)) stay.push_back(folder);
+    if (end == std::string::npos) break;
+  }
   ExpectSame(before, Take(), stay);
 }
 

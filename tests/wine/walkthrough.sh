@@ -94,7 +94,9 @@ fi
 setting() { sed -n "s/^#define QM_$1 \"\(.*\)\"\$/\1/p" "$build/generated/qm_product.h"; }
 escaped() { printf '%s' "$1" | sed 's/[\\&/]/\\&/g'; }
 product=$(escaped "$(setting ProductName)")
-destination=$(escaped "$(printf 'C:\\PROGRAM FILES\\%s' "$(setting DefaultDestinationFolder)" | tr a-z A-Z)")
+# The destination's folders are parted by backslashes, doubled in the C text.
+folders=$(setting DefaultDestinationFolder | sed 's/\\\\/\\/g')
+destination=$(escaped "$(printf 'C:\\PROGRAM FILES\\%s' "$folders" | tr a-z A-Z)")
 
 sed -e 's/\${SETUP}/C:\\QMSETUP\\SETUP.EXE/g' \
     -e 's/\${SRC}/C:\\QMSETUP/g' \
