@@ -9,13 +9,13 @@
 #include <string>
 
 #include "qm_product.h"
-#include "wine_harness.h"
+#include "tests/wine/wine_harness.h"
 
 namespace installer {
 
 const std::string ProductName = QM_ProductName;
 // A text of the description with its line ends written as the driver prints
-// and compares them ("\\r", "\\n").
+// and compares them: a backslash and r, a backslash and n.
 inline std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
