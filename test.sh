@@ -23,18 +23,21 @@ fi
 
 passed=0
 failed=0
+skipped=0
 status=0
-# run_tests <test preset>: runs it, adds its counts to passed and failed
-# (a run without a summary line counts as one failure) and keeps the first
-# nonzero exit status.
+# run_tests <test preset>: runs it, adds its counts to passed, failed and
+# skipped (a skipped test counts as neither passed nor failed; a run without
+# a summary line counts as one failure) and keeps the first nonzero exit
+# status.
 run_tests() {
-  local log summary total bad rc
+  local log summary total bad skip rc
   log=$(mktemp)
   set +e
   ctest --preset "$1" -j2 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   set -e
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  skip=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
   rm -f "$log"
   if [ -z "$summary" ]; then
     failed=$((failed + 1))
@@ -42,8 +45,9 @@ run_tests() {
   else
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
     bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
+    passed=$((passed + total - bad - skip))
     failed=$((failed + bad))
+    skipped=$((skipped + skip))
   fi
   if [ "$status" -eq 0 ]; then status=$rc; fi
 }
@@ -52,5 +56,6 @@ run_tests native
 run_tests native-asan
 run_tests native-tavrin
 run_tests wine-tavrin
+if [ "$skipped" -gt 0 ]; then echo "$skipped skipped (what a skipped test needs is missing here; each says why above)"; fi
 echo "$passed passed, $failed failed"
 exit "$status"

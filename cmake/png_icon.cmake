@@ -10,17 +10,7 @@
 #   cmake -DOUTPUT=<file.rc> -DICON=<file.ico> -P png_icon.cmake
 cmake_policy(VERSION 3.25)
 
-# The little-endian number of `count` bytes at byte `offset` of `hex`.
-function(qm_le_number out hex offset count)
-  set(digits "")
-  foreach(k RANGE 1 ${count})
-    math(EXPR at "(${offset} + ${count} - ${k}) * 2")
-    string(SUBSTRING "${hex}" ${at} 2 byte)
-    string(APPEND digits "${byte}")
-  endforeach()
-  math(EXPR value "0x${digits}")
-  set(${out} ${value} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/resource_bytes.cmake)
 
 # `value` as `count` bytes in hex, the most significant first (big-endian).
 function(qm_be_bytes out value count)
@@ -34,19 +24,6 @@ function(qm_be_bytes out value count)
   endwhile()
   string(SUBSTRING "${value}" 0 ${digits} value)
   set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-
-# `value` as `count` bytes in hex, the least significant first.
-function(qm_le_bytes out value count)
-  qm_be_bytes(be ${value} ${count})
-  set(le "")
-  math(EXPR last "${count} - 1")
-  foreach(k RANGE ${last})
-    math(EXPR at "(${last} - ${k}) * 2")
-    string(SUBSTRING "${be}" ${at} 2 byte)
-    string(APPEND le "${byte}")
-  endforeach()
-  set(${out} "${le}" PARENT_SCOPE)
 endfunction()
 
 # The CRC-32 (zip, PNG) of the bytes `hex`.
@@ -266,23 +243,6 @@ function(qm_png out hex header_size size)
   qm_png_chunk(idat IDAT "${stream}")
   qm_png_chunk(iend IEND "")
   set(${out} "89504e470d0a1a0a${ihdr}${idat}${iend}" PARENT_SCOPE)
-endfunction()
-
-# A resource of `type` and `id` with the bytes `hex`, as strings of hex
-# escapes, 32 bytes a line (a resource script's raw data: the strings are
-# not ended by a zero).
-function(qm_raw_resource out id type hex)
-  set(script "${id} ${type}\nBEGIN\n")
-  string(LENGTH "${hex}" digits)
-  set(at 0)
-  while(at LESS digits)
-    string(SUBSTRING "${hex}" ${at} 64 piece)
-    string(REGEX REPLACE "(..)" "\\\\x\\1" piece "${piece}")
-    string(APPEND script "  \"${piece}\"\n")
-    math(EXPR at "${at} + 64")
-  endwhile()
-  string(APPEND script "END\n")
-  set(${out} "${script}" PARENT_SCOPE)
 endfunction()
 
 file(READ "${ICON}" hex HEX)

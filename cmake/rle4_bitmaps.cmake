@@ -8,33 +8,7 @@
 #   cmake -DOUTPUT=<file.rc> "-DBITMAPS=logo=a.bmp;logo150=b.bmp" -P rle4_bitmaps.cmake
 cmake_policy(VERSION 3.25)
 
-# The little-endian number of `count` bytes at byte `offset` of `hex`.
-function(qm_le_number out hex offset count)
-  set(digits "")
-  foreach(k RANGE 1 ${count})
-    math(EXPR at "(${offset} + ${count} - ${k}) * 2")
-    string(SUBSTRING "${hex}" ${at} 2 byte)
-    string(APPEND digits "${byte}")
-  endforeach()
-  math(EXPR value "0x${digits}")
-  set(${out} ${value} PARENT_SCOPE)
-endfunction()
-
-# `value` as `count` little-endian bytes, in hex.
-function(qm_le_bytes out value count)
-  set(hex "")
-  foreach(k RANGE 1 ${count})
-    math(EXPR byte "${value} % 256" OUTPUT_FORMAT HEXADECIMAL)
-    math(EXPR value "${value} / 256")
-    string(SUBSTRING "${byte}" 2 -1 byte)
-    string(LENGTH "${byte}" length)
-    if(length EQUAL 1)
-      set(byte "0${byte}")
-    endif()
-    string(APPEND hex "${byte}")
-  endforeach()
-  set(${out} ${hex} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/resource_bytes.cmake)
 
 # The BI_RLE4 pixels of `rows` rows of `width` pixels, one hex digit a pixel,
 # each row `stride` digits apart from the start of `pixels`, the bottom row
@@ -106,18 +80,8 @@ foreach(pair IN LISTS BITMAPS)
   string(SUBSTRING "${header}" 0 32 before)
   string(SUBSTRING "${header}" 48 -1 after)
   set(resource "${before}${compression_hex}${size_hex}${after}${encoded}")
-  # As strings of hex escapes, 32 bytes a line (a resource script's raw
-  # data: the strings are not ended by a zero).
-  string(APPEND script "${name} 2\nBEGIN\n")
-  string(LENGTH "${resource}" digits)
-  set(at 0)
-  while(at LESS digits)
-    string(SUBSTRING "${resource}" ${at} 64 piece)
-    string(REGEX REPLACE "(..)" "\\\\x\\1" piece "${piece}")
-    string(APPEND script "  \"${piece}\"\n")
-    math(EXPR at "${at} + 64")
-  endwhile()
-  string(APPEND script "END\n")
+  qm_raw_resource(raw ${name} 2 "${resource}")
+  string(APPEND script "${raw}")
 endforeach()
 file(WRITE "${OUTPUT}.tmp" "${script}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -48,53 +48,15 @@ bool CopyIsEntry(const CatalogEntry& entry, const Crc32& crc, uint32_t copied) {
   return !entry.crcKnown || (copied == static_cast<uint32_t>(entry.size) && crc.Value() == entry.crc);
 }
 
-// The folder of `target`, made when it is missing (a Windows folder without
-// its Help folder).
-std::string TargetFolder(const std::string& target) {
+// Creates a temporary file in the folder of `target`, making that folder
+// when it is missing (a Windows folder without its Help folder).
+void CreateTemporary(RecordFile& file, const std::string& target) {
   const std::string dir = ExtractFilePath(target);
   if (!dir.empty() && !DirectoryExists(dir) && CreateDirectoryA(dir.c_str(), nullptr)) NoteFolderCreated(dir);
-  return dir;
-}
-
-// Creates the temporary file `temporary` ("" when none could be claimed:
-// nothing is created).
-void CreateTemporary(RecordFile& file, const std::string& temporary) {
+  const std::string temporary = ClaimTemporary(dir);
   if (temporary.empty()) return;
   Rewrite(file, temporary);
   if (!file.IsOpen()) IOResult();
-}
-
-// One entry of the split: its name, and unless it is kept, its target and
-// the temporary it is written to first.
-struct SplitStep {
-  const CatalogEntry* entry;
-  std::string name;
-  bool kept;
-  std::string target, temporary;
-};
-
-// The steps of the split in catalogue order, each temporary claimed in its
-// target's folder (made when missing). The claims are listed in the record
-// with one change of it, before any file is created: one change per file
-// would cost more than the copying of most files.
-std::vector<SplitStep> PlanSplit() {
-  std::vector<SplitStep> steps;
-  std::vector<std::string> dirs;
-  for (const CatalogEntry* entry = FileCatalog.head; entry; entry = entry->next) {
-    SplitStep step{entry, EntryName(*entry), false, "", ""};
-    step.kept = IsKeptEntry(step.name);
-    if (!step.kept) {
-      step.target = EntryTargetPath(step.name);
-      dirs.push_back(TargetFolder(step.target));
-    }
-    steps.push_back(step);
-  }
-  const std::vector<std::string> temporaries = ClaimTemporaries(dirs);
-  size_t k = 0;
-  for (SplitStep& step : steps) {
-    if (!step.kept) step.temporary = temporaries[k++];
-  }
-  return steps;
 }
 
 }  // namespace
@@ -117,13 +79,13 @@ SplitFailure SplitImage(const std::string& imagePath) {
   RecordFile image;
   Reset(image, imagePath, IoCheck::Checked);
   SplitFailure failed;
-  for (const SplitStep& step : PlanSplit()) {
-    const CatalogEntry* const entry = step.entry;
+  for (const CatalogEntry* entry = FileCatalog.head; entry && failed.kind == SplitFailure::None; entry = entry->next) {
     Seek(image, static_cast<uint32_t>(entry->offset));
-    if (step.kept) continue;
-    const std::string& target = step.target;
+    const std::string name = EntryName(*entry);
+    if (IsKeptEntry(name)) continue;
+    const std::string target = EntryTargetPath(name);
     RecordFile temporary;
-    CreateTemporary(temporary, step.temporary);
+    CreateTemporary(temporary, target);
     if (!temporary.IsOpen()) continue;
     Crc32 crc;
     uint32_t copied = 0;

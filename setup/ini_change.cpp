@@ -5,22 +5,10 @@
 #include "platform/win.h"
 #include "setup/place_file.h"
 
-bool WriteIniValues(const std::string& path, const char* section, const std::vector<IniValue>& values) {
-  for (const IniValue& v : values) {
-    if (!WritePrivateProfileStringA(section, v.key, v.value, path.c_str())) return false;
-  }
-  return true;
-}
-
 bool ChangeIniWhole(const std::string& path, const std::string& copy, const char* section, const char* key,
                     const char* value) {
-  return ChangeIniWhole(path, copy, section, std::vector<IniValue>{{key, value}});
-}
-
-bool ChangeIniWhole(const std::string& path, const std::string& copy, const char* section,
-                    const std::vector<IniValue>& values) {
   const bool copied = !FileExists(path) || CopyFileA(path.c_str(), copy.c_str(), FALSE);
-  const bool changed = copied && WriteIniValues(copy, section, values);
+  const bool changed = copied && WritePrivateProfileStringA(section, key, value, copy.c_str());
   if (changed && IsNtFamily()) {
     if (MoveOver(copy, path)) return true;
   } else if (changed) {
@@ -29,7 +17,7 @@ bool ChangeIniWhole(const std::string& path, const std::string& copy, const char
     // none. The copy has shown that the changed file fits; its room is given
     // back and the system makes the same change in place.
     DeleteFileA(copy.c_str());
-    return WriteIniValues(path, section, values);
+    return WritePrivateProfileStringA(section, key, value, path.c_str()) != FALSE;
   }
   DeleteFileA(copy.c_str());
   return false;

@@ -6,18 +6,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
-// One value of an INI section: `key` or `value` null is a deletion, as for
-// WritePrivateProfileStringA.
-struct IniValue {
-  const char* key;
-  const char* value;
-};
-
-// Makes the changes in place, in order, as WritePrivateProfileStringA makes
-// each; false at the first that fails (the later ones are not made).
-bool WriteIniValues(const std::string& path, const char* section, const std::vector<IniValue>& values);
 
 // Makes the change WritePrivateProfileStringA(section, key, value) would
 // make to the file at `path` (`key` or `value` null: a deletion), on a copy
@@ -30,10 +18,3 @@ bool WriteIniValues(const std::string& path, const char* section, const std::vec
 // same way.
 bool ChangeIniWhole(const std::string& path, const std::string& copy, const char* section, const char* key,
                     const char* value);
-
-// The same for several values of one section, made in their order to the
-// one copy (or, on the 95 family, in place after it): the file is seen
-// either as it was or with every change. Costs one copy and one move,
-// however many values.
-bool ChangeIniWhole(const std::string& path, const std::string& copy, const char* section,
-                    const std::vector<IniValue>& values);

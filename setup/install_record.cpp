@@ -34,35 +34,30 @@ std::string Trimmed(const std::string& text) {
 
 bool ReadsAsRecord(const std::string& path);
 
-// Makes the changes of WritePrivateProfileStringA (`key` or `value` null:
-// a deletion) to one section of the record of `dir`, in order. The system
-// rewrites the whole file for each change, so the changes are made through
-// one copy (ChangeIniWhole): the
+// Makes one change of WritePrivateProfileStringA (`key` or `value` null:
+// a deletion) to the record of `dir`. The system rewrites the whole file for
+// each change, so the change is made through a copy (ChangeIniWhole): the
 // record is never cut short by a full disk, nor, on the NT family, by a run
 // stopped while it is written; only where there is no room for the copy is
 // the change made in place. A deletion of the record that an earlier
 // removal left for the next start of Windows is withdrawn first, as for
 // every file an installation writes.
-void ChangeRecord(const std::string& dir, const char* section, const std::vector<IniValue>& values) {
+void ChangeRecord(const std::string& dir, const char* section, const char* key, const char* value) {
   const std::string record = InstallRecordPath(dir);
   const std::string changed = JoinPath(dir, InstallRecordChangeName);
   WithdrawRenamesFor(record);
   if (FileExists(changed) && !ReadsAsRecord(changed)) {
     // The name is another file's: the change is made in place, as the
     // system makes it.
-    WriteIniValues(record, section, values);
+    WritePrivateProfileStringA(section, key, value, record.c_str());
     return;
   }
   ClearReadOnly(changed);
   DeleteFileA(changed.c_str());  // what a stopped change left
-  if (ChangeIniWhole(record, changed, section, values)) return;
+  if (ChangeIniWhole(record, changed, section, key, value)) return;
   // No room for the copy (a full disk): the change is made in place, which
   // a deletion, taking room rather than needing it, still can.
-  WriteIniValues(record, section, values);
-}
-
-void ChangeRecord(const std::string& dir, const char* section, const char* key, const char* value) {
-  ChangeRecord(dir, section, std::vector<IniValue>{{key, value}});
+  WritePrivateProfileStringA(section, key, value, record.c_str());
 }
 
 std::string LineAt(const std::string& record, const char* section, const std::string& key) {
@@ -194,15 +189,6 @@ std::optional<std::string> PreviousValue(const std::string& dir, const std::stri
 
 void RecordTemporary(const std::string& dir, int number, const std::string& path) {
   WriteLine(dir, kTemporariesSection, number, path);
-}
-
-void RecordTemporaries(const std::string& dir, int first, const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  std::vector<std::string> numbers;
-  for (size_t k = 0; k < paths.size(); ++k) numbers.push_back(std::to_string(first + static_cast<int>(k)));
-  std::vector<IniValue> values;
-  for (size_t k = 0; k < paths.size(); ++k) values.push_back({numbers[k].c_str(), paths[k].c_str()});
-  ChangeRecord(dir, kTemporariesSection, values);
 }
 
 std::vector<std::string> RecordedTemporaries(const std::string& dir) { return Lines(dir, kTemporariesSection); }

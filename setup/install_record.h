@@ -125,11 +125,6 @@ std::optional<std::string> PreviousValue(const std::string& dir, const std::stri
 // in `dir`.
 void RecordTemporary(const std::string& dir, int number, const std::string& path);
 
-// Adds `paths` as lines `first`, `first` + 1, ... of [Temporaries] of the
-// record in `dir`, with one change of the record: it holds either none of
-// them or all. Nothing for no paths.
-void RecordTemporaries(const std::string& dir, int first, const std::vector<std::string>& paths);
-
 // The [Temporaries] lines of the record in `dir`, in number order.
 std::vector<std::string> RecordedTemporaries(const std::string& dir);
 

@@ -52,20 +52,16 @@ void DeleteWithItsLines(const std::string& path) {
   if (shortPath) WithdrawRename(*shortPath);
 }
 
-// Lists `paths` in the installation record of DestinationDir, with one
-// change of it, before the files are created, so that what a killed run
-// leaves is known for its own.
-void RecordClaims(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
+// Lists `path` in the installation record of DestinationDir before the file
+// is created, so that what a killed run leaves is known for its own.
+void RecordClaim(const std::string& path) {
   if (RecordLines < 0) {
     RecordDir = DestinationDir;
     RecordUsable = !RecordDir.empty() && DirectoryExists(RecordDir) &&
                    (!FileExists(InstallRecordPath(RecordDir)) || IsInstallRecord(RecordDir));
     RecordLines = RecordUsable ? static_cast<int>(RecordedTemporaries(RecordDir).size()) : 0;
   }
-  if (!RecordUsable) return;
-  RecordTemporaries(RecordDir, RecordLines + 1, paths);
-  RecordLines += static_cast<int>(paths.size());
+  if (RecordUsable) RecordTemporary(RecordDir, ++RecordLines, path);
 }
 
 void ForgetRecordedClaims() {
@@ -87,28 +83,20 @@ bool IsTemporaryName(const std::string& name) {
   return upper.compare(prefix + TemporaryDigits, std::string::npos, TemporaryExtension) == 0;
 }
 
-std::vector<std::string> ClaimTemporaries(const std::vector<std::string>& dirs) {
-  std::vector<std::string> paths, claimed;
-  for (const std::string& dir : dirs) {
-    std::string found;
-    for (int number = 0; number < TemporaryNumbers && found.empty(); ++number) {
-      const std::string digits = std::to_string(number);
-      std::string name = TemporaryPrefix;
-      name.append(TemporaryDigits - digits.size(), '0').append(digits).append(TemporaryExtension);
-      const std::string path = JoinPath(dir, name);
-      if (Claimed.count(UpperCase(path)) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-      Claimed.insert(UpperCase(path));
-      ClaimedInOrder.push_back(path);
-      claimed.push_back(path);
-      found = path;
-    }
-    paths.push_back(found);
+std::string ClaimTemporary(const std::string& dir) {
+  for (int number = 0; number < TemporaryNumbers; ++number) {
+    const std::string digits = std::to_string(number);
+    std::string name = TemporaryPrefix;
+    name.append(TemporaryDigits - digits.size(), '0').append(digits).append(TemporaryExtension);
+    const std::string path = JoinPath(dir, name);
+    if (Claimed.count(UpperCase(path)) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    Claimed.insert(UpperCase(path));
+    ClaimedInOrder.push_back(path);
+    RecordClaim(path);
+    return path;
   }
-  RecordClaims(claimed);
-  return paths;
+  return "";
 }
-
-std::string ClaimTemporary(const std::string& dir) { return ClaimTemporaries({dir}).front(); }
 
 std::vector<std::string> LeftTemporaries(const std::string& dir) {
   std::vector<std::string> left;

@@ -27,13 +27,6 @@ bool IsTemporaryName(const std::string& name);
 // termination clean-up unless it was renamed first. "" when all are taken.
 std::string ClaimTemporary(const std::string& dir);
 
-// ClaimTemporary for each of `dirs` in turn (a folder may come more than
-// once: each time another name), the paths in the same order; the claims
-// are listed in the record with one change of it, so that a run that is
-// killed leaves either none or all of them listed, and before any of the
-// files is created.
-std::vector<std::string> ClaimTemporaries(const std::vector<std::string>& dirs);
-
 // The temporary files in `dir` that an earlier run claimed and did not take
 // back, as full paths: the files of a temporary name (IsTemporaryName)
 // there that the installation record of DestinationDir lists

@@ -1,8 +1,6 @@
 // The record an installation leaves beside its uninstaller.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "platform/sim/sim.h"
 #include "platform/win.h"
 #include "integration/completion_steps.h"
@@ -10,7 +8,6 @@
 #include "setup/paths.h"
 #include "setup/rename_list.h"
 #include "setup/state.h"
-#include "case_name.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -120,29 +117,15 @@ TEST_F(InstallRecordTest, WritingTheRecordWithdrawsItsPendingDeletion) {
 
 namespace {
 
-// A change of the record (one line, or three lines at once) stopped after
-// any of its steps, on either family: the record reads as before or as
-// changed, never as anything else (the 95 family, which makes the change in
-// place after the copy, may have made the first of several lines only), and
-// the next change leaves no copy behind.
-struct RecordKillCase {
-  const char* what;
-  bool ntFamily;
-  size_t lines;
-};
-
-void PrintTo(const RecordKillCase& c, std::ostream* os) { *os << c.what; }
-
-class InstallRecordKillTest : public SimTest, public ::testing::WithParamInterface<RecordKillCase> {};
+// A change of the record stopped after any of its steps, on either family:
+// the record reads as before or as changed, never as anything else, and the
+// next change leaves no copy behind.
+class InstallRecordKillTest : public SimTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(InstallRecordKillTest, AChangeStoppedAtAnyStepLeavesTheRecordAsItWasOrAsChanged) {
-  const RecordKillCase& c = GetParam();
-  const std::vector<std::string> all = {"C:\\APPS\\~QM00000.TMP", "C:\\WINDOWS\\~QM00000.TMP",
-                                        "C:\\APPS\\~QM00001.TMP"};
-  const std::vector<std::string> listed(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.lines));
   for (uint64_t changes = 1;; ++changes) {
     sim::Config config;
-    config.ntFamily = c.ntFamily;
+    config.ntFamily = GetParam();
     StartWorld(config);
     QueryOsVersion();
     CreateDirectoryA(kDir.c_str(), nullptr);
@@ -150,11 +133,7 @@ TEST_P(InstallRecordKillTest, AChangeStoppedAtAnyStepLeavesTheRecordAsItWasOrAsC
     sim::KillAfterChanges(changes);
     bool killed = false;
     try {
-      if (c.lines == 1) {
-        RecordTemporary(kDir, 1, listed.front());
-      } else {
-        RecordTemporaries(kDir, 1, listed);
-      }
+      RecordTemporary(kDir, 1, "C:\\APPS\\~QM00000.TMP");
     } catch (const sim::ProcessKilled&) {
       killed = true;
       sim::EndProcess();
@@ -163,10 +142,8 @@ TEST_P(InstallRecordKillTest, AChangeStoppedAtAnyStepLeavesTheRecordAsItWasOrAsC
     EXPECT_TRUE(IsInstallRecord(kDir)) << "after change " << changes;
     EXPECT_EQ(CreatedFolders(kDir), std::vector<std::string>{"C:\\APPS"}) << "after change " << changes;
     const std::vector<std::string> temporaries = RecordedTemporaries(kDir);
-    const bool prefix = temporaries.size() <= listed.size() &&
-                        std::equal(temporaries.begin(), temporaries.end(), listed.begin());
-    EXPECT_TRUE(prefix && (temporaries.empty() || temporaries.size() == listed.size() || !c.ntFamily))
-        << "after change " << changes << ": " << temporaries.size() << " of " << listed.size() << " lines";
+    EXPECT_TRUE(temporaries.empty() || temporaries == std::vector<std::string>{"C:\\APPS\\~QM00000.TMP"})
+        << "after change " << changes;
     RecordCreatedFolder(kDir, "C:\\APPS\\SUB");
     EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\APPS", "C:\\APPS\\SUB"}));
     EXPECT_TRUE(LeftRecordChange(kDir).empty()) << "the next change took the copy";
@@ -174,13 +151,10 @@ TEST_P(InstallRecordKillTest, AChangeStoppedAtAnyStepLeavesTheRecordAsItWasOrAsC
   }
 }
 
-const RecordKillCase RecordKillCases[] = {
-    {"NT family", true, 1},
-    {"95 family", false, 1},
-    {"NT family, three lines at once", true, 3},
-    {"95 family, three lines at once", false, 3},
-};
-INSTANTIATE_TEST_SUITE_P(Families, InstallRecordKillTest, ::testing::ValuesIn(RecordKillCases), NamedByWhat());
+INSTANTIATE_TEST_SUITE_P(Families, InstallRecordKillTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("NtFamily") : std::string("Family95");
+                         });
 
 TEST_F(InstallRecordTest, AnotherFilesNameForTheCopyIsLeftAloneAndTheChangeMadeInPlace) {
   sim::WriteFile(JoinPath(kDir, InstallRecordChangeName), "the user's notes");

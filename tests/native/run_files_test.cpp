@@ -1,6 +1,6 @@
-// The run's temporaries: claimed several at once, each gets a name of its
-// own beside the files already there, and every claim is listed in the
-// record before any of them is created.
+// The run's temporaries: each claim gets a name of its own beside the files
+// already there, and is listed in the record the moment it is claimed,
+// just before its file is created.
 #include "setup/run_files.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +29,18 @@ class RunFilesTest : public SimTest {
   }
 };
 
-TEST_F(RunFilesTest, ClaimsInSeveralFoldersAreListedInOrderBeforeAnyFileIsCreated) {
+TEST_F(RunFilesTest, ClaimsInSeveralFoldersAreListedInOrderEachWhenItIsMade) {
   sim::WriteFile(Dest + "\\~QM00000.TMP", "the user's own file of that form");
-  const std::vector<std::string> claimed = ClaimTemporaries({Dest, Other, Dest});
   const std::vector<std::string> expected = {Dest + "\\~QM00001.TMP", Other + "\\~QM00000.TMP",
                                              Dest + "\\~QM00002.TMP"};
+  std::vector<std::string> claimed;
+  for (const std::string& dir : {Dest, Other, Dest}) {
+    claimed.push_back(ClaimTemporary(dir));
+    EXPECT_EQ(RecordedTemporaries(Dest), claimed) << "listed as soon as " << claimed.back() << " is claimed";
+  }
   EXPECT_EQ(claimed, expected);
-  EXPECT_EQ(RecordedTemporaries(Dest), expected);
   for (const std::string& path : claimed) EXPECT_FALSE(sim::ReadFile(path)) << path << " is only claimed";
-  EXPECT_EQ(ClaimTemporary(Other), Other + "\\~QM00001.TMP") << "a later claim takes the next free name";
-  EXPECT_EQ(RecordedTemporaries(Dest).size(), 4u) << "and is listed after the others";
-  EXPECT_TRUE(ClaimTemporaries({}).empty());
-  EXPECT_EQ(RecordedTemporaries(Dest).size(), 4u);
+  EXPECT_EQ(sim::ReadFile(Dest + "\\~QM00000.TMP"), "the user's own file of that form");
 }
 
 }  // namespace
