@@ -198,6 +198,7 @@ const DestinationCase DestinationCases[] = {
     {"a folder elsewhere gives its last folder", "C:\\Apps\\Maker\\Toolbox", "Toolbox"},
     {"a name that only begins alike", "C:\\Program Files Old\\Maker\\Toolbox", "Toolbox"},
     {"a drive-relative folder", "C:Toolbox", "Toolbox"},
+    {"a folder named like a placeholder", "C:\\Program Files\\<qm-backslash>\\Toolbox", "<qm-backslash>\\Toolbox"},
 };
 
 class ProductDescriptionDestinationTest : public ::testing::TestWithParam<DestinationCase> {};
@@ -218,5 +219,39 @@ TEST_P(ProductDescriptionDestinationTest, KeepsTheFoldersBelowProgramFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Values, ProductDescriptionDestinationTest, ::testing::ValuesIn(DestinationCases),
                          NamedByWhat());
+
+// A text's escapes as the macro's C literal spells them: \n a line break
+// (CR LF), \xNN an octal byte, \\ a backslash; anything else as it is.
+struct TextCase {
+  const char* what;
+  const char* value;    // TitleText in the description
+  const char* literal;  // between the quotes of QM_TitleText
+};
+
+const TextCase TextCases[] = {
+    {"a line break", R"(One\nTwo)", R"(One\r\nTwo)"},
+    {"a byte in hex", R"(\x41\xe9)", R"(\101\351)"},
+    {"a backslash before an n", R"(One\\nTwo)", R"(One\\nTwo)"},
+    {"a backslash ending the line", R"(One\\)", R"(One\\)"},
+    {"a quote", R"(Say "hi")", R"(Say \"hi\")"},
+    {"a semicolon", "One;Two", "One;Two"},
+    {"text named like a placeholder", R"(<qm-backslash>\\<qm-backslash>)", R"(<qm-backslash>\\<qm-backslash>)"},
+};
+
+class ProductDescriptionTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ProductDescriptionTextTest, BecomesTheLiteralOfItsEscapes) {
+  const TextCase& c = GetParam();
+  auto lines = BuildDescriptionLines();
+  const size_t at = LineOf(lines, "TitleText");
+  ASSERT_NE(at, 0u);
+  lines[at - 1] = std::string("TitleText=") + c.value;
+  const auto run = RunReader(lines);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.header.find(std::string("#define QM_TitleText \"") + c.literal + "\"\n"), std::string::npos)
+      << run.header;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProductDescriptionTextTest, ::testing::ValuesIn(TextCases), NamedByWhat());
 
 }  // namespace
