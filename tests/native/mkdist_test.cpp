@@ -648,6 +648,94 @@ TEST_F(MkdistTest, ListShowsADistributionWithoutABlockAndVerifyRefusesIt) {
   }
 }
 
+// A distribution whose SETUP.EXE names no product (made before installers
+// carried their record) or whose record is damaged: --list shows the
+// catalogue and the volumes found by their numbers and says what is wrong;
+// --verify refuses it, naming the fault. Only the missing record is told
+// to be made again.
+TEST_F(MkdistTest, ListShowsADistributionWithoutAReadableRecordAndVerifyRefusesIt) {
+  const Bytes tail = Pattern(3000, 1, false);
+  const struct {
+    const char* what;
+    std::function<Bytes()> image;
+    const char* fault;
+    bool old;  // the hint to make it again is given
+  } cases[] = {
+      {"no record", [] { return pefix::MinimalPe(); }, "it carries no product record", true},
+      {"a record of another version",
+       [] {
+         std::string record = ProductRecordText(pefix::BuildsNames());
+         record.replace(0, record.find('\n'), "QMNAMES 2");
+         return pefix::RecordPe(record);
+       },
+       "its product record is damaged", false},
+      {"a record outside its section",
+       [] {
+         Bytes image = pefix::RecordPe();
+         pefix::Put32(image, pefix::ResourceRawAt + pefix::ResourceDataEntryAt + 4, 0x10000);
+         return image;
+       },
+       "its product record cannot be read", false},
+  };
+  const std::string hint = "made before installers carried their product's names: make it again";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Dist());
+    packer::Build(Options(3));
+    InstallerParts parts = Split(Dist());
+    parts.image = c.image();
+    parts.image.insert(parts.image.end(), tail.begin(), tail.end());
+    Rejoin(Dist(), parts);
+
+    const packer::Summary listed = packer::List(Dist());
+    EXPECT_NE(listed.recordFault.find("does not say which product it installs: " + std::string(c.fault)),
+              std::string::npos)
+        << listed.recordFault;
+    EXPECT_EQ(listed.recordFault.find(hint) != std::string::npos, c.old) << listed.recordFault;
+    EXPECT_EQ(listed.recordFault.find('\n'), std::string::npos);
+    EXPECT_EQ(listed.block.state, DistBlockState::Present);
+    EXPECT_EQ(listed.files.size(), 5u);
+    EXPECT_TRUE(listed.mainExe.empty());
+    ASSERT_EQ(listed.volumes.size(), 3u);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(listed.volumes[k - 1].generic_string(), VolumeName(k));
+    try {
+      packer::Verify(Dist(), Product());
+      ADD_FAILURE() << "verified";
+    } catch (const packer::PackError& e) {
+      EXPECT_EQ(std::string(e.what()), listed.recordFault);
+    }
+  }
+}
+
+// Without a record the first volume is the one *.001 file of disk1/: none,
+// or several, is said so.
+TEST_F(MkdistTest, ListWithoutARecordNeedsOneFirstVolume) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& disk1)> arrange;
+    const char* expected;
+  } cases[] = {
+      {"a second *.001", [](const fs::path& disk1) { WriteAll(disk1 / "other.001", {1}); }, "holds several"},
+      {"none", [](const fs::path& disk1) { fs::remove(disk1 / QM_FirstVolumeName); },
+       "holds no file named *.001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Dist());
+    packer::Build(Options(2));
+    InstallerParts parts = Split(Dist());
+    parts.image = pefix::MinimalPe();
+    Rejoin(Dist(), parts);
+    c.arrange(distfix::Volume(Dist(), 1).parent_path());
+    try {
+      packer::List(Dist());
+      ADD_FAILURE() << "listed";
+    } catch (const packer::PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
 // A catalogue that promises 2 GiB less one byte from an archive of one byte:
 // decoding stops at the archive's end instead of unpacking the whole total.
 TEST_F(MkdistTest, VerifyStopsAtTheArchivesEndWhateverTheTotal) {

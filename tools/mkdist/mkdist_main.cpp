@@ -41,8 +41,13 @@ void ShowProgress(uint64_t done, uint64_t total) {
 }
 
 void PrintVolumes(const packer::Summary& s) {
-  std::printf("product %s, main executable %s\n", EscapedText(s.product.productName).c_str(),
-              EscapedText(s.mainExe).c_str());
+  if (!s.recordFault.empty()) {
+    std::printf("product record: NONE READABLE (%s); the product and its main executable are not known\n",
+                s.recordFault.c_str());  // escaped where it names a path
+  } else {
+    std::printf("product %s, main executable %s\n", EscapedText(s.product.productName).c_str(),
+                EscapedText(s.mainExe).c_str());
+  }
   std::printf("%-20s %10llu bytes, catalogue of %zu files\n", "disk1/SETUP.EXE",
               static_cast<unsigned long long>(s.installerSize), s.files.size());
   for (size_t k = 0; k < s.volumes.size(); ++k) {
@@ -90,7 +95,8 @@ void PrintBlock(const packer::Summary& s) {
 void PrintCatalogue(const packer::Summary& s) {
   const bool crcs = s.fileCrcs.size() == s.files.size() && !s.files.empty();
   std::printf("%10s %10s %8s  %s\n", "offset", "size", "CRC-32", "name");
-  std::printf("%10u %10u %8s  %s (main executable)\n", 0u, s.mainSize, "", EscapedText(s.mainExe).c_str());
+  std::printf("%10u %10u %8s  %s (main executable)\n", 0u, s.mainSize, "",
+              s.mainExe.empty() ? "?" : EscapedText(s.mainExe).c_str());
   for (size_t k = 0; k < s.files.size(); ++k) {
     const packer::FileInfo& f = s.files[k];
     char crc[16] = "-";

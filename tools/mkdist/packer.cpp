@@ -349,14 +349,17 @@ ProductRecordRead RecordOf(const fs::path& path) {
   });
 }
 
+// One line saying that the installer at `path` does not name its product,
+// and why (record.reason), for a `record` that is not ok.
+std::string RecordFault(const fs::path& path, const ProductRecordRead& record) {
+  return "the installer " + Quoted(path) + " does not say which product it installs: " + record.reason;
+}
+
 // The names of the product the installer at `path` was built for, from its
 // product `record`. Throws PackError for an installer without a readable
 // record, ending with `hint`.
 ProductNames InstallerNames(const fs::path& path, const ProductRecordRead& record, const std::string& hint) {
-  if (!record.ok) {
-    throw PackError("the installer " + Quoted(path) + " does not say which product it installs: " + record.reason +
-                    " (" + hint + ")");
-  }
+  if (!record.ok) throw PackError(RecordFault(path, record) + " (" + hint + ")");
   return record.names;
 }
 
@@ -568,7 +571,30 @@ std::vector<uint64_t> CutVolumes(uint64_t size, int disks, uint64_t volumeSize) 
 
 fs::path InstallerPath(const fs::path& dist) { return dist / DiskFolder(1) / InstallerName; }
 
-// The catalogue, the block and the volumes found of a distribution folder.
+// The name of the first volume in disk1/ of `dist` for an installer that
+// does not name it: the one file there named *.001 (letter case ignored),
+// as the product descriptions name it; the later volumes follow from it by
+// VolumeFileName. "" when there is none; throws PackError when there are
+// several.
+std::string FirstVolumeFound(const fs::path& dist) {
+  const std::string number = ".001";
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dist / DiskFolder(1), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && UpperCase(ExtractExtension(name)) == number) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  if (found.size() > 1) {
+    throw PackError("the installer does not name its first volume and " + DiskFolder(1).generic_string() +
+                    " holds several: " + EscapedText(found[0]) + " and " + EscapedText(found[1]));
+  }
+  return found.empty() ? "" : found.front();
+}
+
+// The catalogue, the block and the volumes found of a distribution folder;
+// an installer without a readable product record is reported in
+// summary.recordFault, its volumes found by FirstVolumeFound.
 Summary ReadInstaller(const fs::path& dist) {
   const fs::path path = InstallerPath(dist);
   InFile in(path);
@@ -585,8 +611,16 @@ Summary ReadInstaller(const fs::path& dist) {
     throw PackError("the installer " + Quoted(path) + " is damaged: " + status.reason);
   }
   if (!status.Ok()) throw PackError("the catalogue of " + Quoted(path) + " is damaged: " + status.reason);
-  summary.product = InstallerNames(path, ReadProductRecord(size, reader),
-                                   "made before installers carried their product's names: make it again");
+  const ProductRecordRead record = ReadProductRecord(size, reader);
+  if (record.ok) {
+    summary.product = record.names;
+  } else {
+    // Listed all the same, saying so; an old installer is told apart from a
+    // damaged one by the hint.
+    summary.recordFault = RecordFault(path, record);
+    if (record.absent) summary.recordFault += " (made before installers carried their product's names: make it again)";
+    summary.product.firstVolumeName = FirstVolumeFound(dist);
+  }
   summary.block = CheckDistBlock(size, reader);
   summary.fileCrcs = summary.block.fileCrcs;
   summary.installerSize = size;
@@ -606,7 +640,13 @@ Summary ReadInstaller(const fs::path& dist) {
     summary.volumeSizes.push_back(SizeOf(dist / volume));
     summary.archiveSize += summary.volumeSizes.back();
   }
-  if (summary.volumes.empty()) throw PackError("the distribution has no first volume " + EscapedText(summary.product.firstVolumeName));
+  if (summary.volumes.empty()) {
+    if (summary.product.firstVolumeName.empty()) {
+      throw PackError("the distribution has no first volume: " + DiskFolder(1).generic_string() +
+                      " holds no file named *.001");
+    }
+    throw PackError("the distribution has no first volume " + EscapedText(summary.product.firstVolumeName));
+  }
   return summary;
 }
 
@@ -1128,6 +1168,7 @@ Summary List(const fs::path& dist) { return ReadInstaller(dist); }
 
 Summary Verify(const fs::path& dist, const fs::path& product) {
   Summary summary = ReadInstaller(dist);
+  if (!summary.recordFault.empty()) throw PackError(summary.recordFault);
   if (summary.block.state == DistBlockState::Damaged) {
     throw PackError("the installer " + Quoted(InstallerPath(dist)) + " is damaged: " + summary.block.reason);
   }

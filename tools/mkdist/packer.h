@@ -68,6 +68,11 @@ struct Summary {
   // record (format/product_record.h): the main executable, the volumes and
   // the files the warnings name are these.
   ProductNames product;
+  // List: not empty when the installer has no readable product record, one
+  // line saying why (and, for a missing record, that the distribution is
+  // older than the record); product then holds only the first volume's name
+  // as found in disk1/, and mainExe is empty.
+  std::string recordFault;
   std::string mainExe;           // the main executable's name as found
   uint32_t mainSize = 0;         // its length: the first catalogued file's offset
   std::vector<FileInfo> files;   // the catalogue, in stream order
@@ -165,7 +170,8 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 Summary Build(const BuildOptions& options);
 
 // Reads disk1/SETUP.EXE (product record, catalogue, distribution block, file
-// CRC table, installer CRC) and checks the distribution: a file without a sound block,
+// CRC table, installer CRC) and checks the distribution: an installer
+// without a readable product record is refused (List's recordFault), and so is a file without a sound block,
 // or with a block of a version before the file CRC table, is refused, as
 // the installer refuses one without a block; every volume's size and CRC (a
 // damaged or missing disk is named by its number); the catalogue as the
@@ -184,9 +190,11 @@ Summary Build(const BuildOptions& options);
 Summary Verify(const std::filesystem::path& dist, const std::filesystem::path& product = {});
 
 // Reads the product record, the catalogue, the block, the file CRC table and
-// the volume sizes without decoding. Throws PackError when the record or the
-// catalogue cannot be read; a
-// damaged or missing block is reported in the summary.
+// the volume sizes without decoding. Throws PackError when the catalogue
+// cannot be read or the first volume is not found; a damaged or missing block
+// and a missing or unreadable product record (recordFault; the volumes are
+// then those numbered from the one *.001 file in disk1/) are reported in the
+// summary.
 Summary List(const std::filesystem::path& dist);
 
 // A volume size as given on the command line: a whole number of bytes,
