@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "qm_product.h"
+#include "setup/paths.h"
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/machine_snapshot.h"
 
@@ -34,7 +35,9 @@ fs::path SampleProductDir() { return WindowsBuildDir() / "sample-product"; }
 
 // Where the installer puts the product file `name` when installing into
 // `destination`: help files in the Windows help folder, the Windows-folder
-// helper in the Windows folder, the rest in the destination.
+// helper in the Windows folder, the rest in the destination. The rule of
+// EntryTargetPath (package/split_image.h), spelt again here for this
+// machine's folders: that one reads the installer's own state.
 std::string TargetOf(const std::string& name, const std::string& destination) {
   const std::string upper = Upper(name);
   if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
@@ -135,11 +138,8 @@ class SampleProductWine : public MachineSnapshotWine, public ::testing::WithPara
     return lines;
   }
 
-  // The file name of volume `disk`: FirstVolumeName with the extension .00N.
-  static std::string Volume(int disk) {
-    const std::string first = QM_FirstVolumeName;
-    return first.substr(0, first.rfind('.')) + ".00" + std::to_string(disk);
-  }
+  // The file name of volume `disk`, as the installer names it.
+  static std::string Volume(int disk) { return VolumeFileName(QM_FirstVolumeName, disk); }
 
   // The volumes InsertDisks copies into the installer's folder, as the
   // snapshot names them: the test's own files, not the installation's.
