@@ -217,6 +217,9 @@ endforeach()
 
 # The product record the two programs carry (format/product_record.h):
 # the names the tools learn from them.
+# These keys, in this order, are ProductRecordKeys in format/product_record.h
+# too; the test ProductRecordTest.TheBuildsRecordIsTheDescriptionsNames
+# holds the two alike.
 set(record "QMNAMES 1\n")
 foreach(key ProductName MainExeName FirstVolumeName ArchiveName ShellProgramName RegistryScriptName
             DriverName TaskManagerName WindowsHelperName)

@@ -39,6 +39,8 @@ struct ProductNames {
 };
 
 // The record's keys, the product description's names for the fields.
+// cmake/product.cmake writes the same list, in this order; the test
+// ProductRecordTest.TheBuildsRecordIsTheDescriptionsNames holds the two alike.
 constexpr const char* ProductRecordKeys[] = {"ProductName",       "MainExeName",        "FirstVolumeName",
                                              "ArchiveName",       "ShellProgramName",   "RegistryScriptName",
                                              "DriverName",        "TaskManagerName",    "WindowsHelperName"};
