@@ -13,8 +13,6 @@ constexpr uint32_t kPeHeaderSize = 24;          // "PE\0\0" and the 20-byte file
 constexpr uint16_t kMagicPe32 = 0x10B;
 constexpr uint16_t kMagicPe32Plus = 0x20B;
 constexpr uint32_t kSizeOfHeadersAt = 60;       // in the optional header
-constexpr uint32_t kDirectoriesPe32 = 96;
-constexpr uint32_t kDirectoriesPe32Plus = 112;
 constexpr uint32_t kDirectoryEntrySize = 8;
 constexpr uint32_t kSectionHeaderSize = 40;
 // The resource tree: a directory (16 bytes, its named and numbered entry
@@ -40,14 +38,20 @@ PeResourceFound Resource(PeResourceFound::State state, const std::string& reason
   return found;
 }
 
-// The file position of the `size` bytes at address `rva`: inside the raw
-// data of one section and inside the file; false when they are not.
+// The bytes of a section's raw data that the section holds: those of its
+// virtual size, when it states one, as far as its raw data goes.
+uint64_t HeldSize(const PeSection& section) {
+  return section.virtualSize == 0 ? section.rawSize : std::min(section.rawSize, section.virtualSize);
+}
+
+// The file position of the `size` bytes at address `rva`: inside what one
+// section holds (HeldSize) and inside the file; false when they are not.
 bool FilePosition(const std::vector<PeSection>& sections, uint64_t fileSize, uint64_t rva, uint64_t size,
                   uint64_t& at) {
   for (const PeSection& section : sections) {
     if (rva < section.virtualAddress) continue;
     const uint64_t into = rva - section.virtualAddress;
-    if (into + size > section.rawSize) continue;
+    if (into + size > HeldSize(section)) continue;
     at = uint64_t{section.rawAt} + into;
     return at + size <= fileSize;
   }
@@ -103,8 +107,8 @@ PeHeaders ReadPeHeaders(uint64_t fileSize, const FileReader& read) {
   if (!read(peAt, pe, sizeof pe)) return Failed("the PE header cannot be read");
   if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return headers;
   const uint32_t magic = Le16(pe + kPeHeaderSize);
-  const uint32_t directoriesAt = magic == kMagicPe32 ? kDirectoriesPe32
-                                 : magic == kMagicPe32Plus ? kDirectoriesPe32Plus
+  const uint32_t directoriesAt = magic == kMagicPe32 ? PeDirectoriesAtPe32
+                                 : magic == kMagicPe32Plus ? PeDirectoriesAtPe32Plus
                                                            : 0;
   const uint32_t optionalSize = Le16(pe + 20);
   const uint64_t optionalAt = peAt + kPeHeaderSize;
@@ -131,20 +135,24 @@ PeHeaders ReadPeHeaders(uint64_t fileSize, const FileReader& read) {
   return headers;
 }
 
-bool ReadPeSections(const PeHeaders& headers, uint64_t fileSize, const FileReader& read,
-                    std::vector<PeSection>& sections) {
+std::string ReadPeSections(const PeHeaders& headers, uint64_t fileSize, const FileReader& read,
+                           std::vector<PeSection>& sections) {
   sections.clear();
+  if (headers.sectionCount > PeMaxSections) {
+    return "its PE header states " + std::to_string(headers.sectionCount) + " sections, more than the " +
+           std::to_string(PeMaxSections) + " Windows loads";
+  }
   std::vector<uint8_t> table(static_cast<size_t>(headers.sectionCount) * kSectionHeaderSize);
   const uint64_t tableAt = headers.optionalAt + headers.optionalSize;
-  if (table.empty()) return true;
+  if (table.empty()) return "";
   if (tableAt + table.size() > fileSize || !read(tableAt, table.data(), static_cast<uint32_t>(table.size()))) {
-    return false;
+    return "its PE section table cannot be read";
   }
   for (uint32_t k = 0; k < headers.sectionCount; ++k) {
     const uint8_t* const entry = table.data() + static_cast<size_t>(k) * kSectionHeaderSize;
     sections.push_back({Le32(entry + 12), Le32(entry + 8), Le32(entry + 16), Le32(entry + 20)});
   }
-  return true;
+  return "";
 }
 
 PeResourceFound FindPeResource(uint64_t fileSize, const FileReader& read, uint32_t type, uint32_t id) {
@@ -156,9 +164,8 @@ PeResourceFound FindPeResource(uint64_t fileSize, const FileReader& read, uint32
     return Resource(State::Absent, "it has no resources");
   }
   std::vector<PeSection> sections;
-  if (!ReadPeSections(headers, fileSize, read, sections)) {
-    return Resource(State::Damaged, "its PE section table cannot be read");
-  }
+  const std::string sectionFault = ReadPeSections(headers, fileSize, read, sections);
+  if (!sectionFault.empty()) return Resource(State::Damaged, sectionFault);
   const uint64_t tree = headers.DirectoryAddress(PeResourceDirectory);
   const uint64_t treeSize = headers.DirectorySize(PeResourceDirectory);
   const TreeReader readTree = [&](uint64_t offset, uint8_t* buffer, uint32_t size) {

@@ -10,6 +10,11 @@
 #include "format/file_reader.h"
 
 constexpr uint32_t PeResourceDirectory = 2;  // index of the resource tree's data directory
+// Where the data directories begin in the optional header: PE32, PE32+.
+constexpr uint32_t PeDirectoriesAtPe32 = 96;
+constexpr uint32_t PeDirectoriesAtPe32Plus = 112;
+// The most sections the Windows loader takes; a file stating more is refused.
+constexpr uint32_t PeMaxSections = 96;
 constexpr uint32_t PeResourceTypeRcdata = 10;  // RT_RCDATA
 
 // What the headers of a file say.
@@ -48,9 +53,11 @@ struct PeSection {
 };
 
 // The section table that follows the optional header of `headers` (state
-// Pe). False when it does not lie inside the file or cannot be read.
-bool ReadPeSections(const PeHeaders& headers, uint64_t fileSize, const FileReader& read,
-                    std::vector<PeSection>& sections);
+// Pe), into `sections`. Returns "" when read, otherwise one line saying why
+// not: more than PeMaxSections sections, or a table that does not lie
+// inside the file or cannot be read.
+std::string ReadPeSections(const PeHeaders& headers, uint64_t fileSize, const FileReader& read,
+                           std::vector<PeSection>& sections);
 
 // A resource's raw data as found in a program file.
 struct PeResourceFound {
@@ -66,6 +73,10 @@ struct PeResourceFound {
 };
 
 // Finds the resource of numeric `type` and numeric `id` (its first language)
-// in the resource tree of a file of `fileSize` bytes: every entry and the
-// data must lie inside the tree's section's raw data and inside the file.
+// in the resource tree of a file of `fileSize` bytes. Every entry must lie
+// inside the tree's size as its data directory states it; every entry and
+// the data must each lie, whole, inside one section (any section of the
+// file, not necessarily the tree's own) and inside the file. A section
+// holds the first min(raw size, virtual size) bytes of its raw data, or
+// its raw size when its virtual size is 0.
 PeResourceFound FindPeResource(uint64_t fileSize, const FileReader& read, uint32_t type, uint32_t id);

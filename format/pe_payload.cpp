@@ -8,7 +8,7 @@ namespace {
 
 // The checksum's position in the optional header, before its directories.
 constexpr uint32_t kChecksumAt = 64;
-static_assert(kChecksumAt + PeChecksumFieldSize <= 96, "the checksum precedes the directories");
+static_assert(kChecksumAt + PeChecksumFieldSize <= PeDirectoriesAtPe32, "the checksum precedes the directories");
 
 PayloadPlace Fault(PayloadPlace place, PayloadFault fault, const std::string& reason) {
   place.fault = fault;
@@ -48,9 +48,8 @@ PayloadPlace LocatePayload(uint64_t fileSize, const FileReader& read) {
   // The program image: its headers and the raw data of every section.
   uint64_t imageEnd = headers.sizeOfHeaders;
   std::vector<PeSection> sections;
-  if (!ReadPeSections(headers, fileSize, read, sections)) {
-    return Fault(place, PayloadFault::ReadFailed, "the PE section table cannot be read");
-  }
+  const std::string sectionFault = ReadPeSections(headers, fileSize, read, sections);
+  if (!sectionFault.empty()) return Fault(place, PayloadFault::ReadFailed, sectionFault);
   for (const PeSection& section : sections) {
     const uint64_t end = uint64_t{section.rawAt} + section.rawSize;
     if (section.rawSize != 0 && end > imageEnd) imageEnd = end;

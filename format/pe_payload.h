@@ -36,7 +36,7 @@ constexpr uint32_t SignaturePadding = 8;        // signing tools pad the file to
 // Why a program file's payload could not be found.
 enum class PayloadFault {
   None,
-  ReadFailed,      // the headers or the section table could not be read
+  ReadFailed,      // the headers or the section table could not be read, or it states more than PeMaxSections
   TableTooLarge,   // the certificate table is larger than the file
   TableElsewhere,  // it does not end at the file's end
   TableOverlaps,   // it starts inside the program image

@@ -114,6 +114,8 @@ constexpr uint32_t ResourceRva = 0x2000;
 constexpr uint32_t ResourceRawAt = ImageEnd;
 constexpr uint32_t ResourceDataEntryAt = 0x48;  // in the section
 constexpr uint32_t ResourceDataAt = 0x58;
+// The resource section's header in RecordPe: after the first section's.
+inline uint32_t ResourceSectionAt(bool plus = false) { return OptionalAt + (plus ? 240 : 224) + 40; }
 
 // MinimalPe with a second section, the resource tree, holding `data` as
 // the resource RT_RCDATA / `id` (language 0x409), as the resource compiler
@@ -139,13 +141,12 @@ inline Bytes RecordPe(const std::string& data = ProductRecordText(BuildsNames())
   std::memcpy(tree.data() + ResourceDataAt, data.data(), data.size());
   std::memcpy(pe.data() + ResourceRawAt, tree.data(), tree.size());
 
-  const uint32_t optionalSize = plus ? 240 : 224;
   Put16(pe, PeAt + 6, 2);  // two sections
   Put32(pe, OptionalAt + 56, ResourceRva + (rawSize + 0xFFF) / 0x1000 * 0x1000);  // size of image
   const uint32_t directories = OptionalAt + (plus ? 112 : 96);
   Put32(pe, directories + 8 * PeResourceDirectory, ResourceRva);
   Put32(pe, directories + 8 * PeResourceDirectory + 4, treeSize);
-  const size_t section = OptionalAt + optionalSize + 40;
+  const size_t section = ResourceSectionAt(plus);
   std::memcpy(pe.data() + section, ".rsrc", 5);
   Put32(pe, section + 8, treeSize);     // virtual size
   Put32(pe, section + 12, ResourceRva);

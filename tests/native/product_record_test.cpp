@@ -127,6 +127,15 @@ const ProgramCase ProgramCases[] = {
     {"the tree's address outside every section",
      [] { return Spoilt(pefix::OptionalAt + 96 + 8 * PeResourceDirectory, 0x9000); },
      false, false, "resource tree is damaged"},
+    {"more sections than Windows loads", [] { return Spoilt(pefix::PeAt + 6, PeMaxSections + 1); }, false, false,
+     "states 97 sections, more than the 96"},
+    // The tree's section holds its virtual size of raw data: the record,
+    // within the raw data but past that size, is not inside it.
+    {"the data past the section's virtual size",
+     [] { return Spoilt(pefix::ResourceSectionAt() + 8, pefix::ResourceDataAt + 4); }, false, false,
+     "lies outside the file's sections"},
+    {"a section of no virtual size, held by its raw size",
+     [] { return Spoilt(pefix::ResourceSectionAt() + 8, 0); }, true, false, ""},
     {"a damaged record in a sound tree",
      [] {
        std::string record = ProductRecordText(pefix::BuildsNames());
