@@ -138,7 +138,9 @@ waitexit 20000 2
   EXPECT_GT(Count(*shot, px(22), px(25), px(440), px(80), Yellowish), 1500 * area / 100);
   EXPECT_GT(Count(*shot, px(22), px(25), px(440), px(85), Blackish), 500 * area / 100);
   EXPECT_EQ(Count(*shot, 0, 0, px(20), px(25), Yellowish), 0);
-  if (screen.dpi > 96) EXPECT_GT(Count(*shot, 420, px(25), px(440), px(80), Yellowish), 0) << "the title is as small as at 96 DPI";
+  if (screen.dpi > 96) {
+    EXPECT_GT(Count(*shot, 420, px(25), px(440), px(80), Yellowish), 0) << "the title is as small as at 96 DPI";
+  }
 
   // The logo drawn for the DPI, pixel for pixel, at the bottom centre.
   const char* logoFile = screen.dpi < 120 ? QM_LogoBitmapFile : screen.dpi < 168 ? QM_LogoBitmap150File : QM_LogoBitmap200File;

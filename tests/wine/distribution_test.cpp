@@ -20,18 +20,11 @@ namespace {
 
 using installer::ProductName;
 using installer::VolumeName;
+using installer::InsertDisk;
 
 const std::string Dest = installer::RootDestination;
 
 const std::string& LastStages = installer::DeclineGroupAndOptionsToTheEnd;
-
-// Disk n goes in while its prompt is shown, then OK.
-std::string InsertDisk(int n) {
-  const std::string k = std::to_string(n);
-  return "wait \"" + ProductName + "\"\n"
-         "copy ${DISKS}\\DISK" + k + "\\" + VolumeName(n) + " ${SRC}\\" + VolumeName(n) + "\n"
-         "box \"" + ProductName + "\" IDOK \"Please Insert Disk number " + k + "\"\n";
-}
 
 // The question for a damaged disk, as the driver prints and compares it.
 std::string DamagedDisk(int n) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qm_product.h"
+#include "setup/paths.h"
 #include "tests/wine/wine_harness.h"
 
 namespace installer {
@@ -34,13 +35,30 @@ inline std::string DestinationUnder(const std::string& programFiles) {
 }
 const std::string OfferedDestination = DestinationUnder("C:\\Program Files");
 const std::string RootDestination = "C:\\" + DestinationFolder;
-// The file name of archive volume k of the demo distribution: the first
-// volume's name, with the extension .00<k> from the second on.
-inline std::string VolumeName(int k) {
-  fs::path name(QM_FirstVolumeName);
-  if (k > 1) name.replace_extension(".00" + std::to_string(k));
-  return name.string();
+// The file name of archive volume k of the distribution: the installer's
+// own rule (VolumeFileName) for the description's first volume.
+inline std::string VolumeName(int k) { return VolumeFileName(QM_FirstVolumeName, k); }
+// The driver's lines that insert disk `n` while the installer's prompt for
+// it is shown: wait for the prompt (up to `waitMs` milliseconds; the
+// driver's own wait when 0), copy the disk's volume in, then OK.
+inline std::string InsertDisk(int n, int waitMs = 0) {
+  const std::string k = std::to_string(n);
+  const std::string wait = waitMs > 0 ? " " + std::to_string(waitMs) : "";
+  return "wait \"" + ProductName + "\"" + wait + "\n"
+         "copy ${DISKS}\\DISK" + k + "\\" + VolumeName(n) + " ${SRC}\\" + VolumeName(n) + "\n"
+         "box \"" + ProductName + "\" IDOK \"Please Insert Disk number " + k + "\"\n";
 }
+// The same for the disks 2 to `last` (by default the description's disk
+// count), one after the other.
+inline std::string InsertDisks(int waitMs = 0, int last = QM_DiskCount) {
+  std::string lines;
+  for (int disk = 2; disk <= last; ++disk) lines += InsertDisk(disk, waitMs);
+  return lines;
+}
+// Windows' own Task Manager, which the Task Manager option replaces on the
+// 95 family: a name of the system's, whatever the product's is.
+const std::string SystemTaskManagerName = "TaskMan.Exe";
+const std::string SystemTaskManagerFile = "C:\\windows\\" + SystemTaskManagerName;
 // The name under which a product file `name` in use waits beside itself for
 // the restart: its extension made .$$$.
 inline std::string WaitingName(const std::string& name) { return fs::path(name).replace_extension(".$$$").string(); }

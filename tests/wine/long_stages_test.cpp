@@ -14,6 +14,7 @@ namespace {
 
 using installer::ProductName;
 using installer::VolumeName;
+using installer::InsertDisks;
 using installer::WaitingName;
 
 const std::string Dest = installer::RootDestination;
@@ -37,13 +38,7 @@ TEST_F(LongStagesWine, FiveDisksWithAWrongDiskFirstInstallTheDemoProduct) {
                        "box \"" + ProductName + "\" IDOK \"Please Insert Disk number 2\"\n"
                        "box \"\" IDOK \"" +
                        WrongDisk + "\"\n";
-  for (int disk = 2; disk <= 5; ++disk) {
-    const std::string n = std::to_string(disk);
-    // The disk goes in while its prompt is shown, then OK.
-    script += "wait \"" + ProductName + "\"\n"
-              "copy ${DISKS}\\DISK" + n + "\\" + VolumeName(disk) + " ${SRC}\\" + VolumeName(disk) + "\n"
-              "box \"" + ProductName + "\" IDOK \"Please Insert Disk number " + n + "\"\n";
-  }
+  script += InsertDisks();
   script += LastStages;
   script += "waitexit 30000 0\n";
   const DriverRun run = Drive(script);

@@ -65,17 +65,6 @@ std::string FirstStages(const std::string& dest = Dest) {
          "click \"License Agreement\" 1\n";
 }
 
-// The disks 2 to 5, each inserted while its prompt is shown.
-std::string InsertDisks() {
-  std::string script;
-  for (int disk = 2; disk <= 5; ++disk) {
-    const std::string n = std::to_string(disk);
-    script += "wait \"" QM_ProductName "\" 120000\n"
-              "copy ${DISKS}\\DISK" + n + "\\" + VolumeName(disk) + " ${SRC}\\" + VolumeName(disk) + "\n"
-              "box \"" QM_ProductName "\" IDOK \"Please Insert Disk number " + n + "\"\n";
-  }
-  return script;
-}
 
 class ProductWine : public WineTest {
  protected:
@@ -86,7 +75,7 @@ class ProductWine : public WineTest {
         << "no 5-disk demo distribution in " << DemoDistDir() << ": build the demo-dist target";
     ASSERT_TRUE(fs::is_directory(DemoProductDir())) << "no demo product in " << DemoProductDir();
     // The system's own Task Manager, which a Wine prefix lacks.
-    WriteInPrefix("C:\\windows\\" QM_TaskManagerName, SystemTaskManager);
+    WriteInPrefix(SystemTaskManagerFile, SystemTaskManager);
     lnkcheck_ = StageTool("lnkcheck.exe");
   }
 
@@ -186,7 +175,7 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   // A Wine prefix lacks the driver folder that 32-bit programs see on
   // 64-bit Windows: the installer makes it.
 
-  const DriverRun run = Drive(FirstStages(Dest) + InsertDisks() + BothOptions(group, true));
+  const DriverRun run = Drive(FirstStages(Dest) + InsertDisks(120000) + BothOptions(group, true));
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
   EXPECT_TRUE(SawInOrder(run, {"box '" QM_ProductName "' 'Please Insert Disk number 5' -> IDOK",
                                "click 'Program Group' 1", "click 'Windows Interface' 1",
@@ -220,9 +209,11 @@ TEST_F(ProductWine, FiveDisksBothOptionsRestartDeclinedAndTheProductStarted) {
   // script waiting for the restart.
   EXPECT_TRUE(ReadFile(Driver) == Product(QM_DriverName)) << Driver;
   EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\" QM_TaskManagerName "\"");
-  if (wow64) EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Taskman"), std::nullopt) << "Taskman went to the 32-bit view";
+  if (wow64) {
+    EXPECT_EQ(RegQuery(Wow64WinlogonKey, "Taskman"), std::nullopt) << "Taskman went to the 32-bit view";
+  }
   EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), std::nullopt);
-  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
+  EXPECT_EQ(ReadFile(SystemTaskManagerFile), SystemTaskManager);
   EXPECT_TRUE(ReadFile(Dest + "\\" QM_RegistryScriptCopyName) == Product(QM_RegistryScriptName));
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + ScriptRenameLine(Dest));
 
@@ -249,7 +240,7 @@ TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWha
   // Marks of the first installation, so that what is kept and what is
   // replaced shows.
   WriteInPrefix(Driver, "the driver the first installation put there");
-  WriteInPrefix("C:\\windows\\" QM_TaskManagerName, "changed since the first installation");
+  WriteInPrefix(SystemTaskManagerFile, "changed since the first installation");
   WriteInPrefix(Dest + "\\" QM_MainExeName, "the first installation's executable");
   WriteInPrefix(Dest + "\\" QM_RegistryScriptCopyName, "a registry script copy left behind");
 
@@ -260,7 +251,7 @@ TEST_F(ProductWine, ASecondInstallationOverTheFirstWaitsForTheRestartAndKeepsWha
   EXPECT_EQ(ReadFile(Dest + "\\" QM_MainExeName), "the first installation's executable");
   EXPECT_TRUE(ReadFile(Dest + "\\" + WaitingName(QM_MainExeName)) == Product(QM_MainExeName));
   EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), std::nullopt) << "the NT family keeps no backup";
-  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), "changed since the first installation")
+  EXPECT_EQ(ReadFile(SystemTaskManagerFile), "changed since the first installation")
       << "not the NT family's";
   EXPECT_EQ(RegQuery(WinlogonKey, "Taskman"), "\"" + Dest + "\\" QM_TaskManagerName "\"");
   EXPECT_TRUE(ReadFile(Driver) == Product(QM_DriverName)) << "a driver that is not the product's is replaced";
@@ -303,7 +294,7 @@ TEST_F(ProductWine, GroupAndReplaceCancelledStillRegisterTheUninstallerAndTheDri
   EXPECT_EQ(RegQuery(GroupKey, "LNKDir"), std::nullopt);
   EXPECT_FALSE(fs::exists(HostPath(ProgramsFolder() + "\\" QM_MakerFolder)));
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell").value_or("<none>"), winlogonBefore);
-  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
+  EXPECT_EQ(ReadFile(SystemTaskManagerFile), SystemTaskManager);
   EXPECT_FALSE(ReadFile("C:\\windows\\" QM_TaskManagerBackupName));
   EXPECT_FALSE(ReadFile(Dest + "\\" QM_RegistryScriptCopyName));
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n");
@@ -327,7 +318,7 @@ TEST_F(ProductWine, OnThe95FamilySystemIniNamesTheProductByItsShortPathAndNoDriv
   EXPECT_FALSE(ReadFile(Driver)) << "the driver is for the NT family only";
   EXPECT_EQ(RegQuery(WinlogonKey, "Shell").value_or("<none>"), winlogonBefore);
   EXPECT_EQ(RegQuery(UninstallKey, "UnInstallString"), "\"" + Dest + "\\UnInstal.Exe\"");
-  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_TaskManagerName) == Product(QM_TaskManagerName));
+  EXPECT_TRUE(ReadFile(SystemTaskManagerFile) == Product(QM_TaskManagerName));
   EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + ScriptRenameLine(Dest));
 
   // The 95 family works through WININIT.INI at its next start.
@@ -552,7 +543,9 @@ TEST_F(ProductWine, ADriveThatFillsWhileSplittingIsLeftAsItWasAndSoIsTheWindowsF
   EXPECT_TRUE(SawInOrder(run, {"box 'Error' '" QM_ProductName " was unable to install its files.\\r\\nThe file "
                                "Q:\\" + DestinationFolder + "\\*"}));
   for (const std::string& line : run.lines) {
-    if (line.rfind("box 'Error'", 0) == 0) EXPECT_NE(line.find(" cannot be written.' -> IDOK"), std::string::npos) << line;
+    if (line.rfind("box 'Error'", 0) == 0) {
+      EXPECT_NE(line.find(" cannot be written.' -> IDOK"), std::string::npos) << line;
+    }
   }
   EXPECT_EQ(drive.Files().size(), 1u) << "only the filler is left on the drive";
   EXPECT_FALSE(fs::exists(HostPath("Q:\\" + DestinationFolder))) << "the folder the run made is gone";
@@ -759,7 +752,7 @@ TEST_F(ProductWine, TheCompletionOnAFullWindowsDriveWritesNothingThereAndNamesEv
     after.erase(added);
   }
   EXPECT_EQ(after, before);
-  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
+  EXPECT_EQ(ReadFile(SystemTaskManagerFile), SystemTaskManager);
   // The destination's drive has room: the product is whole there, the
   // script's copy too, and the shell names the program.
   ExpectDemoProductInstalled(Dest);
@@ -775,19 +768,19 @@ TEST_F(ProductWine, ATaskManagerInUseIsBackedUpAndReplacedAtTheNextStart) {
   PretendWindows98();
   KeepSystemUp();
   const std::string group = GroupFolder(ProgramsFolder());
-  const DriverRun run = Drive("hold C:\\windows\\" QM_TaskManagerName " shared\n" + FirstStages() +
-                              BothOptions(group, false) + "release C:\\windows\\" QM_TaskManagerName "\n");
+  const DriverRun run = Drive("hold " + SystemTaskManagerFile + " shared\n" + FirstStages() +
+                              BothOptions(group, false) + "release " + SystemTaskManagerFile + "\n");
   ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-  EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerName), SystemTaskManager);
+  EXPECT_EQ(ReadFile(SystemTaskManagerFile), SystemTaskManager);
   EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), SystemTaskManager);
-  EXPECT_TRUE(ReadFile("C:\\windows\\" + WaitingName(QM_TaskManagerName)) == Product(QM_TaskManagerName));
-  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + ShortPath("C:\\windows\\" QM_TaskManagerName) + "=" +
-                                                      ShortPath("C:\\windows\\" + WaitingName(QM_TaskManagerName)) +
+  EXPECT_TRUE(ReadFile("C:\\windows\\" + WaitingName(SystemTaskManagerName)) == Product(QM_TaskManagerName));
+  EXPECT_EQ(ReadFile("C:\\windows\\WININIT.INI"), "[Rename]\r\n" + ShortPath(SystemTaskManagerFile) + "=" +
+                                                      ShortPath("C:\\windows\\" + WaitingName(SystemTaskManagerName)) +
                                                       "\r\n" + ScriptRenameLine(Dest));
 
   RestartSystem();
-  EXPECT_TRUE(ReadFile("C:\\windows\\" QM_TaskManagerName) == Product(QM_TaskManagerName));
-  EXPECT_FALSE(ReadFile("C:\\windows\\" + WaitingName(QM_TaskManagerName)));
+  EXPECT_TRUE(ReadFile(SystemTaskManagerFile) == Product(QM_TaskManagerName));
+  EXPECT_FALSE(ReadFile("C:\\windows\\" + WaitingName(SystemTaskManagerName)));
   EXPECT_EQ(ReadFile("C:\\windows\\" QM_TaskManagerBackupName), SystemTaskManager);
   EXPECT_TRUE(ReadFile("C:\\windows\\" QM_RegistryScriptName) == Product(QM_RegistryScriptName));
 }

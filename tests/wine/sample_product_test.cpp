@@ -123,30 +123,12 @@ class SampleProductWine : public MachineSnapshotWine, public ::testing::WithPara
     }
   }
 
-  // The driver's lines that insert disks 2 to DiskCount as the installer
-  // asks for each: the volume of the description's name copied in while
-  // the prompt is shown, then OK.
-  static std::string InsertDisks() {
-    std::string lines;
-    for (int disk = 2; disk <= QM_DiskCount; ++disk) {
-      const std::string k = std::to_string(disk);
-      const std::string volume = Volume(disk);
-      lines += "wait \"" + ProductName + "\" 180000\n"
-               "copy ${DISKS}\\DISK" + k + "\\" + volume + " ${SRC}\\" + volume + "\n"
-               "box \"" + ProductName + "\" IDOK \"Please Insert Disk number " + k + "\"\n";
-    }
-    return lines;
-  }
-
-  // The file name of volume `disk`, as the installer names it.
-  static std::string Volume(int disk) { return VolumeFileName(QM_FirstVolumeName, disk); }
-
   // The volumes InsertDisks copies into the installer's folder, as the
   // snapshot names them: the test's own files, not the installation's.
   static std::vector<std::string> InsertedVolumes() {
     std::vector<std::string> inserted;
     for (int disk = 2; disk <= QM_DiskCount; ++disk) {
-      std::string name = "qmsetup/" + Volume(disk);
+      std::string name = "qmsetup/" + VolumeName(disk);
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       inserted.push_back(name);
     }
@@ -187,7 +169,7 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
                                   "text \"Destination Directory\" 104 '" + dest + "'\n"
                                   "click \"Destination Directory\" 1\n"
                                   "click \"License Agreement\" 1\n" +
-                                  InsertDisks() + BothOptions(group, false));
+                                  InsertDisks(180000) + BothOptions(group, false));
   ASSERT_EQ(install.exitCode, 0) << install.Transcript();
   RestartSystem();
   const Snapshot installed = Take();

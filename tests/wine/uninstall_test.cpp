@@ -458,17 +458,6 @@ TEST_F(UninstallTwiceWine, RunAgainItSaysTheProductIsNotInstalledAndRemovesNothi
 // is kept as another program's file.
 class KilledInstallationWine : public UninstallWineBase {
  protected:
-  // The disks 2 to 5 of the demo, each inserted while its prompt is shown.
-  static std::string InsertDisks() {
-    std::string script;
-    for (int disk = 2; disk <= 5; ++disk) {
-      const std::string n = std::to_string(disk);
-      script += "wait \"" QM_ProductName "\" 120000\n"
-                "copy ${DISKS}\\DISK" + n + "\\" + VolumeName(disk) + " ${SRC}\\" + VolumeName(disk) + "\n"
-                "box \"" QM_ProductName "\" IDOK \"Please Insert Disk number " + n + "\"\n";
-    }
-    return script;
-  }
 };
 
 TEST_F(KilledInstallationWine, AtADiskPromptAndWhileSplittingThenRunToTheEndAndRemoved) {
@@ -483,7 +472,7 @@ TEST_F(KilledInstallationWine, AtADiskPromptAndWhileSplittingThenRunToTheEndAndR
   EXPECT_TRUE(ReadFile(Dest + "\\" + Upper(QM_ArchiveName)).has_value()) << "the archive joined so far stays";
 
   WriteInPrefix("C:\\QMTEST\\LIKE.LIB", ReadAll(DemoProductDir() / "QUELMAR.LIB"));
-  const DriverRun splitting = Drive(ToTheCopying("", false) + InsertDisks() +
+  const DriverRun splitting = Drive(ToTheCopying("", false) + InsertDisks(120000) +
                                     "waitfile '" + Dest + "\\~QM*' 1000000 C:\\QMTEST\\LIKE.LIB 600000\n"
                                     "kill\n");
   ASSERT_EQ(splitting.exitCode, 0) << splitting.Transcript();
