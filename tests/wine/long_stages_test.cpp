@@ -72,7 +72,7 @@ TEST_F(LongStagesWine, CancelWhileDecodingLeavesNothingBehind) {
   EXPECT_NE(result.out.find("box '" QM_MsgTerminated "'"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("exit 2"), std::string::npos) << "cancelled by the user: " << result.out;
   for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
-    const std::string target = DemoTargetOf(entry.path().filename().string(), Dest);
+    const std::string target = ProductTargetOf(entry.path().filename().string(), Dest);
     EXPECT_FALSE(ReadFile(target)) << target << " was split out after the Cancel";
   }
   EXPECT_FALSE(ReadFile(Dest + "\\" QM_ArchiveName)) << "the archive is deleted";

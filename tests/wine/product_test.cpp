@@ -383,7 +383,7 @@ TEST_F(ProductWine, KilledTwiceWhileWritingThenInstalledAndRestartedEveryFileIsT
     EXPECT_TRUE(SawInOrder(run, {"waitfile '~QM*", "kill"}));
     for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
       const std::string name = entry.path().filename().string();
-      const std::optional<std::string> now = ReadFile(DemoTargetOf(name, Dest));
+      const std::optional<std::string> now = ReadFile(ProductTargetOf(name, Dest));
       if (!now || *now == ReadAll(entry.path())) continue;
       EXPECT_TRUE(name == QM_MainExeName && *now == "the earlier installation's executable") << name << " is cut";
     }

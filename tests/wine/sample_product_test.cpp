@@ -33,17 +33,6 @@ using namespace installer;
 
 fs::path SampleProductDir() { return WindowsBuildDir() / "sample-product"; }
 
-// Where the installer puts the product file `name` when installing into
-// `destination`: help files in the Windows help folder, the Windows-folder
-// helper in the Windows folder, the rest in the destination. The rule of
-// EntryTargetPath (package/split_image.h), spelt again here for this
-// machine's folders: that one reads the installer's own state.
-std::string TargetOf(const std::string& name, const std::string& destination) {
-  const std::string upper = Upper(name);
-  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
-  if (upper == Upper(QM_WindowsHelperName)) return "C:\\windows\\" + name;
-  return destination + "\\" + name;
-}
 
 // A value of a description file ("" when it has no such key).
 std::string DescriptionValue(const fs::path& file, const std::string& key) {
@@ -146,12 +135,7 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   WriteInPrefix("C:\\windows\\TaskMan.Exe", SystemTaskManager);
   if (windows98) {
     PretendWindows98();
-    // SYSTEM.INI of the 95 family names the Windows desktop as its shell;
-    // a Wine prefix has no such line.
-    const std::string ini = ReadFile("C:\\windows\\system.ini").value_or("");
-    if (Upper(ini).find("[BOOT]") == std::string::npos) {
-      WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
-    }
+    GiveSystemIniItsShell();
   }
   KeepSystemUp();
   const Snapshot before = Take();
@@ -178,7 +162,7 @@ TEST_P(SampleProductWine, InstalledThroughTheDialogsNamesItselfAndItsRemovalGive
   // registry script where the restart put it.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(SampleProductDir())) {
-    const std::string target = TargetOf(entry.path().filename().string(), dest);
+    const std::string target = ProductTargetOf(entry.path().filename().string(), dest);
     ++files;
     EXPECT_EQ(ReadFile(target), std::optional<std::string>(ReadAll(entry.path()))) << target;
   }

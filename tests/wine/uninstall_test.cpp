@@ -283,12 +283,7 @@ TEST_P(UninstallWine, TheUninstallEntryGivesTheMachineBackAsItWasAfterTheNextSta
   StageInstaller(Layout::AllVolumes);
   if (s.windows98) {
     PretendWindows98();
-    // SYSTEM.INI of the 95 family names the Windows desktop as its shell;
-    // a Wine prefix has no such line.
-    const std::string ini = ReadFile("C:\\windows\\system.ini").value_or("");
-    if (Upper(ini).find("[BOOT]") == std::string::npos) {
-      WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
-    }
+    GiveSystemIniItsShell();
   }
   if (s.ownShellAndTaskman) {
     for (const auto& [name, value] : {std::pair<std::string, std::string>{"Shell", "\"C:\\My Tools\\Desk.exe\" /q"},
@@ -340,8 +335,8 @@ class UsersFilesWine : public UninstallWineBase {};
 TEST_F(UsersFilesWine, StayAndTheChangedOnesAreNamed) {
   Snapshot before;
   StageAndInstall(&before);
-  const std::string help = DemoTargetOf("QUELMAR.HLP", Dest);
-  const std::string helper = DemoTargetOf(Upper(QM_WindowsHelperName), Dest);
+  const std::string help = ProductTargetOf("QUELMAR.HLP", Dest);
+  const std::string helper = ProductTargetOf(Upper(QM_WindowsHelperName), Dest);
   const std::string readMe = Dest + "\\README.TXT";
   std::string helpBytes = ReadFile(help).value_or("");
   ASSERT_FALSE(helpBytes.empty());

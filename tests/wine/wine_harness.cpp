@@ -102,7 +102,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string DemoTargetOf(const std::string& name, const std::string& destination) {
+std::string ProductTargetOf(const std::string& name, const std::string& destination) {
   const std::string upper = Upper(name);
   if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".HLP") return "C:\\windows\\Help\\" + name;
   if (upper == Upper(QM_WindowsHelperName)) return "C:\\windows\\" + name;
@@ -551,6 +551,13 @@ void WineTest::PretendWindows98() {
   ASSERT_EQ(set.exitCode, 0) << set.err;
 }
 
+void WineTest::GiveSystemIniItsShell() {
+  const std::string ini = ReadFile("C:\\windows\\system.ini").value_or("");
+  if (Upper(ini).find("[BOOT]") == std::string::npos) {
+    WriteInPrefix("C:\\windows\\system.ini", ini + "[boot]\r\nshell=Explorer.exe\r\n");
+  }
+}
+
 void WineTest::KeepSystemUp() {
   WineServer({"-k"});
   WineServer({"-w"});
@@ -658,7 +665,7 @@ void WineTest::ExpectDemoProductInstalled(const std::string& destination,
   for (const auto& entry : fs::directory_iterator(DemoProductDir())) {
     const std::string name = entry.path().filename().string();
     if (std::find(except.begin(), except.end(), name) != except.end()) continue;
-    const std::string target = DemoTargetOf(name, destination);
+    const std::string target = ProductTargetOf(name, destination);
     ++files;
     const std::optional<std::string> installed = ReadFile(target);
     ASSERT_TRUE(installed.has_value()) << target << " was not installed";

@@ -56,10 +56,12 @@ std::string Lower(std::string text);
 // text without leading and trailing blanks and line ends.
 std::string Trim(const std::string& text);
 
-// Where the installer puts the demo product's file `name` when installing
-// into `destination`: help files in the Windows help folder, the replacement
-// of the system's shell in the Windows folder, the rest in `destination`.
-std::string DemoTargetOf(const std::string& name, const std::string& destination);
+// Where the installer puts the product's file `name` when installing into
+// `destination`: help files in the Windows help folder, the Windows-folder
+// helper (WindowsHelperName) in the Windows folder, the rest in
+// `destination`. The installer's own rule (EntryTargetPath) reads its
+// state, so the tests spell it again for this machine's folders.
+std::string ProductTargetOf(const std::string& name, const std::string& destination);
 // Driver commands that start the installer, type `destination` into the
 // destination dialog, take it and agree to the licence.
 std::string EnterDestinationAndAgree(const std::string& destination);
@@ -144,6 +146,10 @@ class WineTest : public ::testing::Test {
   // Makes the prefix's Windows report the 95 family (Windows 98) to the
   // installer; call before the installer starts.
   void PretendWindows98();
+  // Gives the prefix's SYSTEM.INI the [boot] section with shell=Explorer.exe
+  // that the 95 family has and a Wine prefix lacks (left as it is when it
+  // has a [boot] section).
+  void GiveSystemIniItsShell();
 
   // Starts a wineserver that stays until it is killed: no restart happens
   // behind the test's back between the commands.
@@ -172,7 +178,7 @@ class WineTest : public ::testing::Test {
   // are left out. Two snapshots compare equal when a run changed no file.
   std::map<std::string, std::string> FilesUnderC() const;
   // Expects every file of the demo product but those named in `except` at
-  // its target (DemoTargetOf) under `destination`, byte for byte.
+  // its target (ProductTargetOf) under `destination`, byte for byte.
   void ExpectDemoProductInstalled(const std::string& destination, const std::vector<std::string>& except = {}) const;
 
   // Converts a screenshot the driver wrote (Windows path of a .bmp) into a
