@@ -115,13 +115,18 @@ std::string KeptFailedText(const std::string& path) {
 
 std::string PrepareDestination() {
   const size_t foldersBefore = RunCreatedFolders().size();
+  // The record of the kept files lies in the destination, which a file of
+  // the shared folders does not make. Another program's record there is
+  // kept before ours is first written.
   MakeDirectories(DestinationDir);
+  const std::string notKept = KeepPlannedFiles();
+  if (!notKept.empty()) return notKept;
   // The folders made go into the installation's record at once, so that
   // the removal takes them back even after a run that was killed and then
   // run again, which finds them there and makes none.
   const std::vector<std::string>& made = RunCreatedFolders();
   for (size_t k = foldersBefore; k < made.size(); ++k) RecordCreatedFolder(DestinationDir, made[k]);
-  return KeepPlannedFiles();
+  return "";
 }
 
 std::string ReadDefaultDestination() {

@@ -71,11 +71,11 @@ std::string KeptFailedText(const std::string& path);
 
 // What the accepted destination asks of the disks, at the start of the
 // copying stage's work: the destination is created with its missing
-// parents (MakeDirectories), each folder made goes into the record there at
-// once (RecordCreatedFolder), and the planned files are kept
-// (KeepPlannedFiles). "" when done; otherwise the path of the file that
-// could not be kept, none of whose copies is left; the folders made stay
-// for the termination clean-up to take back.
+// parents (MakeDirectories), the planned files are kept (KeepPlannedFiles),
+// and each folder made goes into the record there (RecordCreatedFolder).
+// "" when done; otherwise the path of the file that could not be kept, none
+// of whose copies is left; the folders made stay for the termination
+// clean-up to take back.
 std::string PrepareDestination();
 
 // The subkey of MakerRegistryKey that holds the remembered destination.
