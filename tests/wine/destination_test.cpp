@@ -1,8 +1,8 @@
 // The destination dialog and the directory browser under Wine: the default
 // from Wine's registry, the silent refusal, Browse with the joined path (in
-// the Windows folder, which OK then refuses), the directory chain made when
-// the copying begins (none by a run killed before), and the Windows folder
-// typed as the destination.
+// the Windows folder, which OK then refuses), a destination on a drive that
+// is not there, the directory chain made when the copying begins (none by a
+// run killed before), and the Windows folder typed as the destination.
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
@@ -45,6 +45,20 @@ text "Destination Directory" 104 "1:\X"
 )" + Leave(Main),
         {"click 'Destination Directory' 1", "text 'Destination Directory' 104 '" + DestinationFolder + "'",
          "text 'Destination Directory' 104 '1:\\X'", "box '" + ExitCaption + "' *", "exit 2"},
+        {},
+    },
+    {
+        // Refused at OK, before the licence: the box says why.
+        "RefusesADestinationOnADriveThatIsNotThere",
+        R"(start ${SETUP}
+settext "Destination Directory" 104 "Q:\)" + DestinationFolder + R"("
+click "Destination Directory" 1
+box ")" + ProductName + R"(" IDOK
+text "Destination Directory" 104 "Q:\)" + DestinationFolder + R"("
+)" + Leave(Main),
+        {"box '" + ProductName + "' 'The destination directory Q:\\" + DestinationFolder +
+             " cannot be created: the drive Q: is not there or holds no disk. Please choose another directory.'*",
+         "text 'Destination Directory' 104 'Q:\\" + DestinationFolder + "'", "exit 2"},
         {},
     },
     {
