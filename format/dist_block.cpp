@@ -225,3 +225,8 @@ void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, cons
       InstallerCrc(DistBlockVersion, file.size(), read, payload, position + DistInstallerCrcAt);
   SetLe32(file.data() + position + DistInstallerCrcAt, crc.value_or(0));
 }
+
+uint64_t DistributionLength(uint64_t imageSize, uint64_t records) {
+  const uint64_t appended = FileCrcTableSize(records) + DistBlockSize + records * CatalogRecordSize + CatalogTrailerSize;
+  return imageSize + SignaturePaddingFor(imageSize + appended) + appended;
+}

@@ -142,3 +142,8 @@ DistBlockFound CheckDistBlock(uint64_t fileSize, const FileReader& read);
 // certificate table would no longer end the file.
 void AppendDistribution(std::vector<uint8_t>& file, const DistBlock& block, const std::vector<uint32_t>& fileCrcs,
                         const std::vector<uint8_t>& catalogue);
+
+// The length of the file that AppendDistribution makes of an image of
+// `imageSize` bytes and a catalogue of `records` records: what SETUP.EXE
+// occupies on disk 1 before it is signed, known before the block is filled in.
+uint64_t DistributionLength(uint64_t imageSize, uint64_t records);

@@ -17,6 +17,7 @@
 #include "setup/file_failure.h"
 #include "setup/paths.h"
 #include "setup/state.h"
+#include "ui/destination.h"
 #include "ui/meter.h"
 
 namespace {
@@ -150,8 +151,16 @@ void Work(HWND dialog) {
     Report(dialog, "The installation files are damaged and cannot be installed.\r\n" + catalog.reason);
     return;
   }
-  // Before anything is written: a disk that fills up half way would leave
-  // the product's files cut short.
+  // The destination's folders, its record and the copies of the files the
+  // user let the installation replace are made only now, so that a run
+  // that ended before this stage has left nothing.
+  const std::string notKept = PrepareDestination();
+  if (!notKept.empty()) {
+    Report(dialog, KeptFailedText(notKept));
+    return;
+  }
+  // Before anything of the product is written: a disk that fills up half
+  // way would leave the product's files cut short.
   if (!EnsureFreeSpace()) {
     ContinueFlag = 0;
     return;

@@ -25,6 +25,9 @@ constexpr uint32_t VolumeCopyPiece = 32 * VolumeCopyBlock;
 // done. The work:
 // - ReadCatalog; a damaged catalogue is reported in a box captioned
 //   ProductName before any volume is touched, result 0;
+// - the destination made ready (PrepareDestination: its folders, its record
+//   and the copies of the files the user let the installation replace); a
+//   file that cannot be kept is reported (KeptFailedText), result 0;
 // - the free-space check (EnsureFreeSpace), before anything is written: No
 //   to its question ends the stage with 0;
 // - volume 1 is opened without a prompt and the archive created (an old one

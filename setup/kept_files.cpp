@@ -1,17 +1,22 @@
 #include "setup/kept_files.h"
 
+#include <map>
 #include <optional>
 
 #include "integration/path_forms.h"
 #include "package/file_check.h"
+#include "platform/disk_space.h"
 #include "platform/rtl.h"
+#include "platform/scoped.h"
 #include "platform/win.h"
 #include "setup/install_record.h"
+#include "setup/paths.h"
 #include "setup/place_file.h"
 #include "setup/state.h"
 
 namespace {
 
+std::vector<std::string> Planned;
 std::vector<KeptFile> KeptByRun;
 std::string KeptDir;
 bool RecordCreatedByRun = false;
@@ -65,6 +70,33 @@ std::string KeepFiles(const std::vector<std::string>& files) {
   return "";
 }
 
+std::string FileThatCannotBeKept(const std::vector<std::string>& files) {
+  std::map<std::string, uint64_t> taken;  // by drive: what the copies so far take
+  for (const std::string& file : files) {
+    const ScopedHandle source(FileOpen(file, GENERIC_READ, FILE_SHARE_READ));
+    if (!source) return file;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(source.get(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return file;
+    const uint64_t size = static_cast<uint64_t>(high) << 32 | low;
+    const std::string drive = DriveOf(file);
+    const std::optional<DiskSpace> space = drive.empty() ? std::nullopt : QueryDiskSpace(ExtractFilePath(file), drive + "\\");
+    if (!space) continue;
+    const uint64_t cluster = space->clusterBytes ? space->clusterBytes : 1;
+    taken[drive] += (size + cluster - 1) / cluster * cluster;
+    if (taken[drive] > space->freeBytes) return file;
+  }
+  return "";
+}
+
+void PlanKeptFiles(const std::vector<std::string>& files) { Planned = files; }
+
+std::string KeepPlannedFiles() {
+  const std::vector<std::string> files = std::move(Planned);
+  Planned.clear();
+  return files.empty() ? "" : KeepFiles(files);
+}
+
 void PutBackKeptFiles() {
   if (KeptByRun.empty()) return;
   const std::string record = InstallRecordPath(KeptDir);
@@ -85,6 +117,7 @@ void PutBackKeptFiles() {
 }
 
 void ResetKeptFiles() {
+  Planned.clear();
   KeptByRun.clear();
   KeptDir.clear();
   RecordCreatedByRun = false;

@@ -123,13 +123,6 @@ void NoteFolderCreated(const std::string& path) { AddOnce(FoldersMade, path); }
 
 const std::vector<std::string>& RunCreatedFolders() { return FoldersMade; }
 
-void TakeBackFoldersAfter(size_t count) {
-  while (FoldersMade.size() > count) {
-    RemoveDirectoryA(FoldersMade.back().c_str());
-    FoldersMade.pop_back();
-  }
-}
-
 void TakeBackRunFiles() {
   for (const std::string& temporary : ClaimedInOrder) DeleteFileA(temporary.c_str());
   for (const std::string& file : CreatedFiles) DeleteWithItsLines(file);

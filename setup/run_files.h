@@ -52,11 +52,6 @@ void NoteFolderCreated(const std::string& path);
 // them: a chain from its outermost end.
 const std::vector<std::string>& RunCreatedFolders();
 
-// Removes the folders this run created after the first `count` of
-// RunCreatedFolders, deepest first, as far as they are empty, and forgets
-// them: a step that made folders and then did not go on takes them back.
-void TakeBackFoldersAfter(size_t count);
-
 // The termination clean-up of the files: deletes this run's temporaries,
 // every file it created (NoteFileCreated) and every stand-in it wrote
 // (setup/stand_ins.h), withdrawing each rename line whose source is one of

@@ -1,5 +1,6 @@
 #include "ui/destination.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "package/destination_paths.h"
@@ -45,25 +46,15 @@ void Accept(HWND dialog) {
   const std::string longest = LongestPathUnder(DestinationDir);
   if (longest.size() > MaxSystemPathChars) return Refuse(dialog, DestinationTooLongText(longest));
   const std::vector<std::string> foreign = ForeignFilesInDestination();
-  const size_t foldersBefore = RunCreatedFolders().size();
   if (!foreign.empty()) {
     const std::string question = ForeignFilesText(DestinationDir, foreign);
     if (MessageBoxA(nullptr, question.c_str(), SetupConfig.ProductName.c_str(), MB_YESNO) != IDYES) return;
-    // The record of the kept files lies in the destination, which a file
-    // of the shared folders does not make.
-    MakeDirectories(DestinationDir);
-    const std::string notKept = KeepFiles(foreign);
-    if (!notKept.empty()) {
-      TakeBackFoldersAfter(foldersBefore);
-      return Refuse(dialog, CannotKeepText(notKept));
-    }
+    const std::string notKept = FileThatCannotBeKept(foreign);
+    if (!notKept.empty()) return Refuse(dialog, CannotKeepText(notKept));
   }
-  MakeDirectories(DestinationDir);
-  // The folders made go into the installation's record at once, so that
-  // the removal takes them back even after a run that was killed and then
-  // run again, which finds them there and makes none.
-  const std::vector<std::string>& made = RunCreatedFolders();
-  for (size_t k = foldersBefore; k < made.size(); ++k) RecordCreatedFolder(DestinationDir, made[k]);
+  // The folders, the record and the copies wait for the copying stage
+  // (PrepareDestination): a run that ends before it leaves nothing.
+  PlanKeptFiles(foreign);
   EndDialog(dialog, 1);
 }
 
@@ -105,9 +96,37 @@ std::string ForeignFilesText(const std::string& dir, const std::vector<std::stri
          " is removed.\r\n\r\nDo you want to install " + product + " into this directory anyway?";
 }
 
-std::string CannotKeepText(const std::string& path) {
+namespace {
+
+std::string CannotBeKept(const std::string& path) {
   return "The file " + path + " cannot be kept.\r\n\r\nNo copy of it can be made beside it, so the installation " +
-         "would replace it for good. Please choose another directory.";
+         "would replace it for good.";
+}
+
+}  // namespace
+
+std::string CannotKeepText(const std::string& path) {
+  return CannotBeKept(path) + " Please choose another directory.";
+}
+
+std::string KeptFailedText(const std::string& path) {
+  return CannotBeKept(path) + " The installation stops here; nothing has been replaced.";
+}
+
+std::string PrepareDestination() {
+  const size_t foldersBefore = RunCreatedFolders().size();
+  // The record of the kept files lies in the destination, which a file of
+  // the shared folders does not make. Another program's record there is
+  // kept before ours is first written.
+  MakeDirectories(DestinationDir);
+  const std::string notKept = KeepPlannedFiles();
+  if (!notKept.empty()) return notKept;
+  // The folders made go into the installation's record at once, so that
+  // the removal takes them back even after a run that was killed and then
+  // run again, which finds them there and makes none.
+  const std::vector<std::string>& made = RunCreatedFolders();
+  for (size_t k = foldersBefore; k < made.size(); ++k) RecordCreatedFolder(DestinationDir, made[k]);
+  return "";
 }
 
 std::string ReadDefaultDestination() {
@@ -122,7 +141,7 @@ std::string ReadDefaultDestination() {
     windows.OpenKey("software\\microsoft\\windows", false);
     // DefaultDestination's own folders, under this system's Program Files.
     destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"),
-                           QM_DefaultDestinationFolder);
+                           DefaultDestinationFolders);
   }
   return destination;
 }
@@ -139,6 +158,14 @@ bool IsWellFormedDestination(const std::string& entry) {
 std::string BrowseJoin(const std::string& chosen, const std::string& defaultDestination) {
   std::string base = defaultDestination;
   if (!base.empty() && base.back() == '\\') base.pop_back();
+  // The product's own folders when the default ends in them (a maker's
+  // folder above the product's stays with it), else the last folder.
+  const std::string folders = DefaultDestinationFolders;
+  const size_t start = base.size() - std::min(base.size(), folders.size());
+  if (base.size() >= folders.size() && UpperCase(base.substr(start)) == UpperCase(folders) &&
+      (start == 0 || base[start - 1] == '\\' || base[start - 1] == ':')) {
+    return JoinPath(chosen, base.substr(start));
+  }
   const size_t cut = base.find_last_of("\\:");
   return JoinPath(chosen, cut == std::string::npos ? base : base.substr(cut + 1));
 }

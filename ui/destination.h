@@ -30,10 +30,13 @@ constexpr int IdDestinationBrowse = 106;
 // it holds other programs' files that the installation would replace
 // (ForeignFilesInDestination), the question ForeignFilesText (Yes and No,
 // no owner, no icon, captioned ProductName) asks whether to install there
-// anyway: No leaves the dialog up with nothing written; Yes keeps them
-// (KeepFiles), and when one cannot be kept the box CannotKeepText refuses
-// the destination. A destination accepted is created (MakeDirectories) and
-// ends the dialog with 1.
+// anyway: No leaves the dialog up; Yes plans them to be kept
+// (PlanKeptFiles), unless one cannot be kept (FileThatCannotBeKept), which
+// the box CannotKeepText says as it refuses the destination. A destination
+// accepted ends the dialog with 1, having written nothing: its folders, its
+// record and the copies are made when the copying begins
+// (PrepareDestination), so that a run that ends before then (killed at the
+// licence) leaves nothing.
 // Browse: the browser starts from the entry's text; a chosen directory
 // replaces the entry with BrowseJoin(chosen, DefaultDestination).
 // Cancel (also Esc and the close box): the exit confirmation; Yes ends the
@@ -62,17 +65,34 @@ std::string ForeignFilesText(const std::string& dir, const std::vector<std::stri
 // file at `path` could not be kept.
 std::string CannotKeepText(const std::string& path);
 
+// The text of the box that stops the copying stage when a file that the
+// destination stage found could be kept cannot be kept after all.
+std::string KeptFailedText(const std::string& path);
+
+// What the accepted destination asks of the disks, at the start of the
+// copying stage's work: the destination is created with its missing
+// parents (MakeDirectories), the planned files are kept (KeepPlannedFiles),
+// and each folder made goes into the record there (RecordCreatedFolder).
+// "" when done; otherwise the path of the file that could not be kept, none
+// of whose copies is left; the folders made stay for the termination
+// clean-up to take back.
+std::string PrepareDestination();
+
 // The subkey of MakerRegistryKey that holds the remembered destination.
 constexpr const char* DestinationSubkey = QM_DestinationSubkey;
+
+// The folders the installer proposes under the system's Program Files
+// folder: those of DefaultDestination below "<drive>:\Program Files\" when
+// it lies there (so a maker's folder above the product's is kept), else its
+// last folder. Browse keeps them too.
+constexpr const char* DefaultDestinationFolders = QM_DefaultDestinationFolder;
 
 // The proposed destination: the string "RegDir" of the subkey
 // DestinationSubkey of HKEY_CURRENT_USER\MakerRegistryKey (which is created
 // when missing; the subkey never is); when that is missing or empty, the
 // string "ProgramFilesDir" of the subkey "CurrentVersion" of
 // HKEY_LOCAL_MACHINE\software\microsoft\windows (default
-// "C:\Program Files") joined with QM_DefaultDestinationFolder: the folders
-// of DefaultDestination below "<drive>:\Program Files\" when it lies there
-// (so a maker's folder above the product's is kept), else its last folder.
+// "C:\Program Files") joined with DefaultDestinationFolders.
 std::string ReadDefaultDestination();
 
 // The value ReadDefaultDestination reads first ("RegDir" of the subkey
@@ -89,10 +109,12 @@ void RememberDestination();
 bool IsWellFormedDestination(const std::string& entry);
 
 // The entry after Browse: the chosen directory joined (JoinPath) with the
-// last component of `defaultDestination`, that is its text after the last
-// "\" or ":" once one trailing backslash is removed (all of it when it has
-// neither). An empty component leaves the chosen directory with a trailing
-// backslash.
+// tail of `defaultDestination` once one trailing backslash is removed:
+// DefaultDestinationFolders, as `defaultDestination` spells them, when it
+// ends in them (compared without regard to case, whole folders only); else
+// its last component, its text after the last "\" or ":" (all of it when
+// it has neither). An empty component leaves the chosen directory with a
+// trailing backslash.
 std::string BrowseJoin(const std::string& chosen, const std::string& defaultDestination);
 
 // Creates the directory `path` and every missing parent, parents first. One

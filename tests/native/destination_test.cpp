@@ -50,8 +50,12 @@ TEST(IsWellFormedDestination, NeedsAnUpperCaseDriveLetterAndAColon) {
   for (const Case& c : cases) EXPECT_EQ(IsWellFormedDestination(c.entry), c.accepted) << "'" << c.entry << "'";
 }
 
-TEST(BrowseJoin, AddsTheDefaultsLastComponentToTheChosenDirectory) {
-  struct Case { const char* chosen; const char* defaultDestination; const char* joined; };
+// The product's folders (a maker's folder above the product's with them)
+// when the default ends in them, else the default's last component.
+TEST(BrowseJoin, AddsTheDefaultsTailToTheChosenDirectory) {
+  struct Case { std::string chosen, defaultDestination, joined; };
+  const std::string folders = Folder;
+  const std::string last = folders.substr(folders.rfind('\\') + 1);  // all of it for a single folder
   const Case cases[] = {
       {"D:\\Work", "E:\\Apps\\Tools\\", "D:\\Work\\Tools"},  // one trailing backslash removed first
       {"D:\\Work", "C:\\Program Files\\Quelmar", "D:\\Work\\Quelmar"},
@@ -61,6 +65,14 @@ TEST(BrowseJoin, AddsTheDefaultsLastComponentToTheChosenDirectory) {
       {"D:\\Work", "Quelmar", "D:\\Work\\Quelmar"},           // no separator: all of it
       {"D:\\Work", "C:Tools", "D:\\Work\\Tools"},             // the colon also separates
       {"D:\\Work", "", "D:\\Work\\"},
+      // The product's own folders, as the default spells them.
+      {"D:\\", "C:\\Program Files\\" + folders, "D:\\" + folders},
+      {"D:\\Work", "E:\\" + UpperCase(folders) + "\\", "D:\\Work\\" + UpperCase(folders)},
+      {"D:\\Work", folders, "D:\\Work\\" + folders},
+      {"D:\\Work", "E:" + folders, "D:\\Work\\" + folders},
+      // Only whole folders count: the last alone when the default does not end in all of them.
+      {"D:\\Work", "E:\\Apps\\" + last, "D:\\Work\\" + last},
+      {"D:\\Work", "E:\\Apps\\X" + folders, "D:\\Work\\" + (folders == last ? "X" + last : last)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BrowseJoin(c.chosen, c.defaultDestination), c.joined) << c.chosen << " + " << c.defaultDestination;
@@ -115,7 +127,9 @@ TEST_F(DestinationTest, InitialisationTakesTheInstallersFolderAndTheTemplatesSiz
   EXPECT_EQ(r.bottom, 402);
 }
 
-TEST_F(DestinationTest, OkAcceptsAWellFormedEntryAndCreatesItsDirectories) {
+// The directories are made, and recorded, only when the copying begins
+// (PrepareDestination): a run that ends before leaves nothing.
+TEST_F(DestinationTest, OkAcceptsAWellFormedEntryAndTheCopyingCreatesItsDirectories) {
   HWND dialog = Open();
   Enter(dialog, "d:\\apps\\quelmar");  // the entry shows it upper-cased
   Command(dialog, 1);
@@ -123,8 +137,11 @@ TEST_F(DestinationTest, OkAcceptsAWellFormedEntryAndCreatesItsDirectories) {
   ASSERT_TRUE(sim::DialogEnded(dialog, &result));
   EXPECT_EQ(result, 1);
   EXPECT_EQ(DestinationDir, "D:\\APPS\\QUELMAR");
+  EXPECT_FALSE(sim::Exists("D:\\APPS")) << "nothing is made before the copying";
+  EXPECT_EQ(PrepareDestination(), "");
   EXPECT_TRUE(IsDir("D:\\APPS"));
   EXPECT_TRUE(IsDir("D:\\APPS\\QUELMAR"));
+  EXPECT_EQ(CreatedFolders(DestinationDir), (std::vector<std::string>{"D:\\APPS", "D:\\APPS\\QUELMAR"}));
 }
 
 TEST_F(DestinationTest, OkRefusesABadlyFormedEntrySilentlyAndKeepsItsText) {
@@ -163,7 +180,7 @@ TEST_F(DestinationTest, OkRefusesADestinationUnderWhichAPathWouldBeTooLongAndSay
     Command(dialog, 1);
     EXPECT_EQ(sim::DialogEnded(dialog), c.accepted);
     EXPECT_EQ(DestinationDir, entry) << "the entry is taken whole, never cut";
-    EXPECT_EQ(IsDir(entry), c.accepted);
+    EXPECT_FALSE(sim::Exists(entry)) << "nothing is made before the copying";
     ASSERT_NE(FileCatalog.head, nullptr) << "the catalogue stays for the stages after this one";
     DestroyWindow(dialog);
   }
@@ -204,10 +221,10 @@ TEST_F(DestinationTest, ModalRunEndsWithOneOnEnterOverTheDefault) {
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)})});
   EXPECT_EQ(DialogBoxParamA(nullptr, "MAIN", nullptr, DestinationDlgProc, 0), 1);
   EXPECT_EQ(DestinationDir, UpperCase(std::string("D:\\Program Files\\") + Folder));
-  EXPECT_TRUE(IsDir(std::string("D:\\Program Files\\") + Folder));
+  EXPECT_FALSE(sim::Exists(std::string("D:\\Program Files\\") + Folder)) << "made when the copying begins";
 }
 
-TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponent) {
+TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsTail) {
   constexpr const char* Main = "Destination Directory";
   constexpr const char* Browser = "Select Directory Location";
   struct Case {
@@ -217,9 +234,9 @@ TEST_F(DestinationTest, BrowseJoinsTheChosenDirectoryWithTheDefaultsLastComponen
     std::vector<std::vector<sim::Action>> inBrowser;  // one step each; the last ends with Ok or Cancel
     std::string entry;
   };
-  // The default's last folder on drive D: (Browse keeps no folder above it).
-  const std::string folder = Folder;
-  const std::string onD = UpperCase("D:\\" + folder.substr(folder.rfind('\\') + 1));
+  // The default's folders under Program Files, a maker's folder above the
+  // product's with them, on drive D:.
+  const std::string onD = UpperCase("D:\\" + std::string(Folder));
   const std::vector<Case> cases = {
       {"RegDir with a trailing backslash", std::string("E:\\Apps\\Tools\\"), nullptr,
        {{sim::SelectItem(102, "D:")}, {sim::DoubleClickItem(101, "Work")}, {sim::Press(IdButton1)}}, "D:\\WORK\\TOOLS"},
@@ -329,7 +346,7 @@ TEST_F(DestinationTest, OkRefusesTheFoldersOfWindowsAndEveryFolderInsideThemAndS
 }
 
 // "C:ABC" and its kind stand for a full path, which DestinationDir holds and
-// which is created.
+// which the copying creates.
 TEST_F(DestinationTest, ADriveRelativeEntryIsTakenAsTheFullPathItStandsFor) {
   sim::Config config;
   config.currentDir = "C:\\";
@@ -348,6 +365,7 @@ TEST_F(DestinationTest, ADriveRelativeEntryIsTakenAsTheFullPathItStandsFor) {
     Command(dialog, 1);
     EXPECT_TRUE(sim::DialogEnded(dialog)) << c.entry;
     EXPECT_EQ(DestinationDir, c.full) << c.entry;
+    PrepareDestination();
     EXPECT_TRUE(IsDir(c.full)) << c.entry;
   }
 }

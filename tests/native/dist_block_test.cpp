@@ -103,6 +103,22 @@ TEST(DistBlock, SitsBetweenTheImageAndTheRecordsAsLaidOut) {
   EXPECT_EQ(place.recordsStart, at + DistBlockSize);
 }
 
+// The length is known before the block is filled in: for every padding (an
+// image of each length modulo 8) and for catalogues of 0, 1 and 3 records,
+// it is the length AppendDistribution gives.
+TEST(DistBlock, DistributionLengthIsTheLengthAppendDistributionGives) {
+  for (uint64_t records : {0, 1, 3}) {
+    std::vector<CatalogRecord> files;
+    for (uint64_t k = 0; k < records; ++k) files.push_back({"F" + std::to_string(k), 400, 0});
+    const std::vector<uint32_t> crcs(records, 0x12345678u);
+    for (size_t image = kImage; image < kImage + 8; ++image) {
+      Bytes file(image, 0xCC);
+      AppendDistribution(file, ThreeVolumes(), crcs, CatalogBytes(files, 400));
+      EXPECT_EQ(DistributionLength(image, records), file.size()) << records << " records, image of " << image;
+    }
+  }
+}
+
 TEST(DistBlock, RoundTripsThroughTheReader) {
   const Bytes file = Installer(ThreeVolumes());
   const DistBlockFound found = CheckDistBlock(file.size(), Over(file));

@@ -972,11 +972,11 @@ TEST_F(ForeignFilesInstallTest, NoReturnsToTheDestinationWithNothingWritten) {
 }
 
 // A file that cannot be kept (its copy does not fit on the drive) refuses
-// the destination: the copies made before it go again, and nothing is left.
+// the destination, which has written nothing, and nothing is left.
 TEST_F(ForeignFilesInstallTest, AFileThatCannotBeKeptRefusesTheDestinationAndLeavesNothing) {
-  // Room for the rename list's header and the copy of README.TXT, not for
-  // that of the task manager after it.
-  sim::SetFreeSpace('C', kForeign.at("README.TXT").size() + 20);
+  // Room for the rename list's header and the copy of README.TXT in its
+  // whole cluster, not for that of the task manager after it.
+  sim::SetFreeSpace('C', 4096 + 20);
   sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDYES),
                sim::Answer(QM_ProductName, CannotKeepText(In(QM_TaskManagerName)), IDOK),
                sim::OnDialog("Destination Directory", {sim::Close()}),
@@ -1017,6 +1017,21 @@ TEST_F(ForeignFilesInstallTest, ARunStoppedAfterYesPutsEveryKeptFileBack) {
     EXPECT_FALSE(sim::Exists(In("QMHOOK.DLL"))) << "the run's own files are taken back";
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   }
+}
+
+// The copies are made when the copying begins: one that cannot be made then
+// (the drive filled up while the licence was shown) stops the run with a
+// box naming the file, and every file of the other program is as it was.
+TEST_F(ForeignFilesInstallTest, AFileThatCannotBeKeptWhenTheCopyingBeginsStopsTheRunAndLeavesNothing) {
+  sim::Script({sim::OnDialog("Destination Directory", {sim::Press(1)}), Question(IDYES),
+               sim::OnDialog("License Agreement", {sim::Do([] { sim::SetFreeSpace('C', 0); }), sim::Press(1)}),
+               sim::Answer(QM_ProductName, KeptFailedText(In("README.TXT")), IDOK),
+               sim::Answer(QM_ProductName, QM_MsgTerminated, IDOK)});
+  SetupRun();
+  ASSERT_TRUE(sim::ScriptDone());
+  ExpectForeignFilesAsTheyWere();
+  EXPECT_FALSE(sim::Exists(In(QM_ArchiveName))) << "no volume was copied";
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 // Another program's help file of the product's name in the Help folder,

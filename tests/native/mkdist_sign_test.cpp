@@ -203,6 +203,54 @@ TEST_F(SignedDistTest, ASignCommandThatFailsOrDoesNotSignIsNamedAndLeavesNothing
   EXPECT_FALSE(fs::exists(root_ / "PWNED"));
 }
 
+// With --volume-size, disk 1 holds the signed SETUP.EXE within the size: the
+// first volume leaves room for the certificate table. A size with room for
+// the unsigned SETUP.EXE but not for the signed one is refused with one line
+// and nothing written. Each size is set from the sizes of SETUP.EXE,
+// unsigned and signed, and of the archive on one disk.
+TEST_F(SignedDistTest, DiskOneHoldsTheSignedSetupWithinTheVolumeSize) {
+  uint64_t plain = 0, signedSize = 0, archive = 0;
+  for (bool sign : {false, true}) {
+    std::vector<std::string> args = {"--disks", "1", Installer().string(), Product().string(), Dist().string()};
+    if (sign) args.insert(args.begin(), {"--sign-command", SignCommand()});
+    ASSERT_EQ(Mkdist(args).status, 0);
+    (sign ? signedSize : plain) = fs::file_size(distfix::Setup(Dist()));
+    archive = fs::file_size(distfix::Volume(Dist(), 1));
+    fs::remove_all(Dist());
+  }
+  ASSERT_GT(signedSize, plain);
+  struct Case {
+    const char* what;
+    uint64_t limit;
+    const char* refused;  // in the one line on stderr; nullptr: made
+  };
+  const Case cases[] = {
+      {"half the archive beside the signed SETUP.EXE", signedSize + archive / 2, nullptr},
+      {"room for the unsigned SETUP.EXE only", plain + (signedSize - plain) / 2,
+       "the signed SETUP.EXE is "},
+  };
+  for (const Case& c : cases) {
+    const Outcome made = Mkdist({"--volume-size", std::to_string(c.limit), "--sign-command", SignCommand(),
+                                 Installer().string(), Product().string(), Dist().string()});
+    if (c.refused != nullptr) {
+      EXPECT_EQ(made.status, 1) << c.what;
+      EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
+      EXPECT_NE(made.err.find(c.refused), std::string::npos) << c.what << "\n" << made.err;
+      EXPECT_EQ(Names(), (std::vector<std::string>{"SETUP.EXE", "cert.pem", "key.pem", "product"})) << c.what;
+      continue;
+    }
+    ASSERT_EQ(made.status, 0) << c.what << ": " << made.err;
+    const uint64_t disk1 = fs::file_size(distfix::Setup(Dist())) + fs::file_size(distfix::Volume(Dist(), 1));
+    EXPECT_LE(disk1, c.limit) << c.what;
+    EXPECT_LE(fs::file_size(distfix::Volume(Dist(), 2)), c.limit) << c.what;
+    EXPECT_FALSE(fs::exists(Dist() / "disk3")) << c.what;
+    EXPECT_EQ(OsslVerify(distfix::Setup(Dist())).status, 0) << c.what;
+    const Outcome verified = Mkdist({"--verify", Dist().string(), "--product", Product().string()});
+    EXPECT_EQ(verified.status, 0) << c.what << ": " << verified.err;
+    fs::remove_all(Dist());
+  }
+}
+
 // The catalogue of a file as the installer's reader finds it: the record
 // named `name` and the total; nullopt when the reader refuses the file.
 struct Found {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -241,15 +242,107 @@ TEST_F(MkdistTest, AProductWithoutAFileADesktopOptionNeedsIsPackedWithOneWarning
             std::string::npos) << fewer.warnings[1];
 }
 
-TEST_F(MkdistTest, VolumeSizeDecidesTheNumberOfVolumes) {
-  packer::BuildOptions options = Options(0);
-  options.volumeSize = 20000;
-  const packer::Summary summary = packer::Build(options);
-  ASSERT_GE(summary.volumeSizes.size(), 2u);
-  EXPECT_EQ(summary.volumeSizes.size(), (summary.archiveSize + 19999) / 20000);
-  for (uint64_t size : summary.volumeSizes) EXPECT_LE(size, 20000u);
-  EXPECT_NO_THROW(packer::Verify(Dist(), Product()));
+// --volume-size as a maker gives it to the mkdist program: no disk folder
+// holds more than the size, SETUP.EXE on disk 1 included; disk 1 and every
+// further disk but the last are filled to it, and --verify accepts the
+// distribution. A size that SETUP.EXE alone exceeds is refused with one line
+// and nothing written. Each size is set from SETUP.EXE's and the archive's
+// sizes on one disk.
+struct VolumeSizeCase {
+  const char* what;
+  bool tiny;  // the product is its main executable alone, of 2000 bytes
+  uint64_t (*size)(uint64_t setup, uint64_t archive);
+  size_t disks;         // the disk folders made
+  const char* refused;  // part of the one line of a refusal; nullptr: made
+};
+
+// Shown as its description in the test list and in failure messages.
+void PrintTo(const VolumeSizeCase& c, std::ostream* os) { *os << c.what; }
+
+const VolumeSizeCase VolumeSizeCases[] = {
+    {"a tiny product with room to spare", true, [](uint64_t s, uint64_t a) { return s + a + 1000; }, 1, nullptr},
+    {"disk 1 filled exactly", false, [](uint64_t s, uint64_t a) { return s + a; }, 1, nullptr},
+    {"one byte more than disk 1 holds", false, [](uint64_t s, uint64_t a) { return s + a - 1; }, 2, nullptr},
+    {"a product over four disks", false, [](uint64_t s, uint64_t a) { return (s + a) / 4 + 1; }, 4, nullptr},
+    {"SETUP.EXE alone fills disk 1", true, [](uint64_t s, uint64_t) { return s; }, 2, nullptr},
+    {"one byte too small for SETUP.EXE", true, [](uint64_t s, uint64_t) { return s - 1; }, 0,
+     "more than the volume size of"},
+};
+
+class MkdistVolumeSizeTest : public MkdistTest, public testing::WithParamInterface<VolumeSizeCase> {
+ protected:
+  struct Outcome {
+    int status = -1;
+    std::string out, err;
+  };
+
+  // The mkdist program with `args`; its output is kept outside root_.
+  Outcome Mkdist(const std::vector<std::string>& args) const {
+    std::string command = QM_MKDIST_TOOL;
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    const fs::path out = root_.string() + ".out", err = root_.string() + ".err";
+    command += " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes o = ReadAll(out), e = ReadAll(err);
+    outcome.out.assign(o.begin(), o.end());
+    outcome.err.assign(e.begin(), e.end());
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+};
+
+TEST_P(MkdistVolumeSizeTest, NoDiskHoldsMoreThanTheSizeGiven) {
+  const VolumeSizeCase& c = GetParam();
+  if (c.tiny) {
+    fs::remove_all(Product());
+    fs::create_directories(Product());
+    Bytes main = Pattern(2000, 2, false);
+    main[0] = 'M';
+    WriteAll(Product() / kMainExe, main);
+  }
+  packer::BuildOptions one = Options(1);
+  one.output = root_ / "one";
+  packer::Build(one);
+  const uint64_t setup = fs::file_size(distfix::Setup(one.output));
+  const uint64_t archive = fs::file_size(distfix::Volume(one.output, 1));
+  fs::remove_all(one.output);
+  const uint64_t limit = c.size(setup, archive);
+
+  const Outcome made = Mkdist({"--volume-size", std::to_string(limit), (root_ / "SETUP.EXE").string(),
+                               Product().string(), Dist().string()});
+  if (c.refused != nullptr) {
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.err.rfind("mkdist: ", 0), 0u) << made.err;
+    EXPECT_NE(made.err.find(c.refused), std::string::npos) << made.err;
+    EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
+    ExpectNothingWritten();
+    return;
+  }
+  ASSERT_EQ(made.status, 0) << made.err;
+  // What each disk folder holds, disk1/ onwards; nothing else is made.
+  std::vector<uint64_t> totals;
+  for (fs::path folder; fs::is_directory(folder = Dist() / ("disk" + std::to_string(totals.size() + 1)));) {
+    uint64_t total = 0;
+    for (const auto& file : fs::directory_iterator(folder)) total += file.file_size();
+    totals.push_back(total);
+  }
+  ASSERT_EQ(totals.size(), c.disks) << "limit " << limit;
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(Dist()), fs::directory_iterator())), c.disks);
+  for (size_t k = 0; k < totals.size(); ++k) {
+    EXPECT_LE(totals[k], limit) << "disk " << k + 1;
+    if (k + 1 < totals.size()) {
+      EXPECT_EQ(totals[k], limit) << "disk " << k + 1 << " is not filled";
+    }
+  }
+  EXPECT_EQ(std::accumulate(totals.begin(), totals.end(), uint64_t{0}), setup + archive);
+  const Outcome verified = Mkdist({"--verify", Dist().string(), "--product", Product().string()});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_NE(verified.out.find("verified: every checksum matches"), std::string::npos) << verified.out;
 }
+INSTANTIATE_TEST_SUITE_P(Sizes, MkdistVolumeSizeTest, testing::ValuesIn(VolumeSizeCases), NamedByWhat());
 
 // The output table: whatever the output names, a refusal leaves every file
 // and folder as it was, and a success changes nothing but the output.
@@ -379,7 +472,21 @@ const BadInputCase BadInputCases[] = {
        fs::resize_file(t.Product() / "HUGE.DAT", uint64_t{1} << 31);  // sparse: costs no disk
      },
      "below 2 GiB"},
-    {"more than 6 volumes", [](MkdistTest&, auto& o) { o.disks = 0; o.volumeSize = 1000; }, "at most 6 volumes"},
+    // Disk 1 has room for SETUP.EXE and a few hundred bytes of the archive,
+    // each further disk for about 5.5 KB: six disks hold far less than its
+    // 48 KB.
+    {"more than 6 volumes",
+     [](MkdistTest&, auto& o) {
+       o.disks = 0;
+       o.volumeSize = fs::file_size(o.installer) + 1000;
+     },
+     "at most 6 volumes"},
+    {"a volume size smaller than SETUP.EXE",
+     [](MkdistTest&, auto& o) {
+       o.disks = 0;
+       o.volumeSize = fs::file_size(o.installer);
+     },
+     "more than the volume size of"},
     {"7 disks", [](MkdistTest&, auto& o) { o.disks = 7; }, "at most 6 volumes"},
     {"an installer without a product record",
      [](MkdistTest& t, auto&) { WriteAll(t.root_ / "SETUP.EXE", pefix::MinimalPe()); },

@@ -199,7 +199,17 @@ class UninstallTest : public SimTest {
     std::string othersQuestion;   // that question's exact text; empty: any
     bool desktopOptions = true;   // both options of the Windows Interface stage
     std::string killedAt;         // the stage whose dialog kills the run when it comes up
+    // The copying stage, which waits for no step of the user's, kills it
+    // as its dialog comes up (before its work), or once its work has made
+    // the archive.
+    enum class Copying { NotKilled, KilledAsItComesUp, KilledAtTheArchive } copying = Copying::NotKilled;
   };
+
+  // The copying stage's procedure for a run killed as it comes up.
+  static INT_PTR CALLBACK KilledAsItComesUp(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) throw sim::ProcessKilled();
+    return 0;
+  }
 
   // An installation as `how` says; one killed at a stage ends its process there.
   void Install(const Installation& how) {
@@ -223,21 +233,30 @@ class UninstallTest : public SimTest {
       steps.push_back(sim::OnDialog("Windows Interface", {sim::Press(1)}));
       steps.push_back(sim::Answer(QM_ProductName, ShortCompletionText(), IDNO));
     }
-    if (how.killedAt.empty()) {
+    if (how.killedAt.empty() && how.copying == Installation::Copying::NotKilled) {
       sim::Script(steps);
       SetupRun();
       ASSERT_TRUE(sim::ScriptDone());
       return;
     }
+    const std::string lastStep = how.killedAt.empty() ? "License Agreement" : how.killedAt;
     const auto stage = std::find_if(steps.begin(), steps.end(), [&](const sim::Step& step) {
-      return step.kind == sim::Step::Dialog && step.caption == how.killedAt;
+      return step.kind == sim::Step::Dialog && step.caption == lastStep;
     });
-    ASSERT_NE(stage, steps.end()) << how.killedAt;
-    stage->actions = {sim::Do([] { throw sim::ProcessKilled(); })};
+    ASSERT_NE(stage, steps.end()) << lastStep;
+    if (!how.killedAt.empty()) stage->actions = {sim::Do([] { throw sim::ProcessKilled(); })};
     steps.erase(stage + 1, steps.end());
+    if (how.copying == Installation::Copying::KilledAsItComesUp) StageProcedures[StageVolumes] = KilledAsItComesUp;
+    if (how.copying == Installation::Copying::KilledAtTheArchive) {
+      const std::string archive = Upper("\\" QM_ArchiveName);
+      sim::KillWhen([archive](const std::string& key, uint64_t) {
+        return key.size() >= archive.size() && key.compare(key.size() - archive.size(), archive.size(), archive) == 0;
+      });
+    }
     sim::Script(steps);
     EXPECT_THROW(SetupRun(), sim::ProcessKilled);
     sim::EndProcess();
+    ResetStageProcedures();
   }
 
   // An installation with both desktop options into `destination` (empty:
@@ -975,10 +994,11 @@ TEST_F(UninstallTest, TheParentFoldersTheInstallationMadeGoWhenEmpty) {
 }
 
 // A first run killed at a stage, a whole run into the same destination,
-// then the removal gives the machine back as it was. Killed at the licence,
-// the run leaves the destination's parent folders it made; the next run
-// finds them there and makes none, but the record the first run wrote at
-// once still names them, so the removal takes them back all the same.
+// then the removal gives the machine back as it was. Killed once the
+// copying has made the archive, the run leaves the destination's parent
+// folders it made; the next run finds them there and makes none, but the
+// record the first run wrote as it made them still names them, so the
+// removal takes them back all the same.
 // Killed once its files, the main executable with them, are in place (at
 // the program group): the next run knows the main executable by the bytes
 // the record states and asks nothing (a question would be a box no step
@@ -989,11 +1009,11 @@ TEST_F(UninstallTest, ARunKilledAndRunAgainIsRemovedWhole) {
   const struct {
     const char* what;
     std::string destination;  // empty: the one offered
-    const char* killedAt;
+    const char* killedAt;  // "": at the archive the copying made
     std::string left;  // what the killed run left
     bool replacedByTheUser;  // the main executable, after the whole run
   } cases[] = {
-      {"killed at the licence: its parent folders", "C:\\Programme\\\xDC" "ber Toolbox", "License Agreement",
+      {"killed at the archive: its parent folders", "C:\\Programme\\\xDC" "ber Toolbox", "",
        "C:\\Programme\\\xDC" "ber Toolbox", false},
       {"killed at the program group: its main executable", "", "Program Group", mainExe, false},
       {"killed at the program group: its main executable, replaced by the user", "", "Program Group", mainExe, true},
@@ -1004,6 +1024,7 @@ TEST_F(UninstallTest, ARunKilledAndRunAgainIsRemovedWhole) {
     const Snapshot before = Take();
     Installation killed{c.destination};
     killed.killedAt = c.killedAt;
+    if (killed.killedAt.empty()) killed.copying = Installation::Copying::KilledAtTheArchive;
     Install(killed);
     ASSERT_TRUE(sim::Exists(c.left)) << "the killed run left it";
     Install(c.destination);
@@ -1019,6 +1040,58 @@ TEST_F(UninstallTest, ARunKilledAndRunAgainIsRemovedWhole) {
     EXPECT_NE(final.find(mainExe), std::string::npos) << final;
     EXPECT_EQ(sim::ReadFile(mainExe), "the user's own program");
     EXPECT_EQ(Without(Take(), Joined(kFoldersToDest, {kDestInSnapshot + "/" + kMainExe})), before);
+  }
+}
+
+// A run killed before the copying stage's work (at the licence, or as the
+// copying stage comes up) has written nothing: the destination's folders,
+// its record and the copies of another program's files it was let replace
+// are made only then. The machine is as it was, but for the maker's key,
+// which proposing the destination opens and so makes; and after a whole
+// run into another folder, or into the same one, and its removal, it is as
+// it was in full.
+TEST_F(UninstallTest, ARunKilledBeforeTheCopyingLeavesNothing) {
+  using Copying = Installation::Copying;
+  const std::string othersFile = kDest + "\\README.TXT";
+  const std::string elsewhere = "C:\\QA";
+  const struct {
+    const char* what;
+    const char* killedAt;
+    Copying copying;
+    bool othersFileKept;  // another program's file in the destination, Yes to keeping it
+  } kills[] = {
+      {"at the licence", "License Agreement", Copying::NotKilled, false},
+      {"at the licence, another program's file kept", "License Agreement", Copying::NotKilled, true},
+      {"as the copying comes up", "", Copying::KilledAsItComesUp, false},
+      {"as the copying comes up, another program's file kept", "", Copying::KilledAsItComesUp, true},
+  };
+  const auto withoutMakersKey = [](Snapshot snapshot) {
+    snapshot.erase("key:HKCU maker key");
+    return snapshot;
+  };
+  for (const auto& c : kills) {
+    for (const bool sameFolder : {false, true}) {
+      SCOPED_TRACE(std::string("killed ") + c.what + (sameFolder ? ", run again there" : ", run again elsewhere"));
+      Start({true, true});
+      if (c.othersFileKept) sim::WriteFile(othersFile, "another program's read me");
+      const Snapshot before = Take();
+      Installation killed;
+      killed.keepOthers = c.othersFileKept;
+      killed.killedAt = c.killedAt;
+      killed.copying = c.copying;
+      Install(killed);
+      EXPECT_EQ(withoutMakersKey(Take()), withoutMakersKey(before));
+
+      Installation next{sameFolder ? "" : elsewhere};
+      next.keepOthers = sameFolder && c.othersFileKept;
+      Install(next);
+      sim::Restart();
+      const std::string folder = sameFolder ? kDest : elsewhere;
+      DeleteUsersFiles(folder);
+      Uninstall(true, folder + "\\UnInstal.Exe");
+      sim::Restart();
+      EXPECT_EQ(Take(), before);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // The destination dialog and the directory browser under Wine: the default
 // from Wine's registry, the silent refusal, Browse with the joined path (in
-// the Windows folder, which OK then refuses), the directory chain made on
-// OK, and the Windows folder typed as the destination.
+// the Windows folder, which OK then refuses), the directory chain made when
+// the copying begins (none by a run killed before), and the Windows folder
+// typed as the destination.
 #include "tests/wine/installer_facts.h"
 #include "tests/wine/wine_harness.h"
 
@@ -96,18 +97,25 @@ TEST_F(DestinationWineTest, ProposesTheRememberedDirectory) {
   EXPECT_EQ(run.exitCode, 0) << run.Transcript();
 }
 
-TEST_F(DestinationWineTest, OkCreatesTheWholeDirectoryChain) {
+// The directory chain is made when the copying begins, not on OK: a run
+// killed at the licence leaves no file or folder; one killed once the
+// copying has begun the archive has made the whole chain.
+TEST_F(DestinationWineTest, TheCopyingCreatesTheWholeDirectoryChainAndARunKilledBeforeLeavesNothing) {
   StageInstaller();
-  const DriverRun run = Drive(R"(start ${SETUP}
+  const auto before = FilesUnderC();
+  const std::string toTheLicence = R"(timeout 60000
+start ${SETUP}
 settext "Destination Directory" 104 "C:\Apps\Made\Here"
 click "Destination Directory" 1
 wait "License Agreement"
-kill
-)");
-  EXPECT_EQ(run.exitCode, 0) << run.Transcript();
+)";
+  const DriverRun atTheLicence = Drive(toTheLicence + "kill\n");
+  EXPECT_EQ(atTheLicence.exitCode, 0) << atTheLicence.Transcript();
+  EXPECT_EQ(FilesUnderC(), before) << "killed at the licence";
+  const DriverRun inTheCopying = Drive(toTheLicence + "click \"License Agreement\" 1\nwaitfile 'C:\\APPS\\MADE\\HERE\\*' 1 'C:\\QMSETUP\\" +
+                                       installer::VolumeName(1) + "' 60000\nkill\n");
+  EXPECT_EQ(inTheCopying.exitCode, 0) << inTheCopying.Transcript();
   // The entry upper-cases what was typed, so the folders are made in capitals.
-  // (The installer is killed at the licence: a run that is left takes back
-  // the folders it made.)
   EXPECT_TRUE(fs::is_directory(prefix_ / "drive_c" / "APPS" / "MADE" / "HERE"));
 }
 

@@ -50,22 +50,28 @@ class DistributionWine : public WineTest {
     WineTest::TearDown();
   }
 
-  // The demo product packed by mkdist into volumes of at most a third of its
-  // archive (measured on a one-disk distribution made first).
+  // The demo product packed by mkdist onto disks of a third of what its
+  // SETUP.EXE and archive take together (measured on a one-disk distribution
+  // made first), none holding more than that.
   void PackIntoThreeVolumes() {
     const fs::path one = dist_.parent_path() / "one";
     const fs::path setup = WindowsBuildDir() / "SETUP.EXE";
     const CommandResult first =
         RunCommand({QM_MKDIST, "--disks", "1", setup.string(), DemoProductDir().string(), one.string()}, {}, 600);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const uint64_t archive = fs::file_size(one / "disk1" / VolumeName(1));
-    const std::string third = std::to_string(archive / 3 + 1);
-    const CommandResult made = RunCommand({QM_MKDIST, "--volume-size", third, setup.string(),
+    const uint64_t all = fs::file_size(one / "disk1" / VolumeName(1)) + fs::file_size(one / "disk1" / "SETUP.EXE");
+    const uint64_t third = all / 3 + 1;
+    const CommandResult made = RunCommand({QM_MKDIST, "--volume-size", std::to_string(third), setup.string(),
                                            DemoProductDir().string(), dist_.string()},
                                           {}, 600);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     ASSERT_TRUE(fs::exists(dist_ / "disk3" / VolumeName(3)));
     ASSERT_FALSE(fs::exists(dist_ / "disk4"));
+    for (int k = 1; k <= 3; ++k) {
+      uint64_t held = 0;
+      for (const auto& file : fs::directory_iterator(dist_ / ("disk" + std::to_string(k)))) held += file.file_size();
+      ASSERT_LE(held, third) << "disk " << k;
+    }
   }
 
   // Disk 1 beside the installer's folder C:\QMSETUP, disks 2 and 3 waiting

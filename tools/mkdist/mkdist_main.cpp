@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
                     ->check(CLI::Range(1, packer::MaxVolumes));
   std::string volumeSize;
   auto* size = app.add_option("--volume-size", volumeSize,
-                              "largest volume, in bytes (KB, MB and GB of 1024, 1024^2 and 1024^3 allowed)");
+                              "the most a disk holds, SETUP.EXE on disk 1 included, in bytes (KB, MB and GB of 1024, "
+                              "1024^2 and 1024^3 allowed)");
   disks->excludes(size);
   auto* sign = app.add_option("--sign-command", options.signCommand,
                               "sign SETUP.EXE and the uninstaller added with this command: {in} the file to sign, "
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   app.footer(
       "Examples:\n"
       "  mkdist build/win32/SETUP.EXE my-product/ dist/ --disks 3\n"
-      "  mkdist build/win32/SETUP.EXE my-product/ dist/ --volume-size 1440KB\n"
+      "  mkdist build/win32/SETUP.EXE my-product/ dist/ --volume-size 1422KB\n"
       "  mkdist --verify dist/ --product my-product/\n"
       "  mkdist --list dist/\n"
       "\n"

@@ -537,34 +537,106 @@ void CheckOutput(const BuildOptions& options, const ProductNames& names) {
 
 // ---- volumes ------------------------------------------------------------------------
 
-// Volume sizes for an archive of `size` bytes.
-std::vector<uint64_t> CutVolumes(uint64_t size, int disks, uint64_t volumeSize) {
-  uint64_t per = 0;
-  uint64_t count = 0;
+// What disk 1 leaves for the first volume when no disk holds more than
+// `volumeSize` bytes and SETUP.EXE takes `setupSize` of them; `setup` names
+// SETUP.EXE in the refusal. Throws PackError when SETUP.EXE alone is larger
+// than a disk.
+uint64_t FirstVolumeRoom(uint64_t volumeSize, uint64_t setupSize, const std::string& setup) {
+  if (setupSize > volumeSize) {
+    throw PackError(setup + " is " + std::to_string(setupSize) + " bytes, more than the volume size of " +
+                    std::to_string(volumeSize) + " bytes; disk 1 must hold it and the first volume (give " +
+                    "--volume-size " + std::to_string(setupSize) + " or more)");
+  }
+  return volumeSize - setupSize;
+}
+
+// Volume sizes for an archive of `size` bytes. With `disks`, that many
+// slices of near-equal size. Otherwise as many as it takes for no disk to
+// hold more than `volumeSize` bytes: volume 1 gets `firstRoom` bytes (what
+// SETUP.EXE leaves of disk 1, FirstVolumeRoom; it may get none), every
+// further volume `volumeSize` bytes, the last the rest. Throws PackError for
+// more than 6 volumes.
+std::vector<uint64_t> CutVolumes(uint64_t size, int disks, uint64_t volumeSize, uint64_t firstRoom) {
+  std::vector<uint64_t> sizes;
   if (disks > 0) {
     if (disks > MaxVolumes) {
       throw PackError(std::to_string(disks) + " disks asked for; the installer reads at most 6 volumes");
     }
-    count = static_cast<uint64_t>(disks);
-    per = size / count + (size % count != 0 ? 1 : 0);
-  } else {
-    if (volumeSize == 0) throw PackError("the volume size must be at least 1 byte");
-    per = volumeSize;
-    count = size == 0 ? 1 : size / per + (size % per != 0 ? 1 : 0);
-    if (count > static_cast<uint64_t>(MaxVolumes)) {
-      throw PackError("the archive of " + std::to_string(size) + " bytes needs " + std::to_string(count) +
-                      " volumes of at most " + std::to_string(volumeSize) +
-                      " bytes; the installer reads at most 6 volumes");
+    const uint64_t count = static_cast<uint64_t>(disks);
+    const uint64_t per = size / count + (size % count != 0 ? 1 : 0);
+    uint64_t left = size;
+    for (uint64_t k = 0; k < count; ++k) {
+      const uint64_t take = left < per ? left : per;
+      sizes.push_back(take);
+      left -= take;
     }
+    return sizes;
   }
-  std::vector<uint64_t> sizes;
-  uint64_t left = size;
-  for (uint64_t k = 0; k < count; ++k) {
-    const uint64_t take = left < per ? left : per;
+  if (volumeSize == 0) throw PackError("the volume size must be at least 1 byte");
+  const uint64_t first = std::min(size, firstRoom);
+  const uint64_t rest = size - first;
+  const uint64_t count = 1 + rest / volumeSize + (rest % volumeSize != 0 ? 1 : 0);
+  if (count > static_cast<uint64_t>(MaxVolumes)) {
+    throw PackError("the archive of " + std::to_string(size) + " bytes needs " + std::to_string(count) +
+                    " disks of at most " + std::to_string(volumeSize) + " bytes, disk 1 having room for " +
+                    std::to_string(firstRoom) + " bytes of it beside SETUP.EXE; the installer reads at most 6 "
+                    "volumes");
+  }
+  sizes.push_back(first);
+  for (uint64_t left = rest; left > 0;) {
+    const uint64_t take = std::min(left, volumeSize);
     sizes.push_back(take);
     left -= take;
   }
   return sizes;
+}
+
+// Cuts the archive, held whole in disk 1's volume in `made`, into the
+// volumes of summary.volumeSizes: writes disk2/ .. diskN/ with their slices
+// (disk 1's volume is cut back later), adds each volume's path to
+// summary.volumes, and returns the block that describes them, with the
+// unpacked stream's CRC `unpackedCrc`.
+DistBlock WriteVolumes(const fs::path& made, uint32_t unpackedCrc, Summary& summary) {
+  DistBlock block;
+  block.volumeCount = static_cast<uint32_t>(summary.volumeSizes.size());
+  block.archiveSize = static_cast<uint32_t>(summary.archiveSize);
+  block.unpackedSize = summary.total;
+  block.unpackedCrc = unpackedCrc;
+  InFile archive(made / DiskFolder(1) / summary.product.firstVolumeName);
+  uint64_t at = 0;
+  for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
+    const int disk = static_cast<int>(k) + 1;
+    const fs::path volume = DiskFolder(disk) / VolumeFileName(summary.product.firstVolumeName, disk);
+    std::unique_ptr<OutFile> slice;
+    if (disk > 1) {
+      const fs::path folder = made / DiskFolder(disk);
+      std::error_code ec;
+      if (!fs::create_directory(folder, ec) || ec) {
+        throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
+      }
+      slice = std::make_unique<OutFile>(made / volume);
+    }
+    block.volumeSize[k] = static_cast<uint32_t>(summary.volumeSizes[k]);
+    block.volumeCrc[k] = SliceCrc(archive, at, summary.volumeSizes[k], slice.get());
+    if (slice) slice->Close();
+    summary.volumes.push_back(volume);
+    at += summary.volumeSizes[k];
+  }
+  return block;
+}
+
+// Takes back what WriteVolumes wrote (disk2/ .. diskN/) and SETUP.EXE in
+// disk1/, for a cut made again.
+void RemoveCut(const fs::path& made, Summary& summary) {
+  std::error_code ec;
+  fs::remove(made / DiskFolder(1) / InstallerName, ec);
+  if (ec) throw PackError("cannot remove " + Quoted(made / DiskFolder(1) / InstallerName) + ": " + ec.message());
+  for (size_t k = 1; k < summary.volumes.size(); ++k) {
+    const fs::path folder = made / DiskFolder(static_cast<int>(k) + 1);
+    fs::remove_all(folder, ec);
+    if (ec) throw PackError("cannot remove " + Quoted(folder) + ": " + ec.message());
+  }
+  summary.volumes.clear();
 }
 
 // ---- reading a distribution ---------------------------------------------------------
@@ -975,6 +1047,10 @@ Summary Build(const BuildOptions& options) {
   summary.productUninstaller = HasUninstaller(product) && !product.addedUninstaller;
   summary.mainSize = static_cast<uint32_t>(SizeOf(product.mainPath));
   if (summary.mainSize == 0) throw PackError("the main executable " + Quoted(product.mainPath) + " is empty");
+  // A SETUP.EXE larger than a disk is refused before the product is coded.
+  if (options.volumeSize > 0) {
+    FirstVolumeRoom(options.volumeSize, DistributionLength(installer.size(), product.files.size()), "SETUP.EXE");
+  }
 
   // Everything goes into a new folder beside the output first; our
   // uninstaller is signed there.
@@ -1069,44 +1145,38 @@ Summary Build(const BuildOptions& options) {
     archive.Close();
     summary.archiveSize = archiveSize;
   }
-  summary.volumeSizes = CutVolumes(summary.archiveSize, options.disks, options.volumeSize);
-
-  // The volumes: disk1's keeps the archive's head, the others get their
-  // slices of it.
-  DistBlock block;
-  block.volumeCount = static_cast<uint32_t>(summary.volumeSizes.size());
-  block.archiveSize = static_cast<uint32_t>(summary.archiveSize);
-  block.unpackedSize = summary.total;
-  block.unpackedCrc = streamCrc.Value();
-  {
-    InFile archive(made / firstVolume);
-    uint64_t at = 0;
-    for (size_t k = 0; k < summary.volumeSizes.size(); ++k) {
-      const int disk = static_cast<int>(k) + 1;
-      const fs::path volume = DiskFolder(disk) / VolumeFileName(summary.product.firstVolumeName, disk);
-      std::unique_ptr<OutFile> slice;
-      if (disk > 1) {
-        const fs::path folder = made / DiskFolder(disk);
-        if (!fs::create_directory(folder, ec) || ec) {
-          throw PackError("cannot create " + Quoted(folder) + ": " + (ec ? ec.message() : "it exists"));
-        }
-        slice = std::make_unique<OutFile>(made / volume);
-      }
-      block.volumeSize[k] = static_cast<uint32_t>(summary.volumeSizes[k]);
-      block.volumeCrc[k] = SliceCrc(archive, at, summary.volumeSizes[k], slice.get());
-      if (slice) slice->Close();
-      summary.volumes.push_back(volume);
-      at += summary.volumeSizes[k];
+  // The volumes and SETUP.EXE. With a volume size, disk 1's volume gets what
+  // SETUP.EXE leaves of the disk. Signing adds a certificate table whose size
+  // is known only once it is signed, so the cut is made again for the signed
+  // size until SETUP.EXE is no larger than the cut allowed for: signing tools
+  // give the same size to files that differ only in a few numbers.
+  const fs::path setupPath = firstFolder / InstallerName;
+  uint64_t setupSize = DistributionLength(installer.size(), summary.files.size());
+  for (int round = 1;; ++round) {
+    const uint64_t room =
+        options.volumeSize > 0
+            ? FirstVolumeRoom(options.volumeSize, setupSize, round == 1 ? "SETUP.EXE" : "the signed SETUP.EXE")
+            : 0;
+    summary.volumeSizes = CutVolumes(summary.archiveSize, options.disks, options.volumeSize, room);
+    const DistBlock block = WriteVolumes(made, streamCrc.Value(), summary);
+    // The block: what the installer checks the disks and the stream against.
+    Bytes setup = installer;
+    AppendDistribution(setup, block, crcs, CatalogBytes(summary.files, summary.total));
+    WriteNew(setupPath, setup.data(), setup.size());
+    if (!options.signCommand.empty()) Sign(options.signCommand, setupPath);
+    const uint64_t written = SizeOf(setupPath);
+    if (options.volumeSize == 0 || written <= setupSize) break;
+    if (round == SigningRounds) {
+      throw PackError("signing SETUP.EXE still changed its size in round " + std::to_string(round) + " (" +
+                      std::to_string(setupSize) + " bytes allowed for on disk 1, " + std::to_string(written) +
+                      " signed); disk 1 cannot be cut to the volume size");
     }
+    setupSize = written;
+    RemoveCut(made, summary);
   }
   if (::truncate((made / firstVolume).c_str(), static_cast<off_t>(summary.volumeSizes[0])) != 0) {
     throw PackError("cannot write " + Quoted(made / firstVolume) + ": " + std::strerror(errno));
   }
-
-  // The block: what the installer checks the disks and the stream against.
-  AppendDistribution(installer, block, crcs, CatalogBytes(summary.files, summary.total));
-  WriteNew(firstFolder / InstallerName, installer.data(), installer.size());
-  if (!options.signCommand.empty()) Sign(options.signCommand, firstFolder / InstallerName);
 
   // Read back what was written, as Verify does, against the product folder
   // and our uninstaller as packed.

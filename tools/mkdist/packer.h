@@ -50,7 +50,9 @@ struct BuildOptions {
   std::filesystem::path product;    // the product folder: the main executable and the files to catalogue
   std::filesystem::path output;     // the distribution folder to make
   int disks = 0;                    // the number of volumes, or 0 when volumeSize decides
-  uint64_t volumeSize = 0;          // the largest volume in bytes, when disks is 0
+  // When disks is 0: the most that a disk folder holds, in bytes; disk 1
+  // holds SETUP.EXE (signed, with a sign command) beside the first volume.
+  uint64_t volumeSize = 0;
   bool force = false;               // replace an output folder that holds an earlier distribution
   std::string signCommand;          // signs SETUP.EXE and our added uninstaller (SignProgram); "" signs nothing
   // Our uninstaller (UnInstal.Exe of the Windows build), put into the
@@ -136,7 +138,11 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 //   Effects: first removes the folders killed runs for the same output left
 //            (TidyLeftovers); codes the files in pieces as they are read
 //            (LzhEncoder) straight into disk1's volume, then cuts it into the
-//            volumes, so memory does not grow with the product; writes all
+//            volumes (options.disks near-equal ones, or as many as it takes for
+//            no disk folder to hold more than options.volumeSize bytes, disk
+//            1's volume getting what SETUP.EXE leaves; cut again for the
+//            signed SETUP.EXE's size), so memory does not grow with the
+//            product; writes all
 //            into a work folder beside the output (WorkFolder), signs
 //            SETUP.EXE there, checks it as Verify does, moves an earlier
 //            distribution aside and renames the new one into place, removing
@@ -157,7 +163,9 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 //            table; a sign command SignCommandWords cannot split; an
 //            unreadable file (named); a bad name; more than 65,535 files; an
 //            unpacked stream or archive of 2 GiB or more; more than 6
-//            volumes; an output that is or contains the current folder or the
+//            volumes; a SETUP.EXE larger than options.volumeSize (before
+//            anything is written when unsigned; signed, once it is signed);
+//            an output that is or contains the current folder or the
 //            installer, is, contains or lies inside the product folder, is
 //            not a folder, or is a folder not empty, unless it holds a
 //            distribution alone (disk1 .. disk6 with their volumes and
@@ -165,8 +173,8 @@ uint64_t PackedUninstallerSize(uint64_t imageSize, size_t count);
 //            size or time changed while read, that is smaller than when
 //            catalogued, or (with our uninstaller, whose CRC table needs a
 //            first read) not the same when coded (named); a failed sign
-//            command; an uninstaller's signed size that does not settle; a
-//            failed check. Interrupted for a signal during the work folder.
+//            command; an uninstaller's or, with options.volumeSize, the
+//            installer's signed size that does not settle; a failed check. Interrupted for a signal during the work folder.
 Summary Build(const BuildOptions& options);
 
 // Reads disk1/SETUP.EXE (product record, catalogue, distribution block, file
