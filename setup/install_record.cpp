@@ -46,7 +46,7 @@ void ChangeRecord(const std::string& dir, const char* section, const char* key, 
   const std::string record = InstallRecordPath(dir);
   const std::string changed = JoinPath(dir, InstallRecordChangeName);
   WithdrawRenamesFor(record);
-  if (FileExists(changed) && !ReadsAsRecord(changed)) {
+  if (FileExists(changed) && LeftRecordChange(dir).empty()) {
     // The name is another file's: the change is made in place, as the
     // system makes it.
     WritePrivateProfileStringA(section, key, value, record.c_str());
@@ -161,7 +161,16 @@ bool IsInstallRecord(const std::string& dir) { return ReadsAsRecord(InstallRecor
 
 std::string LeftRecordChange(const std::string& dir) {
   const std::string changed = JoinPath(dir, InstallRecordChangeName);
-  return FileExists(changed) && ReadsAsRecord(changed) ? changed : "";
+  if (!FileExists(changed)) return "";
+  if (ReadsAsRecord(changed)) return changed;
+  // A change stopped while the system copied the record, or while it wrote
+  // the copy anew (it empties the file first), leaves the copy empty or
+  // holding the start of the record.
+  const std::optional<std::string> text = ReadWholeFile(changed, kLongestRecord);
+  if (!text) return "";
+  if (text->empty()) return changed;
+  const std::optional<std::string> whole = ReadWholeFile(InstallRecordPath(dir), kLongestRecord);
+  return whole && whole->compare(0, text->size(), *text) == 0 ? changed : "";
 }
 
 void RecordRemovalBegun(const std::string& dir) { ChangeRecord(dir, kRemovalSection, kRemovalBegunKey, "1"); }
@@ -172,11 +181,9 @@ bool RemovalBegun(const std::string& dir) {
 }
 
 void RecordPreviousValue(const std::string& dir, const std::string& name, const std::string& value) {
-  const std::string record = InstallRecordPath(dir);
-  WithdrawRenamesFor(record);
   // Enclosed in double quotes, which the read takes off again: a value that
   // is itself quoted (a command line) keeps its own.
-  WritePrivateProfileStringA(kPreviousSection, name.c_str(), ("\"" + value + "\"").c_str(), record.c_str());
+  ChangeRecord(dir, kPreviousSection, name.c_str(), ("\"" + value + "\"").c_str());
 }
 
 std::optional<std::string> PreviousValue(const std::string& dir, const std::string& name) {

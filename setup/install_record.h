@@ -47,7 +47,10 @@ struct KeptFile {
 std::string KeptCopyPath(const std::string& target);
 
 // The copy of a change that a stopped run left in `dir` (full path), when
-// there is one and it reads as a record of this installer; else "".
+// there is one and it is provably ours: it reads as a record of this
+// installer, or it is empty, or it holds the first bytes of the record in
+// `dir` (a copy cut short). Else "": a file of that name that is none of
+// these is another program's.
 std::string LeftRecordChange(const std::string& dir);
 
 // Adds `kept` to the record of the installation in `dir`; a record that

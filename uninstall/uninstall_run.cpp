@@ -121,8 +121,9 @@ void RemoveUninstaller(const std::string& ownPath, const std::vector<std::string
   for (const KeptFile& file : kept) (SamePlace(file.target, record) ? keptRecord : keptFiles).push_back(file);
   RestoreKeptFiles(layout, keptFiles, report);
   ScheduleFolderDeletions(folders, {record}, report);
-  RemoveFile(record, report, false);
+  // Told while the record is there: a copy cut short is known by its bytes.
   const std::string leftChange = LeftRecordChange(DestinationDir);
+  RemoveFile(record, report, false);
   if (!leftChange.empty()) RemoveFile(leftChange, report, false);
   RestoreKeptFiles(layout, keptRecord, report);
   RemoveEmptyFolders(folders, report);

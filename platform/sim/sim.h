@@ -120,6 +120,13 @@ void KillWhen(std::function<bool(const std::string& key, uint64_t size)> when);
 // then ProcessKilled is thrown (once). A test that raises `changes` by one
 // from 1 until the run ends unkilled has killed it after each of its steps.
 void KillAfterChanges(uint64_t changes);
+// The same end in the middle of the program's `change`-th change from now
+// on (counted as KillAfterChanges counts), for the changes that the system
+// makes in two steps, as a process killed between them leaves them: a copy
+// (CopyFileA) leaves its target created and empty, an INI line written
+// (WritePrivateProfileStringA, which rewrites the whole file) leaves the file
+// emptied. Any other change stands, as with KillAfterChanges.
+void KillInsideChange(uint64_t change);
 // What the system does when a process ends: its handles are closed and its
 // windows go; the disks, the registry and what waits for the restart stay.
 void EndProcess();

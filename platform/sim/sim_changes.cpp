@@ -9,6 +9,7 @@ struct ChangeState {
   int depth = 0;        // ChangeCount objects alive: calls inside a call count with it
   uint64_t made = 0;    // changes since KillAfterChanges
   uint64_t killAt = 0;  // 0: no kill waits
+  bool inside = false;  // the kill comes in the middle of the change (KillInsideChange)
 };
 
 ChangeState& Changes() {
@@ -23,6 +24,12 @@ namespace sim {
 void KillAfterChanges(uint64_t changes) {
   Changes().made = 0;
   Changes().killAt = changes;
+  Changes().inside = false;
+}
+
+void KillInsideChange(uint64_t change) {
+  KillAfterChanges(change);
+  Changes().inside = true;
 }
 
 namespace detail {
@@ -37,6 +44,13 @@ void ChangeCount::Done() {
   if (++state.made < state.killAt) return;
   state.killAt = 0;
   throw ProcessKilled();
+}
+
+bool ChangeCount::TornHere() {
+  ChangeState& state = Changes();
+  if (state.depth != 1 || state.killAt == 0 || !state.inside || state.made + 1 < state.killAt) return false;
+  state.killAt = 0;
+  return true;
 }
 
 void ForgetKillAfterChanges() { Changes().killAt = 0; }

@@ -636,7 +636,15 @@ static BOOL CopyFileAUncounted(LPCSTR source, LPCSTR target, BOOL failIfExists) 
 }
 
 BOOL CopyFileA(LPCSTR source, LPCSTR target, BOOL failIfExists) {
-  return CountedChange([&] { return CopyFileAUncounted(source, target, failIfExists); });
+  sim::detail::ChangeCount change;
+  const BOOL result = CopyFileAUncounted(source, target, failIfExists);
+  if (result && change.TornHere()) {
+    // The system creates the target before it copies the bytes.
+    std::ofstream emptied(Resolve(target).host, std::ios::binary | std::ios::trunc);
+    throw sim::ProcessKilled();
+  }
+  if (result) change.Done();
+  return result;
 }
 
 static BOOL RenameNow(LPCSTR source, LPCSTR target, DWORD flags);

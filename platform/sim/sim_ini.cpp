@@ -131,7 +131,9 @@ DWORD CopyText(const std::string& text, LPSTR buffer, DWORD size) {
 
 }  // namespace
 
-static BOOL WritePrivateProfileStringAUncounted(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+// `wrote` tells whether the file was written anew (a change that changes
+// nothing leaves it alone).
+static BOOL WritePrivateProfileStringAUncounted(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file, bool& wrote) {
   if (file == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -169,12 +171,19 @@ static BOOL WritePrivateProfileStringAUncounted(LPCSTR section, LPCSTR key, LPCS
     SetLastError(writeError);
     return FALSE;
   }
+  wrote = true;
   return TRUE;
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   sim::detail::ChangeCount change;
-  const BOOL result = WritePrivateProfileStringAUncounted(section, key, value, file);
+  bool wrote = false;
+  const BOOL result = WritePrivateProfileStringAUncounted(section, key, value, file, wrote);
+  if (wrote && change.TornHere()) {
+    // The system empties the file before it writes the changed whole.
+    sim::detail::WriteWholeFile(IniPath(file), "");
+    throw sim::ProcessKilled();
+  }
   if (result && section != nullptr) change.Done();
   return result;
 }

@@ -76,6 +76,9 @@ class ChangeCount {
   ChangeCount(const ChangeCount&) = delete;
   ChangeCount& operator=(const ChangeCount&) = delete;
   void Done();
+  // True when this change is the one KillInsideChange chose: the call then
+  // leaves what the first of its two steps leaves and throws ProcessKilled.
+  bool TornHere();
 };
 // No kill after a number of changes waits any more (a process ends).
 void ForgetKillAfterChanges();

@@ -1,6 +1,11 @@
 // The record an installation leaves beside its uninstaller.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/sim/sim.h"
 #include "platform/win.h"
 #include "integration/completion_steps.h"
@@ -117,37 +122,60 @@ TEST_F(InstallRecordTest, WritingTheRecordWithdrawsItsPendingDeletion) {
 
 namespace {
 
-// A change of the record stopped after any of its steps, on either family:
-// the record reads as before or as changed, never as anything else, and the
-// next change leaves no copy behind.
+// A change of the record stopped after any of its steps, on either family,
+// and on the NT family also in the middle of the copy or of the copy's
+// change (which the system leaves empty): the record reads as before or as
+// changed, never as anything else, and the next change leaves no copy
+// behind. (The 95 family, which has no move that replaces a file, makes the
+// change in place at its end: stopped in the middle of that, the record is
+// what the system leaves.)
 class InstallRecordKillTest : public SimTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(InstallRecordKillTest, AChangeStoppedAtAnyStepLeavesTheRecordAsItWasOrAsChanged) {
-  for (uint64_t changes = 1;; ++changes) {
-    sim::Config config;
-    config.ntFamily = GetParam();
-    StartWorld(config);
-    QueryOsVersion();
-    CreateDirectoryA(kDir.c_str(), nullptr);
-    RecordCreatedFolder(kDir, "C:\\APPS");
-    sim::KillAfterChanges(changes);
-    bool killed = false;
-    try {
-      RecordTemporary(kDir, 1, "C:\\APPS\\~QM00000.TMP");
-    } catch (const sim::ProcessKilled&) {
-      killed = true;
-      sim::EndProcess();
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> made;
+  };
+  const Change changes[] = {
+      {"a temporary listed", [] { RecordTemporary(kDir, 1, "C:\\APPS\\~QM00000.TMP"); },
+       [] { return RecordedTemporaries(kDir) == std::vector<std::string>{"C:\\APPS\\~QM00000.TMP"}; }},
+      {"a system value kept", [] { RecordPreviousValue(kDir, PreviousShell, "Explorer.exe"); },
+       [] { return PreviousValue(kDir, PreviousShell) == std::optional<std::string>("Explorer.exe"); }},
+  };
+  std::vector<void (*)(uint64_t)> kills = {sim::KillAfterChanges};
+  if (GetParam()) kills.push_back(sim::KillInsideChange);
+  for (const Change& change : changes) {
+    for (void (*const kill)(uint64_t) : kills) {
+      for (uint64_t changes = 1;; ++changes) {
+        SCOPED_TRACE(std::string(change.what) + (kill == sim::KillAfterChanges ? ", after" : ", inside") +
+                     " change " + std::to_string(changes));
+        sim::Config config;
+        config.ntFamily = GetParam();
+        StartWorld(config);
+        QueryOsVersion();
+        CreateDirectoryA(kDir.c_str(), nullptr);
+        RecordCreatedFolder(kDir, "C:\\APPS");
+        kill(changes);
+        bool killed = false;
+        try {
+          change.make();
+        } catch (const sim::ProcessKilled&) {
+          killed = true;
+          sim::EndProcess();
+        }
+        sim::KillAfterChanges(0);
+        EXPECT_TRUE(IsInstallRecord(kDir));
+        EXPECT_EQ(CreatedFolders(kDir), std::vector<std::string>{"C:\\APPS"});
+        EXPECT_TRUE(killed || change.made());
+        EXPECT_TRUE(RecordedTemporaries(kDir).empty() || change.made());
+        EXPECT_TRUE(!PreviousValue(kDir, PreviousShell) || change.made());
+        RecordCreatedFolder(kDir, "C:\\APPS\\SUB");
+        EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\APPS", "C:\\APPS\\SUB"}));
+        EXPECT_FALSE(sim::Exists(JoinPath(kDir, InstallRecordChangeName))) << "the next change took the copy";
+        if (!killed || HasFailure()) break;
+      }
     }
-    sim::KillAfterChanges(0);
-    EXPECT_TRUE(IsInstallRecord(kDir)) << "after change " << changes;
-    EXPECT_EQ(CreatedFolders(kDir), std::vector<std::string>{"C:\\APPS"}) << "after change " << changes;
-    const std::vector<std::string> temporaries = RecordedTemporaries(kDir);
-    EXPECT_TRUE(temporaries.empty() || temporaries == std::vector<std::string>{"C:\\APPS\\~QM00000.TMP"})
-        << "after change " << changes;
-    RecordCreatedFolder(kDir, "C:\\APPS\\SUB");
-    EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\APPS", "C:\\APPS\\SUB"}));
-    EXPECT_TRUE(LeftRecordChange(kDir).empty()) << "the next change took the copy";
-    if (!killed) break;
   }
 }
 
@@ -155,6 +183,39 @@ INSTANTIATE_TEST_SUITE_P(Families, InstallRecordKillTest, ::testing::Values(true
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("NtFamily") : std::string("Family95");
                          });
+
+// What a stopped change left under the copy's name goes with the next
+// change when it is provably ours: empty, as the system leaves a copy or a
+// change it had only begun, a record of ours, or the first bytes of the
+// record. Anything else is another program's file: it stays, and the change
+// is made in place.
+TEST_F(InstallRecordTest, ALeftCopyGoesWithTheNextChangeOnlyWhenItIsProvablyOurs) {
+  struct Case {
+    const char* what;
+    std::string left;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"a record of ours", "[Kept]\r\n1=C:\\APPS\\A.TXT|C:\\APPS\\A.TXT.KEPT\r\n", true},
+      {"the record's first bytes", "[Fold", true},
+      {"another program's text", "the user's notes", false},
+      {"the record and more of another program's",
+       "[Folders]\r\n1=C:\\APPS\r\n[Settings]\r\nColour=Blue\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    CreateDirectoryA(kDir.c_str(), nullptr);
+    RecordCreatedFolder(kDir, "C:\\APPS");
+    const std::string left = JoinPath(kDir, InstallRecordChangeName);
+    sim::WriteFile(left, c.left);
+    EXPECT_EQ(LeftRecordChange(kDir), c.ours ? left : "");
+    RecordCreatedFolder(kDir, "C:\\APPS\\SUB");
+    EXPECT_EQ(CreatedFolders(kDir), (std::vector<std::string>{"C:\\APPS", "C:\\APPS\\SUB"}));
+    EXPECT_EQ(sim::ReadFile(left), c.ours ? std::nullopt : std::optional<std::string>(c.left));
+  }
+}
 
 TEST_F(InstallRecordTest, AnotherFilesNameForTheCopyIsLeftAloneAndTheChangeMadeInPlace) {
   sim::WriteFile(JoinPath(kDir, InstallRecordChangeName), "the user's notes");

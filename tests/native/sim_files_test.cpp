@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,4 +231,39 @@ TEST_F(SimFilesTest, AKillAfterChangesFollowsTheChosenChangeAndCountsEachCallOnc
   sim::EndProcess();
   EXPECT_TRUE(CreateDirectoryA("C:\\D", nullptr));
   ASSERT_EQ(sim::PendingMoves().size(), 1u);
+}
+
+// KillInsideChange ends the process in the middle of the chosen change: a
+// copy leaves its target empty, an INI change leaves the file empty; a
+// change made in one step stands, and so does the file of an INI deletion
+// that finds nothing to delete.
+TEST_F(SimFilesTest, AKillInsideAChangeLeavesWhatItsFirstStepLeaves) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* path;
+    std::optional<std::string> left;
+  };
+  const Case cases[] = {
+      {"a copy", [] { CopyFileA("C:\\A.INI", "C:\\B.INI", FALSE); }, "C:\\B.INI", ""},
+      {"a copy over a file", [] { CopyFileA("C:\\A.INI", "C:\\OLD.INI", FALSE); }, "C:\\OLD.INI", ""},
+      {"an INI line", [] { WritePrivateProfileStringA("S", "k", "w", "C:\\A.INI"); }, "C:\\A.INI", ""},
+      {"an INI deletion of a line that is not there",
+       [] { WritePrivateProfileStringA("S", "gone", nullptr, "C:\\A.INI"); }, "C:\\A.INI", "[S]\r\nk=v\r\n"},
+      {"a rename", [] { MoveFileExA("C:\\A.INI", "C:\\C.INI", MOVEFILE_REPLACE_EXISTING); }, "C:\\C.INI",
+       "[S]\r\nk=v\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    sim::WriteFile("C:\\A.INI", "[S]\r\nk=v\r\n");
+    sim::WriteFile("C:\\OLD.INI", "[Old]\r\n");
+    sim::KillInsideChange(2);
+    EXPECT_TRUE(CopyFileA("C:\\A.INI", "C:\\COUNTED.INI", FALSE));
+    EXPECT_THROW(c.change(), sim::ProcessKilled);
+    EXPECT_EQ(sim::ReadFile(c.path), c.left);
+    sim::EndProcess();
+    EXPECT_TRUE(CopyFileA("C:\\COUNTED.INI", "C:\\D.INI", FALSE)) << "killed once";
+    EXPECT_EQ(sim::ReadFile("C:\\D.INI"), "[S]\r\nk=v\r\n");
+  }
 }

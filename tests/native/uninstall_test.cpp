@@ -719,7 +719,8 @@ TEST_F(UninstallTest, AKeptFileAlreadyPutBackByAStoppedRemovalIsNotNamed) {
 // Files whose names only look like what an installation leaves (the
 // stand-in names .$$$, .$01-.$99, .100-.999 and the temporary ~QMnnnnn.TMP)
 // are the user's and stay; a stand-in holding a product file's bytes, or
-// named by a pending replacement, and a temporary the record lists go.
+// named by a pending replacement, a temporary the record lists and a copy
+// of a record change cut short go.
 TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
   OnBothFamilies([&] {
     Install();
@@ -729,12 +730,15 @@ TEST_F(UninstallTest, LookAlikesOfStandInsAndTemporariesStayAndTrueOnesGo) {
                                             kDest + "\\QMHOOK.$01",   kDest + "\\~QM00003.TMP",
                                             "C:\\WINDOWS\\Help\\GUIDE.$$$"};
     for (const std::string& path : users) sim::WriteFile(path, "the user's " + path);
-    const std::vector<std::string> ours = {kDest + "\\QMHOOK.$02", "C:\\WINDOWS\\Help\\GUIDE.$01",
-                                           kDest + "\\~QM00004.TMP"};
+    std::vector<std::string> ours = {kDest + "\\QMHOOK.$02", "C:\\WINDOWS\\Help\\GUIDE.$01",
+                                     kDest + "\\~QM00004.TMP"};
     sim::WriteFile(ours[0], Product()["QMHOOK.DLL"]);
     sim::WriteFile(ours[1], Product()["GUIDE.HLP"]);
     RecordTemporary(kDest, 1, ours[2]);
     sim::WriteFile(ours[2], "cut short");
+    // A copy of a record change cut short: the record's first bytes.
+    ours.push_back(kDest + "\\" + InstallRecordChangeName);
+    sim::WriteFile(ours.back(), sim::ReadFile(InstallRecordPath(kDest)).value_or("").substr(0, 5));
     const std::string final = Uninstall(true);
     sim::Restart();
     for (const std::string& path : users) EXPECT_EQ(sim::ReadFile(path), "the user's " + path) << path;
