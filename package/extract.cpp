@@ -1,7 +1,9 @@
 #include "package/extract.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "package/byte_streams.h"
 #include "package/catalog.h"
@@ -56,12 +58,19 @@ class WorkScope {
   int savedMode_;
 };
 
-// What an interrupted run left in the folders this stage writes to, as the
-// record lists it.
+// What an interrupted run left, as the record lists it, in every folder it
+// names a temporary in: those this stage writes to, and a program group's,
+// where the next stage writes its shortcut (the list is forgotten at this
+// run's end, so nothing listed may stay behind).
 void RemoveEarlierTemporaries() {
-  for (const std::string& dir : {DestinationDir, WindowsDir, JoinPath(WindowsDir, "Help")}) {
-    RemoveLeftTemporaries(dir);
+  std::vector<std::string> folders;
+  for (const std::string& path : RecordedTemporaries(DestinationDir)) {
+    const std::string folder = ExtractFilePath(path);
+    const bool known = std::any_of(folders.begin(), folders.end(),
+                                   [&](const std::string& f) { return UpperCase(f) == UpperCase(folder); });
+    if (!known) folders.push_back(folder);
   }
+  for (const std::string& dir : folders) RemoveLeftTemporaries(dir);
 }
 
 // Creates the unpacked image under a temporary name. False (and

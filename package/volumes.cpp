@@ -154,9 +154,9 @@ void Work(HWND dialog) {
   // The destination's folders, its record and the copies of the files the
   // user let the installation replace are made only now, so that a run
   // that ended before this stage has left nothing.
-  const std::string notKept = PrepareDestination();
-  if (!notKept.empty()) {
-    Report(dialog, KeptFailedText(notKept));
+  const std::string notReady = PrepareDestination();
+  if (!notReady.empty()) {
+    Report(dialog, notReady);
     return;
   }
   // Before anything of the product is written: a disk that fills up half

@@ -45,6 +45,8 @@ void Accept(HWND dialog) {
   if (!systemFolder.empty()) return Refuse(dialog, SystemFolderText(systemFolder));
   const std::string longest = LongestPathUnder(DestinationDir);
   if (longest.size() > MaxSystemPathChars) return Refuse(dialog, DestinationTooLongText(longest));
+  const std::string unreachable = UnreachableDestinationText(DestinationDir);
+  if (!unreachable.empty()) return Refuse(dialog, unreachable);
   const std::vector<std::string> foreign = ForeignFilesInDestination();
   if (!foreign.empty()) {
     const std::string question = ForeignFilesText(DestinationDir, foreign);
@@ -69,6 +71,29 @@ std::string DestinationTooLongText(const std::string& longest) {
   return "The destination directory is too long.\r\n\r\nThe path " + longest + " would have " +
          std::to_string(longest.size()) + " characters; at most " + std::to_string(MaxSystemPathChars) +
          " can be used. Please choose a shorter directory.";
+}
+
+std::string UnreachableDestinationText(const std::string& dir) {
+  const std::string choose = " Please choose another directory.";
+  for (std::string path = WithoutTrailingBackslash(dir);;) {
+    if (DirectoryExists(path)) return "";
+    const std::string folder = FolderOf(path);
+    if (folder.size() >= path.size()) {
+      // Only the drive is left, and it cannot be read.
+      return "The destination directory " + dir + " cannot be created: the drive " + DriveOf(path) +
+             " is not there or holds no disk." + choose;
+    }
+    if (FileExists(path)) {
+      return "The destination directory " + dir + " cannot be created: " + path + " is a file, not a folder." +
+             choose;
+    }
+    path = folder;
+  }
+}
+
+std::string UncreatedDestinationText(const std::string& dir) {
+  return "The destination directory " + dir +
+         " cannot be created. The installation stops here; nothing has been written there.";
 }
 
 std::string SystemFolderText(const std::string& folder) {
@@ -119,8 +144,11 @@ std::string PrepareDestination() {
   // the shared folders does not make. Another program's record there is
   // kept before ours is first written.
   MakeDirectories(DestinationDir);
+  // A folder this user may not write in, or a drive that went away since
+  // the destination was taken.
+  if (!DirectoryExists(DestinationDir)) return UncreatedDestinationText(DestinationDir);
   const std::string notKept = KeepPlannedFiles();
-  if (!notKept.empty()) return notKept;
+  if (!notKept.empty()) return KeptFailedText(notKept);
   // The folders made go into the installation's record at once, so that
   // the removal takes them back even after a run that was killed and then
   // run again, which finds them there and makes none.
@@ -130,17 +158,17 @@ std::string PrepareDestination() {
 }
 
 std::string ReadDefaultDestination() {
-  std::string destination;
-  {
-    TRegIniFile maker(MakerRegistryKey);
-    destination = maker.ReadString(DestinationSubkey, RememberedDestinationValue, "");
-  }
+  // Plain reads: the destination stage creates no key, so a run that ends
+  // before the copying leaves the registry as it was.
+  std::string destination =
+      ReadRegistryString(HKEY_CURRENT_USER, std::string(MakerRegistryKey) + "\\" + DestinationSubkey,
+                         RememberedDestinationValue)
+          .value_or("");
   if (destination.empty()) {
-    TRegIniFile windows(MakerRegistryKey);
-    windows.SetRootKey(HKEY_LOCAL_MACHINE);
-    windows.OpenKey("software\\microsoft\\windows", false);
     // DefaultDestination's own folders, under this system's Program Files.
-    destination = JoinPath(windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files"),
+    destination = JoinPath(ReadRegistryString(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows\\CurrentVersion",
+                                              "ProgramFilesDir")
+                               .value_or("C:\\Program Files"),
                            DefaultDestinationFolders);
   }
   return destination;

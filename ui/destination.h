@@ -26,7 +26,9 @@ constexpr int IdDestinationBrowse = 106;
 // the dialog stays, the destination is refused when it is or lies inside a
 // folder of Windows (SystemFolderHolding; SystemFolderText), or when the
 // longest path of the installation under it (LongestPathUnder) would have
-// more than MaxSystemPathChars characters (DestinationTooLongText). When
+// more than MaxSystemPathChars characters (DestinationTooLongText), or when
+// it cannot be made (UnreachableDestinationText: its drive is not there, a
+// file stands in its chain). When
 // it holds other programs' files that the installation would replace
 // (ForeignFilesInDestination), the question ForeignFilesText (Yes and No,
 // no owner, no icon, captioned ProductName) asks whether to install there
@@ -46,6 +48,17 @@ INT_PTR CALLBACK DestinationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
 // The text of the box that refuses a destination too long: it names the
 // longest path and its length.
 std::string DestinationTooLongText(const std::string& longest);
+
+// The text of the box that refuses the destination `dir` (a full path)
+// that cannot be made, which writes nothing: its drive cannot be read, or
+// the nearest of its folders that exists is a file; "" when the nearest
+// that exists is a folder (creating there may still fail: a folder this
+// user may not write in, which PrepareDestination says).
+std::string UnreachableDestinationText(const std::string& dir);
+
+// The text of the box that stops the copying stage when the destination
+// `dir` could not be created.
+std::string UncreatedDestinationText(const std::string& dir);
 
 // The text of the box that refuses a destination that is, or lies inside,
 // the folder of Windows `folder`.
@@ -73,9 +86,10 @@ std::string KeptFailedText(const std::string& path);
 // copying stage's work: the destination is created with its missing
 // parents (MakeDirectories), the planned files are kept (KeepPlannedFiles),
 // and each folder made goes into the record there (RecordCreatedFolder).
-// "" when done; otherwise the path of the file that could not be kept, none
-// of whose copies is left; the folders made stay for the termination
-// clean-up to take back.
+// "" when done; otherwise the text of the box that stops the stage: the
+// destination could not be created (UncreatedDestinationText), or a file
+// could not be kept (KeptFailedText), none of whose copies is left; the
+// folders made stay for the termination clean-up to take back.
 std::string PrepareDestination();
 
 // The subkey of MakerRegistryKey that holds the remembered destination.
@@ -88,11 +102,12 @@ constexpr const char* DestinationSubkey = QM_DestinationSubkey;
 constexpr const char* DefaultDestinationFolders = QM_DefaultDestinationFolder;
 
 // The proposed destination: the string "RegDir" of the subkey
-// DestinationSubkey of HKEY_CURRENT_USER\MakerRegistryKey (which is created
-// when missing; the subkey never is); when that is missing or empty, the
+// DestinationSubkey of HKEY_CURRENT_USER\MakerRegistryKey; when that is
+// missing or empty, the
 // string "ProgramFilesDir" of the subkey "CurrentVersion" of
 // HKEY_LOCAL_MACHINE\software\microsoft\windows (default
-// "C:\Program Files") joined with DefaultDestinationFolders.
+// "C:\Program Files") joined with DefaultDestinationFolders. Creates no
+// key: a run that ends before the copying leaves the registry as it was.
 std::string ReadDefaultDestination();
 
 // The value ReadDefaultDestination reads first ("RegDir" of the subkey

@@ -104,9 +104,11 @@ TEST_F(DestinationTest, ProposesTheDefaultFromEachRegistryState) {
   }
 }
 
-TEST_F(DestinationTest, ReadingTheDefaultCreatesTheMakersKeyButNothingBelowIt) {
+// A run that ends at the destination or the licence leaves the registry as
+// it was: the default is read without creating a key.
+TEST_F(DestinationTest, ReadingTheDefaultCreatesNoKey) {
   Open();
-  EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, MakerKey));
+  EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, MakerKey));
   EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, DestinationKey));
   EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows"));
 }
@@ -343,6 +345,56 @@ TEST_F(DestinationTest, OkRefusesTheFoldersOfWindowsAndEveryFolderInsideThemAndS
     }
     DestroyWindow(dialog);
   }
+}
+
+// A destination that cannot be made is refused at OK, naming why, before
+// the licence and with nothing written: a file in its chain, a drive that
+// is not there. One whose nearest folder exists is taken.
+TEST_F(DestinationTest, OkRefusesADestinationThatCannotBeMadeAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* entry;
+    std::string refusal;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"a file where a folder should be", "C:\\TOOLS\\" QM_ProductName,
+       "The destination directory C:\\TOOLS\\" + UpperCase(QM_ProductName) +
+           " cannot be created: C:\\TOOLS is a file, not a folder. Please choose another directory."},
+      {"a file deeper in the chain", "C:\\TOOLS\\A\\B",
+       "The destination directory C:\\TOOLS\\A\\B cannot be created: C:\\TOOLS is a file, not a folder. Please "
+       "choose another directory."},
+      {"a drive that is not there", "Q:\\APPS",
+       "The destination directory Q:\\APPS cannot be created: the drive Q: is not there or holds no disk. Please "
+       "choose another directory."},
+      {"folders yet to be made on a drive that is there", "D:\\NEW\\DEEP\\APP", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWorld();
+    sim::WriteFile("C:\\TOOLS", "another program's file");
+    HWND dialog = Open();
+    Enter(dialog, c.entry);
+    if (!c.refusal.empty()) sim::Script({sim::Answer(QM_ProductName, c.refusal, IDOK)});
+    Command(dialog, 1);
+    EXPECT_EQ(sim::DialogEnded(dialog), c.refusal.empty());
+    EXPECT_TRUE(sim::ScriptDone());
+    EXPECT_EQ(sim::ReadFile("C:\\TOOLS"), "another program's file");
+    EXPECT_FALSE(sim::Exists("D:\\NEW")) << "nothing is made before the copying";
+    DestroyWindow(dialog);
+  }
+}
+
+// A destination the copying cannot create (a folder this user may not
+// write in) stops the stage with a box that says so, before any file is
+// kept or written.
+TEST_F(DestinationTest, PrepareDestinationSaysWhenTheDestinationCannotBeCreated) {
+  sim::SetUncreatable("D:\\LOCKED");
+  DestinationDir = "D:\\LOCKED\\APP";
+  EXPECT_EQ(PrepareDestination(), UncreatedDestinationText("D:\\LOCKED\\APP"));
+  EXPECT_EQ(UncreatedDestinationText("D:\\LOCKED\\APP"),
+            "The destination directory D:\\LOCKED\\APP cannot be created. The installation stops here; nothing "
+            "has been written there.");
+  EXPECT_FALSE(sim::Exists("D:\\LOCKED"));
 }
 
 // "C:ABC" and its kind stand for a full path, which DestinationDir holds and

@@ -763,19 +763,27 @@ TEST_F(UninstallTest, AStandInNamedByAPendingReplacementGoes) {
 }
 
 // The installer's sweep of what a killed run left takes the temporaries the
-// record lists, in each folder it writes to, and leaves the user's files of
-// the same form; the installation's end forgets the list.
+// record lists, in each folder it names (a program group's too, where a
+// shortcut is written), and leaves the user's files of the same form; the
+// installation's end forgets the list.
 TEST_F(UninstallTest, TheInstallersSweepTakesOnlyTheTemporariesTheRecordLists) {
   const std::string left = kDest + "\\~QM00007.TMP", leftHelp = "C:\\WINDOWS\\Help\\~QM00002.TMP";
+  const std::string leftGroup = "C:\\GROUP\\~QM00001.TMP";
   const std::string users = kDest + "\\~QM00000.TMP", usersHelp = "C:\\WINDOWS\\Help\\~QM00009.TMP";
-  for (const std::string& path : {left, leftHelp, users, usersHelp}) sim::WriteFile(path, "bytes of " + path);
+  const std::string usersGroup = "C:\\GROUP\\~QM00003.TMP";
+  for (const std::string& path : {left, leftHelp, leftGroup, users, usersHelp, usersGroup}) {
+    sim::WriteFile(path, "bytes of " + path);
+  }
   RecordTemporary(kDest, 1, left);
   RecordTemporary(kDest, 2, leftHelp);
+  RecordTemporary(kDest, 3, leftGroup);
   Install();
   EXPECT_FALSE(sim::Exists(left));
   EXPECT_FALSE(sim::Exists(leftHelp));
+  EXPECT_FALSE(sim::Exists(leftGroup));
   EXPECT_EQ(sim::ReadFile(users), "bytes of " + users);
   EXPECT_EQ(sim::ReadFile(usersHelp), "bytes of " + usersHelp);
+  EXPECT_EQ(sim::ReadFile(usersGroup), "bytes of " + usersGroup);
   EXPECT_TRUE(RecordedTemporaries(kDest).empty());
   EXPECT_EQ(sim::ReadFile(kDest + "\\" + kMainExe), Product()[QM_MainExeName]);
 }

@@ -98,7 +98,7 @@ TEST_F(DestinationWineTest, ProposesTheRememberedDirectory) {
 }
 
 // The directory chain is made when the copying begins, not on OK: a run
-// killed at the licence leaves no file or folder; one killed once the
+// killed at the licence leaves no file, folder or key; one killed once the
 // copying has begun the archive has made the whole chain.
 TEST_F(DestinationWineTest, TheCopyingCreatesTheWholeDirectoryChainAndARunKilledBeforeLeavesNothing) {
   StageInstaller();
@@ -112,6 +112,7 @@ wait "License Agreement"
   const DriverRun atTheLicence = Drive(toTheLicence + "kill\n");
   EXPECT_EQ(atTheLicence.exitCode, 0) << atTheLicence.Transcript();
   EXPECT_EQ(FilesUnderC(), before) << "killed at the licence";
+  EXPECT_NE(Wine({"reg", "query", installer::MakerKey}).exitCode, 0) << "the maker's key is not made before the copying";
   const DriverRun inTheCopying = Drive(toTheLicence + "click \"License Agreement\" 1\nwaitfile 'C:\\APPS\\MADE\\HERE\\*' 1 'C:\\QMSETUP\\" +
                                        installer::VolumeName(1) + "' 60000\nkill\n");
   EXPECT_EQ(inTheCopying.exitCode, 0) << inTheCopying.Transcript();
