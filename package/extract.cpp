@@ -1,6 +1,7 @@
 #include "package/extract.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "package/lzh_unpack.h"
 #include "package/pump.h"
 #include "package/split_image.h"
+#include "platform/raise.h"
 #include "platform/rtl.h"
 #include "setup/config.h"
 #include "setup/file_failure.h"
@@ -37,7 +39,7 @@ void CloseHandles() {
 }
 
 // The stage's preparation and its finish, which runs on every way out of the
-// work, also when an exception leaves it: the files are closed and the
+// work, also when a raised error ends it early: the files are closed and the
 // default open mode is restored.
 class WorkScope {
  public:
@@ -95,7 +97,8 @@ std::string CannotWrite(const std::string& path) {
 // Decodes the archive into the image, then closes both and deletes the
 // archive (after a stop, one that this run made is left to the termination
 // clean-up). False when nothing is to be split: the archive is missing or
-// cannot be opened (both reported), or the decoding was cancelled.
+// cannot be opened (both reported), or the decoding was cancelled; also at
+// once, with nothing more done, when the decoder raised its error.
 bool DecodeArchive() {
   ByteStreams& streams = *DecoderStreams;
   RestartByteStreams(streams);
@@ -119,9 +122,9 @@ bool DecodeArchive() {
   StartStreamChecks(streams);
   // The block states the archive's end: a code stream that needs more than
   // it holds has run out.
-  if (LzhUnpack(TotalUnpackedSize, DecoderStreamIo(), LzhInputEnd::Ends) == LzhStatus::RanOut) {
-    streams.failure = StreamFailure::ArchiveShort;
-  }
+  const std::optional<LzhStatus> decoded = LzhUnpack(TotalUnpackedSize, DecoderStreamIo(), LzhInputEnd::Ends);
+  if (!decoded) return false;
+  if (*decoded == LzhStatus::RanOut) streams.failure = StreamFailure::ArchiveShort;
   if (streams.failure == StreamFailure::None) {
     uint16_t unused = 0;
     if (ByteSink(&streams, nullptr, 0, unused) && !UnpackedStreamMatches(streams)) {
@@ -157,7 +160,9 @@ bool DecodeArchive() {
 // Gives the complete image the main executable's name. An earlier main
 // executable is never overwritten: the new one goes beside it under the
 // ".$$$" name (MainExeName changes to it), to replace it at the next start
-// of Windows; its rename line is a checked write.
+// of Windows; its rename line is a checked write: when it was not written,
+// EInOutError naming the rename list is raised (the last thing the stage
+// does).
 void PlaceImage() {
   const Placed placed = PlaceFile(ImageTemporary, MainExePath(), true);
   if (placed.how == Placed::Failed) {
@@ -171,7 +176,7 @@ void PlaceImage() {
   // removal know it for the product's.
   if (const auto digest = DigestOfFile(placed.path)) RecordMainExecutable(DestinationDir, digest->crc, digest->size);
   if (placed.how == Placed::StandIn && !placed.scheduled) {
-    throw EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError), RenameListPath());
+    Raise(EInOutError(IoDiskWriteError, "I/O error " + std::to_string(IoDiskWriteError), RenameListPath()));
   }
 }
 
@@ -179,14 +184,10 @@ void PlaceImage() {
 // main executable to be, so a file error on it names that file, the one the
 // user knows, and not its temporary name. The split's result (SplitImage).
 SplitFailure SplitAndCutImage() {
-  try {
-    const SplitFailure failed = SplitImage(ImageTemporary);
-    if (failed.kind == SplitFailure::None) CutImage(ImageTemporary);
-    return failed;
-  } catch (const EInOutError& e) {
-    if (e.Path() != ImageTemporary) throw;
-    throw EInOutError(e.Code(), e.what(), MainExePath());
-  }
+  const SplitFailure failed = SplitImage(ImageTemporary);
+  if (failed.kind == SplitFailure::NotOpened) RenameEscapedFile(ImageTemporary, MainExePath());
+  if (failed.kind == SplitFailure::None) CutImage(ImageTemporary);
+  return failed;
 }
 
 void Work(HWND) {
@@ -198,7 +199,7 @@ void Work(HWND) {
       if (failed.kind == SplitFailure::None) {
         ReleaseCatalog();
         PlaceImage();
-      } else {
+      } else if (failed.kind != SplitFailure::NotOpened) {  // that one is raised: nothing more is shown
         ShowError(failed.kind == SplitFailure::CrcMismatch ? FileMismatchText(failed.target)
                                                            : CannotWrite(failed.target));
         ContinueFlag = 0;

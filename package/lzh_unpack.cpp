@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/scoped.h"
 #include "platform/win.h"
-
-int32_t ContinueFlag = 1;
 
 namespace {
 
@@ -46,21 +45,32 @@ void Flush(void* context, const uint8_t* bytes, size_t size) {
   }
 }
 
+// Gives the decoder's tables back to the system; false (raised) when the
+// system does not take them.
+bool GiveBack(HLOCAL block) {
+  if (LocalFree(block) == nullptr) return true;
+  Raise(ElzhException(ReleaseFailedText));
+  return false;
+}
+
+void GiveBackTables(HLOCAL block) { GiveBack(block); }
+
+// The decoder's tables, given back when the owner ends.
+using DecoderTables = Scoped<HLOCAL, GiveBackTables>;
+
 }  // namespace
 
-LzhStatus LzhUnpack(int32_t total, const ByteStreamIo& io, LzhInputEnd end) {
+std::optional<LzhStatus> LzhUnpack(int32_t total, const ByteStreamIo& io, LzhInputEnd end) {
   Callbacks callbacks{io};
   NoteGoOn(callbacks, true);
-  HLOCAL block = LocalAlloc(LMEM_FIXED, sizeof(LzhDecoder));
-  if (block == nullptr) throw ElzhException(NoMemoryText);
-  LzhStatus status;
-  try {
-    LzhDecoder& decoder = *new (block) LzhDecoder;
-    status = LzhDecodeStream(decoder, total, {Refill, Flush, &callbacks, end}, &callbacks.goOn).status;
-  } catch (...) {
-    if (LocalFree(block) != nullptr) throw ElzhException(ReleaseFailedText);
-    throw;
+  DecoderTables tables(LocalAlloc(LMEM_FIXED, sizeof(LzhDecoder)));
+  if (!tables) {
+    Raise(ElzhException(NoMemoryText));
+    return std::nullopt;
   }
-  if (LocalFree(block) != nullptr) throw ElzhException(ReleaseFailedText);
+  LzhDecoder& decoder = *new (tables.get()) LzhDecoder;
+  const LzhStatus status =
+      LzhDecodeStream(decoder, total, {Refill, Flush, &callbacks, end}, &callbacks.goOn).status;
+  if (!GiveBack(tables.release())) return std::nullopt;
   return status;
 }

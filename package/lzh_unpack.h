@@ -1,17 +1,16 @@
 // The installer's form of the LZHUF decoder: its two byte-stream callbacks
-// with their context, the shared continue flag, the decoder's memory from the
-// system, and failures raised as the installer's own exception class, which
-// the top level reports in its error box.
+// with their context, the shared continue flag (platform/raise.h), the
+// decoder's memory from the system, and failures raised (platform/raise.h)
+// as the installer's own exception class, which the top level reports in its
+// error box.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "lzh/lzhuf.h"
 #include "platform/exception.h"
-
-// 1 = go on, 0 = stop. Shared by the two long stages, the decoder and its
-// byte streams; the decoder stops before its next symbol once it is 0.
-extern int32_t ContinueFlag;
+#include "platform/raise.h"
 
 // A byte-stream callback: delivers (read side) or accepts (write side) up to
 // `count` bytes at `buffer` for the stream `context` and stores in `actual`
@@ -47,9 +46,10 @@ class ElzhException : public Exception {
 // Stops before the next symbol once ContinueFlag is 0 or a callback has
 // returned false; after a false from `write` nothing more is written.
 // Returns: Done, RanOut, Damaged (the last match ran past the total) or
-// Stopped. Throws ElzhException before calling anything when the decoder's
-// memory cannot be obtained ("LZH : Cannot get memory for dictionary
-// tables"), and after decoding when it cannot be given back ("LZH : Error
-// freeing memory for dictionary tables"), also in place of an exception
-// from a callback, which otherwise passes through.
-LzhStatus LzhUnpack(int32_t total, const ByteStreamIo& io, LzhInputEnd end = LzhInputEnd::Zeros);
+// Stopped; nothing when it raised ElzhException: before calling anything
+// when the decoder's memory cannot be obtained ("LZH : Cannot get memory for
+// dictionary tables"), and after decoding when it cannot be given back ("LZH
+// : Error freeing memory for dictionary tables"). The memory is given back
+// on every way out, also when an exception (the native build's) passes
+// through from a callback; that its giving back failed is then raised too.
+std::optional<LzhStatus> LzhUnpack(int32_t total, const ByteStreamIo& io, LzhInputEnd end = LzhInputEnd::Zeros);

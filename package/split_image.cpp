@@ -77,8 +77,11 @@ std::string EntryTargetPath(const std::string& name) {
 SplitFailure SplitImage(const std::string& imagePath) {
   FileMode = FileModeReadOnly;
   RecordFile image;
-  Reset(image, imagePath, IoCheck::Checked);
   SplitFailure failed;
+  if (!Reset(image, imagePath, IoCheck::Checked)) {
+    failed.kind = SplitFailure::NotOpened;
+    return failed;
+  }
   for (const CatalogEntry* entry = FileCatalog.head; entry && failed.kind == SplitFailure::None; entry = entry->next) {
     Seek(image, static_cast<uint32_t>(entry->offset));
     const std::string name = EntryName(*entry);

@@ -32,6 +32,7 @@ struct SplitFailure {
     None,         // every entry was copied
     WriteFailed,  // a write failed or came back short (a full disk)
     CrcMismatch,  // the bytes copied are not the entry's CRC (crcKnown)
+    NotOpened,    // the image could not be opened: raised, nothing done (no target)
   };
   Kind kind = None;
   std::string target;
@@ -45,7 +46,9 @@ struct SplitFailure {
 // that replaces it at the next start of Windows. A copy ends early where the
 // image ends. Kept entries (IsKeptEntry) are skipped; an entry whose
 // temporary cannot be created is left out silently. Sets FileMode to 0 and
-// opens the image with it; that opening is checked (EInOutError). Every
+// opens the image with it; that opening is checked: when it fails,
+// EInOutError naming `imagePath` is raised and the split returns NotOpened
+// at once, having done nothing. Every
 // write is checked as well, and so is every entry whose CRC the catalogue
 // states: when a write fails or comes back short (a full disk), or the
 // bytes copied (all of them, also a copy that the image's end cut short)

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/raise.h"
 #include "platform/scoped.h"
 
 int FileMode = FileModeReadWrite;
@@ -12,14 +13,16 @@ int PendingIoError = 0;
 
 // Records the outcome of a record-file operation on `file`: nothing on
 // success; on failure the code is left pending, or raised (naming the file)
-// when the operation is checked.
-void Outcome(const RecordFile& file, int code, IoCheck check) {
-  if (code == 0) return;
+// when the operation is checked. True on success.
+bool Outcome(const RecordFile& file, int code, IoCheck check) {
+  if (code == 0) return true;
   if (check == IoCheck::Checked) {
     PendingIoError = 0;
-    throw EInOutError(code, "I/O error " + std::to_string(code), file.name);
+    Raise(EInOutError(code, "I/O error " + std::to_string(code), file.name));
+    return false;
   }
   PendingIoError = code;
+  return false;
 }
 
 int SystemError() {
@@ -38,12 +41,12 @@ DWORD AccessOfMode(int mode) {
   }
 }
 
-void Open(RecordFile& file, const std::string& path, DWORD access, DWORD disposition, IoCheck check) {
+bool Open(RecordFile& file, const std::string& path, DWORD access, DWORD disposition, IoCheck check) {
   if (file.IsOpen()) CloseHandle(file.handle);
   file.name = path;
   file.handle = CreateFileA(file.name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
-  Outcome(file, file.IsOpen() ? 0 : SystemError(), check);
+  return Outcome(file, file.IsOpen() ? 0 : SystemError(), check);
 }
 
 }  // namespace
@@ -167,19 +170,20 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 int IOResult() { return std::exchange(PendingIoError, 0); }
 
-void Reset(RecordFile& file, const std::string& path, IoCheck check) {
-  Open(file, path, AccessOfMode(FileMode), OPEN_EXISTING, check);
+bool Reset(RecordFile& file, const std::string& path, IoCheck check) {
+  return Open(file, path, AccessOfMode(FileMode), OPEN_EXISTING, check);
 }
 
-void Rewrite(RecordFile& file, const std::string& path, IoCheck check) {
-  Open(file, path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, check);
+bool Rewrite(RecordFile& file, const std::string& path, IoCheck check) {
+  return Open(file, path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, check);
 }
 
-void Seek(RecordFile& file, uint32_t position, IoCheck check) {
+bool Seek(RecordFile& file, uint32_t position, IoCheck check) {
   if (!file.IsOpen()) return Outcome(file, IoFileNotOpen, check);
   LONG high = 0;
   const DWORD pos = SetFilePointer(file.handle, static_cast<LONG>(position), &high, FILE_BEGIN);
-  Outcome(file, pos == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS ? SystemError() : 0, check);
+  return Outcome(file, pos == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS ? SystemError() : 0,
+                 check);
 }
 
 uint32_t BlockRead(RecordFile& file, void* buffer, uint32_t count, IoCheck check) {
@@ -205,16 +209,16 @@ uint32_t BlockWrite(RecordFile& file, const void* buffer, uint32_t count, IoChec
   return written;
 }
 
-void Truncate(RecordFile& file, IoCheck check) {
+bool Truncate(RecordFile& file, IoCheck check) {
   if (!file.IsOpen()) return Outcome(file, IoFileNotOpen, check);
-  Outcome(file, SetEndOfFile(file.handle) ? 0 : SystemError(), check);
+  return Outcome(file, SetEndOfFile(file.handle) ? 0 : SystemError(), check);
 }
 
-void CloseFile(RecordFile& file, IoCheck check) {
+bool CloseFile(RecordFile& file, IoCheck check) {
   if (!file.IsOpen()) return Outcome(file, IoFileNotOpen, check);
   const BOOL ok = CloseHandle(file.handle);
   file.handle = INVALID_HANDLE_VALUE;
-  Outcome(file, ok ? 0 : SystemError(), check);
+  return Outcome(file, ok ? 0 : SystemError(), check);
 }
 
 int64_t FileSize(RecordFile& file) {

@@ -5,8 +5,10 @@
 //   count or -1 (the decoder's byte streams, the unpacked image);
 // - record files of record size 1: every operation leaves a pending
 //   input/output error code (read and cleared by IOResult) when it fails, or,
-//   when made checked, raises EInOutError with the system's error code, the
-//   message "I/O error <code>" and the file's name as it was opened.
+//   when made checked, raises (platform/raise.h) EInOutError with the
+//   system's error code, the message "I/O error <code>" and the file's name
+//   as it was opened, and tells its caller by its result, so that the caller
+//   returns at once.
 // Paths are handed to the system whole, never cut: a path the system cannot
 // take is refused by it.
 #pragma once
@@ -106,23 +108,27 @@ struct RecordFile {
 // none), which it clears. Operations run whatever is pending.
 int IOResult();
 
+// Each operation below fails as the file layer says: unchecked, with its code
+// left pending; checked, with the error raised and nothing left pending.
+// Those that return a bool return true when they succeeded.
+
 // Opens the existing file `path` with the access of FileMode; others may read
 // it. Fails (code 2) when it does not exist. An open file is closed first.
-void Reset(RecordFile& file, const std::string& path, IoCheck check = IoCheck::Unchecked);
+bool Reset(RecordFile& file, const std::string& path, IoCheck check = IoCheck::Unchecked);
 // Creates `path` anew (emptied if present) for reading and writing; others may
 // read it. An open file is closed first.
-void Rewrite(RecordFile& file, const std::string& path, IoCheck check = IoCheck::Unchecked);
+bool Rewrite(RecordFile& file, const std::string& path, IoCheck check = IoCheck::Unchecked);
 // Moves to byte `position` from the start.
-void Seek(RecordFile& file, uint32_t position, IoCheck check = IoCheck::Unchecked);
+bool Seek(RecordFile& file, uint32_t position, IoCheck check = IoCheck::Unchecked);
 // Reads up to `count` bytes: the number read, short at the end of the file;
 // 0 when the read fails.
 uint32_t BlockRead(RecordFile& file, void* buffer, uint32_t count, IoCheck check = IoCheck::Unchecked);
 // Writes `count` bytes: the number written; fewer when the write fails.
 uint32_t BlockWrite(RecordFile& file, const void* buffer, uint32_t count, IoCheck check = IoCheck::Unchecked);
 // Cuts the file at the current position.
-void Truncate(RecordFile& file, IoCheck check = IoCheck::Unchecked);
+bool Truncate(RecordFile& file, IoCheck check = IoCheck::Unchecked);
 // Closes the file; closing a file that is not open fails with code 103.
-void CloseFile(RecordFile& file, IoCheck check = IoCheck::Unchecked);
+bool CloseFile(RecordFile& file, IoCheck check = IoCheck::Unchecked);
 // True when the position is at or past the end (also for a file not open,
 // which leaves code 103 pending).
 bool Eof(RecordFile& file);

@@ -63,7 +63,7 @@ void ReportEscapedError() {
     MessageBoxA(BackgroundWindow, text.c_str(), "Error", MB_OK);
     return;
   }
-  MessageBoxA(BackgroundWindow, (EscapedErrorText() + ".").c_str(), "Application Error", MB_OK | MB_ICONHAND);
+  ShowApplicationError(BackgroundWindow, EscapedErrorText().c_str());
 }
 
 struct Stage {

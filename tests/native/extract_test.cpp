@@ -512,32 +512,33 @@ TEST_F(ExtractTest, UnwritableRenameLineForTheMainExecutableRaisesAnInOutError) 
   sim::WriteFile(InDest(Exe), "old");
   Package(Bytes(400, 1), {});
   CloseRenameList();
-  const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
   FileMode = FileModeReadWrite;
-  EXPECT_THROW(DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0), EInOutError);
-  EXPECT_EQ(sim::LiveGdiObjects(), objects);
-  EXPECT_EQ(sim::LiveDcs(), dcs);
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_EQ(EscapedErrorText(), "EInOutError: I/O error 101");
+  const auto failure = EscapedFileFailure();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->path, RenameListPath());
+  EXPECT_EQ(failure->code, IoDiskWriteError);
   EXPECT_EQ(FileMode, FileModeReadWrite);
   EXPECT_EQ(StandInsWritten(), std::vector<std::string>{InDest(StandInExe)}) << "so the clean-up removes it";
 }
 
 // The destination folder is deleted while the archive is decoded: the image
 // cannot be opened for splitting. The error that ends the stage names the
-// image, and what it tells the user is that the folder is gone.
+// image, and what it tells the user is that the folder is gone. The stage
+// shows nothing itself (the script allows no box) and does nothing more.
 TEST_F(ExtractTest, ADestinationDeletedWhileDecodingEndsTheStageWithAnErrorNamingIt) {
   Package(Bytes(60000, 1), {{"VIEWER.DLL", Bytes(40000, 2)}});
   sim::Script({sim::AfterPumps("Please Stand By...", 1,
                                {sim::Do([] { std::filesystem::remove_all(sim::HostPath(Dest)); })})});
-  const int objects = sim::LiveGdiObjects(), dcs = sim::LiveDcs();
-  try {
-    DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
-    ADD_FAILURE() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Path(), Dest + "\\" + Exe);
-    EXPECT_EQ(FileFailureText(e.Path(), e.Code()), "The folder " + Dest + " does not exist.");
-  }
-  EXPECT_EQ(sim::LiveGdiObjects(), objects);
-  EXPECT_EQ(sim::LiveDcs(), dcs);
+  EXPECT_EQ(RunStage(), 0);
+  EXPECT_EQ(ContinueFlag, 0);
+  EXPECT_EQ(EscapedErrorText(), "EInOutError: I/O error 3");
+  const auto failure = EscapedFileFailure();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->path, Dest + "\\" + Exe);
+  EXPECT_EQ(FileFailureText(failure->path, failure->code), "The folder " + Dest + " does not exist.");
+  EXPECT_NE(FileCatalog.head, nullptr) << "nothing was split";
 }
 
 TEST_F(ExtractTest, WithAMatchingBlockTheStageRunsAsWithout) {
@@ -602,14 +603,27 @@ TEST_F(ExtractTest, AnUnpackedStreamThatFailsItsCrcIsReportedAndNothingIsSplit) 
 TEST_F(ExtractTest, DecoderTablesThatCannotBeObtainedRaiseAnElzhException) {
   Package(Bytes(400, 1), {});
   sim::SetLocalMemoryFaults(true, false);
-  try {
-    DialogBoxParamA(nullptr, "PROGRESS", nullptr, ExtractDlgProc, 0);
-    ADD_FAILURE() << "no exception";
-  } catch (const ElzhException& e) {
-    EXPECT_STREQ(e.ClassName(), "ElzhException");
-    EXPECT_EQ(e.Message(), "LZH : Cannot get memory for dictionary tables");
-  }
-  EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded";
+  EXPECT_EQ(RunStage(), 0);
+  sim::SetLocalMemoryFaults(false, false);
+  EXPECT_EQ(EscapedErrorText(), "ElzhException: LZH : Cannot get memory for dictionary tables");
+  EXPECT_EQ(EscapedFileFailure(), std::nullopt);
+  EXPECT_TRUE(sim::Exists(ArchivePath())) << "nothing was decoded, and the archive is not deleted";
+  EXPECT_TRUE(sim::Exists(ImageTemporary())) << "left to the termination clean-up";
+}
+
+// Decoded, but the tables cannot be given back: the stage ends there, as
+// the decoder raised, with nothing split and the archive left where it is.
+TEST_F(ExtractTest, DecoderTablesThatCannotBeGivenBackEndTheStageBeforeTheSplit) {
+  sim::WriteFile(InDest("VIEWER.DLL"), "installed before");
+  Package(Bytes(400, 1), {{"VIEWER.DLL", Bytes(300, 2)}});
+  sim::SetLocalMemoryFaults(false, true);
+  EXPECT_EQ(RunStage(), 0);
+  sim::SetLocalMemoryFaults(false, false);
+  EXPECT_EQ(EscapedErrorText(), "ElzhException: LZH : Error freeing memory for dictionary tables");
+  EXPECT_TRUE(sim::Exists(ArchivePath()));
+  EXPECT_EQ(sim::ReadFile(InDest("VIEWER.DLL")), "installed before") << "nothing split";
+  EXPECT_NE(FileCatalog.head, nullptr);
+  EXPECT_EQ(SetupConfig.MainExeName, Exe) << "no image was placed";
 }
 
 }  // namespace

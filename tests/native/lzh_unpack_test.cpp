@@ -1,15 +1,18 @@
 // The installer's form of the decoder: the byte-stream callbacks with their
 // context, fed and drained in blocks, the end of the archive as the caller
 // chooses, the shared continue flag, and the decoder's memory from the
-// system with its failures raised as ElzhException.
+// system with its failures raised as ElzhException (kept as the run's error,
+// the call returning nothing).
 #include "package/lzh_unpack.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/raise.h"
 #include "platform/sim/sim.h"
 #include "tests/native/codec_support.h"
 
@@ -47,6 +50,7 @@ bool MemoryWrite(void*, uint8_t* buffer, uint16_t count, uint16_t& actual) {
 class LzhUnpackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ForgetRaisedError();
     ContinueFlag = 1;
     ClearFlagAtWrite = 0;
     ThrowAtWrite = 0;
@@ -57,6 +61,7 @@ class LzhUnpackTest : public ::testing::Test {
   void TearDown() override {
     sim::SetLocalMemoryFaults(false, false);
     EXPECT_EQ(sim::LiveLocalBlocks(), blocks_) << "the decoder's memory is given back";
+    ForgetRaisedError();
     ContinueFlag = 1;
   }
   Bytes Unpack(const Bytes& stream, int32_t total, LzhInputEnd end = LzhInputEnd::Zeros) {
@@ -68,7 +73,7 @@ class LzhUnpackTest : public ::testing::Test {
     status_ = LzhUnpack(total, {MemoryRead, MemoryWrite, nullptr}, end);
     return Output;
   }
-  LzhStatus status_ = LzhStatus::NeedsInput;
+  std::optional<LzhStatus> status_;
   int blocks_ = 0;
 };
 
@@ -126,26 +131,21 @@ TEST_F(LzhUnpackTest, AStreamThatReportsAFailureStopsTheDecodingWithTheFlagLeftU
 
 TEST_F(LzhUnpackTest, MemoryThatCannotBeObtainedRaisesElzhExceptionBeforeAnyCallback) {
   sim::SetLocalMemoryFaults(true, false);
-  try {
-    Unpack(Hex("E6 80"), 1);
-    FAIL() << "no exception";
-  } catch (const ElzhException& e) {
-    EXPECT_STREQ(e.what(), "LZH : Cannot get memory for dictionary tables");
-    EXPECT_STREQ(e.ClassName(), "ElzhException");
-  }
+  Unpack(Hex("E6 80"), 1);
+  EXPECT_EQ(status_, std::nullopt);
+  EXPECT_EQ(EscapedErrorText(), "ElzhException: LZH : Cannot get memory for dictionary tables");
+  EXPECT_EQ(EscapedFileFailure(), std::nullopt);
+  EXPECT_EQ(ContinueFlag, 0) << "the long stages are told to stop";
   EXPECT_EQ(ReadCalls, 0u);
   EXPECT_TRUE(Output.empty());
 }
 
 TEST_F(LzhUnpackTest, MemoryThatCannotBeGivenBackRaisesElzhExceptionAfterDecoding) {
   sim::SetLocalMemoryFaults(false, true);
-  try {
-    Unpack(Hex("E6 80"), 1);
-    FAIL() << "no exception";
-  } catch (const ElzhException& e) {
-    EXPECT_STREQ(e.what(), "LZH : Error freeing memory for dictionary tables");
-    EXPECT_STREQ(e.ClassName(), "ElzhException");
-  }
+  Unpack(Hex("E6 80"), 1);
+  EXPECT_EQ(status_, std::nullopt) << "the decoding's status is not given";
+  EXPECT_EQ(EscapedErrorText(), "ElzhException: LZH : Error freeing memory for dictionary tables");
+  EXPECT_EQ(ContinueFlag, 0);
   EXPECT_EQ(Output, Hex("41"));
 }
 
@@ -153,13 +153,20 @@ TEST_F(LzhUnpackTest, CallbackExceptionPassesThroughAfterTheMemoryIsGivenBack) {
   ThrowAtWrite = 1;
   EXPECT_THROW(Unpack(Hex("E6 C6 00 00"), 4), std::runtime_error);
   EXPECT_EQ(sim::LiveLocalBlocks(), blocks_);
-  // When giving it back fails as well, that failure is what is raised.
+  EXPECT_FALSE(ErrorEscaped());
+  // When giving it back fails as well, that failure is raised, and so is
+  // what the run reports; the exception still passes.
   sim::SetLocalMemoryFaults(false, true);
-  EXPECT_THROW(Unpack(Hex("E6 C6 00 00"), 4), ElzhException);
+  EXPECT_THROW(Unpack(Hex("E6 C6 00 00"), 4), std::runtime_error);
+  EXPECT_EQ(EscapedErrorText(), "ElzhException: LZH : Error freeing memory for dictionary tables");
   // The next call starts afresh.
   sim::SetLocalMemoryFaults(false, false);
+  ForgetRaisedError();
+  ContinueFlag = 1;
   ThrowAtWrite = 0;
   EXPECT_EQ(Unpack(Hex("E6 80"), 1), Hex("41"));
+  EXPECT_EQ(status_, LzhStatus::Done);
+  EXPECT_FALSE(ErrorEscaped());
 }
 
 }  // namespace

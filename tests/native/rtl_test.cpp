@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raise.h"
 #include "platform/rtl.h"
 #include "platform/sim/sim.h"
 #include "sim_fixture.h"
@@ -56,22 +57,28 @@ TEST_F(RtlTest, TheDefaultOpenModeDecidesTheAccessOfReset) {
 
 TEST_F(RtlTest, ACheckedFailureRaisesEInOutErrorAndAnUncheckedOneIsLeftPending) {
   RecordFile f;
-  Reset(f, "C:\\MISSING");
+  EXPECT_FALSE(Reset(f, "C:\\MISSING"));
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(IOResult(), 2);
   EXPECT_EQ(IOResult(), 0);  // reading the code clears it
-  try {
-    Reset(f, "C:\\MISSING", IoCheck::Checked);
-    FAIL() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Code(), 2);
-    EXPECT_STREQ(e.what(), "I/O error 2");
-    EXPECT_STREQ(e.ClassName(), "EInOutError");
-    EXPECT_EQ(e.Path(), "C:\\MISSING") << "the file is named";
-  }
-  EXPECT_EQ(IOResult(), 0);
-  EXPECT_THROW(CloseFile(f, IoCheck::Checked), EInOutError);  // not open: code 103
-  CloseFile(f);
+  EXPECT_FALSE(ErrorEscaped()) << "an unchecked failure raises nothing";
+  EXPECT_EQ(ContinueFlag, 1);
+
+  EXPECT_FALSE(Reset(f, "C:\\MISSING", IoCheck::Checked));
+  EXPECT_EQ(EscapedErrorText(), "EInOutError: I/O error 2");
+  const auto failure = EscapedFileFailure();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->path, "C:\\MISSING") << "the file is named";
+  EXPECT_EQ(failure->code, 2);
+  EXPECT_EQ(ContinueFlag, 0) << "the long stages are told to stop";
+  EXPECT_EQ(IOResult(), 0) << "nothing is left pending";
+
+  ForgetRaisedError();
+  EXPECT_FALSE(CloseFile(f, IoCheck::Checked));  // not open
+  EXPECT_EQ(EscapedErrorText(), "EInOutError: I/O error 103");
+  EXPECT_FALSE(Seek(f, 0, IoCheck::Checked));
+  EXPECT_EQ(EscapedErrorText(), "EInOutError: I/O error 103") << "the first error is kept";
+  EXPECT_FALSE(CloseFile(f));
   EXPECT_EQ(IOResult(), IoFileNotOpen);
 }
 
@@ -92,13 +99,10 @@ TEST_F(RtlTest, CreatingAFileInUseFailsWithTheSharingViolation) {
   RecordFile f;
   Rewrite(f, "C:\\APP\\VIEWER.DLL");
   EXPECT_EQ(IOResult(), 32);
-  try {
-    Rewrite(f, "C:\\APP\\VIEWER.DLL", IoCheck::Checked);
-    FAIL() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Code(), 32);
-    EXPECT_STREQ(e.what(), "I/O error 32");
-  }
+  EXPECT_FALSE(Rewrite(f, "C:\\APP\\VIEWER.DLL", IoCheck::Checked));
+  EXPECT_EQ(EscapedErrorText(), "EInOutError: I/O error 32");
+  ASSERT_TRUE(EscapedFileFailure());
+  EXPECT_EQ(EscapedFileFailure()->code, 32);
 }
 
 TEST_F(RtlTest, SeekReadToTheEndAndTruncateAtThePosition) {
@@ -138,7 +142,10 @@ TEST_F(RtlTest, AFailedReadClaimsNoBytesAndAFailedWriteReportsTheDiskFull) {
   Rewrite(out, "D:\\OUT");
   EXPECT_EQ(BlockWrite(out, buffer.data(), 2048), 1000u);
   EXPECT_EQ(IOResult(), static_cast<int>(ERROR_DISK_FULL));
-  EXPECT_THROW(BlockWrite(out, buffer.data(), 1, IoCheck::Checked), EInOutError);
+  EXPECT_EQ(BlockWrite(out, buffer.data(), 1, IoCheck::Checked), 0u);
+  ASSERT_TRUE(EscapedFileFailure());
+  EXPECT_EQ(EscapedFileFailure()->path, "D:\\OUT");
+  EXPECT_EQ(EscapedFileFailure()->code, static_cast<int>(ERROR_DISK_FULL));
 }
 
 TEST_F(RtlTest, HandleFilesReturnByteCountsOrMinusOne) {

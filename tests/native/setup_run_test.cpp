@@ -6,8 +6,10 @@
 #include <functional>
 #include <new>
 
+#include "package/lzh_unpack.h"
 #include "platform/dll_search.h"
 #include "platform/exception.h"
+#include "platform/raise.h"
 #include "setup/completion.h"
 #include "setup/config.h"
 #include "setup/exit_codes.h"
@@ -372,6 +374,12 @@ TEST_F(SetupRunTest, AnErrorEscapingAStageIsReportedThenTheRunIsCleanedUp) {
        "Error", QM_ProductName " was unable to install its files.\r\nThe folder C:\\GONE does not exist."},
       {"the rename list", [] { throw EInOutError(101, "I/O error 101", "C:\\WINDOWS\\WinInit.Ini"); }, "Error",
        QM_ProductName " was unable to install its files.\r\nThe file C:\\WINDOWS\\WinInit.Ini cannot be written."},
+      // Raised, as the shipped programs do, rather than thrown: the stage's
+      // procedure returns, and the run reports and cleans up the same way.
+      {"raised by the decoder", [] { Raise(ElzhException("LZH : Cannot get memory for dictionary tables")); },
+       "Application Error", "ElzhException: LZH : Cannot get memory for dictionary tables."},
+      {"raised naming a file", [] { Raise(EInOutError(3, "I/O error 3", "C:\\GONE\\" QM_MainExeName)); }, "Error",
+       QM_ProductName " was unable to install its files.\r\nThe folder C:\\GONE does not exist."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,7 +13,7 @@
 // the script's own times. Captions match
 // whole window texts.
 //
-//   start <exe> [workdir]          start the program under test
+//   start <exe> [workdir] [arg]    start the program under test (with one argument)
 //   wait <caption> [ms]            a top-level window with that caption is shown
 //                                  (the commands that act on a window also wait
 //                                  until it is enabled and has the control)
@@ -291,7 +291,7 @@ void RequireArgs(const std::vector<std::string>& args, size_t least, size_t most
 }
 
 void Start(const std::vector<std::string>& args) {
-  RequireArgs(args, 2, 3, "start <exe> [workdir]");
+  RequireArgs(args, 2, 4, "start <exe> [workdir] [arg]");
   const std::string& exe = args[1];
   std::string workdir;
   if (args.size() > 2) {
@@ -301,6 +301,7 @@ void Start(const std::vector<std::string>& args) {
     if (slash != std::string::npos) workdir = exe.substr(0, slash + 1);
   }
   std::string commandLine = "\"" + exe + "\"";
+  if (args.size() > 3) commandLine += " " + args[3];
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
