@@ -1,6 +1,7 @@
 // The guard at the boundary between the system and the installer's window
-// and dialog procedures: everything thrown is caught there, kept, and ends
-// every guarded dialog that is open.
+// and dialog procedures: an error raised in the handling, and everything
+// thrown (where the compiler has exceptions), is kept and ends every guarded
+// dialog that is open.
 #include "setup/callback_guard.h"
 
 #include <functional>
@@ -49,7 +50,7 @@ class CallbackGuardTest : public SimTest {
   }
 };
 
-TEST_F(CallbackGuardTest, AnythingThrownInANestedDialogEndsEveryOpenDialogAndIsKeptForTheReport) {
+TEST_F(CallbackGuardTest, AnythingThrownOrRaisedInANestedDialogEndsEveryOpenDialogAndIsKeptForTheReport) {
   struct Case {
     const char* what;
     std::function<void()> thrower;
@@ -64,6 +65,9 @@ TEST_F(CallbackGuardTest, AnythingThrownInANestedDialogEndsEveryOpenDialogAndIsK
       {"anything else", [] { throw 42; }, "Exception: Unknown error"},
       {"a text longer than the report", [&] { throw std::runtime_error(longText); },
        "Exception: " + longText.substr(0, 511 - 11)},
+      // Raised, as the shipped programs do: the handler returns.
+      {"raised, not thrown", [] { Raise(ElzhException("LZH : Cannot get memory for dictionary tables")); },
+       "ElzhException: LZH : Cannot get memory for dictionary tables"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,14 +102,29 @@ TEST_F(CallbackGuardTest, AFailedStartWorkStillAnswersOneAndOtherMessagesZero) {
   EXPECT_EQ(result, 0);
 }
 
-TEST_F(CallbackGuardTest, AWindowProcedureThatThrowsGetsTheDefaultHandlingAndEndsTheOpenDialogs) {
-  HWND dialog = sim::CreateDialogForTest("MAIN", OuterProc);
-  HWND window = CreateWindowExA(0, "STATIC", "window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  const LRESULT result =
-      GuardWindow(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("painted"), []() -> LRESULT { throw 1; });
-  EXPECT_EQ(result, DefWindowProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("painted")));
-  EXPECT_TRUE(ErrorEscaped());
-  EXPECT_TRUE(sim::DialogEnded(dialog));
+TEST_F(CallbackGuardTest, AWindowProcedureThatThrowsOrRaisesGetsTheDefaultHandlingAndEndsTheOpenDialogs) {
+  struct Case {
+    const char* what;
+    std::function<LRESULT()> handle;
+  };
+  const Case cases[] = {
+      {"thrown", []() -> LRESULT { throw 1; }},
+      {"raised", []() -> LRESULT {
+         Raise(EInOutError(5, "I/O error 5"));
+         return 77;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    ForgetEscapedError();
+    HWND dialog = sim::CreateDialogForTest("MAIN", OuterProc);
+    HWND window = CreateWindowExA(0, "STATIC", "window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const LRESULT result = GuardWindow(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("painted"), c.handle);
+    EXPECT_EQ(result, DefWindowProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("painted")));
+    EXPECT_TRUE(ErrorEscaped());
+    EXPECT_TRUE(sim::DialogEnded(dialog));
+  }
 }
 
 TEST_F(CallbackGuardTest, ADialogThatWasDestroyedIsNoLongerEnded) {
