@@ -41,13 +41,8 @@ if ! command -v makensis >/dev/null 2>&1; then
   apt-get install -y nsis >/dev/null || { echo "bench: cannot install the nsis package" >&2; exit 1; }
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qm-nsis-bench.XXXXXX")
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-finish() {
-  WINEPREFIX="$work/prefix" timeout 30 "$WINESERVER" -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+bench_work qm-nsis-bench
+export WINEDLLOVERRIDES="mscoree,mshtml="
 
 # The product as the distribution carries it (the demo product and the
 # uninstaller that mkdist adds): the archive decoded and cut by the
@@ -114,7 +109,6 @@ echo "bench: running $QM_WINE_BUILD"
 # One prefix made once; each run gets a fresh copy of it.
 echo "bench: preparing a Wine prefix"
 sh "$wine_dir/make-prefix.sh" "$work/template" 1024x768
-export WINEPREFIX="$work/prefix"
 
 # compare DESTINATION-NAME: every file of the product where the run put it,
 # byte for byte, in the prefix of the run.

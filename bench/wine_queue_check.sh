@@ -18,13 +18,7 @@ wine_dir=$(cd "$(dirname "$0")/../tests/wine" && pwd)
 runs=${RUNS:-5}
 bench_require "$build/queuecheck.exe" "$dist/disk1/SETUP.EXE"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qm-queue.XXXXXX")
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-finish() {
-  timeout 30 "$WINESERVER" -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+bench_work qm-queue
 
 echo "bench: running $QM_WINE_BUILD"
 sh "$wine_dir/make-prefix.sh" "$WINEPREFIX" >/dev/null

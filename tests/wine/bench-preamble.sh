@@ -17,6 +17,11 @@
 #                           every FILE exists
 #   median                  the median of the numbers on stdin
 #   spread                  "min-max" of the numbers on stdin
+#   bench_work NAME         makes the benchmark's work folder (set as work,
+#                           under TMPDIR, named after NAME), exports
+#                           WINEPREFIX=$work/prefix and WINEDEBUG=-all, and
+#                           on exit stops that prefix's server and removes
+#                           the folder
 
 root=$(cd "$wine_dir/../.." && pwd)
 [ -n "${1:-}" ] && export QM_WINDOWS_BUILD_DIR="$1"
@@ -44,3 +49,9 @@ bench_require() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print v[int((NR + 1) / 2)] }'; }
 spread() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
+
+bench_work() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+  trap 'WINEPREFIX="$work/prefix" timeout 30 "$WINESERVER" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+}

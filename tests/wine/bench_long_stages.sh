@@ -25,13 +25,7 @@ runs=${RUNS:-3}
 
 bench_require "$build/SETUP.EXE" "$build/stagetime.exe" "$dist/disk1/SETUP.EXE" "$lzh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qm-bench.XXXXXX")
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-finish() {
-  timeout 30 "$WINESERVER" -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+bench_work qm-bench
 
 now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1000000 }'; }
 
