@@ -66,9 +66,8 @@ class Ledger {
 
   // `bytes` written at `path`, which takes `old` bytes now, in whole clusters.
   static int64_t Net(const Account& account, uint64_t bytes, uint64_t old) {
-    const uint64_t cluster = account.space.clusterBytes;
-    auto clusters = [cluster](uint64_t n) { return static_cast<int64_t>((n + cluster - 1) / cluster * cluster); };
-    return clusters(bytes) - clusters(old);
+    return static_cast<int64_t>(InWholeClusters(bytes, account.space)) -
+           static_cast<int64_t>(InWholeClusters(old, account.space));
   }
 
   std::vector<DriveNeed> Needs() const {

@@ -10,6 +10,14 @@ struct DiskSpace {
   uint32_t clusterBytes = 1;  // the unit in which files take space
 };
 
+// What a file of `bytes` bytes takes on a drive of `space`: whole clusters.
+constexpr uint64_t InWholeClusters(uint64_t bytes, const DiskSpace& space) {
+  const uint64_t cluster = space.clusterBytes != 0 ? space.clusterBytes : 1;
+  return (bytes + cluster - 1) / cluster * cluster;
+}
+static_assert(InWholeClusters(0, DiskSpace{0, 512}) == 0 && InWholeClusters(1, DiskSpace{0, 512}) == 512 &&
+              InWholeClusters(513, DiskSpace{0, 512}) == 1024 && InWholeClusters(7, DiskSpace{0, 0}) == 7);
+
 // The free space and the cluster size of the drive that holds the existing
 // directory `directory`, whose root is `root` ("C:\" or "\\server\share\").
 // The free space comes from GetDiskFreeSpaceExA where the system has it

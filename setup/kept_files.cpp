@@ -82,8 +82,7 @@ std::string FileThatCannotBeKept(const std::vector<std::string>& files) {
     const std::string drive = DriveOf(file);
     const std::optional<DiskSpace> space = drive.empty() ? std::nullopt : QueryDiskSpace(ExtractFilePath(file), drive + "\\");
     if (!space) continue;
-    const uint64_t cluster = space->clusterBytes ? space->clusterBytes : 1;
-    taken[drive] += (size + cluster - 1) / cluster * cluster;
+    taken[drive] += InWholeClusters(size, *space);
     if (taken[drive] > space->freeBytes) return file;
   }
   return "";
